@@ -15,10 +15,11 @@ struct TestClock {
     LONGLONG llEpochMs = 0; // the calendar moment, read as both local time and UTC
 };
 
+// Never destroyed, so that threads still running at exit can read the time.
 TestClock& Clock()
 {
-    static TestClock s_clock;
-    return s_clock;
+    static TestClock* s_pClock = new TestClock;
+    return *s_pClock;
 }
 
 ULONGLONG MonotonicMs()

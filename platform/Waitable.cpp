@@ -15,10 +15,11 @@ struct Waiter {
     std::condition_variable cv;
 };
 
+// The lock and the handle table are never destroyed: a thread left running at exit may still signal.
 std::mutex& WaitableObject::StateLock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    static std::mutex* s_pLock = new std::mutex;
+    return *s_pLock;
 }
 
 void WaitableObject::WakeWaitersLocked()
@@ -97,8 +98,8 @@ struct HandleTable {
 
 HandleTable& Handles()
 {
-    static HandleTable s_table;
-    return s_table;
+    static HandleTable* s_pTable = new HandleTable;
+    return *s_pTable;
 }
 
 } // namespace

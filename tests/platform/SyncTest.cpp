@@ -141,6 +141,13 @@ TEST(Sync, WaitAllConsumesNothingUntilAllAreSignalled)
         &job, 0, nullptr);
     SetEvent(hManual);
     EXPECT_EQ(WaitForSingleObject(hThread, 100), WAIT_TIMEOUT);
+    // With the manual event reset again, the auto-reset one stays free for another waiter: a blocked wait-all
+    // takes nothing while it is short of one object.
+    ResetEvent(hManual);
+    SetEvent(hAuto);
+    EXPECT_EQ(WaitForSingleObject(hAuto, LONG_WAIT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hThread, 0), WAIT_TIMEOUT);
+    SetEvent(hManual);
     SetEvent(hAuto);
     ASSERT_EQ(WaitForSingleObject(hThread, LONG_WAIT_MS), WAIT_OBJECT_0);
     EXPECT_EQ(job.dwResult, WAIT_OBJECT_0);
