@@ -42,8 +42,7 @@ public:
     char GetAt(int nIndex) const;
     // Ignored outside the string.
     void SetAt(int nIndex, char ch);
-    template <std::integral I>
-    char operator[](I nIndex) const
+    template <std::integral I> char operator[](I nIndex) const
     {
         return (nIndex >= 0 && static_cast<unsigned long long>(nIndex) < m_strData.size()) ? m_strData[nIndex] : '\0';
     }
@@ -145,7 +144,6 @@ private:
     std::string m_strData;
 };
 
-template <>
-struct std::hash<CString> {
+template <> struct std::hash<CString> {
     size_t operator()(const CString& s) const noexcept { return std::hash<std::string_view>()(s.View()); }
 };

@@ -24,8 +24,14 @@ constexpr DWORD MB_PRECOMPOSED = 0x01;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 
-constexpr bool IsGbkLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
-inline BOOL IsDBCSLeadByte(BYTE b) { return IsGbkLeadByte(b) ? TRUE : FALSE; }
+constexpr bool IsGbkLeadByte(BYTE b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+inline BOOL IsDBCSLeadByte(BYTE b)
+{
+    return IsGbkLeadByte(b) ? TRUE : FALSE;
+}
 
 // Bytes taken by the character at p when n bytes remain: 0 at the end, 2 for a complete double-byte character, else 1.
 constexpr size_t GbkCharSize(const char* p, size_t n)
@@ -45,13 +51,13 @@ size_t GbkCharCount(std::string_view text);
 // The longest prefix of text of at most maxBytes bytes that ends on a character boundary.
 size_t GbkFitLength(std::string_view text, size_t maxBytes);
 
-// Copies src into a fixed text field of dstSize bytes: at most dstSize - 1 bytes, cut before a double-byte character
-// that does not fit, always NUL-terminated (nothing is written when dstSize is 0). A null src copies as empty.
-// Returns the bytes copied, without the NUL.
+// Copies src (up to its NUL, or srcLen bytes) into a fixed text field of dstSize bytes: at most dstSize - 1 bytes,
+// cut before a double-byte character that does not fit, always NUL-terminated (nothing is written when dstSize is 0).
+// A lead byte left without its trail byte at the end is not copied, so readers that take two bytes after a lead byte
+// never run into the NUL. A null src copies as empty. Returns the bytes copied, without the NUL.
 size_t CopyGbkField(char* dst, size_t dstSize, const char* src);
 size_t CopyGbkField(char* dst, size_t dstSize, const char* src, size_t srcLen);
-template <size_t N>
-size_t CopyGbkField(char (&dst)[N], const char* src)
+template <size_t N> size_t CopyGbkField(char (&dst)[N], const char* src)
 {
     return CopyGbkField(dst, N, src);
 }
