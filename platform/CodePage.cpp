@@ -5,7 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 namespace {
 
@@ -18,33 +18,68 @@ constexpr const char* GBK = "GBK";
 constexpr const char* GB18030 = "GB18030";
 constexpr const char* UTF8 = "UTF-8";
 
-// iconv descriptors keep conversion state, so each thread has its own set, opened on first use.
-class DescriptorCache {
-public:
-    ~DescriptorCache()
-    {
-        for (const Entry& e : m_entries)
-            if (e.cd != BAD_DESCRIPTOR) iconv_close(e.cd);
-    }
-    iconv_t Get(const char* from, const char* to)
-    {
-        for (const Entry& e : m_entries)
-            if (std::strcmp(e.from, from) == 0 && std::strcmp(e.to, to) == 0) return e.cd;
-        iconv_t cd = iconv_open(to, from);
-        m_entries.push_back({from, to, cd});
-        return cd;
-    }
-
-private:
-    struct Entry {
-        const char* from;
-        const char* to;
-        iconv_t cd;
-    };
-    std::vector<Entry> m_entries;
+// iconv descriptors keep conversion state, so each thread has its own set, opened on first use. The table is
+// trivially destructible so that conversions made while the thread or the process winds down (a last log line,
+// a file name) still work: once the closer has run, each call opens and closes its own descriptor.
+struct DescriptorEntry {
+    const char* from;
+    const char* to;
+    iconv_t cd;
 };
 
-thread_local DescriptorCache t_descriptors;
+struct DescriptorTable {
+    DescriptorEntry entries[16];
+    size_t count;
+    bool retired;
+};
+
+thread_local DescriptorTable t_descriptors;
+
+struct DescriptorCloser {
+    bool m_bArmed = false;
+    ~DescriptorCloser()
+    {
+        for (size_t i = 0; i < t_descriptors.count; ++i)
+            if (t_descriptors.entries[i].cd != BAD_DESCRIPTOR) iconv_close(t_descriptors.entries[i].cd);
+        t_descriptors.count = 0;
+        t_descriptors.retired = true;
+    }
+};
+
+thread_local DescriptorCloser t_closer;
+
+class Descriptor {
+public:
+    Descriptor(const char* from, const char* to)
+    {
+        DescriptorTable& table = t_descriptors;
+        for (size_t i = 0; i < table.count; ++i) {
+            if (std::strcmp(table.entries[i].from, from) == 0 && std::strcmp(table.entries[i].to, to) == 0) {
+                m_cd = table.entries[i].cd;
+                return;
+            }
+        }
+        m_cd = iconv_open(to, from);
+        if (table.retired || table.count == std::size(table.entries)) {
+            m_bOwned = true;
+            return;
+        }
+        t_closer.m_bArmed = true;
+        table.entries[table.count++] = {from, to, m_cd};
+    }
+    ~Descriptor()
+    {
+        if (m_bOwned && m_cd != BAD_DESCRIPTOR) iconv_close(m_cd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    iconv_t Get() const { return m_cd; }
+
+private:
+    iconv_t m_cd = BAD_DESCRIPTOR;
+    bool m_bOwned = false;
+};
 
 enum class Source { GBK_TEXT, UTF8_TEXT, UTF16_TEXT, UTF32_TEXT };
 
@@ -104,7 +139,8 @@ size_t SourceStep(Source source, const char* p, size_t n)
 bool TryFallback(const Plan& plan, const char* in, size_t n, std::string& out)
 {
     if (!plan.fallbackFrom) return false;
-    iconv_t cd = t_descriptors.Get(plan.fallbackFrom, plan.fallbackTo);
+    const Descriptor descriptor(plan.fallbackFrom, plan.fallbackTo);
+    iconv_t cd = descriptor.Get();
     if (cd == BAD_DESCRIPTOR) return false;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char buf[16];
@@ -123,7 +159,8 @@ bool TryFallback(const Plan& plan, const char* in, size_t n, std::string& out)
 // dropped. Returns true when nothing was replaced or dropped.
 bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::string_view replacement)
 {
-    iconv_t cd = t_descriptors.Get(plan.from, plan.to);
+    const Descriptor descriptor(plan.from, plan.to);
+    iconv_t cd = descriptor.Get();
     if (cd != BAD_DESCRIPTOR) iconv(cd, nullptr, nullptr, nullptr, nullptr);
     bool clean = true;
     char buf[1024];

@@ -235,4 +235,24 @@ TEST(GbkConversion, ConcurrentThreadsAgree)
         EXPECT_EQ(f, 0);
 }
 
+// Destroyed after the converter's own per-thread state, as a late log line or file name would be.
+struct ConvertAtThreadExit {
+    std::string* out = nullptr;
+    ~ConvertAtThreadExit()
+    {
+        if (out) *out = GbkToUtf8("誠");
+    }
+};
+thread_local ConvertAtThreadExit t_lateConversion;
+
+TEST(GbkConversion, WorksWhileAThreadEnds)
+{
+    std::string result;
+    std::thread([&] {
+        t_lateConversion.out = &result;
+        EXPECT_EQ(GbkToUtf8("a"), "a");
+    }).join();
+    EXPECT_EQ(result, Utf8(u8"誠"));
+}
+
 } // namespace
