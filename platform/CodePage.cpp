@@ -180,18 +180,27 @@ bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::stri
         n = il;
         if (r != static_cast<size_t>(-1)) break;
         if (err == E2BIG) continue;
-        clean = false;
-        if (err == EINVAL) break;
+        if (err == EINVAL) {
+            clean = false;
+            break;
+        }
         const BYTE lead = static_cast<BYTE>(in[0]);
         if (plan.source == Source::GBK_TEXT && IsGbkLeadByte(lead) && (n == 1 || in[1] == '\0')) {
             // A lead byte without its trail byte is half a character: nothing to show for it.
+            clean = false;
             ++in;
             --n;
             continue;
         }
-        size_t step = SourceStep(plan.source, in, n);
-        if (step == 0 || step > n) break;
-        if (!TryFallback(plan, in, step, out)) out.append(replacement);
+        const size_t step = SourceStep(plan.source, in, n);
+        if (step == 0 || step > n) {
+            clean = false;
+            break;
+        }
+        if (!TryFallback(plan, in, step, out)) {
+            clean = false;
+            out.append(replacement);
+        }
         in += step;
         n -= step;
         if (cd != BAD_DESCRIPTOR) iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -288,45 +297,53 @@ size_t CopyGbkField(char* dst, size_t dstSize, const char* src, size_t srcLen)
     return n;
 }
 
-std::string GbkToUtf8(std::string_view gbk)
+std::string GbkToUtf8(std::string_view gbk, bool* pbLossless)
 {
     std::string out;
-    Run(GBK_TO_UTF8, gbk.data(), gbk.size(), out, REPLACE8);
+    const bool lossless = Run(GBK_TO_UTF8, gbk.data(), gbk.size(), out, REPLACE8);
+    if (pbLossless) *pbLossless = lossless;
     return out;
 }
 
-std::string Utf8ToGbk(std::string_view utf8)
+std::string Utf8ToGbk(std::string_view utf8, bool* pbLossless)
 {
     std::string out;
-    Run(UTF8_TO_GBK, utf8.data(), utf8.size(), out, REPLACE8);
+    const bool lossless = Run(UTF8_TO_GBK, utf8.data(), utf8.size(), out, REPLACE8);
+    if (pbLossless) *pbLossless = lossless;
     return out;
 }
 
-std::u32string GbkToUtf32(std::string_view gbk)
+std::u32string GbkToUtf32(std::string_view gbk, bool* pbLossless)
 {
     std::string bytes;
-    Run(GBK_TO_UTF32, gbk.data(), gbk.size(), bytes, REPLACE32);
+    const bool lossless = Run(GBK_TO_UTF32, gbk.data(), gbk.size(), bytes, REPLACE32);
+    if (pbLossless) *pbLossless = lossless;
     return FromBytes<char32_t>(bytes);
 }
 
-std::string Utf32ToGbk(std::u32string_view text)
+std::string Utf32ToGbk(std::u32string_view text, bool* pbLossless)
 {
     std::string out;
-    Run(UTF32_TO_GBK, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char32_t), out, REPLACE8);
+    const bool lossless =
+        Run(UTF32_TO_GBK, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char32_t), out, REPLACE8);
+    if (pbLossless) *pbLossless = lossless;
     return out;
 }
 
-std::u16string GbkToUtf16(std::string_view gbk)
+std::u16string GbkToUtf16(std::string_view gbk, bool* pbLossless)
 {
     std::string bytes;
-    Run(GBK_TO_UTF16, gbk.data(), gbk.size(), bytes, REPLACE16);
+    const bool lossless = Run(GBK_TO_UTF16, gbk.data(), gbk.size(), bytes, REPLACE16);
+    if (pbLossless) *pbLossless = lossless;
     return FromBytes<char16_t>(bytes);
 }
 
-std::string Utf16ToGbk(std::u16string_view text)
+std::string Utf16ToGbk(std::u16string_view text, bool* pbLossless)
 {
     std::string out;
-    Run(UTF16_TO_GBK, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), out, REPLACE8);
+    const bool lossless =
+        Run(UTF16_TO_GBK, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), out, REPLACE8);
+    if (pbLossless) *pbLossless = lossless;
     return out;
 }
 

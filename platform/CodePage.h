@@ -62,12 +62,14 @@ template <size_t N> size_t CopyGbkField(char (&dst)[N], const char* src)
     return CopyGbkField(dst, N, src);
 }
 
-std::string GbkToUtf8(std::string_view gbk);
-std::string Utf8ToGbk(std::string_view utf8);
-std::u32string GbkToUtf32(std::string_view gbk);
-std::string Utf32ToGbk(std::u32string_view text);
-std::u16string GbkToUtf16(std::string_view gbk);
-std::string Utf16ToGbk(std::u16string_view text);
+// pbLossless, when given, says whether every character converted (nothing replaced or dropped), for callers that
+// must refuse such text (file names).
+std::string GbkToUtf8(std::string_view gbk, bool* pbLossless = nullptr);
+std::string Utf8ToGbk(std::string_view utf8, bool* pbLossless = nullptr);
+std::u32string GbkToUtf32(std::string_view gbk, bool* pbLossless = nullptr);
+std::string Utf32ToGbk(std::u32string_view text, bool* pbLossless = nullptr);
+std::u16string GbkToUtf16(std::string_view gbk, bool* pbLossless = nullptr);
+std::string Utf16ToGbk(std::u16string_view text, bool* pbLossless = nullptr);
 
 // The code point of the one character at the start of p (n bytes available): '?' for an invalid character,
 // 0 when n is 0. size (optional) receives the bytes the character takes, as GbkCharSize.

@@ -37,8 +37,12 @@ class GbkRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(GbkRoundTrip, Utf8)
 {
-    EXPECT_EQ(GbkToUtf8(GetParam().gbk), GetParam().utf8);
-    EXPECT_EQ(Utf8ToGbk(GetParam().utf8), GetParam().gbk);
+    bool decoded = false;
+    bool encoded = false;
+    EXPECT_EQ(GbkToUtf8(GetParam().gbk, &decoded), GetParam().utf8);
+    EXPECT_EQ(Utf8ToGbk(GetParam().utf8, &encoded), GetParam().gbk);
+    EXPECT_TRUE(decoded);
+    EXPECT_TRUE(encoded);
 }
 
 TEST_P(GbkRoundTrip, Utf32AndUtf16)
@@ -60,7 +64,9 @@ TEST(GbkDecode, TrailBackslashIsPartOfTheCharacter)
 
 TEST(GbkDecode, TruncatedCharacterIsDropped)
 {
-    EXPECT_EQ(GbkToUtf8("ab\xD6"), "ab");
+    bool lossless = true;
+    EXPECT_EQ(GbkToUtf8("ab\xD6", &lossless), "ab");
+    EXPECT_FALSE(lossless);
     EXPECT_EQ(GbkToUtf32("中\xCE"), U"中");
     EXPECT_EQ(GbkToUtf16("\xD6"), u"");
     // A lead byte right before a NUL does not take the NUL as its trail byte.
@@ -69,9 +75,12 @@ TEST(GbkDecode, TruncatedCharacterIsDropped)
 
 TEST(GbkDecode, InvalidBytesBecomeQuestionMarks)
 {
+    bool lossless = true;
     EXPECT_EQ(GbkToUtf8("a\xFF"
-                        "b"),
+                        "b",
+                        &lossless),
               "a?b");
+    EXPECT_FALSE(lossless);
     EXPECT_EQ(GbkToUtf8("\x81\x7F"
                         "c"),
               "?c");
@@ -84,7 +93,9 @@ TEST(GbkDecode, InvalidBytesBecomeQuestionMarks)
 
 TEST(GbkEncode, UnrepresentableAndInvalidInput)
 {
-    EXPECT_EQ(Utf8ToGbk(Utf8(u8"a\U0001F600b")), "a?b");
+    bool lossless = true;
+    EXPECT_EQ(Utf8ToGbk(Utf8(u8"a\U0001F600b"), &lossless), "a?b");
+    EXPECT_FALSE(lossless);
     EXPECT_EQ(Utf8ToGbk("a\xC3(b"), "a?(b");
     EXPECT_EQ(Utf8ToGbk("\xED\xA0\x80"), "?");
     EXPECT_EQ(Utf8ToGbk(Utf8(u8"中") + "\xE2\x82"), "中");
