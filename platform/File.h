@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using HANDLE = void*;
@@ -46,6 +47,9 @@ BOOL ReadAllBytes(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes);
 // Creates or replaces a file with the bytes: they go to a temporary file beside it, which is then renamed over the
 // target, so a reader never sees a half-written file. FALSE on failure (the old file is then unchanged).
 BOOL WriteAllBytes(LPCSTR path, const void* data, size_t size);
+// The same on POSIX paths (UTF-8, no lookup), for the layer's own files.
+BOOL ReadAllBytesPosix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+BOOL WriteAllBytesPosix(const std::string& path, const void* data, size_t size);
 
 // Folder scans and existence tests. The pattern's last component may hold the wildcards '*' and '?', matched
 // without regard to ASCII case ("*.*" matches every name, as on Windows); "." and ".." are never listed. Names are

@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <vector>
 
 struct GUID {
     DWORD Data1;
@@ -61,3 +62,13 @@ using PIP_ADAPTER_INFO = IP_ADAPTER_INFO*;
 // With a null buffer or *size too small: ERROR_BUFFER_OVERFLOW and *size = the bytes needed. ERROR_NO_DATA when
 // there is no adapter; ERROR_INVALID_PARAMETER when size is null.
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO adapters, ULONG* size);
+
+// One Ethernet adapter as the system lists it.
+struct AdapterAddress {
+    char Name[MAX_ADAPTER_NAME_LENGTH];
+    DWORD Index;
+    BYTE Address[6];
+};
+std::vector<AdapterAddress> ListEthernetAdapters();
+// The buffer protocol of GetAdaptersInfo over a given list.
+DWORD FillAdaptersInfo(const AdapterAddress* list, size_t count, PIP_ADAPTER_INFO adapters, ULONG* size);
