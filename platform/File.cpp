@@ -18,14 +18,18 @@
 
 namespace {
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // Splits GBK text into characters: a lead byte and the non-NUL byte after it are one character.
 std::vector<std::string_view> GbkChars(std::string_view text)
 {
     std::vector<std::string_view> chars;
     for (size_t i = 0; i < text.size();) {
-        size_t n = (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] != '\0') ? 2 : 1;
+        size_t n =
+            (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] != '\0') ? 2 : 1;
         chars.push_back(text.substr(i, n));
         i += n;
     }
@@ -61,7 +65,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == "*") ++pi;
+    while (pi < p.size() && p[pi] == "*")
+        ++pi;
     return pi == p.size();
 }
 

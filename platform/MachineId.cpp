@@ -41,8 +41,9 @@ DWORD FillAdaptersInfo(const AdapterAddress* list, size_t count, PIP_ADAPTER_INF
         info.Next = i + 1 < count ? &adapters[i + 1] : nullptr;
         info.ComboIndex = list[i].Index;
         info.Index = list[i].Index;
-        std::memcpy(info.AdapterName, list[i].Name, sizeof list[i].Name);
-        std::memcpy(info.Description, list[i].Name, sizeof list[i].Name);
+        size_t nameLength = strnlen(list[i].Name, sizeof list[i].Name - 1);
+        std::memcpy(info.AdapterName, list[i].Name, std::min(nameLength, sizeof info.AdapterName - 1));
+        std::memcpy(info.Description, list[i].Name, std::min(nameLength, sizeof info.Description - 1));
         info.AddressLength = 6;
         std::memcpy(info.Address, list[i].Address, 6);
         info.Type = MIB_IF_TYPE_ETHERNET;
@@ -71,11 +72,13 @@ std::vector<AdapterAddress> ListEthernetAdapters()
         std::memcpy(adapter.Name, it->ifa_name, nameLength);
         adapter.Index = static_cast<DWORD>(link->sll_ifindex);
         std::memcpy(adapter.Address, link->sll_addr, 6);
-        bool seen = std::any_of(list.begin(), list.end(), [&](const AdapterAddress& a) { return a.Index == adapter.Index; });
+        bool seen =
+            std::any_of(list.begin(), list.end(), [&](const AdapterAddress& a) { return a.Index == adapter.Index; });
         if (!seen) list.push_back(adapter);
     }
     freeifaddrs(all);
-    std::sort(list.begin(), list.end(), [](const AdapterAddress& a, const AdapterAddress& b) { return a.Index < b.Index; });
+    std::sort(list.begin(), list.end(),
+              [](const AdapterAddress& a, const AdapterAddress& b) { return a.Index < b.Index; });
     return list;
 }
 

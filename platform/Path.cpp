@@ -14,7 +14,10 @@
 
 namespace {
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 bool IsAscii(std::string_view text)
 {
@@ -46,8 +49,14 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
     return true;
 }
 
-bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8) { return Convert("UTF-8", "GBK", gbk, utf8); }
-bool Utf8ToGbkStrict(std::string_view utf8, std::string& gbk) { return Convert("GBK", "UTF-8", utf8, gbk); }
+bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8)
+{
+    return Convert("UTF-8", "GBK", gbk, utf8);
+}
+bool Utf8ToGbkStrict(std::string_view utf8, std::string& gbk)
+{
+    return Convert("GBK", "UTF-8", utf8, gbk);
+}
 
 bool AsciiEqualNoCase(std::string_view a, std::string_view b)
 {
@@ -234,12 +243,27 @@ std::string GetUserDataFolderPosix()
     return MakeFolders(folder) ? folder : std::string();
 }
 
-std::string GetSystemFolderPosix() { return CreatedFolder("VESK_SYSTEM_DIR", "system"); }
-std::string GetPlatformFolderPosix() { return CreatedFolder("VESK_PLATFORM_DIR", "platform"); }
+std::string GetSystemFolderPosix()
+{
+    return CreatedFolder("VESK_SYSTEM_DIR", "system");
+}
+std::string GetPlatformFolderPosix()
+{
+    return CreatedFolder("VESK_PLATFORM_DIR", "platform");
+}
 
-std::string GetProgramFolder() { return WindowsFolder(GetProgramFolderPosix()); }
-std::string GetSystemFolder() { return WindowsFolder(GetSystemFolderPosix()); }
-std::string GetPlatformFolder() { return WindowsFolder(GetPlatformFolderPosix()); }
+std::string GetProgramFolder()
+{
+    return WindowsFolder(GetProgramFolderPosix());
+}
+std::string GetSystemFolder()
+{
+    return WindowsFolder(GetSystemFolderPosix());
+}
+std::string GetPlatformFolder()
+{
+    return WindowsFolder(GetPlatformFolderPosix());
+}
 
 DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size)
 {

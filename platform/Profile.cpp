@@ -17,13 +17,21 @@ constexpr size_t MAX_PROFILE_BYTES = 8u << 20;
 
 std::mutex g_profileLock;
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -129,7 +137,8 @@ bool FindSection(const ProfileFile& file, std::string_view section, size_t& begi
         if (!ParseSection(file.lines[i], name) || !EqualNoCase(name, section)) continue;
         begin = i;
         end = i + 1;
-        while (end < file.lines.size() && !ParseSection(file.lines[end], name)) ++end;
+        while (end < file.lines.size() && !ParseSection(file.lines[end], name))
+            ++end;
         return true;
     }
     return false;
@@ -185,8 +194,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
     return static_cast<UINT>(static_cast<INT>(number));
 }
 
-DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size,
-                              LPCSTR fileName)
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR fileName)
 {
     if (!out || size == 0) return 0;
     out[0] = '\0';
@@ -236,7 +244,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         file.lines[line] = entry;
     } else if (haveSection) {
         size_t at = end;
-        while (at > begin + 1 && Trim(file.lines[at - 1]).empty()) --at;
+        while (at > begin + 1 && Trim(file.lines[at - 1]).empty())
+            --at;
         file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
     } else {
         file.lines.push_back("[" + std::string(section) + "]");

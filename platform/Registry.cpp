@@ -40,7 +40,10 @@ using Store = std::map<std::string, Key>; // by folded path
 std::mutex g_registryLock;
 std::set<HKEY> g_openKeys;
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // Lower-cases ASCII letters outside double-byte characters: names that differ only in case fold alike.
 std::string Fold(std::string_view text)
@@ -303,8 +306,7 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type
     return Save(store) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-LSTATUS RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data,
-                        LPDWORD dataSize)
+LSTATUS RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_registryLock);

@@ -15,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
 
 class FileTest : public ::testing::Test {
 protected:
@@ -68,8 +71,7 @@ TEST_F(FileTest, AttributesCreateAndDelete)
 TEST_F(FileTest, WholeFileWriteReplacesAtomicallyAndReadHonoursTheLimit)
 {
     const std::string bytes("a\0b\r\n\xff", 6);
-    EXPECT_FALSE(WriteAllBytes(W("replays\\x.zrrep").c_str(), bytes.data(), bytes.size()))
-        << "folder missing";
+    EXPECT_FALSE(WriteAllBytes(W("replays\\x.zrrep").c_str(), bytes.data(), bytes.size())) << "folder missing";
     fs::create_directories(m_root / "replays");
     ASSERT_TRUE(WriteAllBytes(W("Replays\\x.zrrep").c_str(), bytes.data(), bytes.size()));
     EXPECT_EQ(Get("replays/x.zrrep"), bytes);

@@ -13,7 +13,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Literals are GBK through the exec charset; u8 literals give the file system's UTF-8.
-std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
 
 class PathTest : public ::testing::Test {
 protected:
@@ -26,7 +29,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"VESK_PROGRAM_DIR", "VESK_SYSTEM_DIR", "VESK_PLATFORM_DIR"}) unsetenv(name);
+        for (const char* name : {"VESK_PROGRAM_DIR", "VESK_SYSTEM_DIR", "VESK_PLATFORM_DIR"})
+            unsetenv(name);
         if (m_strOldXdg.has_value())
             setenv("XDG_DATA_HOME", m_strOldXdg->c_str(), 1);
         else
@@ -86,7 +90,7 @@ TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
     } cases[] = {
         {"\\Skins\\Frame.KWR", "/Skins/Frame.KWR"},
         {"\\skins\\frame.kwr", "/Skins/Frame.KWR"},
-        {"\\SKINS\\new.kwr", "/Skins/new.kwr"},      // a new file in an existing folder
+        {"\\SKINS\\new.kwr", "/Skins/new.kwr"},          // a new file in an existing folder
         {"\\Replays\\x\\y.zrrep", "/replays/x/y.zrrep"}, // from the first missing component on, as mapped
         {"\\用户\\\x8a\x5c.DAT", Utf8(u8"/用户/奬.dat")},
         {"\\missing\\Skins", "/missing/Skins"},

@@ -47,8 +47,8 @@ TEST_F(RegistryTest, CreateSetAndQueryWithSizeSemantics)
 {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, ".zrrep", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                             nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, ".zrrep", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                             &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     ASSERT_EQ(SetText(key, nullptr, "ZrReplay", 9), ERROR_SUCCESS);
@@ -80,8 +80,7 @@ TEST_F(RegistryTest, CreateSetAndQueryWithSizeSemantics)
     EXPECT_EQ(RegSetValueEx(key, "Bad", 0, 3, reinterpret_cast<BYTE*>(&number), 4), ERROR_INVALID_PARAMETER);
 
     HKEY again = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, ".ZRREP", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again,
-                             &disposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, ".ZRREP", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     EXPECT_EQ(QueryText(again, nullptr), "ZrReplay");
@@ -107,8 +106,7 @@ TEST_F(RegistryTest, NestedKeysOpenAndMissingOnesAreNotFound)
     RegCloseKey(child);
     RegCloseKey(parent);
 
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_READ,
-                           &key),
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_READ, &key),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "ZrReplay", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
@@ -118,9 +116,9 @@ TEST_F(RegistryTest, NestedKeysOpenAndMissingOnesAreNotFound)
 TEST_F(RegistryTest, ValuesPersistInTheStoreFile)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\用户", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\用户", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(SetText(key, "名字", "值", 3), ERROR_SUCCESS);
     RegCloseKey(key);
 
@@ -133,8 +131,7 @@ TEST_F(RegistryTest, ValuesPersistInTheStoreFile)
     RegCloseKey(key);
 
     UseStore(m_root / "none" / "registry.dat");
-    EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr),
+    EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS)
         << "a store that cannot be written is a failure, not a silent loss";
 }
