@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include "platform/LastError.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -17,6 +18,36 @@
 #include <unistd.h>
 
 namespace {
+
+DWORD Win32Error(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+    case ENAMETOOLONG:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+// Leaves the last-error code as the failed Windows call would, and answers FALSE.
+BOOL Fail(DWORD code)
+{
+    SetLastError(code);
+    return FALSE;
+}
+BOOL FailErrno()
+{
+    return Fail(Win32Error(errno));
+}
 
 bool IsLeadByte(unsigned char b)
 {
@@ -132,23 +163,33 @@ DWORD GetFileAttributes(LPCSTR path)
 {
     std::string posix;
     struct stat st;
-    if (!Resolve(path, posix) || stat(posix.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!Resolve(path, posix)) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (stat(posix.c_str(), &st) != 0) {
+        FailErrno();
+        return INVALID_FILE_ATTRIBUTES;
+    }
     return AttributesOf(st, posix);
 }
 
 BOOL CreateDirectory(LPCSTR path, void* /*securityAttributes*/)
 {
     std::string posix;
-    if (!Resolve(path, posix)) return FALSE;
-    return mkdir(posix.c_str(), 0755) == 0 ? TRUE : FALSE;
+    if (!Resolve(path, posix)) return Fail(ERROR_INVALID_PARAMETER);
+    if (mkdir(posix.c_str(), 0755) == 0) return TRUE;
+    return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno();
 }
 
 BOOL DeleteFile(LPCSTR path)
 {
     std::string posix;
     struct stat st;
-    if (!Resolve(path, posix) || lstat(posix.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
-    return unlink(posix.c_str()) == 0 ? TRUE : FALSE;
+    if (!Resolve(path, posix)) return Fail(ERROR_INVALID_PARAMETER);
+    if (lstat(posix.c_str(), &st) != 0) return FailErrno();
+    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    return unlink(posix.c_str()) == 0 ? TRUE : FailErrno();
 }
 
 FILE* FileOpen(LPCSTR path, const char* mode)
@@ -231,17 +272,23 @@ BOOL WriteAllBytes(LPCSTR path, const void* data, size_t size)
 
 HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data)
 {
-    if (!pattern || !*pattern || !data) return INVALID_HANDLE_VALUE;
+    if (!pattern || !*pattern || !data) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
     std::string_view text(pattern);
     size_t start = LastComponentStart(text);
     std::string_view namePattern = text.substr(start);
-    if (namePattern.empty()) return INVALID_HANDLE_VALUE;
     std::string folder;
-    if (start > 0) {
-        if (!ResolvePath(text.substr(0, start), folder)) return INVALID_HANDLE_VALUE;
+    if (namePattern.empty() || (start > 0 && !ResolvePath(text.substr(0, start), folder))) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
     }
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return INVALID_HANDLE_VALUE;
+    if (!dir) {
+        Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32Error(errno));
+        return INVALID_HANDLE_VALUE;
+    }
     auto state = std::make_unique<FindState>();
     while (dirent* entry = readdir(dir)) {
         std::string_view name(entry->d_name);
@@ -260,7 +307,10 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data)
         state->entries.push_back(found);
     }
     closedir(dir);
-    if (state->entries.empty()) return INVALID_HANDLE_VALUE;
+    if (state->entries.empty()) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
     std::sort(state->entries.begin(), state->entries.end(), [](const WIN32_FIND_DATA& a, const WIN32_FIND_DATA& b) {
         return std::strcmp(a.cFileName, b.cFileName) < 0;
     });
@@ -276,7 +326,8 @@ BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATA data)
 {
     std::lock_guard<std::mutex> guard(g_findLock);
     FindState* state = LookupFind(find);
-    if (!state || !data || state->next >= state->entries.size()) return FALSE;
+    if (!state || !data) return Fail(ERROR_INVALID_HANDLE);
+    if (state->next >= state->entries.size()) return Fail(ERROR_NO_MORE_FILES);
     *data = state->entries[state->next++];
     return TRUE;
 }
@@ -285,7 +336,7 @@ BOOL FindClose(HANDLE find)
 {
     std::lock_guard<std::mutex> guard(g_findLock);
     FindState* state = LookupFind(find);
-    if (!state) return FALSE;
+    if (!state) return Fail(ERROR_INVALID_HANDLE);
     g_findHandles.erase(state);
     delete state;
     return TRUE;

@@ -1,7 +1,9 @@
 #pragma once
 // File calls on Windows-form paths (GBK text, '\\' separators; see Path.h for the mapping and the case-insensitive
-// lookup). All functions are safe to call from any thread.
+// lookup). Failures leave the calling thread's last-error code (LastError.h) as Windows would.
+// All functions are safe to call from any thread.
 
+#include "platform/LastError.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -9,10 +11,12 @@
 #include <string>
 #include <vector>
 
-using HANDLE = void*;
-
 #ifndef INVALID_HANDLE_VALUE
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#endif
+
+#ifndef ERROR_NO_MORE_FILES
+#define ERROR_NO_MORE_FILES 18L
 #endif
 
 #ifndef INVALID_FILE_ATTRIBUTES

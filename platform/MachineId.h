@@ -2,6 +2,7 @@
 // Machine identity sources: new UUIDs and the hardware addresses of the network adapters.
 // Both calls are safe from any thread.
 
+#include "platform/LastError.h"
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -25,12 +26,6 @@ constexpr RPC_STATUS RPC_S_UUID_LOCAL_ONLY = 1824;
 // big-endian, so the usual text form of the GUID is the UUID's. RPC_S_UUID_NO_ADDRESS only for a null argument.
 RPC_STATUS UuidCreate(UUID* uuid);
 
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
 #ifndef ERROR_BUFFER_OVERFLOW
 #define ERROR_BUFFER_OVERFLOW 111L
 #endif

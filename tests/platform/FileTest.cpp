@@ -57,8 +57,10 @@ TEST_F(FileTest, AttributesCreateAndDelete)
 
     EXPECT_TRUE(CreateDirectory(W("临时").c_str(), nullptr));
     EXPECT_TRUE(fs::is_directory(m_root / Utf8(u8"临时")));
-    EXPECT_FALSE(CreateDirectory(W("临时").c_str(), nullptr)) << "exists already";
-    EXPECT_FALSE(CreateDirectory(W("a\\b").c_str(), nullptr)) << "parent missing";
+    EXPECT_FALSE(CreateDirectory(W("临时").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectory(W("a\\b").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_TRUE(CreateDirectory(W("SKINS\\sub").c_str(), nullptr));
     EXPECT_TRUE(fs::is_directory(m_root / "Skins/sub"));
 
@@ -143,6 +145,7 @@ TEST_F(FileTest, FindFirstFileMatchesWildcardsWithoutCase)
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_FALSE(FindNextFile(find, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
     FindClose(find);
     find = FindFirstFile(W("res\\c.txt").c_str(), &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);

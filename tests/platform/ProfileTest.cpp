@@ -59,7 +59,9 @@ const char* const SAMPLE = "; settings\r\n"
                            "  Host =  example.org  \r\n"
                            ";Port=1\r\n"
                            "[\x81\x41]\r\n"
-                           "k=double-byte section\r\n";
+                           "k=double-byte section\r\n"
+                           "[\x81\x5d]\r\n"
+                           "k=trail byte ']'\r\n";
 
 TEST_F(ProfileTest, ReadsWithWindowsSemantics)
 {
@@ -80,6 +82,7 @@ TEST_F(ProfileTest, ReadsWithWindowsSemantics)
     EXPECT_EQ(Read("PROXY", "Missing", nullptr), "");
     EXPECT_EQ(Read("\x81\x41", "k"), "double-byte section");
     EXPECT_EQ(Read("\x81\x61", "k"), "<none>") << "a trail byte is not a letter to fold";
+    EXPECT_EQ(Read("\x81\x5d", "k"), "trail byte ']'") << "nor the end of a section name";
 }
 
 TEST_F(ProfileTest, TruncatesWithoutSplittingACharacter)
@@ -133,6 +136,8 @@ TEST_F(ProfileTest, WriteKeepsEveryOtherLine)
                      "Port=1080\r\n"
                      "[\x81\x41]\r\n"
                      "k=double-byte section\r\n"
+                     "[\x81\x5d]\r\n"
+                     "k=trail byte ']'\r\n"
                      "[DEPOSIT]\r\n"
                      "Save=100\r\n");
 
