@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -248,7 +249,9 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
             --at;
         file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
     } else {
-        file.lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header.append(section).append("]");
+        file.lines.push_back(std::move(header));
         file.lines.push_back(entry);
     }
     return Save(fileName, file);

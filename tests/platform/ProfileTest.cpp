@@ -167,8 +167,10 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoLines)
     a.join();
     b.join();
     for (int i = 0; i < PER_THREAD; ++i) {
-        EXPECT_EQ(ReadInt("FIXDEPOSIT", ("a" + std::to_string(i)).c_str(), -1), i);
-        EXPECT_EQ(ReadInt("FIXDEPOSIT", ("b" + std::to_string(i)).c_str(), -1), i);
+        for (const char* prefix : {"a", "b"}) {
+            std::string key = prefix + std::to_string(i);
+            EXPECT_EQ(ReadInt("FIXDEPOSIT", key.c_str(), -1), i) << key;
+        }
     }
 }
 
