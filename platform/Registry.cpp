@@ -302,7 +302,10 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type
     Key& node = store[Fold(path)];
     if (node.path.empty()) node.path = path; // a root, or a key removed behind the handle
     std::string name = valueName ? valueName : "";
-    node.values[Fold(name)] = Value{name, type, bytes};
+    Value& slot = node.values[Fold(name)];
+    // The game sets the same values at every start; an unchanged store is not rewritten.
+    if (slot.type == type && slot.data == bytes && slot.name == name) return ERROR_SUCCESS;
+    slot = Value{name, type, bytes};
     return Save(store) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
