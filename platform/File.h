@@ -1,6 +1,7 @@
 #pragma once
 // File calls on Windows-form paths (GBK text, '\\' separators; see Path.h for the mapping and the case-insensitive
-// lookup). Failures leave the calling thread's last-error code (LastError.h) as Windows would.
+// lookup). GetFileAttributes, CreateDirectory, DeleteFile and the Find calls leave the calling thread's last-error
+// code (LastError.h) on failure as Windows would; FileOpen leaves errno.
 // All functions are safe to call from any thread.
 
 #include "platform/LastError.h"
