@@ -31,15 +31,18 @@ protected:
     {
         for (const char* name : {"VESK_PROGRAM_DIR", "VESK_SYSTEM_DIR", "VESK_PLATFORM_DIR"})
             unsetenv(name);
-        if (m_strOldXdg.has_value())
-            setenv("XDG_DATA_HOME", m_strOldXdg->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        if (m_bXdgSet) {
+            if (m_strOldXdg.has_value())
+                setenv("XDG_DATA_HOME", m_strOldXdg->c_str(), 1);
+            else
+                unsetenv("XDG_DATA_HOME");
+        }
         fs::remove_all(m_root);
     }
     void SetXdg(const fs::path& path)
     {
         if (const char* old = std::getenv("XDG_DATA_HOME")) m_strOldXdg = old;
+        m_bXdgSet = true;
         setenv("XDG_DATA_HOME", path.c_str(), 1);
     }
     void Touch(const fs::path& relative)
@@ -51,6 +54,7 @@ protected:
     fs::path m_root;
     std::string m_strRootWin;
     std::optional<std::string> m_strOldXdg;
+    bool m_bXdgSet = false;
 };
 
 TEST_F(PathTest, MapsWindowsFormsToPosix)
