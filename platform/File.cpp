@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include "platform/CodePage.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 
@@ -49,18 +50,13 @@ BOOL FailErrno()
     return Fail(Win32Error(errno));
 }
 
-bool IsLeadByte(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
 // Splits GBK text into characters: a lead byte and the non-NUL byte after it are one character.
 std::vector<std::string_view> GbkChars(std::string_view text)
 {
     std::vector<std::string_view> chars;
     for (size_t i = 0; i < text.size();) {
         size_t n =
-            (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] != '\0') ? 2 : 1;
+            (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] != '\0') ? 2 : 1;
         chars.push_back(text.substr(i, n));
         i += n;
     }
@@ -107,7 +103,7 @@ size_t LastComponentStart(std::string_view path)
     size_t start = 0;
     for (size_t i = 0; i < path.size();) {
         unsigned char b = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte(b) && i + 1 < path.size() && path[i + 1] != '\0') {
+        if (IsGbkLeadByte(b) && i + 1 < path.size() && path[i + 1] != '\0') {
             i += 2;
             continue;
         }

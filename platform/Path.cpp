@@ -1,5 +1,7 @@
 #include "platform/Path.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -7,55 +9,24 @@
 #include <vector>
 
 #include <dirent.h>
-#include <iconv.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool IsLeadByte(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Strict conversion: any byte sequence without a form in the target fails, so two different names never map to one.
-bool Convert(const char* to, const char* from, std::string_view in, std::string& out)
-{
-    out.clear();
-    if (IsAscii(in)) {
-        out.assign(in);
-        return true;
-    }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string result(in.size() * 4 + 4, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = result.data();
-    size_t dstLeft = result.size();
-    size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    bool ok = rc != static_cast<size_t>(-1) && srcLeft == 0;
-    if (ok) ok = iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    if (!ok) return false;
-    result.resize(result.size() - dstLeft);
-    out = std::move(result);
-    return true;
-}
-
+// Strict in both directions: text that would lose a character fails, so two names never map to one.
 bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8)
 {
-    return Convert("UTF-8", "GBK", gbk, utf8);
+    bool lossless = false;
+    utf8 = GbkToUtf8(gbk, &lossless);
+    return lossless;
 }
 bool Utf8ToGbkStrict(std::string_view utf8, std::string& gbk)
 {
-    return Convert("GBK", "UTF-8", utf8, gbk);
+    bool lossless = false;
+    gbk = Utf8ToGbk(utf8, &lossless);
+    return lossless;
 }
 
 bool AsciiEqualNoCase(std::string_view a, std::string_view b)
@@ -175,7 +146,7 @@ bool MapPath(std::string_view windowsPath, std::string& posixPath)
     for (size_t i = 0; i < windowsPath.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(windowsPath[i]);
         if (b == 0) break;
-        if (IsLeadByte(b) && i + 1 < windowsPath.size() && windowsPath[i + 1] != '\0') {
+        if (IsGbkLeadByte(b) && i + 1 < windowsPath.size() && windowsPath[i + 1] != '\0') {
             separated += windowsPath[i];
             separated += windowsPath[++i];
         } else {

@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include "platform/CodePage.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ constexpr size_t MAX_PROFILE_BYTES = 8u << 20;
 
 std::mutex g_profileLock;
 
-bool IsLeadByte(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -43,7 +40,7 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
-        if (IsLeadByte(x) && i + 1 < a.size()) {
+        if (IsGbkLeadByte(x) && i + 1 < a.size()) {
             if (x != y || a[i + 1] != b[i + 1]) return false;
             ++i;
             continue;
@@ -59,7 +56,7 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 size_t FindChar(std::string_view text, char c, size_t from = 0)
 {
     for (size_t i = from; i < text.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
             ++i;
             continue;
         }
@@ -207,7 +204,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
     }
     size_t n = 0;
     while (n < value.size() && value[n] != '\0') {
-        size_t charSize = (IsLeadByte(static_cast<unsigned char>(value[n])) && n + 1 < value.size()) ? 2 : 1;
+        size_t charSize = (IsGbkLeadByte(static_cast<unsigned char>(value[n])) && n + 1 < value.size()) ? 2 : 1;
         if (n + charSize > size - 1) break;
         n += charSize;
     }

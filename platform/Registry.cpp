@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
@@ -40,18 +41,13 @@ using Store = std::map<std::string, Key>; // by folded path
 std::mutex g_registryLock;
 std::set<HKEY> g_openKeys;
 
-bool IsLeadByte(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
 // Lower-cases ASCII letters outside double-byte characters: names that differ only in case fold alike.
 std::string Fold(std::string_view text)
 {
     std::string folded(text);
     for (size_t i = 0; i < folded.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(folded[i]);
-        if (IsLeadByte(b) && i + 1 < folded.size()) {
+        if (IsGbkLeadByte(b) && i + 1 < folded.size()) {
             ++i;
             continue;
         }
@@ -97,7 +93,7 @@ bool JoinPath(const std::string& base, LPCSTR subKey, std::string& path, std::ve
     };
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(text[i]);
-        if (IsLeadByte(b) && i + 1 < text.size()) {
+        if (IsGbkLeadByte(b) && i + 1 < text.size()) {
             component += text[i];
             component += text[++i];
         } else if (b == '\\') {
