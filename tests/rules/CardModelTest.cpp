@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,24 @@ TEST(CardModel, CallbacksAreInstalledOnceAndKeepThisGame)
     EXPECT_EQ(installed.pfnValue, &CardValue);
     EXPECT_EQ(installed.pfnLevelRank, &VeskLevelRank);
     EXPECT_EQ(installed.pfnSortValue, &CardSortValue);
+}
+
+TEST(CardModel, TablesOnSeveralThreadsReadTheSameAttributes)
+{
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                InstallCardCallbacks(VeskCardCallbacks());
+                int card = i % CARDS_PER_DECK;
+                if (GetCardSortValue(card, 1) != CardSortValue(card, 1, 0) || GetCardSuit(card) != CardSuit(card, 0))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CardModel, NameTablesAreGbk)
