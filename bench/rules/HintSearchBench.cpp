@@ -17,7 +17,7 @@ namespace {
 
 struct Deal {
     std::array<bool, CARDS_PER_DECK> bInHand{};
-    std::vector<int32_t> table;  // 54 entries, -1 after the last
+    std::vector<int32_t> table; // 54 entries, -1 after the last
 };
 
 // A hand of handSize cards and a table of tableSize others, from a fixed shuffle.
@@ -26,11 +26,14 @@ Deal MakeDeal(int handSize, int tableSize)
     std::vector<int32_t> deck(CARDS_PER_DECK);
     std::iota(deck.begin(), deck.end(), 0);
     TableRandom random(20261218);
-    for (int i = CARDS_PER_DECK - 1; i > 0; --i) std::swap(deck[i], deck[random.Next() % (i + 1)]);
+    for (int i = CARDS_PER_DECK - 1; i > 0; --i)
+        std::swap(deck[i], deck[random.Next() % (i + 1)]);
     Deal deal;
-    for (int i = 0; i < handSize; ++i) deal.bInHand[deck[i]] = true;
+    for (int i = 0; i < handSize; ++i)
+        deal.bInHand[deck[i]] = true;
     deal.table.assign(CARDS_PER_DECK, -1);
-    for (int i = 0; i < tableSize; ++i) deal.table[i] = deck[handSize + i];
+    for (int i = 0; i < tableSize; ++i)
+        deal.table[i] = deck[handSize + i];
     return deal;
 }
 
@@ -81,14 +84,16 @@ void BM_DefenceHint(benchmark::State& state)
     int32_t ace = 12;
     deal.bInHand[ace] = false;
     deal.table[0] = ace;
-    for (auto _ : state) benchmark::DoNotOptimize(DefenceHint(deal, SUIT_JOKER));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DefenceHint(deal, SUIT_JOKER));
 }
 BENCHMARK(BM_DefenceHint)->Arg(8)->Arg(24)->Arg(40);
 
 void BM_ThrowInHint(benchmark::State& state)
 {
     Deal deal = MakeDeal(static_cast<int>(state.range(0)), 10);
-    for (auto _ : state) benchmark::DoNotOptimize(ThrowInHint(deal, 40, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThrowInHint(deal, 40, 0));
 }
 BENCHMARK(BM_ThrowInHint)->Arg(8)->Arg(24)->Arg(40);
 

@@ -14,21 +14,36 @@ constexpr int BONUS_ROWS = 4;
 constexpr int32_t BONUS_SHARES[BONUS_ROWS] = {84, 12, 4, 0};
 constexpr int32_t BONUS_PERCENTS[BONUS_ROWS] = {10, 50, 100, 0};
 
-bool IsSeated(uint32_t seatedMask, int chair) { return (seatedMask >> chair) & 1u; }
+bool IsSeated(uint32_t seatedMask, int chair)
+{
+    return (seatedMask >> chair) & 1u;
+}
 
-int ClampChairs(int chairs) { return std::clamp(chairs, 0, SETTLEMENT_MAX_CHAIRS); }
+int ClampChairs(int chairs)
+{
+    return std::clamp(chairs, 0, SETTLEMENT_MAX_CHAIRS);
+}
 
 int32_t ToInt32(long long value)
 {
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-long long CeilDiv(long long a, long long b) { return (a + b - 1) / b; }
+long long CeilDiv(long long a, long long b)
+{
+    return (a + b - 1) / b;
+}
 
-int32_t Ceil(double value) { return ToInt32(static_cast<long long>(std::ceil(value))); }
+int32_t Ceil(double value)
+{
+    return ToInt32(static_cast<long long>(std::ceil(value)));
+}
 
 // ceil(rate x value x 0.0001), evaluated in that order.
-int32_t TaxOf(int32_t rate, int32_t value) { return Ceil(static_cast<double>(rate) * value * 0.0001); }
+int32_t TaxOf(int32_t rate, int32_t value)
+{
+    return Ceil(static_cast<double>(rate) * value * 0.0001);
+}
 
 void SubtractTaxFromGains(int32_t* changes, int32_t* taxes, uint32_t seatedMask, int chairs)
 {
@@ -148,7 +163,8 @@ void TakeWinTax(const int32_t* changes, int32_t* taxes, uint32_t seatedMask, int
 int CheckPositive(int32_t* first, int32_t* second, int n, int32_t extra)
 {
     long long sum = extra;
-    for (int i = 0; i < n; ++i) sum += first[i];
+    for (int i = 0; i < n; ++i)
+        sum += first[i];
     if (sum < 1) return 1;
     for (int i = 0; i < n; ++i) {
         first[i] = 0;
@@ -172,7 +188,8 @@ int SettleSilver(int32_t* changes, int32_t* fees, const int32_t* silver, uint32_
         TakeFees(changes, fees, silver, seatedMask, chairs, room);
     }
     long long taken = 0;
-    for (int c = 0; c < chairs; ++c) taken += fees[c];
+    for (int c = 0; c < chairs; ++c)
+        taken += fees[c];
     return CheckPositive(changes, fees, chairs, ToInt32(taken));
 }
 

@@ -97,10 +97,12 @@ TEST_F(LogFileTest, ConcurrentWritersWriteWholeLines)
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([t] {
-            for (int i = 0; i < 50; ++i) ZebLogWrite("writer %d line %d %s", t, i, std::string(200, 'a' + t).c_str());
+            for (int i = 0; i < 50; ++i)
+                ZebLogWrite("writer %d line %d %s", t, i, std::string(200, 'a' + t).c_str());
         });
     }
-    for (std::thread& writer : writers) writer.join();
+    for (std::thread& writer : writers)
+        writer.join();
 
     std::istringstream lines(Read("Game20260506.log"));
     std::string line;

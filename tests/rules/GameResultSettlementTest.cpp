@@ -27,9 +27,9 @@ TEST(GameResultSettlement, RoomSixFee)
         int32_t expectedFee;
     };
     const Case cases[] = {
-        {0, 10, 0},       {-500, 10, 0},  {100, 1, 0},      {101, 1, 1},      {250, 1, 2},
-        {250, 2, 4},      {250, 10, 10},  {10000, 1, 100},  {20000, 10, 1000}, {20000, 1, 200},
-        {40000, 1, 800},  {100000, 1, 5000}, {200000, 1, 10000}, {200000, 2, 10000},
+        {0, 10, 0},      {-500, 10, 0},     {100, 1, 0},        {101, 1, 1},        {250, 1, 2},
+        {250, 2, 4},     {250, 10, 10},     {10000, 1, 100},    {20000, 10, 1000},  {20000, 1, 200},
+        {40000, 1, 800}, {100000, 1, 5000}, {200000, 1, 10000}, {200000, 2, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gain);
@@ -58,16 +58,22 @@ TEST(GameResultSettlement, CapLosses)
         Chairs expected;
     };
     const Case cases[] = {
-        {"poorest player's silver limits a loss", {-50, 50, 0, 0}, {50, 1000, 30, 500}, false, ALL_SEATED,
+        {"poorest player's silver limits a loss",
+         {-50, 50, 0, 0},
+         {50, 1000, 30, 500},
+         false,
+         ALL_SEATED,
          {-30, 30, 0, 0}},
         {"own silver limits each loser", {-40, -40, 80, 0}, {30, 30, 500, 500}, true, ALL_SEATED, {-30, -30, 60, 0}},
-        {"losses within the silver stand", {-20, -20, 40, 0}, {30, 30, 500, 500}, true, ALL_SEATED,
-         {-20, -20, 40, 0}},
+        {"losses within the silver stand", {-20, -20, 40, 0}, {30, 30, 500, 500}, true, ALL_SEATED, {-20, -20, 40, 0}},
         {"winners share the cut", {-100, 0, 60, 40}, {10, 500, 500, 500}, true, ALL_SEATED, {-10, 0, 6, 4}},
         {"cut shares round up", {-100, 0, 50, 50}, {1, 500, 500, 500}, true, ALL_SEATED, {-1, 0, 0, 0}},
-        {"a loser without silver loses nothing", {-30, 30, 0, 0}, {0, 100, 100, 100}, true, ALL_SEATED,
-         {0, 0, 0, 0}},
-        {"an empty chair's silver is not the poorest", {-50, 50, 0, 0}, {100, 100, 5, 100}, false, 0x3,
+        {"a loser without silver loses nothing", {-30, 30, 0, 0}, {0, 100, 100, 100}, true, ALL_SEATED, {0, 0, 0, 0}},
+        {"an empty chair's silver is not the poorest",
+         {-50, 50, 0, 0},
+         {100, 100, 5, 100},
+         false,
+         0x3,
          {-50, 50, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -147,14 +153,38 @@ TEST(GameResultSettlement, SettleSilverNeverPaysOutMoreThanItTakes)
         int expected;
     };
     const Case cases[] = {
-        {"plain room, poorest limit", 0, 0, {-60, 60, -60, 60}, {1000, 1000, 40, 1000}, {-40, 40, -40, 40},
-         {0, 0, 0, 0}, 1},
-        {"room 6 after the caps", ROOM_FEE_PER_100, TABLE_FLAG_OWN_SILVER_LIMIT, {-500, 500, -500, 500},
-         {1000, 1000, 1000, 1000}, {-500, 495, -500, 495}, {0, 5, 0, 5}, 1},
-        {"room 7 taxes the capped gains", ROOM_TAX_FIXED, TABLE_FLAG_OWN_SILVER_LIMIT, {-40, 40, 0, 0},
-         {10, 100, 100, 100}, {-10, 0, 0, 0}, {0, 10, 0, 0}, 1},
-        {"a game that would pay out is zeroed", 0, 0, {10, 10, -5, 0}, {100, 100, 100, 100}, {0, 0, 0, 0},
-         {0, 0, 0, 0}, 0},
+        {"plain room, poorest limit",
+         0,
+         0,
+         {-60, 60, -60, 60},
+         {1000, 1000, 40, 1000},
+         {-40, 40, -40, 40},
+         {0, 0, 0, 0},
+         1},
+        {"room 6 after the caps",
+         ROOM_FEE_PER_100,
+         TABLE_FLAG_OWN_SILVER_LIMIT,
+         {-500, 500, -500, 500},
+         {1000, 1000, 1000, 1000},
+         {-500, 495, -500, 495},
+         {0, 5, 0, 5},
+         1},
+        {"room 7 taxes the capped gains",
+         ROOM_TAX_FIXED,
+         TABLE_FLAG_OWN_SILVER_LIMIT,
+         {-40, 40, 0, 0},
+         {10, 100, 100, 100},
+         {-10, 0, 0, 0},
+         {0, 10, 0, 0},
+         1},
+        {"a game that would pay out is zeroed",
+         0,
+         0,
+         {10, 10, -5, 0},
+         {100, 100, 100, 100},
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,8 +193,7 @@ TEST(GameResultSettlement, SettleSilverNeverPaysOutMoreThanItTakes)
         room.nFixedFee = 30;
         Chairs changes = c.changes;
         Chairs fees = {};
-        EXPECT_EQ(SettleSilver(changes.data(), fees.data(), c.silver.data(), ALL_SEATED, 4, room, c.flags),
-                  c.expected);
+        EXPECT_EQ(SettleSilver(changes.data(), fees.data(), c.silver.data(), ALL_SEATED, 4, room, c.flags), c.expected);
         EXPECT_EQ(changes, c.expectedChanges);
         EXPECT_EQ(fees, c.expectedFees);
         int total = std::accumulate(changes.begin(), changes.end(), 0) + std::accumulate(fees.begin(), fees.end(), 0);

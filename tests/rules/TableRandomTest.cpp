@@ -9,7 +9,8 @@ namespace {
 std::vector<int> Draws(TableRandom& random, int n)
 {
     std::vector<int> draws;
-    for (int i = 0; i < n; ++i) draws.push_back(random.Next());
+    for (int i = 0; i < n; ++i)
+        draws.push_back(random.Next());
     return draws;
 }
 
@@ -41,7 +42,8 @@ TEST(TableRandom, DrawsCoverFifteenBits)
     }
     EXPECT_LT(lowest, 100);
     EXPECT_GT(highest, RANDOM_DRAW_MAX - 100);
-    for (int count : buckets) EXPECT_GT(count, 8000);
+    for (int count : buckets)
+        EXPECT_GT(count, 8000);
 }
 
 TEST(TableRandom, EntropySeedsDiffer)

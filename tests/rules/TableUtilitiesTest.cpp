@@ -16,9 +16,11 @@ TEST(TableUtilities, LevelFromScore)
         int score;
         int multiplier;
         int expected;
-    } cases[] = {{-5, 1, 0}, {0, 1, 0}, {9, 1, 0}, {10, 1, 1}, {29, 1, 1}, {30, 1, 2}, {100, 1, 4},
-                 {100, 2, 2}, {86639, 1, 18}, {86640, 1, 19}, {2000000000, 1, 19}, {2000000000, 100000, 14}};
-    for (const auto& c : cases) EXPECT_EQ(LevelFromScore(c.score, c.multiplier), c.expected) << c.score;
+    } cases[] = {{-5, 1, 0},     {0, 1, 0},      {9, 1, 0},           {10, 1, 1},
+                 {29, 1, 1},     {30, 1, 2},     {100, 1, 4},         {100, 2, 2},
+                 {86639, 1, 18}, {86640, 1, 19}, {2000000000, 1, 19}, {2000000000, 100000, 14}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelFromScore(c.score, c.multiplier), c.expected) << c.score;
 }
 
 TEST(TableUtilities, ValueByLevelAndSilverUnit)
@@ -60,7 +62,8 @@ TEST(TableUtilities, RandomDrawsStayInRange)
     // Two calls in the same second no longer repeat each other.
     SeedProcessRandom(3);
     std::set<int> draws;
-    for (int i = 0; i < 20; ++i) draws.insert(RandomBelow(1000));
+    for (int i = 0; i < 20; ++i)
+        draws.insert(RandomBelow(1000));
     EXPECT_GT(draws.size(), 10u);
 }
 
@@ -92,7 +95,7 @@ TEST(TableUtilities, LevelNames)
     LevelNameMap map;
     LevelRecord record{};
     record.nId = 3;
-    std::strcpy(record.szName, "\xC6\xD5\xCD\xA8\xCD\xE6\xBC\xD2\xB8\xDF\xBC\xB6\xB8\xDF\xCA\xD6");  // 16 bytes
+    std::strcpy(record.szName, "\xC6\xD5\xCD\xA8\xCD\xE6\xBC\xD2\xB8\xDF\xBC\xB6\xB8\xDF\xCA\xD6"); // 16 bytes
     map[3] = record;
 
     char name[16];
