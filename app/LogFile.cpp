@@ -39,7 +39,9 @@ void WriteLineLocked(LogState& state, const char* text)
 
     char date[16];
     std::snprintf(date, sizeof(date), "%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
-    std::string path = GetProgramFolder() + state.strName + date + ".log";
+    std::string folder = GetProgramFolder();
+    if (folder.empty()) return;
+    std::string path = folder + state.strName + date + ".log";
 
     char prefix[32];
     int prefixLength = std::snprintf(prefix, sizeof(prefix), "%04d/%02d/%02d  %02d:%02d:%02d  ", now.wYear, now.wMonth,
