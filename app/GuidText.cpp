@@ -37,7 +37,8 @@ int NewGuidText(char* text)
         GuidBytes(uuid, bytes + offset);
     }
     char hex[TEXT_BYTES * 2 + 1];
-    for (int i = 0; i < TEXT_BYTES; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+    for (int i = 0; i < TEXT_BYTES; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
     std::memcpy(text, hex, GUID_TEXT_CHARS);
     text[GUID_TEXT_CHARS] = '\0';
     return 1;

@@ -39,11 +39,13 @@ void WriteLineLocked(LogState& state, const char* text)
 
     char date[16];
     std::snprintf(date, sizeof(date), "%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
-    std::string path = GetProgramFolder() + state.strName + date + ".log";
+    std::string folder = GetProgramFolder();
+    if (folder.empty()) return;
+    std::string path = folder + state.strName + date + ".log";
 
     char prefix[32];
-    int prefixLength = std::snprintf(prefix, sizeof(prefix), "%04d/%02d/%02d  %02d:%02d:%02d  ", now.wYear,
-                                     now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    int prefixLength = std::snprintf(prefix, sizeof(prefix), "%04d/%02d/%02d  %02d:%02d:%02d  ", now.wYear, now.wMonth,
+                                     now.wDay, now.wHour, now.wMinute, now.wSecond);
     std::string line(prefix, static_cast<size_t>(prefixLength));
     line += CutGbk(text, ZEBLOG_TEXT_MAX - line.size());
     if (state.dwFlags & ZEBLOG_CRLF) line += "\r\n";

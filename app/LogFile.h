@@ -6,11 +6,11 @@
 
 #include "platform/Types.h"
 
-constexpr DWORD ZEBLOG_CRLF = 0x8;          // end every line with "\r\n"
-constexpr DWORD ZEBLOG_TO_FILE = 0x80000;   // write lines to the file
+constexpr DWORD ZEBLOG_CRLF = 0x8;        // end every line with "\r\n"
+constexpr DWORD ZEBLOG_TO_FILE = 0x80000; // write lines to the file
 constexpr DWORD ZEBLOG_DEFAULT_FLAGS = 0x80008;
 constexpr int ZEBLOG_NAME_MAX = 255;
-constexpr int ZEBLOG_TEXT_MAX = 4095;       // longer texts and lines are cut
+constexpr int ZEBLOG_TEXT_MAX = 4095; // longer texts and lines are cut
 
 // Sets the log name (from a non-null name, cut to 255 bytes) and the flag word (when not 0).
 void ZebLogInit(const char* name, DWORD flags);

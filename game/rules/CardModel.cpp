@@ -13,7 +13,10 @@ CardCallbacks g_installed{};
 std::atomic<const CardCallbacks*> g_pActive{&kVeskCallbacks};
 std::once_flag g_installOnce;
 
-const CardCallbacks& Active() { return *g_pActive.load(std::memory_order_acquire); }
+const CardCallbacks& Active()
+{
+    return *g_pActive.load(std::memory_order_acquire);
+}
 
 } // namespace
 
@@ -42,16 +45,25 @@ int CardFace(int card, int)
 int CardPoints(int card, int extra)
 {
     switch (GetCardValue(card, extra)) {
-    case 4: return 5;
+    case 4:
+        return 5;
     case 9:
-    case 12: return 10;
-    default: return 0;
+    case 12:
+        return 10;
+    default:
+        return 0;
     }
 }
 
-int CardSortValue(int card, int level, int extra) { return GetLevelRank(GetCardValue(card, extra), level, extra); }
+int CardSortValue(int card, int level, int extra)
+{
+    return GetLevelRank(GetCardValue(card, extra), level, extra);
+}
 
-int VeskLevelRank(int value, int level, int) { return value == level ? LEVEL_RANK_PROMOTED : value; }
+int VeskLevelRank(int value, int level, int)
+{
+    return value == level ? LEVEL_RANK_PROMOTED : value;
+}
 
 int GenericLevelRank(int value, int level, int)
 {
@@ -60,7 +72,10 @@ int GenericLevelRank(int value, int level, int)
     return value == level ? LEVEL_RANK_PROMOTED : value;
 }
 
-const CardCallbacks& VeskCardCallbacks() { return kVeskCallbacks; }
+const CardCallbacks& VeskCardCallbacks()
+{
+    return kVeskCallbacks;
+}
 
 int InstallCardCallbacks(const CardCallbacks& callbacks)
 {
@@ -78,12 +93,27 @@ int InstallCardCallbacks(const CardCallbacks& callbacks)
     return installed;
 }
 
-CardCallbacks GetCardCallbacks() { return Active(); }
+CardCallbacks GetCardCallbacks()
+{
+    return Active();
+}
 
-int GetCardValue(int card, int extra) { return Active().pfnValue(card, extra); }
-int GetCardSuit(int card, int extra) { return Active().pfnSuit(card, extra); }
-int GetCardFace(int card, int extra) { return Active().pfnFace(card, extra); }
-int GetLevelRank(int value, int level, int extra) { return Active().pfnLevelRank(value, level, extra); }
+int GetCardValue(int card, int extra)
+{
+    return Active().pfnValue(card, extra);
+}
+int GetCardSuit(int card, int extra)
+{
+    return Active().pfnSuit(card, extra);
+}
+int GetCardFace(int card, int extra)
+{
+    return Active().pfnFace(card, extra);
+}
+int GetLevelRank(int value, int level, int extra)
+{
+    return Active().pfnLevelRank(value, level, extra);
+}
 
 int GetCardSortValue(int card, int level, int extra)
 {

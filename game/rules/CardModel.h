@@ -19,7 +19,7 @@ constexpr int SUIT_DIAMONDS = 0;
 constexpr int SUIT_CLUBS = 1;
 constexpr int SUIT_HEARTS = 2;
 constexpr int SUIT_SPADES = 3;
-constexpr int SUIT_JOKER = 5;  // also the trump suit of a trumpless game
+constexpr int SUIT_JOKER = 5; // also the trump suit of a trumpless game
 
 // Values index arrays of 16 entries: 1 ("2") .. 13 ("A"), 14 small joker, 15 big joker; 0 stays unused.
 constexpr int CARD_VALUE_COUNT = 16;
@@ -71,7 +71,10 @@ int GetLevelRank(int value, int level, int extra = 0);
 int GetCardSortValue(int card, int level, int extra = 0);
 int CardCode(int card);
 
-inline bool IsJoker(int card) { return card >= 0 && GetCardSuit(card, 0) == SUIT_JOKER; }
+inline bool IsJoker(int card)
+{
+    return card >= 0 && GetCardSuit(card, 0) == SUIT_JOKER;
+}
 
 // GBK name tables. Rank names are indexed by face - 1 of a plain card; joker names by face - 1 of a joker
 // (0 small, 1 big).

@@ -7,12 +7,14 @@ void ClearCombinationEntry(CombinationEntry* entry)
     entry->nKindMask = 0;
     entry->nValue = 0;
     entry->nLength = 0;
-    for (int32_t& card : entry->nCards) card = -1;
+    for (int32_t& card : entry->nCards)
+        card = -1;
 }
 
 void ClearCombinationList(CombinationList* list)
 {
     if (!list) return;
-    for (CombinationEntry& entry : list->entries) ClearCombinationEntry(&entry);
+    for (CombinationEntry& entry : list->entries)
+        ClearCombinationEntry(&entry);
     list->nCount = 0;
 }

@@ -31,14 +31,14 @@ constexpr int COMBINATION_LIST_MAX = 5;
 struct CombinationEntry {
     uint32_t nKind;
     uint32_t nKindMask;
-    uint32_t nValue;  // compared unsigned within a kind
+    uint32_t nValue; // compared unsigned within a kind
     int32_t nLength;
-    int32_t nCards[COMBINATION_MAX_CARDS];  // -1 after the last card
+    int32_t nCards[COMBINATION_MAX_CARDS]; // -1 after the last card
 };
 
 struct CombinationList {
     CombinationEntry entries[COMBINATION_LIST_MAX];
-    int32_t nCount;  // 0..5
+    int32_t nCount; // 0..5
 };
 
 static_assert(std::endian::native == std::endian::little, "wire records are little-endian");

@@ -25,8 +25,8 @@ struct GameResultBlock {
     int32_t nChairCount;
     int32_t nRoundCount;
     int32_t nBanker;
-    int32_t nSides[RESULT_CHAIRS];  // -1 for no chair
-    int32_t bWinner;                // the chair the result was built for is on the winning side
+    int32_t nSides[RESULT_CHAIRS]; // -1 for no chair
+    int32_t bWinner;               // the chair the result was built for is on the winning side
     int32_t nPoints[RESULT_CHAIRS];
     int32_t nBaseScore;
     int32_t nBaseSilver;
@@ -40,15 +40,15 @@ struct GameResultBlock {
     int32_t nNextBaseSilver;
     int32_t nReserved420[4];
     int32_t nPlaces[RESULT_SEATS];
-    int32_t nHandsLeft[RESULT_SEATS][RESULT_HAND_CARDS];  // -1 after the last
+    int32_t nHandsLeft[RESULT_SEATS][RESULT_HAND_CARDS]; // -1 after the last
     int32_t nHandCounts[RESULT_SEATS];
     int32_t nResultValues[RESULT_SEATS];
-    int32_t nGameScores[RESULT_SEATS];  // shown signed, "+" for gains
-    int32_t nRoundBonus[RESULT_SEATS];  // 1 in the table's third game, 3 in the fifth
+    int32_t nGameScores[RESULT_SEATS]; // shown signed, "+" for gains
+    int32_t nRoundBonus[RESULT_SEATS]; // 1 in the table's third game, 3 in the fifth
     int32_t nWaitSeconds;
     int32_t nShownBaseScore;
     int32_t nReserved1388[8];
-    int32_t nDealtHands[RESULT_SEATS][RESULT_HAND_CARDS];  // the hands as dealt
+    int32_t nDealtHands[RESULT_SEATS][RESULT_HAND_CARDS]; // the hands as dealt
     int32_t nReserved2284[4];
 };
 

@@ -14,18 +14,36 @@ constexpr int BONUS_ROWS = 4;
 constexpr int32_t BONUS_SHARES[BONUS_ROWS] = {84, 12, 4, 0};
 constexpr int32_t BONUS_PERCENTS[BONUS_ROWS] = {10, 50, 100, 0};
 
-bool IsSeated(uint32_t seatedMask, int chair) { return (seatedMask >> chair) & 1u; }
+bool IsSeated(uint32_t seatedMask, int chair)
+{
+    return (seatedMask >> chair) & 1u;
+}
 
-int ClampChairs(int chairs) { return std::clamp(chairs, 0, SETTLEMENT_MAX_CHAIRS); }
+int ClampChairs(int chairs)
+{
+    return std::clamp(chairs, 0, SETTLEMENT_MAX_CHAIRS);
+}
 
 int32_t ToInt32(long long value)
 {
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-long long CeilDiv(long long a, long long b) { return (a + b - 1) / b; }
+long long CeilDiv(long long a, long long b)
+{
+    return (a + b - 1) / b;
+}
 
-int32_t CeilTimes(double factor, long long value) { return ToInt32(static_cast<long long>(std::ceil(factor * value))); }
+int32_t Ceil(double value)
+{
+    return ToInt32(static_cast<long long>(std::ceil(value)));
+}
+
+// ceil(rate x value x 0.0001), evaluated in that order.
+int32_t TaxOf(int32_t rate, int32_t value)
+{
+    return Ceil(static_cast<double>(rate) * value * 0.0001);
+}
 
 void SubtractTaxFromGains(int32_t* changes, int32_t* taxes, uint32_t seatedMask, int chairs)
 {
@@ -75,7 +93,7 @@ void TakeChairFee(int32_t* change, int32_t* fee, const RoomSettings& room)
     if (gain < 1) return;
     long long units = gain / 100;
     long long amount = gain <= 100 ? 0 : static_cast<long long>(room.nFeePer100) * units;
-    if (gain > 10000) amount = gain <= 100000 ? CeilTimes(0.00005, gain) * amount : amount * 5;
+    if (gain > 10000) amount = gain <= 100000 ? Ceil(static_cast<double>(gain) * 0.00005) * amount : amount * 5;
     amount = std::clamp<long long>(amount, 0, FEE_UNIT_CAP * units);
     *change = ToInt32(gain - amount);
     *fee = ToInt32(*fee + amount);
@@ -119,7 +137,6 @@ int32_t TakeChairTax(int32_t gain, int32_t t)
 void TakeWinTax(const int32_t* changes, int32_t* taxes, uint32_t seatedMask, int chairs, const RoomSettings& room)
 {
     chairs = ClampChairs(chairs);
-    const double rate = room.nTaxRate * 0.0001;
     if (room.nRoomType == ROOM_TAX_FIXED) {
         for (int c = 0; c < chairs; ++c) {
             if (IsSeated(seatedMask, c)) taxes[c] = TakeChairTax(changes[c], room.nFixedFee);
@@ -131,14 +148,14 @@ void TakeWinTax(const int32_t* changes, int32_t* taxes, uint32_t seatedMask, int
                 smallest = changes[c];
         }
         if (smallest <= 0 || smallest < room.nTaxThreshold) return;
-        int32_t t = CeilTimes(rate, smallest);
+        int32_t t = TaxOf(room.nTaxRate, smallest);
         for (int c = 0; c < chairs; ++c) {
             if (IsSeated(seatedMask, c)) taxes[c] = TakeChairTax(changes[c], t);
         }
     } else if (room.nRoomType == ROOM_TAX_EACH_WIN) {
         for (int c = 0; c < chairs; ++c) {
             if (!IsSeated(seatedMask, c) || changes[c] <= 0 || changes[c] < room.nTaxThreshold) continue;
-            taxes[c] = TakeChairTax(changes[c], CeilTimes(rate, changes[c]));
+            taxes[c] = TakeChairTax(changes[c], TaxOf(room.nTaxRate, changes[c]));
         }
     }
 }
@@ -146,7 +163,8 @@ void TakeWinTax(const int32_t* changes, int32_t* taxes, uint32_t seatedMask, int
 int CheckPositive(int32_t* first, int32_t* second, int n, int32_t extra)
 {
     long long sum = extra;
-    for (int i = 0; i < n; ++i) sum += first[i];
+    for (int i = 0; i < n; ++i)
+        sum += first[i];
     if (sum < 1) return 1;
     for (int i = 0; i < n; ++i) {
         first[i] = 0;
@@ -170,7 +188,8 @@ int SettleSilver(int32_t* changes, int32_t* fees, const int32_t* silver, uint32_
         TakeFees(changes, fees, silver, seatedMask, chairs, room);
     }
     long long taken = 0;
-    for (int c = 0; c < chairs; ++c) taken += fees[c];
+    for (int c = 0; c < chairs; ++c)
+        taken += fees[c];
     return CheckPositive(changes, fees, chairs, ToInt32(taken));
 }
 

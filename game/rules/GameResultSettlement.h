@@ -29,8 +29,8 @@ struct RoomSettings {
     int32_t nBaseValue;
     int32_t nMinSilver;
     int32_t nFeePer100;
-    int32_t nLossCap;        // 0: none
-    int32_t nFeeRate;        // percent
+    int32_t nLossCap; // 0: none
+    int32_t nFeeRate; // percent
     int32_t nScoreThreshold;
     int32_t nRoomType;
     int32_t nFixedFee;
@@ -38,7 +38,7 @@ struct RoomSettings {
     int32_t nGameTimeCapMs;
     int32_t nMinScore;
     int32_t nMaxScore;
-    int32_t nTaxRate;        // per 10000
+    int32_t nTaxRate; // per 10000
     int32_t nTaxThreshold;
 };
 

@@ -18,7 +18,7 @@ struct RoundHistoryRecord {
     int32_t nChairCount;
     int32_t nBaseScore;
     int32_t nBaseSilver;
-    int32_t nChairStatus[ROUND_HISTORY_CHAIRS];  // only the first chair-count words are filled
+    int32_t nChairStatus[ROUND_HISTORY_CHAIRS]; // only the first chair-count words are filled
     int32_t nRoundCount;
     int32_t nHistoryLength;
     int32_t nReserved60[7];

@@ -13,7 +13,10 @@ uint64_t SplitMix64(uint64_t* state)
     return z ^ (z >> 31);
 }
 
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
 
 } // namespace
 
@@ -25,9 +28,15 @@ uint64_t EntropySeed()
     return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
-TableRandom::TableRandom() { SeedFromEntropy(); }
+TableRandom::TableRandom()
+{
+    SeedFromEntropy();
+}
 
-TableRandom::TableRandom(uint64_t seed) { Seed(seed); }
+TableRandom::TableRandom(uint64_t seed)
+{
+    Seed(seed);
+}
 
 void TableRandom::Seed(uint64_t seed)
 {
@@ -37,7 +46,10 @@ void TableRandom::Seed(uint64_t seed)
     m_nState[1] = SplitMix64(&s);
 }
 
-void TableRandom::SeedFromEntropy() { Seed(EntropySeed()); }
+void TableRandom::SeedFromEntropy()
+{
+    Seed(EntropySeed());
+}
 
 int TableRandom::Next()
 {

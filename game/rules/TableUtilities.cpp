@@ -11,7 +11,8 @@
 
 const int32_t LevelThresholds[LEVEL_COUNT] = {0,    10,   30,   60,    100,   200,   400,   640,   920,   1240,
                                               2140, 4640, 7390, 10390, 13640, 20640, 35640, 51640, 68640, 86640};
-const int32_t LevelValues[LEVEL_COUNT] = {1, 2, 3, 4, 5, 10, 12, 14, 16, 18, 50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
+const int32_t LevelValues[LEVEL_COUNT] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
+                                          50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
 
 namespace {
 
@@ -26,7 +27,8 @@ TableRandom& ProcessRandom()
 int SmallestOf(const int32_t* values, int n)
 {
     int m = values[0];
-    for (int i = 1; i < n; ++i) m = std::min(m, static_cast<int>(values[i]));
+    for (int i = 1; i < n; ++i)
+        m = std::min(m, static_cast<int>(values[i]));
     return m;
 }
 
@@ -133,20 +135,31 @@ int AnyHasFlags(const int32_t* values, int n, int32_t mask)
     return 0;
 }
 
-int AllHaveFlag2(const int32_t* values, int n) { return AllHaveFlags(values, n, 2); }
-int AllHaveFlag4(const int32_t* values, int n) { return AllHaveFlags(values, n, 4); }
-int AllHaveFlag4000(const int32_t* values, int n) { return AllHaveFlags(values, n, 0x4000); }
+int AllHaveFlag2(const int32_t* values, int n)
+{
+    return AllHaveFlags(values, n, 2);
+}
+int AllHaveFlag4(const int32_t* values, int n)
+{
+    return AllHaveFlags(values, n, 4);
+}
+int AllHaveFlag4000(const int32_t* values, int n)
+{
+    return AllHaveFlags(values, n, 0x4000);
+}
 
 void FillMinusOne(int32_t* words, int n)
 {
     if (!words) return;
-    for (int i = 0; i < n; ++i) words[i] = -1;
+    for (int i = 0; i < n; ++i)
+        words[i] = -1;
 }
 
 int SumInts(const int32_t* values, int n)
 {
     int sum = 0;
-    for (int i = 0; i < n; ++i) sum += values[i];
+    for (int i = 0; i < n; ++i)
+        sum += values[i];
     return sum;
 }
 

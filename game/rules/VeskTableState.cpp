@@ -17,6 +17,8 @@ void ResetTableState(VeskTableState* state)
     std::memset(reinterpret_cast<unsigned char*>(state) + RESET_RUN_OFFSET, 0xFF, RESET_RUN_WORDS * sizeof(int32_t));
     state->body.nLastChair = -1;
     state->body.nLevel = 1;
-    for (int32_t& word : state->body.nReserved2228) word = -1;
-    for (SeatTimerRecord& seat : state->seats) seat.nThrowWait = DEFAULT_THROW_WAIT;
+    for (int32_t& word : state->body.nReserved2228)
+        word = -1;
+    for (SeatTimerRecord& seat : state->seats)
+        seat.nThrowWait = DEFAULT_THROW_WAIT;
 }

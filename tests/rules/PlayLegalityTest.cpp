@@ -10,14 +10,29 @@
 namespace {
 
 // Card ids by suit and rank ("2" is rank 0, "A" rank 12).
-constexpr int Card(int suit, int rank) { return suit * 13 + rank; }
-constexpr int D(int rank) { return Card(SUIT_DIAMONDS, rank); }
-constexpr int C(int rank) { return Card(SUIT_CLUBS, rank); }
-constexpr int H(int rank) { return Card(SUIT_HEARTS, rank); }
-constexpr int S(int rank) { return Card(SUIT_SPADES, rank); }
+constexpr int Card(int suit, int rank)
+{
+    return suit * 13 + rank;
+}
+constexpr int D(int rank)
+{
+    return Card(SUIT_DIAMONDS, rank);
+}
+constexpr int C(int rank)
+{
+    return Card(SUIT_CLUBS, rank);
+}
+constexpr int H(int rank)
+{
+    return Card(SUIT_HEARTS, rank);
+}
+constexpr int S(int rank)
+{
+    return Card(SUIT_SPADES, rank);
+}
 constexpr int SJ = CARD_SMALL_JOKER;
 constexpr int BJ = CARD_BIG_JOKER;
-constexpr int NONE = SUIT_JOKER;  // no trump
+constexpr int NONE = SUIT_JOKER; // no trump
 constexpr int RANK_2 = 0, RANK_5 = 3, RANK_7 = 5, RANK_9 = 7, RANK_K = 11, RANK_A = 12;
 
 // A table list as the state holds it: cards from the front, -1 after the last.
@@ -187,7 +202,8 @@ CombinationEntry Entry(uint32_t kind, uint32_t mask, uint32_t value, std::vector
     entry.nKindMask = mask;
     entry.nValue = value;
     entry.nLength = static_cast<int32_t>(cards.size());
-    for (size_t i = 0; i < cards.size(); ++i) entry.nCards[i] = cards[i];
+    for (size_t i = 0; i < cards.size(); ++i)
+        entry.nCards[i] = cards[i];
     return entry;
 }
 
@@ -195,7 +211,8 @@ CombinationList ListOf(std::vector<CombinationEntry> entries)
 {
     CombinationList list;
     ClearCombinationList(&list);
-    for (size_t i = 0; i < entries.size(); ++i) list.entries[i] = entries[i];
+    for (size_t i = 0; i < entries.size(); ++i)
+        list.entries[i] = entries[i];
     list.nCount = static_cast<int32_t>(entries.size());
     return list;
 }
@@ -241,8 +258,7 @@ TEST(PlayLegality, PickBestCombination)
 TEST(PlayLegality, PickBeatingCombination)
 {
     CombinationEntry straight5 = Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 102, {D(1), C(2), H(3), S(4), D(5)});
-    CombinationEntry straight6 =
-        Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 103, {D(2), C(3), H(4), S(5), D(6), C(7)});
+    CombinationEntry straight6 = Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 103, {D(2), C(3), H(4), S(5), D(6), C(7)});
     CombinationEntry straight5High = Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 104, {D(3), C(4), H(5), S(6), D(7)});
     CombinationEntry pairRun2 = Entry(COMBO_PAIR_RUN, COMBO_PAIR_RUN, 2003, {D(2), C(2), D(3), C(3)});
     CombinationEntry pairRun3 = Entry(COMBO_PAIR_RUN, COMBO_PAIR_RUN, 3004, {D(3), C(3), D(4), C(4), D(5), C(5)});
@@ -284,8 +300,7 @@ TEST(PlayLegality, PickBeatingCombination)
 TEST(PlayLegality, CardLayerPickerIgnoresRunLength)
 {
     CombinationEntry straight5 = Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 102, {D(1), C(2), H(3), S(4), D(5)});
-    CombinationEntry straight6 =
-        Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 103, {D(2), C(3), H(4), S(5), D(6), C(7)});
+    CombinationEntry straight6 = Entry(COMBO_STRAIGHT, COMBO_STRAIGHT, 103, {D(2), C(3), H(4), S(5), D(6), C(7)});
     CombinationList list = ListOf({straight6});
     EXPECT_EQ(PickBeatingCombinationAnyLength(&straight5, &list), 1);
     EXPECT_EQ(list.nCount, 1);

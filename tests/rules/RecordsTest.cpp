@@ -58,9 +58,9 @@ TEST(Records, ResetTableState)
     for (size_t offset = 0; offset < sizeof(VeskTableState); offset += 4) {
         SCOPED_TRACE(offset);
         int32_t expected = 0;
-        if (offset >= 80 && offset < 296) expected = -1;       // header words 20..37, body words 0..35
-        if (offset >= 2228 && offset < 2324) expected = -1;    // the 24 words at 2228
-        if (offset == 432) expected = 1;                        // level
+        if (offset >= 80 && offset < 296) expected = -1;    // header words 20..37, body words 0..35
+        if (offset >= 2228 && offset < 2324) expected = -1; // the 24 words at 2228
+        if (offset == 432) expected = 1;                    // level
         if (offset >= 4680 && offset < 4920 && (offset - 4680) % 60 == 4) expected = DEFAULT_THROW_WAIT;
         EXPECT_EQ(WordAt(state.get(), offset), expected);
     }
