@@ -313,9 +313,13 @@ int CGameTable::BeginGame(int* pChair, const RoomSettings& room, const BeginLimi
     int nBaseSilver = m_nBaseSilver;
     BOOL bSilverCheck = bAll4 && !(m_dwTableFlags & TABLE_FLAG_NO_SILVER_CHECK);
     if (bSilverCheck) {
+        // The base silver follows the new room and flags; they are put back should a check refuse the start.
+        RoomSettings savedRoom = m_room;
         BOOL bSaved = m_bAllOption2;
+        m_room = room;
         m_bAllOption2 = bAll2;
         nBaseSilver = ComputeBaseSilver(room.nBaseValue);
+        m_room = savedRoom;
         m_bAllOption2 = bSaved;
         for (int c = 0; c < m_nChairCount; c++)
             if (m_pChairPlayer[c] && m_pChairPlayer[c]->nSilver < room.nMinSilver)
