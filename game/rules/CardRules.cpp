@@ -21,7 +21,8 @@ int CompactCards(const int32_t* pCards, int nCount, int nCardCount, int32_t* pOu
     int n = 0;
     for (int i = 0; pCards && i < nCount && n < nMax; i++)
         if (pCards[i] >= 0 && pCards[i] < nCardCount) pOut[n++] = pCards[i];
-    for (int i = n; i < nMax; i++) pOut[i] = -1;
+    for (int i = n; i < nMax; i++)
+        pOut[i] = -1;
     return n;
 }
 
@@ -48,9 +49,8 @@ CCardRules::CCardRules(int nTableId, int nRoomWord, int nLevelMultiplier, int nC
     : CGameTable(nTableId, nRoomWord, nLevelMultiplier, nChairCount, dwTableFlags, nFifthWord, nUnused),
       m_nCardCount(std::clamp(nCardCount, 0, DEAL_HAND_CARDS * 4)), m_nDeckCount(std::max(nDeckCount, 1)),
       m_nHandLimit(std::clamp(nHandLimit, 0, DEAL_HAND_CARDS)), m_nCardInts{nCardInt4, nCardInt5, nCardInt6, nCardInt7},
-      m_bHasExtraBlock(pExtraBlock != nullptr), m_nAuctionA(nAuctionA), m_nAuctionB(nAuctionB),
-      m_nAuctionC(nAuctionC), m_nAuctionUpper(nAuctionUpper), m_nAuctionLower(nAuctionLower),
-      m_nAuctionDefault(nAuctionDefault)
+      m_bHasExtraBlock(pExtraBlock != nullptr), m_nAuctionA(nAuctionA), m_nAuctionB(nAuctionB), m_nAuctionC(nAuctionC),
+      m_nAuctionUpper(nAuctionUpper), m_nAuctionLower(nAuctionLower), m_nAuctionDefault(nAuctionDefault)
 {
     std::memset(m_nExtraBlock, 0, sizeof m_nExtraBlock);
     if (pExtraBlock) std::memcpy(m_nExtraBlock, pExtraBlock, sizeof m_nExtraBlock);
@@ -59,7 +59,10 @@ CCardRules::CCardRules(int nTableId, int nRoomWord, int nLevelMultiplier, int nC
     InstallCardCallbacks(CardCallbacks{pfnValue, pfnSuit, pfnFace, pfnPoints, pfnSortValue, pfnLevelRank});
 }
 
-CCardRules::~CCardRules() { CCardRules::ResetState(TRUE); }
+CCardRules::~CCardRules()
+{
+    CCardRules::ResetState(TRUE);
+}
 
 void CCardRules::ResetState(BOOL bAll)
 {
@@ -70,9 +73,15 @@ void CCardRules::ResetState(BOOL bAll)
     m_nAuctionBest = m_nAuctionDefault;
 }
 
-int CCardRules::GetRoundHistorySize() const { return ROUND_HISTORY_SIZE; }
+int CCardRules::GetRoundHistorySize() const
+{
+    return ROUND_HISTORY_SIZE;
+}
 
-int CCardRules::BuildRoundHistory(void* pOut, int nSize) { return CGameTable::BuildRoundHistory(pOut, nSize); }
+int CCardRules::BuildRoundHistory(void* pOut, int nSize)
+{
+    return CGameTable::BuildRoundHistory(pOut, nSize);
+}
 
 int CCardRules::BuildSeatSnapshot(void* pOut, int nSize, int, BOOL)
 {
@@ -90,13 +99,25 @@ int CCardRules::BuildStatus(void* pOut, int nSize, int, BOOL)
     return TABLE_STATUS_SIZE;
 }
 
-int CCardRules::GetResultSize() const { return CARD_RULES_RESULT_BYTES; }
+int CCardRules::GetResultSize() const
+{
+    return CARD_RULES_RESULT_BYTES;
+}
 
-int CCardRules::PickFirstChair() { return m_nRoundCount == 1 ? RandomBelow(m_random, m_nChairCount) : m_nBankerChair; }
+int CCardRules::PickFirstChair()
+{
+    return m_nRoundCount == 1 ? RandomBelow(m_random, m_nChairCount) : m_nBankerChair;
+}
 
-int CCardRules::PickNextBanker() { return m_nBankerChair; }
+int CCardRules::PickNextBanker()
+{
+    return m_nBankerChair;
+}
 
-uint32_t CCardRules::BeginPlay() { return SetStatusBits(TABLE_STATUS_PLAYING | TABLE_STATUS_WAIT_ACTION); }
+uint32_t CCardRules::BeginPlay()
+{
+    return SetStatusBits(TABLE_STATUS_PLAYING | TABLE_STATUS_WAIT_ACTION);
+}
 
 uint32_t CCardRules::EndPlay()
 {
@@ -111,21 +132,39 @@ BOOL CCardRules::IsCardGameRequest(int nId) const
 
 void CCardRules::FillStatusHeader(TableStatusHeader*) {}
 
-int CCardRules::DealCard(int) { return 0; }
+int CCardRules::DealCard(int)
+{
+    return 0;
+}
 
-int CCardRules::MoveCard(int, int, int) { return 1; }
+int CCardRules::MoveCard(int, int, int)
+{
+    return 1;
+}
 
-int CCardRules::SetCardStatus(int, int, int) { return 0; }
+int CCardRules::SetCardStatus(int, int, int)
+{
+    return 0;
+}
 
 void CCardRules::MarkSeatTableCardsDone(int) {}
 
 void CCardRules::MarkTableCardsDone() {}
 
-int CCardRules::HighestCardOfSeat(int) { return 0; }
+int CCardRules::HighestCardOfSeat(int)
+{
+    return 0;
+}
 
-CardRecord* CCardRules::FindCardRecord(int) { return nullptr; }
+CardRecord* CCardRules::FindCardRecord(int)
+{
+    return nullptr;
+}
 
-int CCardRules::GetSeatHand(int, int32_t*, int) { return 0; }
+int CCardRules::GetSeatHand(int, int32_t*, int)
+{
+    return 0;
+}
 
 BOOL CCardRules::CardsBelongToSeat(int nChair, const int32_t* pCards, int nCount)
 {
@@ -160,13 +199,22 @@ int CCardRules::ApplyPlay(PlayRecord*)
     return 0;
 }
 
-int CCardRules::UpdateSeatTime(int) { return 0; }
+int CCardRules::UpdateSeatTime(int)
+{
+    return 0;
+}
 
-void CCardRules::NextActor(PlayRecord*) { SetStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_WAIT_ACTION); }
+void CCardRules::NextActor(PlayRecord*)
+{
+    SetStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_WAIT_ACTION);
+}
 
 void CCardRules::SetLevel(int) {}
 
-int CCardRules::GetLevel() const { return 0; }
+int CCardRules::GetLevel() const
+{
+    return 0;
+}
 
 int CCardRules::CountValidCards(const int32_t* pCards, int nCount) const
 {
@@ -180,11 +228,15 @@ int CCardRules::GetHandSize(int nChair) const
 {
     if (!IsSeat(nChair)) return 0;
     int n = 0;
-    for (int v = 0; v < CARD_VALUE_COUNT; v++) n += m_nValueCounts[nChair][v];
+    for (int v = 0; v < CARD_VALUE_COUNT; v++)
+        n += m_nValueCounts[nChair][v];
     return n;
 }
 
-int CCardRules::PartnerChair(int nChair) const { return NextChair(NextChair(nChair)); }
+int CCardRules::PartnerChair(int nChair) const
+{
+    return NextChair(NextChair(nChair));
+}
 
 int CCardRules::AuctionBid(const BidRecord* pBid, BOOL* pFinished)
 {
@@ -257,11 +309,20 @@ int CCardRules::CountByValue(const int32_t* pCards, int nCount, int32_t* pCounts
     return nValid;
 }
 
-BOOL CCardRules::IsWildCard(int) const { return FALSE; }
+BOOL CCardRules::IsWildCard(int) const
+{
+    return FALSE;
+}
 
-BOOL CCardRules::IsWildValue(int) const { return FALSE; }
+BOOL CCardRules::IsWildValue(int) const
+{
+    return FALSE;
+}
 
-int CCardRules::Rank(int nValue, int nLevel) const { return GetLevelRank(nValue, nLevel, 0); }
+int CCardRules::Rank(int nValue, int nLevel) const
+{
+    return GetLevelRank(nValue, nLevel, 0);
+}
 
 int CCardRules::CountWildCards(const int32_t* pCounts, int nSize, int nExcept) const
 {
@@ -382,7 +443,10 @@ BOOL CCardRules::CombinationBeats(const CombinationEntry* pA, const CombinationE
     return pB->nValue > pA->nValue;
 }
 
-int CCardRules::PickBestCombination(CombinationList* pList) const { return ::PickBestCombination(pList); }
+int CCardRules::PickBestCombination(CombinationList* pList) const
+{
+    return ::PickBestCombination(pList);
+}
 
 int CCardRules::PickBeatingCombination(const CombinationEntry* pTarget, CombinationList* pList) const
 {
@@ -410,7 +474,8 @@ int CCardRules::MoveCardsOfValue(int32_t* pOut, int nOutSize, int32_t* pSrc, int
 {
     if (!pOut || !pSrc || nNeed < 1) return 0;
     int nStart = 0;
-    while (nStart < nOutSize && pOut[nStart] != -1) nStart++;
+    while (nStart < nOutSize && pOut[nStart] != -1)
+        nStart++;
     int nPos = nStart;
     auto take = [&](bool bWild) {
         for (int i = 0; i < nSrcCount && nPos - nStart < nNeed && nPos < nOutSize; i++) {
@@ -441,8 +506,7 @@ BOOL CCardRules::ThresholdFor(const CombinationEntry* pEntry, uint32_t nKind, in
     return TRUE;
 }
 
-void CCardRules::FillEntry(CombinationEntry* pEntry, uint32_t nKind, uint32_t nMask, uint32_t nValue,
-                           int nLength) const
+void CCardRules::FillEntry(CombinationEntry* pEntry, uint32_t nKind, uint32_t nMask, uint32_t nValue, int nLength) const
 {
     pEntry->nKind = nKind;
     pEntry->nKindMask = nMask;
@@ -683,7 +747,8 @@ namespace {
 BOOL RunFits(const int32_t* pCounts, int nStart, int nLength, int nPer, int nWild)
 {
     int nShort = 0;
-    for (int v = nStart; v < nStart + nLength; v++) nShort += std::max(0, nPer - static_cast<int>(pCounts[v]));
+    for (int v = nStart; v < nStart + nLength; v++)
+        nShort += std::max(0, nPer - static_cast<int>(pCounts[v]));
     return nShort <= nWild;
 }
 } // namespace
@@ -737,7 +802,8 @@ BOOL CCardRules::FindPlane(const int32_t* pCards, int nCount, const int32_t* pCo
         }
         for (int t = 2; t <= 14 - nLength; t++) {
             if (t == s || !RunFits(nLeft, t, nLength, 2, nLeftWild)) continue;
-            uint32_t nKey = static_cast<uint32_t>(10000 * nLength + 100 * Rank(s, NO_PROMOTION) + Rank(t, NO_PROMOTION));
+            uint32_t nKey =
+                static_cast<uint32_t>(10000 * nLength + 100 * Rank(s, NO_PROMOTION) + Rank(t, NO_PROMOTION));
             if (nKey <= nThreshold) continue;
             if (nBestS < 0 || nKey < nBestKey) {
                 nBestS = s;
@@ -768,8 +834,8 @@ BOOL CCardRules::FindBomb(const int32_t* pCards, int nCount, const int32_t* pCou
     for (int nLen = nFrom; nLen <= nTo; nLen++) {
         int v = FindValueWithCountAbove(pCounts, CARD_VALUE_COUNT, nLen, nWild, nThreshold);
         if (v < 0) continue;
-        FillEntry(pEntry, COMBO_BOMB, COMBO_MASK_BOMB,
-                  static_cast<uint32_t>(Rank(v, GetLevel()) + 10000 * (nLen - 4)), nLen);
+        FillEntry(pEntry, COMBO_BOMB, COMBO_MASK_BOMB, static_cast<uint32_t>(Rank(v, GetLevel()) + 10000 * (nLen - 4)),
+                  nLen);
         FillRunCards(pCards, nCount, pEntry, v, 1, nLen);
         return TRUE;
     }
@@ -843,7 +909,10 @@ BOOL CCardRules::FindFourJokers(const int32_t* pCards, int nCount, const int32_t
     return TRUE;
 }
 
-const int32_t* CCardRules::GetValueCounts(int nSeat) const { return IsSeat(nSeat) ? m_nValueCounts[nSeat] : nullptr; }
+const int32_t* CCardRules::GetValueCounts(int nSeat) const
+{
+    return IsSeat(nSeat) ? m_nValueCounts[nSeat] : nullptr;
+}
 
 int32_t* CCardRules::EnsureDealHands()
 {

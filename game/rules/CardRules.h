@@ -28,9 +28,9 @@ struct PlayRecord {
     int32_t nNextChair; // 4: written by NextActor
     int32_t nNewTurn;   // 5: written by NextActor
     int32_t nWord6[6];
-    uint32_t nKinds;    // 12: the combination kinds the play may form
+    uint32_t nKinds; // 12: the combination kinds the play may form
     int32_t nWord13[2];
-    int32_t nCardCount; // 15
+    int32_t nCardCount;                // 15
     int32_t nCards[PLAY_RECORD_CARDS]; // 16..: -1 after the last
 };
 static_assert(sizeof(PlayRecord) == 80 * 4);

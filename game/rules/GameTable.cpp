@@ -74,15 +74,22 @@ void CGameTable::LoadTableInfo(const int32_t* pInfo)
     m_dwStatus = TABLE_STATUS_IDLE_MARK;
 }
 
-void CGameTable::ClearTableInfo() { std::memset(m_nTableInfo, 0, sizeof m_nTableInfo); }
+void CGameTable::ClearTableInfo()
+{
+    std::memset(m_nTableInfo, 0, sizeof m_nTableInfo);
+}
 
-BOOL CGameTable::HasTableInfo() const { return m_nTableInfo[1] != 0; }
+BOOL CGameTable::HasTableInfo() const
+{
+    return m_nTableInfo[1] != 0;
+}
 
 void CGameTable::ResetState(BOOL bAll)
 {
     DWORD dwNow = GetTickCount();
     if (bAll) {
-        for (auto& lookers : m_lookers) lookers.clear();
+        for (auto& lookers : m_lookers)
+            lookers.clear();
         std::fill(std::begin(m_pChairPlayer), std::end(m_pChairPlayer), nullptr);
         m_users.clear();
         std::fill(std::begin(m_dwChairOptions), std::end(m_dwChairOptions), 0u);
@@ -156,7 +163,10 @@ void CGameTable::ResetTable()
     m_nSavedResultSize = 0;
 }
 
-void CGameTable::ResetAll() { ResetState(TRUE); }
+void CGameTable::ResetAll()
+{
+    ResetState(TRUE);
+}
 
 int CGameTable::AddPlayer(std::unique_ptr<TableUser> pUser)
 {
@@ -194,7 +204,8 @@ int CGameTable::RemovePlayer(int nUserId, std::unique_ptr<TableUser>* ppKept)
     int nChair = -1;
     for (int c = 0; c < m_nChairCount; c++)
         if (m_pChairPlayer[c] == pUser) nChair = c;
-    for (auto& lookers : m_lookers) lookers.erase(nUserId);
+    for (auto& lookers : m_lookers)
+        lookers.erase(nUserId);
     if (ppKept) *ppKept = std::move(it->second);
     m_users.erase(it);
     if (nChair >= 0) ResetChair(nChair);
@@ -213,7 +224,8 @@ int CGameTable::RemoveLooker(int nUserId, int nChair)
 
 int CGameTable::RemoveUser(int nUserId, BOOL bFromMap)
 {
-    for (auto& lookers : m_lookers) lookers.erase(nUserId);
+    for (auto& lookers : m_lookers)
+        lookers.erase(nUserId);
     if (bFromMap) {
         auto it = m_users.find(nUserId);
         if (it != m_users.end()) {
@@ -245,13 +257,25 @@ BOOL CGameTable::IsFull() const
     return TRUE;
 }
 
-BOOL CGameTable::IsEmpty() const { return m_users.empty(); }
+BOOL CGameTable::IsEmpty() const
+{
+    return m_users.empty();
+}
 
-BOOL CGameTable::IsFullAndOpen() const { return IsFull() && m_nTableInfo[1] != 0; }
+BOOL CGameTable::IsFullAndOpen() const
+{
+    return IsFull() && m_nTableInfo[1] != 0;
+}
 
-BOOL CGameTable::IsChairInRange(int nChair) const { return nChair >= 0 && nChair < m_nChairCount; }
+BOOL CGameTable::IsChairInRange(int nChair) const
+{
+    return nChair >= 0 && nChair < m_nChairCount;
+}
 
-int CGameTable::GetUserCount() const { return static_cast<int>(m_users.size()); }
+int CGameTable::GetUserCount() const
+{
+    return static_cast<int>(m_users.size());
+}
 
 TableUser* CGameTable::FindPlayer(int nUserId) const
 {
@@ -265,16 +289,25 @@ TableUser* CGameTable::FindLooker(int nUserId) const
     return it != m_users.end() && it->second->nLookOn != 0 ? it->second.get() : nullptr;
 }
 
-TableUser* CGameTable::GetChairPlayer(int nChair) const { return IsChairInRange(nChair) ? m_pChairPlayer[nChair] : nullptr; }
+TableUser* CGameTable::GetChairPlayer(int nChair) const
+{
+    return IsChairInRange(nChair) ? m_pChairPlayer[nChair] : nullptr;
+}
 
 int CGameTable::GetLookerCount(int nChair) const
 {
     return IsChairInRange(nChair) ? static_cast<int>(m_lookers[nChair].size()) : 0;
 }
 
-BOOL CGameTable::ChairHasPlayer(int nChair) const { return IsChairInRange(nChair) && m_pChairPlayer[nChair] != nullptr; }
+BOOL CGameTable::ChairHasPlayer(int nChair) const
+{
+    return IsChairInRange(nChair) && m_pChairPlayer[nChair] != nullptr;
+}
 
-void CGameTable::StartGame() { SetBankerChair(PickFirstChair()); }
+void CGameTable::StartGame()
+{
+    SetBankerChair(PickFirstChair());
+}
 
 void CGameTable::SetBankerChair(int nChair)
 {
@@ -322,8 +355,7 @@ int CGameTable::BeginGame(int* pChair, const RoomSettings& room, const BeginLimi
         m_room = savedRoom;
         m_bAllOption2 = bSaved;
         for (int c = 0; c < m_nChairCount; c++)
-            if (m_pChairPlayer[c] && m_pChairPlayer[c]->nSilver < room.nMinSilver)
-                return refuse(BEGIN_ERR_SILVER, c);
+            if (m_pChairPlayer[c] && m_pChairPlayer[c]->nSilver < room.nMinSilver) return refuse(BEGIN_ERR_SILVER, c);
     }
     for (int c = 0; c < m_nChairCount; c++) {
         const TableUser* p = m_pChairPlayer[c];
@@ -368,7 +400,10 @@ void CGameTable::PrepareNextGame()
     ResetState(FALSE);
 }
 
-int CGameTable::GetRoundHistorySize() const { return ROUND_HISTORY_BASE_BYTES; }
+int CGameTable::GetRoundHistorySize() const
+{
+    return ROUND_HISTORY_BASE_BYTES;
+}
 
 int CGameTable::BuildRoundHistory(void* pOut, int nSize)
 {
@@ -379,13 +414,17 @@ int CGameTable::BuildRoundHistory(void* pOut, int nSize)
     PutWord(pOut, 8, m_nChairCount);
     PutWord(pOut, 12, m_nBaseScore);
     PutWord(pOut, 16, m_nBaseSilver);
-    for (int c = 0; c < m_nChairCount; c++) PutWord(pOut, 20 + 4 * c, static_cast<int32_t>(m_dwChairStatus[c]));
+    for (int c = 0; c < m_nChairCount; c++)
+        PutWord(pOut, 20 + 4 * c, static_cast<int32_t>(m_dwChairStatus[c]));
     PutWord(pOut, 52, m_nRoundCount);
     PutWord(pOut, 56, GetHistoryLength());
     return ROUND_HISTORY_BASE_BYTES;
 }
 
-int CGameTable::GetTableStateSize() const { return 0; }
+int CGameTable::GetTableStateSize() const
+{
+    return 0;
+}
 
 int CGameTable::BuildSeatSnapshot(void* pOut, int nSize, int, BOOL)
 {
@@ -393,7 +432,10 @@ int CGameTable::BuildSeatSnapshot(void* pOut, int nSize, int, BOOL)
     return 0;
 }
 
-int CGameTable::GetStatusSize() const { return 0; }
+int CGameTable::GetStatusSize() const
+{
+    return 0;
+}
 
 int CGameTable::BuildStatus(void* pOut, int nSize, int, BOOL)
 {
@@ -401,9 +443,15 @@ int CGameTable::BuildStatus(void* pOut, int nSize, int, BOOL)
     return 0;
 }
 
-int CGameTable::GetResultSize() const { return PLATFORM_RESULT_BYTES; }
+int CGameTable::GetResultSize() const
+{
+    return PLATFORM_RESULT_BYTES;
+}
 
-BOOL CGameTable::IsIdle() const { return !(m_dwStatus & TABLE_STATUS_PLAYING); }
+BOOL CGameTable::IsIdle() const
+{
+    return !(m_dwStatus & TABLE_STATUS_PLAYING);
+}
 
 int CGameTable::GetSideCount() const
 {
@@ -425,7 +473,10 @@ int CGameTable::CountChairsOnSide(int nSide) const
     return n;
 }
 
-int CGameTable::CountChairsNotOnSide(int nSide) const { return m_nChairCount - CountChairsOnSide(nSide); }
+int CGameTable::CountChairsNotOnSide(int nSide) const
+{
+    return m_nChairCount - CountChairsOnSide(nSide);
+}
 
 int CGameTable::NextChairOnSide(int nChair, int nSide) const
 {
@@ -451,12 +502,19 @@ int CGameTable::NextChairNotOnSide(int nChair, int nSide) const
 
 void CGameTable::ResetSides()
 {
-    for (int c = 0; c < m_nChairCount; c++) m_nSide[c] = c;
+    for (int c = 0; c < m_nChairCount; c++)
+        m_nSide[c] = c;
 }
 
-BOOL CGameTable::IsSame(int a, int b) const { return a == b; }
+BOOL CGameTable::IsSame(int a, int b) const
+{
+    return a == b;
+}
 
-int CGameTable::GetSide(int nChair) const { return IsChairInRange(nChair) ? m_nSide[nChair] : -1; }
+int CGameTable::GetSide(int nChair) const
+{
+    return IsChairInRange(nChair) ? m_nSide[nChair] : -1;
+}
 
 void CGameTable::SetSide(int nChair, int nSide)
 {
@@ -469,9 +527,15 @@ BOOL CGameTable::UpdateFirstGameFlag()
     return m_bFirstGame;
 }
 
-BOOL CGameTable::GetFirstGameFlag() const { return m_bFirstGame; }
+BOOL CGameTable::GetFirstGameFlag() const
+{
+    return m_bFirstGame;
+}
 
-int CGameTable::GetCurrentChair() const { return m_nCurrentChair; }
+int CGameTable::GetCurrentChair() const
+{
+    return m_nCurrentChair;
+}
 
 void CGameTable::BookPreviousChairTime(DWORD dwNow)
 {
@@ -500,11 +564,20 @@ void CGameTable::SetCurrentChair(int nChair)
     m_dwLastAction = dwNow;
 }
 
-void CGameTable::TouchAction() { m_dwLastAction = GetTickCount(); }
+void CGameTable::TouchAction()
+{
+    m_dwLastAction = GetTickCount();
+}
 
-int CGameTable::NextChair(int nChair) const { return (m_nChairCount + nChair - 1) % m_nChairCount; }
+int CGameTable::NextChair(int nChair) const
+{
+    return (m_nChairCount + nChair - 1) % m_nChairCount;
+}
 
-int CGameTable::PrevChair(int nChair) const { return (nChair + 1) % m_nChairCount; }
+int CGameTable::PrevChair(int nChair) const
+{
+    return (nChair + 1) % m_nChairCount;
+}
 
 int CGameTable::GiveTurnToBanker()
 {
@@ -512,13 +585,25 @@ int CGameTable::GiveTurnToBanker()
     return m_nCurrentChair;
 }
 
-int CGameTable::PickFirstChair() { return RandomBelow(m_random, m_nChairCount); }
+int CGameTable::PickFirstChair()
+{
+    return RandomBelow(m_random, m_nChairCount);
+}
 
-int CGameTable::PickNextBanker() { return RandomBelow(m_random, m_nChairCount); }
+int CGameTable::PickNextBanker()
+{
+    return RandomBelow(m_random, m_nChairCount);
+}
 
-int CGameTable::RecordWord0(const int32_t* pRecord) const { return pRecord ? pRecord[0] : 0; }
+int CGameTable::RecordWord0(const int32_t* pRecord) const
+{
+    return pRecord ? pRecord[0] : 0;
+}
 
-int CGameTable::RecordWord1(const int32_t* pRecord) const { return pRecord ? pRecord[1] : 0; }
+int CGameTable::RecordWord1(const int32_t* pRecord) const
+{
+    return pRecord ? pRecord[1] : 0;
+}
 
 uint32_t CGameTable::SetStatusBits(uint32_t dwBits)
 {
@@ -540,15 +625,30 @@ void CGameTable::SetStatus(uint32_t dwStatus)
     m_dwLastAction = GetTickCount();
 }
 
-uint32_t CGameTable::BeginPlay() { return SetStatusBits(TABLE_STATUS_PLAYING); }
+uint32_t CGameTable::BeginPlay()
+{
+    return SetStatusBits(TABLE_STATUS_PLAYING);
+}
 
-uint32_t CGameTable::EndPlay() { return SetStatusBits(0); }
+uint32_t CGameTable::EndPlay()
+{
+    return SetStatusBits(0);
+}
 
-void CGameTable::SetWaitBit() { SetStatusBits(TABLE_STATUS_WAIT); }
+void CGameTable::SetWaitBit()
+{
+    SetStatusBits(TABLE_STATUS_WAIT);
+}
 
-void CGameTable::ClearWaitBit() { ClearStatusBits(TABLE_STATUS_WAIT); }
+void CGameTable::ClearWaitBit()
+{
+    ClearStatusBits(TABLE_STATUS_WAIT);
+}
 
-int CGameTable::SettlePoints(GameResultBlock*, int, int, int32_t*) { return 0; }
+int CGameTable::SettlePoints(GameResultBlock*, int, int, int32_t*)
+{
+    return 0;
+}
 
 BOOL CGameTable::IsWinner(const GameResultBlock*, int, int nChair) const
 {
@@ -559,11 +659,20 @@ BOOL CGameTable::IsWinner(const GameResultBlock*, int, int nChair) const
     return FALSE;
 }
 
-void CGameTable::SetLostEnd(BOOL bForced) { m_nEndKind = bForced ? END_BANKER_LOST_FORCED : END_BANKER_LOST; }
+void CGameTable::SetLostEnd(BOOL bForced)
+{
+    m_nEndKind = bForced ? END_BANKER_LOST_FORCED : END_BANKER_LOST;
+}
 
-void CGameTable::SetDrawEnd() { m_nEndKind = END_NO_WINNER; }
+void CGameTable::SetDrawEnd()
+{
+    m_nEndKind = END_NO_WINNER;
+}
 
-int CGameTable::GetTableInfoWord1() const { return m_nTableInfo[1]; }
+int CGameTable::GetTableInfoWord1() const
+{
+    return m_nTableInfo[1];
+}
 
 int CGameTable::ComputeBaseScore(int nGiven)
 {
@@ -599,11 +708,15 @@ int CGameTable::ComputeBaseSilver(int nMultiplier)
     return static_cast<int>(std::clamp<int64_t>(nValue, INT32_MIN, INT32_MAX));
 }
 
-int CGameTable::LevelOf(int nScore) const { return LevelFromScore(nScore, m_nLevelMultiplier); }
+int CGameTable::LevelOf(int nScore) const
+{
+    return LevelFromScore(nScore, m_nLevelMultiplier);
+}
 
 void CGameTable::ComputeLevels(const int32_t* pOldScores, const int32_t* pChanges, int32_t* pLevels) const
 {
-    for (int c = 0; c < m_nChairCount; c++) pLevels[c] = LevelOf(pOldScores[c] + pChanges[c]);
+    for (int c = 0; c < m_nChairCount; c++)
+        pLevels[c] = LevelOf(pOldScores[c] + pChanges[c]);
 }
 
 int CGameTable::ValueForLevel(const int32_t* pScores, int n) const
@@ -636,9 +749,15 @@ void CGameTable::FillResultBase(GameResultBlock* pResult)
     if (pResult) pResult->nNextBaseSilver = ComputeBaseSilver(m_room.nBaseValue);
 }
 
-int CGameTable::SumChairs(const int32_t* pValues) const { return SumInts(pValues, m_nChairCount); }
+int CGameTable::SumChairs(const int32_t* pValues) const
+{
+    return SumInts(pValues, m_nChairCount);
+}
 
-int CGameTable::GetFeeUnitCap() const { return FEE_UNIT_CAP; }
+int CGameTable::GetFeeUnitCap() const
+{
+    return FEE_UNIT_CAP;
+}
 
 BOOL CGameTable::CheckPositive(int32_t* pFirst, int32_t* pSecond, int nValue) const
 {
@@ -668,9 +787,15 @@ void CGameTable::TakeWinTax(const int32_t* pChanges, int32_t* pTaxes) const
     ::TakeWinTax(pChanges, pTaxes, SeatedMask(), m_nChairCount, m_room);
 }
 
-void CGameTable::TakeChairFee(int32_t* pChange, int32_t* pFee) const { ::TakeChairFee(pChange, pFee, m_room); }
+void CGameTable::TakeChairFee(int32_t* pChange, int32_t* pFee) const
+{
+    ::TakeChairFee(pChange, pFee, m_room);
+}
 
-int CGameTable::TakeChairTax(int nGain, int nThreshold) const { return ::TakeChairTax(nGain, nThreshold); }
+int CGameTable::TakeChairTax(int nGain, int nThreshold) const
+{
+    return ::TakeChairTax(nGain, nThreshold);
+}
 
 // The platform's result steps, after the game has written its own fields.
 int CGameTable::BuildGameResult(GameResultBlock* pResult, int nSize, int nChair)
@@ -680,7 +805,8 @@ int CGameTable::BuildGameResult(GameResultBlock* pResult, int nSize, int nChair)
     pResult->nChairCount = m_nChairCount;
     pResult->nRoundCount = m_nRoundCount;
     pResult->nBanker = m_nBankerChair;
-    for (int c = 0; c < RESULT_CHAIRS; c++) pResult->nSides[c] = c < m_nChairCount ? m_nSide[c] : -1;
+    for (int c = 0; c < RESULT_CHAIRS; c++)
+        pResult->nSides[c] = c < m_nChairCount ? m_nSide[c] : -1;
     pResult->nBaseScore = m_nBaseScore;
     pResult->nBaseSilver = m_nBaseSilver;
 
@@ -690,8 +816,8 @@ int CGameTable::BuildGameResult(GameResultBlock* pResult, int nSize, int nChair)
     ComputeScoreChanges(pResult, nSize, pResult->nScoreChanges, pResult->nSilverChanges);
 
     if (m_bAllOption4 && m_nBaseSilver != 0)
-        SettleSilver(pResult->nSilverChanges, pResult->nFees, pResult->nOldSilver, SeatedMask(), m_nChairCount,
-                     m_room, m_dwTableFlags);
+        SettleSilver(pResult->nSilverChanges, pResult->nFees, pResult->nOldSilver, SeatedMask(), m_nChairCount, m_room,
+                     m_dwTableFlags);
 
     ComputeLevels(pResult->nOldScores, pResult->nScoreChanges, pResult->nLevels);
     pResult->nFlags |= ResultFlagA() | ResultFlagB();
@@ -790,7 +916,10 @@ void CGameTable::GetChairScores(GameResultBlock* pResult) const
     }
 }
 
-BOOL CGameTable::IsPlaying() const { return (m_dwStatus & TABLE_STATUS_PLAYING) != 0; }
+BOOL CGameTable::IsPlaying() const
+{
+    return (m_dwStatus & TABLE_STATUS_PLAYING) != 0;
+}
 
 BOOL CGameTable::IsEarlyLeave(int nChair, int nSeconds) const
 {
@@ -811,7 +940,10 @@ int CGameTable::AreOpponents(int a, int b, int x) const
     return -x;
 }
 
-int CGameTable::Negate(int x) const { return -x; }
+int CGameTable::Negate(int x) const
+{
+    return -x;
+}
 
 int CGameTable::LimitLoss(int nChair, int nPoints, int* pFee) const
 {
@@ -901,13 +1033,25 @@ BOOL AnyPlayerOption(TableUser* const* pPlayers, int nCount, int32_t nOption)
 }
 } // namespace
 
-BOOL CGameTable::AnyOption400() const { return AnyPlayerOption(m_pChairPlayer, m_nChairCount, 0x400); }
+BOOL CGameTable::AnyOption400() const
+{
+    return AnyPlayerOption(m_pChairPlayer, m_nChairCount, 0x400);
+}
 
-BOOL CGameTable::AnyOption80000() const { return AnyPlayerOption(m_pChairPlayer, m_nChairCount, 0x80000); }
+BOOL CGameTable::AnyOption80000() const
+{
+    return AnyPlayerOption(m_pChairPlayer, m_nChairCount, 0x80000);
+}
 
-BOOL CGameTable::AnyOption200() const { return AnyPlayerOption(m_pChairPlayer, m_nChairCount, 0x200); }
+BOOL CGameTable::AnyOption200() const
+{
+    return AnyPlayerOption(m_pChairPlayer, m_nChairCount, 0x200);
+}
 
-BOOL CGameTable::IsStatus2() const { return (m_dwStatus & TABLE_STATUS_IDLE_MARK) != 0; }
+BOOL CGameTable::IsStatus2() const
+{
+    return (m_dwStatus & TABLE_STATUS_IDLE_MARK) != 0;
+}
 
 BOOL CGameTable::IsIdleTooLong() const
 {
@@ -921,9 +1065,15 @@ BOOL CGameTable::AnyChairBit1() const
     return FALSE;
 }
 
-BOOL CGameTable::HasUsers() const { return !m_users.empty(); }
+BOOL CGameTable::HasUsers() const
+{
+    return !m_users.empty();
+}
 
-BOOL CGameTable::IsTurnExpired() const { return GetTickCount() - m_dwTurnStart >= m_dwTurnAllowance; }
+BOOL CGameTable::IsTurnExpired() const
+{
+    return GetTickCount() - m_dwTurnStart >= m_dwTurnAllowance;
+}
 
 BOOL CGameTable::IsStale() const
 {
@@ -955,9 +1105,15 @@ int CGameTable::CountChairEvent(int nChair)
     return ++m_nEventCount[nChair];
 }
 
-BOOL CGameTable::AnyChairBit1Flag() const { return AnyChairBit1() ? 1 : 0; }
+BOOL CGameTable::AnyChairBit1Flag() const
+{
+    return AnyChairBit1() ? 1 : 0;
+}
 
-BOOL CGameTable::IsRoundCountZero() const { return m_nRoundCount == 0; }
+BOOL CGameTable::IsRoundCountZero() const
+{
+    return m_nRoundCount == 0;
+}
 
 int CGameTable::FinishGame(GameResultBlock* pResult, int nSize, int nChair, BOOL bAborted, const LevelNameMap* pNames)
 {
@@ -974,7 +1130,8 @@ int CGameTable::FinishGame(GameResultBlock* pResult, int nSize, int nChair, BOOL
 
 void CGameTable::AddResultToPlayers(const PlayerResultRecord* pRecords, int nCount)
 {
-    for (int i = 0; pRecords && i < nCount; i++) AddRecordWord9(&pRecords[i]);
+    for (int i = 0; pRecords && i < nCount; i++)
+        AddRecordWord9(&pRecords[i]);
 }
 
 int CGameTable::GetUserWord12(int nUserId) const
@@ -993,7 +1150,10 @@ void CGameTable::MarkChairBit2(int nChair)
     if (IsChairInRange(nChair)) m_dwChairStatus[nChair] |= CHAIR_STATUS_MARK2;
 }
 
-BOOL CGameTable::IsCountdownRunning() const { return IsIdle() && CountdownAllowed() && m_nCountdownSeconds > 0; }
+BOOL CGameTable::IsCountdownRunning() const
+{
+    return IsIdle() && CountdownAllowed() && m_nCountdownSeconds > 0;
+}
 
 int CGameTable::StartCountdown(BOOL bOn, int nSeconds)
 {
@@ -1008,7 +1168,10 @@ int CGameTable::StartCountdown(BOOL bOn, int nSeconds)
     return 1;
 }
 
-int CGameTable::GetCountdownSeconds() const { return m_nCountdownSeconds; }
+int CGameTable::GetCountdownSeconds() const
+{
+    return m_nCountdownSeconds;
+}
 
 int CGameTable::CountKnownUsers() const
 {
@@ -1114,7 +1277,8 @@ void CGameTable::SaveChairScores(BOOL)
         m_nSavedScores[c][0] = p->nUserId;
         int32_t nWords[sizeof(TableUser) / sizeof(int32_t)];
         std::memcpy(nWords, p, sizeof nWords);
-        for (int i = 1; i <= 9; i++) m_nSavedScores[c][i] = nWords[i];
+        for (int i = 1; i <= 9; i++)
+            m_nSavedScores[c][i] = nWords[i];
     }
 }
 
@@ -1128,7 +1292,10 @@ void CGameTable::RandomizeLosses(int32_t* pValues, int32_t* pDiff)
     }
 }
 
-int CGameTable::RandomBonus(int nValue) { return ::RandomBonus(nValue, m_random); }
+int CGameTable::RandomBonus(int nValue)
+{
+    return ::RandomBonus(nValue, m_random);
+}
 
 void CGameTable::GetBonusTable(int* pOdds, int* pShares, int* pPercents, int n) const
 {
@@ -1153,7 +1320,10 @@ BOOL CGameTable::CollectChairValues(const int32_t* pValues, int32_t* pUserIds, i
     return bAny;
 }
 
-int CGameTable::GetHistoryLength() const { return 120; }
+int CGameTable::GetHistoryLength() const
+{
+    return 120;
+}
 
 namespace {
 constexpr int TEST_SEAT_CHAIR = 16;
@@ -1185,8 +1355,10 @@ void CGameTable::MakeTestSeatData(int, uint8_t* pRecord)
     PutWord(pRecord, 24, m_random.Next() % 107);
     PutWord(pRecord, 28, 10 + m_random.Next() % 91);
     int nByte32 = m_random.Next() % 187;
-    if (nByte20 == 0 && nByte32 == 1) nByte32 = 0;
-    else if (nByte20 == 1 && nByte32 == 0) nByte32 = 1;
+    if (nByte20 == 0 && nByte32 == 1)
+        nByte32 = 0;
+    else if (nByte20 == 1 && nByte32 == 0)
+        nByte32 = 1;
     PutWord(pRecord, 32, nByte32);
     char szName[TEST_SEAT_NAME_BYTES];
     DefaultSeatName(nRecordChair, szName, sizeof szName);
@@ -1206,7 +1378,8 @@ void CGameTable::MakeTestSeatPair(int nChair, uint8_t* pRecord)
     int nOther = GetWord(pRecord, TEST_SEAT_CHAIR);
     if (!m_pSeatPairs || !IsChairInRange(nChair) || !IsChairInRange(nOther)) return;
     const uint8_t* pEntry = m_pSeatPairs.get() + (nChair * m_nChairCount + nOther) * SEAT_PAIR_BYTES;
-    for (int w : {5, 6, 8}) PutWord(pRecord, 4 * w, GetWord(pEntry, 4 * w));
+    for (int w : {5, 6, 8})
+        PutWord(pRecord, 4 * w, GetWord(pEntry, 4 * w));
 }
 
 void CGameTable::SaveSeatPairs(int nChair, const uint8_t* pRecords, int nCount, const BOOL* pFlags)
@@ -1222,7 +1395,8 @@ void CGameTable::SaveSeatPairs(int nChair, const uint8_t* pRecords, int nCount, 
         int nOther = GetWord(pRecord, TEST_SEAT_CHAIR);
         if (!IsChairInRange(nOther)) continue;
         uint8_t* pEntry = m_pSeatPairs.get() + (nChair * m_nChairCount + nOther) * SEAT_PAIR_BYTES;
-        for (int w : {5, 6, 8}) PutWord(pEntry, 4 * w, GetWord(pRecord, 4 * w));
+        for (int w : {5, 6, 8})
+            PutWord(pEntry, 4 * w, GetWord(pRecord, 4 * w));
     }
 }
 
@@ -1248,15 +1422,22 @@ void CGameTable::DefaultSeatName(int nChair, char* pOut, int nOutSize)
                                                          "【戊】", "【己】", "【庚】", "【辛】"};
     if (!pOut || nOutSize < 1) return;
     char szName[64];
-    std::snprintf(szName, sizeof szName, "%s%s", "游戏玩家", nChair >= 0 && nChair < MAX_TABLE_CHAIRS ? kMarks[nChair] : "");
+    std::snprintf(szName, sizeof szName, "%s%s", "游戏玩家",
+                  nChair >= 0 && nChair < MAX_TABLE_CHAIRS ? kMarks[nChair] : "");
     CopyGbkField(pOut, static_cast<size_t>(nOutSize), szName);
 }
 
-uint32_t CGameTable::GetChairStatus(int nChair) const { return IsChairInRange(nChair) ? m_dwChairStatus[nChair] : 0; }
+uint32_t CGameTable::GetChairStatus(int nChair) const
+{
+    return IsChairInRange(nChair) ? m_dwChairStatus[nChair] : 0;
+}
 
 void CGameTable::SetChairStatus(int nChair, uint32_t dwStatus)
 {
     if (IsChairInRange(nChair)) m_dwChairStatus[nChair] = dwStatus;
 }
 
-DWORD CGameTable::GetTimeAccount(int nChair) const { return IsChairInRange(nChair) ? m_dwTimeAccount[nChair] : 0; }
+DWORD CGameTable::GetTimeAccount(int nChair) const
+{
+    return IsChairInRange(nChair) ? m_dwTimeAccount[nChair] : 0;
+}

@@ -89,10 +89,10 @@ static_assert(sizeof(TableUser) == 52);
 
 // Per-player result of a game (29 words).
 struct PlayerResultRecord {
-    int32_t nUserId;       // 0
+    int32_t nUserId; // 0
     int32_t nWord1;
-    int32_t nRoomWord;     // 2
-    int32_t nChair;        // 3
+    int32_t nRoomWord; // 2
+    int32_t nChair;    // 3
     int32_t nWord4;
     int32_t nBaseScore;    // 5
     int32_t nBaseSilver;   // 6

@@ -66,7 +66,10 @@ VeskTableState* CVeskTable::GetTableStateBlock()
     return m_pState.get();
 }
 
-VeskTableBody* CVeskTable::GetTableState() { return &GetTableStateBlock()->body; }
+VeskTableBody* CVeskTable::GetTableState()
+{
+    return &GetTableStateBlock()->body;
+}
 
 SeatTimerRecord* CVeskTable::GetSeatRecord(int nChair)
 {
@@ -92,7 +95,10 @@ int CVeskTable::ReadSetting(const char* pszSection, int nDefault) const
     return static_cast<int>(GetPrivateProfileInt(pszSection, szKey, nDefault, GetServerIniPath().c_str()));
 }
 
-int CVeskTable::ChairAfterDefender() const { return IsChair(m_nDefender) ? NextChair(m_nDefender) : -1; }
+int CVeskTable::ChairAfterDefender() const
+{
+    return IsChair(m_nDefender) ? NextChair(m_nDefender) : -1;
+}
 
 void CVeskTable::ResetState(BOOL bAll)
 {
@@ -111,7 +117,8 @@ void CVeskTable::ResetState(BOOL bAll)
     std::fill(std::begin(body.nTableCards), std::end(body.nTableCards), -1);
     std::fill(std::begin(body.nLastRoundCards), std::end(body.nLastRoundCards), -1);
     std::fill(std::begin(body.nPlayedCounts), std::end(body.nPlayedCounts), 0);
-    for (auto& list : body.nPlayedCards) std::fill(std::begin(list), std::end(list), -1);
+    for (auto& list : body.nPlayedCards)
+        std::fill(std::begin(list), std::end(list), -1);
     body.nThrowIn = 0;
     body.nLastRoundKind = 0;
     body.nFlippedPos = -1;
@@ -190,7 +197,8 @@ void CVeskTable::StartGame()
     int nFlipPos = TABLE_CARD_COUNT - 1;
     if (bFirstGame) {
         nFlipPos = RandomBetween(m_random, FLIP_FIRST_MIN, FLIP_FIRST_MAX);
-        while (nFlipPos < TABLE_CARD_COUNT - 1 && IsJoker(nDeck[nFlipPos])) nFlipPos++;
+        while (nFlipPos < TABLE_CARD_COUNT - 1 && IsJoker(nDeck[nFlipPos]))
+            nFlipPos++;
     }
     body.nFlippedPos = nFlipPos;
     body.nFlippedCard = nDeck[nFlipPos];
@@ -218,7 +226,8 @@ void CVeskTable::StartGame()
 
     int32_t* pHands = EnsureDealHands();
     std::fill(pHands, pHands + DEAL_HAND_SEATS * DEAL_HAND_CARDS, -1);
-    for (int c = 0; c < VESK_CHAIRS; c++) GetSeatHand(c, pHands + c * DEAL_HAND_CARDS, DEAL_HAND_CARDS);
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        GetSeatHand(c, pHands + c * DEAL_HAND_CARDS, DEAL_HAND_CARDS);
 }
 
 int CVeskTable::BuildRoundHistory(void* pOut, int nSize)
@@ -232,7 +241,10 @@ int CVeskTable::BuildRoundHistory(void* pOut, int nSize)
     return ROUND_HISTORY_SIZE;
 }
 
-int CVeskTable::GetTableStateSize() const { return TABLE_STATE_SIZE; }
+int CVeskTable::GetTableStateSize() const
+{
+    return TABLE_STATE_SIZE;
+}
 
 // What a receiver may not see is blanked whole: a hidden card keeps only its status and owner, so neither its
 // attributes nor the deck order reach another player.
@@ -275,7 +287,10 @@ int CVeskTable::BuildSeatSnapshot(void* pOut, int nSize, int nChair, BOOL bHideA
     return TABLE_STATE_SIZE;
 }
 
-int CVeskTable::GetStatusSize() const { return TABLE_STATUS_SIZE; }
+int CVeskTable::GetStatusSize() const
+{
+    return TABLE_STATUS_SIZE;
+}
 
 int CVeskTable::BuildStatus(void* pOut, int nSize, int nChair, BOOL bNoHand)
 {
@@ -295,7 +310,10 @@ int CVeskTable::BuildStatus(void* pOut, int nSize, int nChair, BOOL bNoHand)
     return TABLE_STATUS_SIZE;
 }
 
-int CVeskTable::GetResultSize() const { return GAME_RESULT_SIZE; }
+int CVeskTable::GetResultSize() const
+{
+    return GAME_RESULT_SIZE;
+}
 
 int CVeskTable::BuildGameResult(GameResultBlock* pResult, int nSize, int nChair)
 {
@@ -313,13 +331,17 @@ int CVeskTable::BuildGameResult(GameResultBlock* pResult, int nSize, int nChair)
         for (int c = 0; c < VESK_CHAIRS; c++)
             std::copy(pHands + c * DEAL_HAND_CARDS, pHands + (c + 1) * DEAL_HAND_CARDS, pResult->nDealtHands[c]);
     } else {
-        for (auto& hand : pResult->nDealtHands) std::fill(std::begin(hand), std::end(hand), -1);
+        for (auto& hand : pResult->nDealtHands)
+            std::fill(std::begin(hand), std::end(hand), -1);
     }
     pResult->nWaitSeconds = RESULT_WAIT_SECONDS;
     return CGameTable::BuildGameResult(pResult, nSize, nChair);
 }
 
-int CVeskTable::GetWinnerChair() const { return ChairAtPlace(1); }
+int CVeskTable::GetWinnerChair() const
+{
+    return ChairAtPlace(1);
+}
 
 int CVeskTable::SettlePoints(GameResultBlock*, int, int, int32_t* pPoints)
 {
@@ -345,17 +367,20 @@ int CVeskTable::SettlePoints(GameResultBlock*, int, int, int32_t* pPoints)
                 pByPlace = kPartnersFirstFourth;
         }
         if (pByPlace) {
-            for (int p = 0; p < VESK_CHAIRS; p++) pPoints[nAt[p]] = pByPlace[p];
+            for (int p = 0; p < VESK_CHAIRS; p++)
+                pPoints[nAt[p]] = pByPlace[p];
         } else {
             // Places that do not name four different chairs cannot be scored.
             ZebLogWrite("%s", "错误的记分错误，记分总和不为0!");
-            for (int c = 0; c < VESK_CHAIRS; c++) pPoints[c] = 0;
+            for (int c = 0; c < VESK_CHAIRS; c++)
+                pPoints[c] = 0;
             return 1;
         }
     }
     if (SumInts(pPoints, VESK_CHAIRS) != 0) {
         ZebLogWrite("%s", "错误的记分错误，记分总和不为0!");
-        for (int c = 0; c < VESK_CHAIRS; c++) pPoints[c] = 0;
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            pPoints[c] = 0;
     }
     return 1;
 }
@@ -637,11 +662,20 @@ void CVeskTable::NextActor(PlayRecord* pOut)
     }
 }
 
-void CVeskTable::SetLevel(int nLevel) { GetTableState()->nLevel = nLevel; }
+void CVeskTable::SetLevel(int nLevel)
+{
+    GetTableState()->nLevel = nLevel;
+}
 
-int CVeskTable::GetLevel() const { return m_pState ? m_pState->body.nLevel : 1; }
+int CVeskTable::GetLevel() const
+{
+    return m_pState ? m_pState->body.nLevel : 1;
+}
 
-int CVeskTable::GetHandSize(int nChair) const { return IsChair(nChair) ? CCardRules::GetHandSize(nChair) : 0; }
+int CVeskTable::GetHandSize(int nChair) const
+{
+    return IsChair(nChair) ? CCardRules::GetHandSize(nChair) : 0;
+}
 
 int CVeskTable::ChairAtPlace(int nPlace) const
 {

@@ -9,7 +9,10 @@
 namespace {
 
 // Card ids: suit * 13 + rank, rank 0 the "2" .. 12 the "A".
-constexpr int Card(int nSuit, int nRank) { return nSuit * 13 + nRank; }
+constexpr int Card(int nSuit, int nRank)
+{
+    return nSuit * 13 + nRank;
+}
 
 // A card layer with the card games' default level (no value promoted) and n decks of this game's cards.
 CCardRules MakeRules(int nDecks = 1)
@@ -18,7 +21,10 @@ CCardRules MakeRules(int nDecks = 1)
                       CardValue, CardSuit, CardFace, CardPoints, CardSortValue, VeskLevelRank);
 }
 
-std::vector<int32_t> Cards(std::initializer_list<int> ids) { return std::vector<int32_t>(ids.begin(), ids.end()); }
+std::vector<int32_t> Cards(std::initializer_list<int> ids)
+{
+    return std::vector<int32_t>(ids.begin(), ids.end());
+}
 
 std::vector<int32_t> EntryCards(const CombinationEntry& entry)
 {
@@ -125,7 +131,8 @@ TEST(CardRules, KindsAreTriedInOrderAndTheListHoldsFive)
     EXPECT_EQ(list.entries[1].nKind, COMBO_ANY);
     EXPECT_EQ(list.entries[1].nLength, 2);
 
-    for (int i = 0; i < 3; i++) rules.FindCombination(0, nPair, 3, &list, COMBO_PAIR);
+    for (int i = 0; i < 3; i++)
+        rules.FindCombination(0, nPair, 3, &list, COMBO_PAIR);
     EXPECT_EQ(list.nCount, 5);
     EXPECT_FALSE(rules.TryPair(nPair, 3, 2, &list)) << "a sixth entry does not fit";
     EXPECT_EQ(list.nCount, 5);
@@ -152,7 +159,8 @@ TEST(CardRules, FindMembersClimbAboveTheEntryValue)
     CombinationEntry entry;
     ClearCombinationEntry(&entry);
     std::vector<uint32_t> values;
-    while (rules.FindSingle(nHand, 4, nCounts, nWild, &entry)) values.push_back(entry.nValue);
+    while (rules.FindSingle(nHand, 4, nCounts, nWild, &entry))
+        values.push_back(entry.nValue);
     EXPECT_EQ(values, (std::vector<uint32_t>{4, 6, 8, 14}));
     EXPECT_EQ(entry.nCards[0], 52) << "a failed search leaves the entry";
 }
@@ -208,8 +216,8 @@ TEST(CardRules, CountsByValue)
 
 TEST(CardRules, HigherBidsWinTheAuction)
 {
-    CCardRules rules(-1, -1, 1, 4, TABLE_FLAG_AUCTION_ONE_ROUND, 0, 3, 54, 1, 54, 0, 16, 13, 0, nullptr, 30, 4, 2,
-                     400, 0, 100, CardValue, CardSuit, CardFace, CardPoints, CardSortValue, VeskLevelRank);
+    CCardRules rules(-1, -1, 1, 4, TABLE_FLAG_AUCTION_ONE_ROUND, 0, 3, 54, 1, 54, 0, 16, 13, 0, nullptr, 30, 4, 2, 400,
+                     0, 100, CardValue, CardSuit, CardFace, CardPoints, CardSortValue, VeskLevelRank);
     const struct {
         int nChair, nPass, nValue;
         BOOL bFinished;

@@ -23,7 +23,8 @@ std::unique_ptr<TableUser> MakeUser(int nUserId, int nChair, int nScore = 100, i
 
 void SeatFour(CGameTable& table, int nOptions = 0)
 {
-    for (int c = 0; c < 4; c++) ASSERT_GT(table.AddPlayer(MakeUser(100 + c, c, 100, 1000, nOptions)), 0);
+    for (int c = 0; c < 4; c++)
+        ASSERT_GT(table.AddPlayer(MakeUser(100 + c, c, 100, 1000, nOptions)), 0);
 }
 
 class GameTableTest : public ::testing::Test {
@@ -49,7 +50,8 @@ TEST_F(GameTableTest, DefaultSeatNamesAreGbk)
     const struct {
         int nChair;
         const char* pszName;
-    } kCases[] = {{0, "游戏玩家【甲】"}, {3, "游戏玩家【丁】"}, {7, "游戏玩家【辛】"}, {8, "游戏玩家"}, {-1, "游戏玩家"}};
+    } kCases[] = {
+        {0, "游戏玩家【甲】"}, {3, "游戏玩家【丁】"}, {7, "游戏玩家【辛】"}, {8, "游戏玩家"}, {-1, "游戏玩家"}};
     for (const auto& c : kCases) {
         char szName[64];
         CGameTable::DefaultSeatName(c.nChair, szName, sizeof szName);
@@ -144,8 +146,7 @@ TEST_F(GameTableTest, BeginGameRefusesAndCountsNothing)
         {"silver below the minimum", 100, 10, 0, 50, 0, NO_LIMIT, {}, BEGIN_ERR_SILVER, 2},
         {"score below the minimum", -5, 1000, 0, 0, 0, NO_LIMIT, {}, BEGIN_ERR_SCORE_LOW, 2},
         {"score above the maximum", 900, 1000, 0, 0, 0, 500, {}, BEGIN_ERR_SCORE_HIGH, 2},
-        {"too many games", 100, 1000, 9, 0, 0, NO_LIMIT, {9, NO_LIMIT, 0},
-         BEGIN_ERR_GAMES, 2},
+        {"too many games", 100, 1000, 9, 0, 0, NO_LIMIT, {9, NO_LIMIT, 0}, BEGIN_ERR_GAMES, 2},
         {"too many rounds", 100, 1000, 0, 0, 0, NO_LIMIT, {NO_LIMIT, 0, 0}, BEGIN_ERR_ROUNDS, kNone},
     };
     for (const auto& c : kCases) {
@@ -196,12 +197,15 @@ TEST_F(GameTableTest, BeginGameStartsTheGame)
     EXPECT_EQ(m_table.GetChairPlayer(0)->nGamesPlayed, 1);
     const char* pszId = m_table.GetGameIdText();
     ASSERT_EQ(std::strlen(pszId), 30u);
-    for (const char* p = pszId; *p; p++) EXPECT_TRUE((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'));
-    for (int c = 0; c < 4; c++) EXPECT_EQ(m_table.GetSide(c), c);
+    for (const char* p = pszId; *p; p++)
+        EXPECT_TRUE((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'));
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(m_table.GetSide(c), c);
 
     // Without a given base value the base score follows the lowest player's level.
     CGameTable other(-1, -1, 1, 4, 0, 0, 3);
-    for (int c = 0; c < 4; c++) other.AddPlayer(MakeUser(20 + c, c, c == 1 ? 120 : 250));
+    for (int c = 0; c < 4; c++)
+        other.AddPlayer(MakeUser(20 + c, c, c == 1 ? 120 : 250));
     room.nBaseValue = 0;
     ASSERT_EQ(other.BeginGame(nullptr, room, {}), 1);
     EXPECT_EQ(other.GetGameBaseScore(), 5);

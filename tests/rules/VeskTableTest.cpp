@@ -1,7 +1,7 @@
+#include "game/rules/VeskTable.h"
 #include "app/LogFile.h"
 #include "game/rules/PlayLegality.h"
 #include "game/rules/RoundHistoryRecord.h"
-#include "game/rules/VeskTable.h"
 #include "platform/Time.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr int Card(int nSuit, int nRank) { return nSuit * 13 + nRank; }
+constexpr int Card(int nSuit, int nRank)
+{
+    return nSuit * 13 + nRank;
+}
 
 const std::string kFixtures = std::string(VESK_FIXTURES_DIR) + "/rules/";
 
@@ -35,7 +38,8 @@ std::vector<int32_t> Hand(CVeskTable& table, int nChair)
 int CountStatus(CVeskTable& table, int nStatus)
 {
     int n = 0;
-    for (const CardRecord& card : table.GetTableState()->cards) n += card.nStatus == nStatus;
+    for (const CardRecord& card : table.GetTableState()->cards)
+        n += card.nStatus == nStatus;
     return n;
 }
 
@@ -56,9 +60,11 @@ PlayRecord Play(int nChair, std::initializer_list<int> cards)
     std::fill(std::begin(play.nCards), std::end(play.nCards), -1);
     play.nChair = nChair;
     int i = 0;
-    for (int c : cards) play.nCards[i++] = c;
+    for (int c : cards)
+        play.nCards[i++] = c;
     play.nCardCount = 0;
-    for (int c : cards) play.nCardCount += c != -1;
+    for (int c : cards)
+        play.nCardCount += c != -1;
     return play;
 }
 
@@ -83,7 +89,8 @@ protected:
     // Puts the given cards into a chair's hand, whoever held them.
     void GiveCards(int nChair, std::initializer_list<int> cards)
     {
-        for (int c : cards) ASSERT_EQ(m_pTable->SetCardStatus(c, nChair, CARD_IN_HAND), 1);
+        for (int c : cards)
+            ASSERT_EQ(m_pTable->SetCardStatus(c, nChair, CARD_IN_HAND), 1);
     }
 
     std::unique_ptr<CVeskTable> m_pTable;
@@ -103,7 +110,8 @@ TEST_F(VeskTableTest, FirstGameDealGivesHandsFlipAndRoles)
         EXPECT_EQ(CountStatus(t, CARD_IN_DECK), 22) << "draw pile";
         EXPECT_EQ(body.nDealPos, 32);
         EXPECT_TRUE(t.CheckDeck());
-        for (int i = 32; i < 54; i++) EXPECT_EQ(body.cards[i].nDeckPos, i);
+        for (int i = 32; i < 54; i++)
+            EXPECT_EQ(body.cards[i].nDeckPos, i);
 
         ASSERT_GE(body.nFlippedPos, 8);
         ASSERT_LE(body.nFlippedPos, 14);
@@ -125,7 +133,8 @@ TEST_F(VeskTableTest, FirstGameDealGivesHandsFlipAndRoles)
 
         // The deal runs one card at a time in play order from the first chair.
         int nFirst = t.GetFirstDealChair();
-        for (int i = 0; i < 32; i++) EXPECT_EQ(body.cards[i].nOwner, (nFirst + 3 * i) % 4);
+        for (int i = 0; i < 32; i++)
+            EXPECT_EQ(body.cards[i].nOwner, (nFirst + 3 * i) % 4);
 
         const int32_t* pDealt = t.GetDealHands();
         ASSERT_NE(pDealt, nullptr);
@@ -136,7 +145,8 @@ TEST_F(VeskTableTest, FirstGameDealGivesHandsFlipAndRoles)
         }
         int nCodes = 0;
         for (int c = 0; c < 4; c++)
-            for (int code = 0; code < 64; code++) nCodes += t.GetCardCodeCount(c, code);
+            for (int code = 0; code < 64; code++)
+                nCodes += t.GetCardCodeCount(c, code);
         EXPECT_EQ(nCodes, 32);
     }
 }
@@ -145,7 +155,8 @@ TEST_F(VeskTableTest, SameSeedSameDeal)
 {
     auto deck = [](CVeskTable& t) {
         std::vector<int32_t> ids;
-        for (const CardRecord& card : t.GetTableState()->cards) ids.push_back(card.nCard);
+        for (const CardRecord& card : t.GetTableState()->cards)
+            ids.push_back(card.nCard);
         return ids;
     };
     std::unique_ptr<CVeskTable> pOther(MakeTable(7));
@@ -265,7 +276,8 @@ TEST_F(VeskPlayTest, OpeningPlaysAreCheckedAgainstTheHand)
         {"a foreign id", Play(0, {99}), FALSE},
         {"the same card twice", Play(0, {Card(3, 3), Card(3, 3)}), FALSE},
     };
-    for (const auto& c : kCases) EXPECT_EQ(t.CheckPlay(&c.play), c.bLegal) << c.pszName;
+    for (const auto& c : kCases)
+        EXPECT_EQ(t.CheckPlay(&c.play), c.bLegal) << c.pszName;
 
     PlayRecord wrongCount = Play(0, {Card(3, 3)});
     wrongCount.nCardCount = 2;
@@ -382,7 +394,8 @@ TEST_F(VeskPlayTest, NextActorPassesToTheDefenderAfterThreeAttackingActions)
     }
 
     // A helper without cards is skipped.
-    for (int c : Hand(t, 2)) t.SetCardStatus(c, -1, CARD_DONE);
+    for (int c : Hand(t, 2))
+        t.SetCardStatus(c, -1, CARD_DONE);
     t.SetCurrentChair(0);
     t.NextActor(&out);
     EXPECT_EQ(out.nNextChair, 3);
@@ -429,7 +442,8 @@ TEST_F(VeskPlayTest, SnapshotHidesEveryAttributeOfUnseenCards)
                 EXPECT_EQ(card.nPlayed, t.GetHandSize(real.nOwner));
             }
         }
-        for (int ch = 0; ch < 4; ch++) EXPECT_EQ(snap->seats[ch].nHandCount, t.GetHandSize(ch));
+        for (int ch = 0; ch < 4; ch++)
+            EXPECT_EQ(snap->seats[ch].nHandCount, t.GetHandSize(ch));
         EXPECT_EQ(snap->header.nSpentSeconds, 7);
         EXPECT_EQ(snap->header.nFlippedCard, Card(2, 6));
         EXPECT_EQ(snap->header.nCurrentChair, 0);
@@ -437,7 +451,8 @@ TEST_F(VeskPlayTest, SnapshotHidesEveryAttributeOfUnseenCards)
     }
 
     // A chair that went out sees every hand.
-    for (int c : Hand(t, 1)) t.SetCardStatus(c, -1, CARD_DONE);
+    for (int c : Hand(t, 1))
+        t.SetCardStatus(c, -1, CARD_DONE);
     ASSERT_EQ(t.BuildSeatSnapshot(snap.get(), sizeof *snap, 1, FALSE), 4936);
     for (int i = 0; i < 54; i++) {
         if (t.GetTableState()->cards[i].nStatus == CARD_IN_HAND) {
@@ -468,7 +483,8 @@ TEST_F(VeskPlayTest, StatusCarriesEightCardsOfALargeHand)
     std::memcpy(&header, out.data(), sizeof header);
     std::vector<int32_t> hand = Hand(t, 3);
     EXPECT_EQ(header.nHandWords, 8);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(header.nHand[i], hand[i]);
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(header.nHand[i], hand[i]);
     EXPECT_EQ(header.nFlippedCard, Card(2, 6));
     EXPECT_EQ(header.nAttacker, 0);
     EXPECT_EQ(header.nDefender, 3);
@@ -495,19 +511,19 @@ TEST_F(VeskTableTest, PointsByFinishingPlaces)
         int nPlaces[4]; // by chair
         int nPoints[4]; // by chair
     } kCases[] = {
-        {{1, 3, 2, 4}, {3, -2, 2, -3}},  // places 1 and 2 partners
-        {{1, 2, 3, 4}, {2, -2, 2, -2}},  // places 1 and 3 partners
-        {{1, 2, 4, 3}, {0, 1, -2, 1}},   // places 1 and 4 partners
-        {{3, 1, 4, 2}, {-2, 3, -3, 2}},
-        {{0, 1, 2, 3}, {0, 0, 0, 0}},    // a place missing
-        {{1, 1, 2, 3}, {0, 0, 0, 0}},    // a place given twice
+        {{1, 3, 2, 4}, {3, -2, 2, -3}},                               // places 1 and 2 partners
+        {{1, 2, 3, 4}, {2, -2, 2, -2}},                               // places 1 and 3 partners
+        {{1, 2, 4, 3}, {0, 1, -2, 1}},                                // places 1 and 4 partners
+        {{3, 1, 4, 2}, {-2, 3, -3, 2}}, {{0, 1, 2, 3}, {0, 0, 0, 0}}, // a place missing
+        {{1, 1, 2, 3}, {0, 0, 0, 0}},                                 // a place given twice
     };
     for (const auto& c : kCases) {
         m_pTable->SetEndKind(END_BANKER_WON);
         std::copy(c.nPlaces, c.nPlaces + 4, m_pTable->GetTableState()->nPlaces);
         int32_t nPoints[8] = {9, 9, 9, 9, 9, 9, 9, 9};
         EXPECT_EQ(m_pTable->SettlePoints(nullptr, 0, 0, nPoints), 1);
-        for (int ch = 0; ch < 4; ch++) EXPECT_EQ(nPoints[ch], c.nPoints[ch]) << c.nPlaces[0] << c.nPlaces[1];
+        for (int ch = 0; ch < 4; ch++)
+            EXPECT_EQ(nPoints[ch], c.nPoints[ch]) << c.nPlaces[0] << c.nPlaces[1];
         EXPECT_EQ(nPoints[4], 9) << "only the four chairs are written";
     }
     m_pTable->SetEndKind(END_NO_WINNER);
@@ -611,7 +627,8 @@ TEST_F(VeskTableTest, SilverFollowsThePointsWhenEveryPlayerSettlesSilver)
     auto pResult = std::make_unique<GameResultBlock>();
     ASSERT_EQ(t.FinishGame(pResult.get(), sizeof *pResult, 0, FALSE, nullptr), 1);
     int nSum = 0;
-    for (int c = 0; c < 4; c++) nSum += pResult->nSilverChanges[c] + pResult->nFees[c];
+    for (int c = 0; c < 4; c++)
+        nSum += pResult->nSilverChanges[c] + pResult->nFees[c];
     EXPECT_LE(nSum, 0) << "a game never pays out more than it takes";
     EXPECT_GE(pResult->nSilverChanges[1], -30) << "no loss beyond the poorest player's silver";
     EXPECT_EQ(t.GetChairPlayer(1)->nSilver, 30 + pResult->nSilverChanges[1]);
