@@ -677,6 +677,19 @@ int CVeskTable::GetHandSize(int nChair) const
     return IsChair(nChair) ? CCardRules::GetHandSize(nChair) : 0;
 }
 
+void CVeskTable::SetRoles(int nAttacker, int nDefender, int nHelper)
+{
+    auto role = [this](int nChair) { return IsChair(nChair) ? nChair : -1; };
+    m_nAttacker = role(nAttacker);
+    m_nDefender = role(nDefender);
+    m_nHelper = role(nHelper);
+    VeskTableBody& body = *GetTableState();
+    body.nAttacker = m_nAttacker;
+    body.nDefender = m_nDefender;
+    body.nHelper = m_nHelper;
+    m_nPassCount = 0;
+}
+
 int CVeskTable::ChairAtPlace(int nPlace) const
 {
     if (!m_pState) return -1;

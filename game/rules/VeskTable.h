@@ -85,6 +85,8 @@ public:
     int GetDefender() const { return m_nDefender; }
     int GetHelper() const { return m_nHelper; }
     int GetPassCount() const { return m_nPassCount; }
+    // New roles for the next round (the round flow between rounds is the server's); the pass count starts again.
+    void SetRoles(int nAttacker, int nDefender, int nHelper);
     const int32_t* GetScoreHistory() const { return m_nHistory; }
     const int32_t* GetScoreTotals() const { return m_nTotals; }
     int GetCardCodeCount(int nChair, int nCode) const;

@@ -211,6 +211,27 @@ TEST_F(GameTableTest, BeginGameStartsTheGame)
     EXPECT_EQ(other.GetGameBaseScore(), 5);
 }
 
+TEST_F(GameTableTest, GameTimeIsClampedToTheRoomCap)
+{
+    SeatFour(m_table);
+    RoomSettings room{};
+    room.nMinScore = INT32_MIN;
+    room.nMaxScore = NO_LIMIT;
+    const struct {
+        int nCapMs, nAdvanceMs, nSeconds, nMinutes;
+    } kCases[] = {{30000, 45000, 30, 0}, {0, 200000, 60, 1}, {600000, 125500, 125, 2}};
+    for (const auto& c : kCases) {
+        room.nGameTimeCapMs = c.nCapMs;
+        m_table.PrepareNextGame();
+        ASSERT_EQ(m_table.BeginGame(nullptr, room, {}), 1);
+        platform::AdvanceTestClock(static_cast<ULONGLONG>(c.nAdvanceMs));
+        int nSeconds = -1, nMinutes = -1;
+        m_table.GetGameTime(&nSeconds, &nMinutes);
+        EXPECT_EQ(nSeconds, c.nSeconds) << c.nCapMs;
+        EXPECT_EQ(nMinutes, c.nMinutes) << c.nCapMs;
+    }
+}
+
 TEST_F(GameTableTest, NextGameWithoutWinnerKeepsTheBanker)
 {
     CVeskTable table;

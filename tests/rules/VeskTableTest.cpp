@@ -399,6 +399,15 @@ TEST_F(VeskPlayTest, NextActorPassesToTheDefenderAfterThreeAttackingActions)
     t.SetCurrentChair(0);
     t.NextActor(&out);
     EXPECT_EQ(out.nNextChair, 3);
+
+    // Without a helper the defender passes to the chair after it.
+    t.SetRoles(1, 0, -1);
+    EXPECT_EQ(t.GetPassCount(), 0);
+    EXPECT_EQ(t.GetTableState()->nDefender, 0);
+    t.SetCurrentChair(0);
+    t.NextActor(&out);
+    EXPECT_EQ(out.nNextChair, 3);
+    EXPECT_EQ(out.nNewTurn, 1);
 }
 
 TEST_F(VeskPlayTest, SnapshotHidesEveryAttributeOfUnseenCards)
@@ -464,6 +473,11 @@ TEST_F(VeskPlayTest, SnapshotHidesEveryAttributeOfUnseenCards)
     platform::AdvanceTestClock(60000);
     t.BuildSeatSnapshot(snap.get(), sizeof *snap, 0, FALSE);
     EXPECT_EQ(snap->header.nSpentSeconds, t.GetThrowWait() - 5);
+
+    EXPECT_EQ(t.GetSeatRecord(-1), nullptr);
+    EXPECT_EQ(t.GetSeatRecord(4), nullptr);
+    EXPECT_EQ(t.GetHandSize(4), 0);
+    EXPECT_EQ(t.DealCard(-1), -1);
 
     std::vector<uint8_t> small(4935, 0xAB);
     EXPECT_EQ(t.BuildSeatSnapshot(small.data(), static_cast<int>(small.size()), 0, FALSE), 0);
