@@ -885,14 +885,7 @@ int CGameTable::BuildPlayerResults(const GameResultBlock* pResult, PlayerResultR
 void CGameTable::GetGameTime(int* pSeconds, int* pMinutes) const
 {
     int nCapMs = m_room.nGameTimeCapMs > 0 ? m_room.nGameTimeCapMs : 60000;
-    int nSeconds = 0, nMinutes = 0;
-    if (m_dwGameStart != 0) {
-        DWORD dwSeconds = (GetTickCount() - m_dwGameStart) / 1000;
-        nSeconds = static_cast<int>(std::min<DWORD>(dwSeconds, static_cast<DWORD>(nCapMs / 1000)));
-        nMinutes = nSeconds / 60;
-    }
-    if (pSeconds) *pSeconds = nSeconds;
-    if (pMinutes) *pMinutes = nMinutes;
+    ElapsedSecondsAndMinutes(m_dwGameStart, pSeconds, pMinutes, nCapMs / 1000);
 }
 
 int CGameTable::ComputeScoreChanges(GameResultBlock*, int, int32_t* pScores, int32_t* pSilver)
