@@ -38,7 +38,8 @@ struct GameResultBlock {
     int32_t nLevels[RESULT_CHAIRS];
     char szLevelNames[RESULT_CHAIRS][LEVEL_NAME_SIZE];
     int32_t nNextBaseSilver;
-    int32_t nReserved420[4];
+    uint32_t nSkipChairMask; // bit n: chair n
+    int32_t nReserved424[3];
     int32_t nPlaces[RESULT_SEATS];
     int32_t nHandsLeft[RESULT_SEATS][RESULT_HAND_CARDS]; // -1 after the last
     int32_t nHandCounts[RESULT_SEATS];
@@ -47,7 +48,8 @@ struct GameResultBlock {
     int32_t nRoundBonus[RESULT_SEATS]; // 1 in the table's third game, 3 in the fifth
     int32_t nWaitSeconds;
     int32_t nShownBaseScore;
-    int32_t nReserved1388[8];
+    int32_t bScoreDoubled[RESULT_SEATS];
+    int32_t bNegativeWaived[RESULT_SEATS];
     int32_t nDealtHands[RESULT_SEATS][RESULT_HAND_CARDS]; // the hands as dealt
     int32_t nReserved2284[4];
 };
@@ -60,10 +62,10 @@ static_assert(offsetof(GameResultBlock, nSides) == 20 && offsetof(GameResultBloc
               offsetof(GameResultBlock, nOldSilver) == 128 && offsetof(GameResultBlock, nScoreChanges) == 160 &&
               offsetof(GameResultBlock, nSilverChanges) == 192 && offsetof(GameResultBlock, nFees) == 224 &&
               offsetof(GameResultBlock, nLevels) == 256 && offsetof(GameResultBlock, szLevelNames) == 288 &&
-              offsetof(GameResultBlock, nNextBaseSilver) == 416 && offsetof(GameResultBlock, nReserved420) == 420 &&
+              offsetof(GameResultBlock, nNextBaseSilver) == 416 && offsetof(GameResultBlock, nSkipChairMask) == 420 &&
               offsetof(GameResultBlock, nPlaces) == 436 && offsetof(GameResultBlock, nHandsLeft) == 452 &&
               offsetof(GameResultBlock, nHandCounts) == 1316 && offsetof(GameResultBlock, nResultValues) == 1332 &&
               offsetof(GameResultBlock, nGameScores) == 1348 && offsetof(GameResultBlock, nRoundBonus) == 1364 &&
               offsetof(GameResultBlock, nWaitSeconds) == 1380 && offsetof(GameResultBlock, nShownBaseScore) == 1384 &&
-              offsetof(GameResultBlock, nReserved1388) == 1388 && offsetof(GameResultBlock, nDealtHands) == 1420 &&
-              offsetof(GameResultBlock, nReserved2284) == 2284);
+              offsetof(GameResultBlock, bScoreDoubled) == 1388 && offsetof(GameResultBlock, bNegativeWaived) == 1404 &&
+              offsetof(GameResultBlock, nDealtHands) == 1420 && offsetof(GameResultBlock, nReserved2284) == 2284);

@@ -44,7 +44,7 @@ struct CardRecord {
 };
 
 struct SeatTimerRecord {
-    int32_t nReserved0;
+    int32_t nSecondsLeft; // of the chair's turn, as the server counts it
     int32_t nThrowWait;
     int32_t nFlingWait;
     int32_t nCollectWait;
