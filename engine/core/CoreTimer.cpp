@@ -1,8 +1,9 @@
 #include "engine/core/CoreTimer.h"
 
-#if __has_include("platform/Time.h")
+// Interim until the platform clock's implementation is merged.
+#define VESK_INTERIM_CLOCK 1
+#ifndef VESK_INTERIM_CLOCK
 #include "platform/Time.h"
-#define VESK_HAVE_PLATFORM_TIME 1
 #else
 #include <time.h>
 #endif
@@ -45,7 +46,7 @@ int64_t CoreTimer::GetMilliseconds()
     return result;
 }
 
-#ifdef VESK_HAVE_PLATFORM_TIME
+#ifndef VESK_INTERIM_CLOCK
 int64_t CoreTimer::ReadCounter()
 {
     LARGE_INTEGER v{};

@@ -15,6 +15,7 @@
 #include "engine/core/EngineMessageBox.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/GameCore.h"
+#include "engine/core/RunLog.h"
 
 namespace enginebench {
 
@@ -87,6 +88,10 @@ private:
     bool m_bHadOld = false;
 };
 
+// Log lines carry this time, and the dated error log is "Game20261218.log".
+inline LogTime BenchLogTime() { return {2026, 12, 18, 21, 5, 9}; }
+constexpr const char* BENCH_ERROR_LOG = "Game20261218.log";
+
 class EngineBench {
 public:
     static constexpr int64_t TICK_MS = 5;
@@ -98,11 +103,13 @@ public:
         m_pCore->SetClock(std::move(clock));
         RecordedBoxes().clear();
         SetEngineMessageBox(RecordBox);
+        SetLogTimeSource(BenchLogTime);
     }
     ~EngineBench()
     {
         m_pCore.reset();
         SetEngineMessageBox(nullptr);
+        SetLogTimeSource(nullptr);
     }
     EngineBench(const EngineBench&) = delete;
     EngineBench& operator=(const EngineBench&) = delete;
@@ -133,6 +140,8 @@ public:
     uint32_t Now() const { return static_cast<uint32_t>(m_pClock->GetMilliseconds()); }
     const TempProgramFolder& Folder() const { return m_folder; }
     std::vector<RecordedBox>& Boxes() { return RecordedBoxes(); }
+    std::string RunLogText() const { return m_folder.Read("GameRun.log"); }
+    std::string ErrorLogText() const { return m_folder.Read(BENCH_ERROR_LOG); }
 
 private:
     TempProgramFolder m_folder;  // first in, last out: the core's logs land in it
