@@ -11,9 +11,8 @@ constexpr DWORD STILL_ACTIVE = 259;
 
 // The thread holds its own reference, so closing the handle while it runs is safe; it is never joined.
 // dwStackSize 0 takes the default. Returns null on failure.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                    LPDWORD lpThreadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
 
 // Returns the previous suspend count, or (DWORD)-1 for a handle that is not a thread.
 DWORD ResumeThread(HANDLE hThread);
