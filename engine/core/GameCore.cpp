@@ -35,6 +35,7 @@ private:
 
 GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(0), m_bInTick(false)
 {
+    InitializeCriticalSection(&m_csTick);
     auto timer = std::make_unique<CoreTimer>();
     timer->Start();
     m_pClock = std::move(timer);
@@ -51,6 +52,7 @@ GameCore::~GameCore()
     // Commands still pending are dropped.
     m_lstPending.clear();
     while (m_nLockDepth > 0) Unlock();
+    DeleteCriticalSection(&m_csTick);
 }
 
 void GameCore::InitDefaultSettings()
@@ -266,7 +268,7 @@ const char* GameCore::GetString(uint32_t key) const
 
 void GameCore::Lock()
 {
-    m_csTick.lock();
+    EnterCriticalSection(&m_csTick);
     ++m_nLockDepth;
 }
 
@@ -274,5 +276,5 @@ void GameCore::Unlock()
 {
     if (m_nLockDepth == 0) return;
     --m_nLockDepth;
-    m_csTick.unlock();
+    LeaveCriticalSection(&m_csTick);
 }

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/core/EngineClock.h"
 #include "engine/core/ModuleCommand.h"
+#include "platform/Sync.h"
 
 class EngineModule;
 
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<EngineClock> m_pClock;
     std::vector<EngineModule*> m_lstModules;  // load order
     PendingCommandList m_lstPending;
-    std::recursive_mutex m_csTick;
+    CRITICAL_SECTION m_csTick;
     uint32_t m_nLockDepth;
     std::map<uint32_t, int32_t> m_mapInt;
     std::map<uint32_t, std::string> m_mapString;

@@ -5,24 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include <unistd.h>
 
 #include "engine/core/EngineMessageBox.h"
+#include "platform/Time.h"
 
-// Interim: program folder, file opening and local time go through the platform layer once it is merged.
+// Interim: program folder and file opening go through the platform layer once it is merged.
 namespace {
 LogTimeSource g_pfnTime = nullptr;
 
 LogTime LocalNow()
 {
     if (g_pfnTime) return g_pfnTime();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    SYSTEMTIME st{};
+    GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
 
 std::string ProgramFolderPosix()
