@@ -1,6 +1,5 @@
 #include "engine/core/RunLog.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/core/EngineMessageBox.h"
+#include "platform/LastError.h"
 #include "platform/Time.h"
 
 // Interim: program folder and file opening go through the platform layer once it is merged.
@@ -96,8 +96,31 @@ void ErrorLog(const char* format, ...)
     AppendLine(ErrorLogPath(), "a+", "      ", text);
 }
 
+namespace {
+// The system's words for the error codes the platform layer leaves behind.
+std::string SystemMessage(DWORD code)
+{
+    switch (code) {
+    case ERROR_SUCCESS: return "操作成功完成。";
+    case ERROR_FILE_NOT_FOUND: return "系统找不到指定的文件。";
+    case ERROR_PATH_NOT_FOUND: return "系统找不到指定的路径。";
+    case ERROR_ACCESS_DENIED: return "拒绝访问。";
+    case ERROR_INVALID_HANDLE: return "句柄无效。";
+    case ERROR_NOT_ENOUGH_MEMORY: return "存储空间不足，无法处理此命令。";
+    case ERROR_INVALID_PARAMETER: return "参数错误。";
+    case ERROR_ALREADY_EXISTS: return "当文件已存在时，无法创建该文件。";
+    case ERROR_TIMEOUT: return "信号灯超时时间已到。";
+    default: {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "错误 %u。", static_cast<unsigned>(code));
+        return buf;
+    }
+    }
+}
+}  // namespace
+
 void ShowLastError(const char* text)
 {
-    std::string message = std::string(text ? text : "") + " 由于以下错误而失败: " + std::strerror(errno);
+    std::string message = std::string(text ? text : "") + " 由于以下错误而失败: " + SystemMessage(GetLastError());
     EngineMessageBox(0, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
 }
