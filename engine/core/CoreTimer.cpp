@@ -54,4 +54,7 @@ int64_t CoreTimer::ReadFrequency()
     return v.QuadPart;
 }
 
-uint32_t CoreTimer::ReadTickCount() { return GetTickCount(); }
+uint32_t CoreTimer::ReadTickCount()
+{
+    return GetTickCount();
+}

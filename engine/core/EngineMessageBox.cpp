@@ -6,7 +6,10 @@ namespace {
 EngineMessageBoxFn g_pfnMessageBox = nullptr;
 }
 
-void SetEngineMessageBox(EngineMessageBoxFn fn) { g_pfnMessageBox = fn; }
+void SetEngineMessageBox(EngineMessageBoxFn fn)
+{
+    g_pfnMessageBox = fn;
+}
 
 int EngineMessageBox(uint32_t hOwner, const char* text, const char* caption, uint32_t type)
 {

@@ -31,7 +31,7 @@ private:
     GameCore& m_core;
     bool& m_bInTick;
 };
-}  // namespace
+} // namespace
 
 GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(0), m_bInTick(false)
 {
@@ -44,14 +44,16 @@ GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(0), m_bInTick(false)
 GameCore::~GameCore()
 {
     UnloadAll();
-    for (EngineModule* m : m_vecRetired) delete m;
+    for (EngineModule* m : m_vecRetired)
+        delete m;
     m_vecRetired.clear();
     m_pClock.reset();
     m_mapInt.clear();
     m_mapString.clear();
     // Commands still pending are dropped.
     m_lstPending.clear();
-    while (m_nLockDepth > 0) Unlock();
+    while (m_nLockDepth > 0)
+        Unlock();
     DeleteCriticalSection(&m_csTick);
 }
 
@@ -69,8 +71,8 @@ void GameCore::InitDefaultSettings()
     SetInt(LUMADEX_SETTING_NOTE_RECEIVER, 0);
     SetInt(LUMADEX_SETTING_NOTE_EVENT, 19840388);
     static const char* const SCROLLBAR_IMAGES[] = {
-        "ScrollBar_VertBack",    "ScrollBar_VertBtn",   "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
-        "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",  "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
+        "ScrollBar_VertBack",    "ScrollBar_VertBtn",     "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
+        "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",    "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
         "ScrollBar_HorzLeftBtn", "ScrollBar_HorzRightBtn"};
     for (uint32_t i = 0; i <= LUMADEX_SETTING_SCROLLBAR_LAST - LUMADEX_SETTING_SCROLLBAR_FIRST; ++i)
         SetString(LUMADEX_SETTING_SCROLLBAR_FIRST + i, SCROLLBAR_IMAGES[i]);
@@ -115,8 +117,8 @@ int32_t GameCore::LoadModule(EngineModule* module, BOOL enable, BOOL protect)
 
 int32_t GameCore::UnloadModule(uint32_t id)
 {
-    auto it = std::find_if(m_lstModules.begin(), m_lstModules.end(),
-                           [id](EngineModule* m) { return m->GetID() == id; });
+    auto it =
+        std::find_if(m_lstModules.begin(), m_lstModules.end(), [id](EngineModule* m) { return m->GetID() == id; });
     if (it == m_lstModules.end()) return LUMADEX_RETURN_NO_MODULE;
     EngineModule* module = *it;
     m_lstModules.erase(it);
@@ -137,7 +139,8 @@ void GameCore::RetireModule(EngineModule* module)
 
 void GameCore::UnloadAll()
 {
-    while (!m_lstModules.empty()) UnloadModule(m_lstModules.front()->GetID());
+    while (!m_lstModules.empty())
+        UnloadModule(m_lstModules.front()->GetID());
 }
 
 EngineModule* GameCore::FindModule(uint32_t id) const
@@ -147,9 +150,15 @@ EngineModule* GameCore::FindModule(uint32_t id) const
     return nullptr;
 }
 
-uint32_t GameCore::GetTime() { return m_pClock ? static_cast<uint32_t>(m_pClock->GetMilliseconds()) : 0; }
+uint32_t GameCore::GetTime()
+{
+    return m_pClock ? static_cast<uint32_t>(m_pClock->GetMilliseconds()) : 0;
+}
 
-void GameCore::SetClock(std::unique_ptr<EngineClock> clock) { m_pClock = std::move(clock); }
+void GameCore::SetClock(std::unique_ptr<EngineClock> clock)
+{
+    m_pClock = std::move(clock);
+}
 
 void GameCore::Tick()
 {
@@ -183,11 +192,13 @@ void GameCore::Tick()
             }
         }
     }
-    for (EngineModule* m : m_vecRetired) delete m;
+    for (EngineModule* m : m_vecRetired)
+        delete m;
     m_vecRetired.clear();
     std::vector<std::string> texts;
     texts.swap(m_vecFaultTexts);
-    for (const std::string& text : texts) EngineMessageBox(m_hMainWnd, text.c_str(), nullptr, ENGINE_BOX_OK);
+    for (const std::string& text : texts)
+        EngineMessageBox(m_hMainWnd, text.c_str(), nullptr, ENGINE_BOX_OK);
 }
 
 void GameCore::ReportModuleFault(EngineModule* module)
@@ -250,7 +261,10 @@ void GameCore::RunCoreCommand(uint32_t cmd, ModuleParam param1, ModuleParam /*pa
     }
 }
 
-void GameCore::SetInt(uint32_t key, int32_t value) { m_mapInt[key] = value; }
+void GameCore::SetInt(uint32_t key, int32_t value)
+{
+    m_mapInt[key] = value;
+}
 
 int32_t GameCore::GetInt(uint32_t key) const
 {
@@ -258,7 +272,10 @@ int32_t GameCore::GetInt(uint32_t key) const
     return it == m_mapInt.end() ? -1 : it->second;
 }
 
-void GameCore::SetString(uint32_t key, const char* text) { m_mapString[key] = text ? text : ""; }
+void GameCore::SetString(uint32_t key, const char* text)
+{
+    m_mapString[key] = text ? text : "";
+}
 
 const char* GameCore::GetString(uint32_t key) const
 {

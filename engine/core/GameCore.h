@@ -24,7 +24,7 @@ constexpr uint32_t LUMADEX_SETTING_ANSWER_BACK = 11;
 constexpr uint32_t LUMADEX_SETTING_NOTE_RECEIVER = 16;
 constexpr uint32_t LUMADEX_SETTING_NOTE_EVENT = 17;
 constexpr uint32_t LUMADEX_SETTING_RENDERER = 18;
-constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_FIRST = 22;  // image names of the default scroll bar parts, 22..31
+constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_FIRST = 22; // image names of the default scroll bar parts, 22..31
 constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_LAST = 31;
 
 class GameCore {
@@ -80,7 +80,7 @@ private:
     void ReportModuleFault(EngineModule* module);
 
     std::unique_ptr<EngineClock> m_pClock;
-    std::vector<EngineModule*> m_lstModules;  // load order
+    std::vector<EngineModule*> m_lstModules; // load order
     PendingCommandList m_lstPending;
     CRITICAL_SECTION m_csTick;
     uint32_t m_nLockDepth;

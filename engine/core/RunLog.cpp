@@ -61,7 +61,10 @@ void AppendLine(const std::string& path, const char* mode, const char* gap, cons
     std::fclose(f);
 }
 
-std::string RunLogPath() { return ProgramFolderPosix() + "GameRun.log"; }
+std::string RunLogPath()
+{
+    return ProgramFolderPosix() + "GameRun.log";
+}
 
 std::string ErrorLogPath()
 {
@@ -70,11 +73,17 @@ std::string ErrorLogPath()
     std::snprintf(name, sizeof(name), "Game%d%02d%02d.log", t.nYear, t.nMonth, t.nDay);
     return ProgramFolderPosix() + name;
 }
-}  // namespace
+} // namespace
 
-void SetLogTimeSource(LogTimeSource source) { g_pfnTime = source; }
+void SetLogTimeSource(LogTimeSource source)
+{
+    g_pfnTime = source;
+}
 
-void StartRunLog() { AppendLine(RunLogPath(), "w+", "     ", "GameCore Start"); }
+void StartRunLog()
+{
+    AppendLine(RunLogPath(), "w+", "     ", "GameCore Start");
+}
 
 void RunLog(const char* format, ...)
 {
@@ -101,15 +110,24 @@ namespace {
 std::string SystemMessage(DWORD code)
 {
     switch (code) {
-    case ERROR_SUCCESS: return "操作成功完成。";
-    case ERROR_FILE_NOT_FOUND: return "系统找不到指定的文件。";
-    case ERROR_PATH_NOT_FOUND: return "系统找不到指定的路径。";
-    case ERROR_ACCESS_DENIED: return "拒绝访问。";
-    case ERROR_INVALID_HANDLE: return "句柄无效。";
-    case ERROR_NOT_ENOUGH_MEMORY: return "存储空间不足，无法处理此命令。";
-    case ERROR_INVALID_PARAMETER: return "参数错误。";
-    case ERROR_ALREADY_EXISTS: return "当文件已存在时，无法创建该文件。";
-    case ERROR_TIMEOUT: return "信号灯超时时间已到。";
+    case ERROR_SUCCESS:
+        return "操作成功完成。";
+    case ERROR_FILE_NOT_FOUND:
+        return "系统找不到指定的文件。";
+    case ERROR_PATH_NOT_FOUND:
+        return "系统找不到指定的路径。";
+    case ERROR_ACCESS_DENIED:
+        return "拒绝访问。";
+    case ERROR_INVALID_HANDLE:
+        return "句柄无效。";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "存储空间不足，无法处理此命令。";
+    case ERROR_INVALID_PARAMETER:
+        return "参数错误。";
+    case ERROR_ALREADY_EXISTS:
+        return "当文件已存在时，无法创建该文件。";
+    case ERROR_TIMEOUT:
+        return "信号灯超时时间已到。";
     default: {
         char buf[32];
         std::snprintf(buf, sizeof(buf), "错误 %u。", static_cast<unsigned>(code));
@@ -117,7 +135,7 @@ std::string SystemMessage(DWORD code)
     }
     }
 }
-}  // namespace
+} // namespace
 
 void ShowLastError(const char* text)
 {

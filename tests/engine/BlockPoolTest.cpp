@@ -42,13 +42,14 @@ TEST(BlockPoolTest, FirstFitSplitsPiecesAndAddsDoublingBlocks)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(pieces[i]) % 8, 0u);
         std::memset(pieces[i], i, 16);
     }
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<unsigned char*>(pieces[i])[15], i);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<unsigned char*>(pieces[i])[15], i);
 
     pool.Free(pieces[1]);
     EXPECT_EQ(pool.GetFreePieceSizes(0), Sizes({16}));
-    EXPECT_EQ(pool.Alloc(16), pieces[1]);  // the freed piece is found first
+    EXPECT_EQ(pool.Alloc(16), pieces[1]); // the freed piece is found first
     int foreign = 0;
-    pool.Free(&foreign);  // not the pool's: ignored
+    pool.Free(&foreign); // not the pool's: ignored
     EXPECT_EQ(BlockPool::GetUsedBytes() - used0, 80);
 
     pool.Reset();
@@ -66,10 +67,10 @@ TEST(BlockPoolTest, LargeRequestsGetABlockOfTheirOwnAndOddSizesStayAligned)
     int64_t used0 = BlockPool::GetUsedBytes();
     {
         BlockPool pool;
-        pool.Create(24, 2);  // 64 bytes a block
+        pool.Create(24, 2); // 64 bytes a block
         void* big = pool.Alloc(500);
         ASSERT_NE(big, nullptr);
-        EXPECT_EQ(pool.GetBlockPayload(1), 512u);  // 500 rounded to 504, plus its header
+        EXPECT_EQ(pool.GetBlockPayload(1), 512u); // 500 rounded to 504, plus its header
         EXPECT_TRUE(pool.Owns(big));
         void* odd = pool.Alloc(13);
         void* next = pool.Alloc(13);
@@ -81,4 +82,4 @@ TEST(BlockPoolTest, LargeRequestsGetABlockOfTheirOwnAndOddSizesStayAligned)
     EXPECT_EQ(BlockPool::GetUsedBytes(), used0);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@ namespace {
 TEST(CByteBufferTest, GrowsWhenTheDataWouldReachTheCapacity)
 {
     std::vector<uint8_t> bytes(100);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
     struct Case {
         int32_t n;
         int32_t capacity;
@@ -24,7 +25,8 @@ TEST(CByteBufferTest, GrowsWhenTheDataWouldReachTheCapacity)
         EXPECT_EQ(buf.PtrAt(buf.GetSize() + 1), nullptr);
     }
     CByteBuffer buf;
-    for (int i = 0; i < 10; ++i) buf.Append(bytes.data() + i * 10, 10);
+    for (int i = 0; i < 10; ++i)
+        buf.Append(bytes.data() + i * 10, 10);
     EXPECT_EQ(buf.GetSize(), 100);
     EXPECT_EQ(std::memcmp(buf.GetData(), bytes.data(), 100), 0);
 }
@@ -54,4 +56,4 @@ TEST(CByteBufferTest, SeekSkipAndResetStayInsideTheData)
     EXPECT_EQ(buf.Append(nullptr, 4), 0);
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,8 @@ ImageRecord MakeImage(uint16_t w, uint16_t h, uint16_t frames, uint8_t alpha = 2
 void AddDelays(ImageRecord& r, std::vector<uint32_t> delays)
 {
     r.frameDelays = new uint32_t[r.frameCount];
-    for (uint32_t i = 0; i < r.frameCount; ++i) r.frameDelays[i] = delays[i];
+    for (uint32_t i = 0; i < r.frameCount; ++i)
+        r.frameDelays[i] = delays[i];
     r.flags |= IMAGE_FLAG_FRAME_DELAYS;
 }
 
@@ -69,7 +70,7 @@ TEST(CImageRefTest, AnEmptyReferenceAnswersZeroExceptColourKeyAndFallback)
     EXPECT_EQ(ref.AlphaAt(0, 0), 0u);
     EXPECT_EQ(ref.GetHotSpotX(), 0);
     EXPECT_EQ(ref.GetImageId(), 0u);
-    ref.MarkChanged();  // nothing to mark
+    ref.MarkChanged(); // nothing to mark
 }
 
 TEST(CImageRefTest, FramesSelectByIndexAndByTime)
@@ -78,7 +79,7 @@ TEST(CImageRefTest, FramesSelectByIndexAndByTime)
     AddDelays(r, {100, 200, 300});
     CImageRef ref = Bind(r);
     EXPECT_EQ(ref.GetTotalDelay(), 600u);
-    EXPECT_EQ(ref.SetFrame(7), 200u);  // 7 mod 3 = frame 1
+    EXPECT_EQ(ref.SetFrame(7), 200u); // 7 mod 3 = frame 1
     EXPECT_EQ(ref.GetFrame(), 1u);
     EXPECT_TRUE(r.flags & IMAGE_FLAG_CHANGED);
     ref.ClearChanged();
@@ -91,12 +92,12 @@ TEST(CImageRefTest, FramesSelectByIndexAndByTime)
     struct Case {
         uint32_t time, start, frame;
     } cases[] = {
-        {0, 0, 0},   {99, 0, 0},  {100, 0, 1}, {299, 0, 1}, {300, 0, 2},
-        {650, 0, 0},  // modulo the total
-        {150, 1, 1},  {250, 1, 2},  // counted from the start of frame 1
+        {0, 0, 0},   {99, 0, 0},  {100, 0, 1}, {299, 0, 1}, {300, 0, 2}, {650, 0, 0}, // modulo the total
+        {150, 1, 1}, {250, 1, 2}, // counted from the start of frame 1
         {599, 2, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(ref.FrameAtTime(c.time, c.start), c.frame) << c.time << " " << c.start;
+    for (const Case& c : cases)
+        EXPECT_EQ(ref.FrameAtTime(c.time, c.start), c.frame) << c.time << " " << c.start;
     FreeImageRecord(&r);
 }
 
@@ -124,9 +125,9 @@ TEST(CImageRefTest, HitTestReadsTheShownRectangleOfTheCurrentFrame)
     s.frame = 1;
     ref.Assign(s);
     EXPECT_EQ(ref.HitTest(0, 0), TRUE);
-    EXPECT_EQ(ref.HitTest(2, 1), FALSE);  // (3, 2) of the image
-    EXPECT_EQ(ref.HitTest(3, 0), FALSE);  // x = width of the state
-    EXPECT_EQ(ref.HitTest(0, 2), FALSE);  // y = height
+    EXPECT_EQ(ref.HitTest(2, 1), FALSE); // (3, 2) of the image
+    EXPECT_EQ(ref.HitTest(3, 0), FALSE); // x = width of the state
+    EXPECT_EQ(ref.HitTest(0, 2), FALSE); // y = height
     EXPECT_EQ(ref.HitTest(-1, 0), FALSE);
     // ColorAt and AlphaAt take frame coordinates without the source offset, and answer 0 outside it.
     EXPECT_EQ(ref.ColorAt(3, 2), static_cast<uint32_t>(2 | (3 << 8) | (1 << 16)));
@@ -151,11 +152,11 @@ TEST(CImageRefTest, PalettedPixelsUseTheTransparentIndexAndThePalette)
     r.palette = new uint8_t[6]{10, 20, 30, 40, 50, 60};
     r.colorKey = IMAGE_NO_TRANSPARENT_INDEX;
     CImageRef ref = Bind(r);
-    EXPECT_EQ(ref.HitTest(0, 0), TRUE);  // 256 matches no index
+    EXPECT_EQ(ref.HitTest(0, 0), TRUE); // 256 matches no index
     r.colorKey = 1;
     EXPECT_EQ(ref.HitTest(1, 0), FALSE);
     EXPECT_EQ(ref.ColorAt(1, 0), 40u | (50u << 8) | (60u << 16));
-    EXPECT_EQ(ref.ColorAt(2, 0), 0u);  // index past the palette
+    EXPECT_EQ(ref.ColorAt(2, 0), 0u); // index past the palette
     FreeImageRecord(&r);
 
     // Index with alpha: both must pass.
@@ -182,7 +183,7 @@ TEST(CImageRefTest, ValidityFollowsTheRecordsImageId)
     ImageRecord r = MakeImage(1, 1, 1);
     CImageRef ref = Bind(r, 9);
     EXPECT_EQ(ref.IsValid(), TRUE);
-    r.imageId = 10;  // freed and reloaded under a new id
+    r.imageId = 10; // freed and reloaded under a new id
     EXPECT_EQ(ref.IsValid(), FALSE);
     ImageRecord other = MakeImage(1, 1, 1);
     other.imageId = 9;
@@ -208,9 +209,10 @@ TEST(ImageRecordTest, CutFrameCopiesOneFrameFromStackOrGrid)
     EXPECT_EQ(cut.hotSpotX, -4);
     EXPECT_EQ(cut.colorKey, 0x123456u);
     EXPECT_EQ(cut.imageId, 0u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(cut.pixels[i * 4], 2) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(cut.pixels[i * 4], 2) << i;
     FreeImageRecord(&cut);
-    EXPECT_EQ(CutImageFrame(stacked, 3).pixels, nullptr);  // no such frame
+    EXPECT_EQ(CutImageFrame(stacked, 3).pixels, nullptr); // no such frame
     FreeImageRecord(&stacked);
 
     // Two frames side by side: frame 1 is the right half of each row.
@@ -220,7 +222,7 @@ TEST(ImageRecordTest, CutFrameCopiesOneFrameFromStackOrGrid)
     grid.framesPerRow = 2;
     cut = CutImageFrame(grid, 1);
     ASSERT_NE(cut.pixels, nullptr);
-    EXPECT_EQ(cut.pixels[1], 2);  // green = x of the source
+    EXPECT_EQ(cut.pixels[1], 2); // green = x of the source
     EXPECT_EQ(cut.pixels[5], 3);
     FreeImageRecord(&cut);
     FreeImageRecord(&grid);
@@ -230,14 +232,14 @@ TEST(ImageRecordTest, CopyWithOrWithoutPixelsOwnsItsPaletteAndDelays)
 {
     ImageRecord src = MakeImage(2, 1, 2);
     AddDelays(src, {40, 60});
-    src.flags |= IMAGE_FLAG_PALETTED;  // keep a palette copy too (queries only look at the pointer)
+    src.flags |= IMAGE_FLAG_PALETTED; // keep a palette copy too (queries only look at the pointer)
     src.paletteCount = 2;
     src.palette = new uint8_t[6]{1, 2, 3, 4, 5, 6};
     src.framesPerRow = 1;
     src.registeredAt = 1234;
     src.imageId = 5;
 
-    ImageRecord bare = MakeImage(1, 1, 1);  // freed first
+    ImageRecord bare = MakeImage(1, 1, 1); // freed first
     CopyImageRecord(&src, &bare, false);
     EXPECT_EQ(bare.pixels, nullptr);
     EXPECT_EQ(bare.pixelBytes, 0u);
@@ -255,7 +257,7 @@ TEST(ImageRecordTest, CopyWithOrWithoutPixelsOwnsItsPaletteAndDelays)
     ASSERT_NE(full.pixels, nullptr);
     EXPECT_EQ(std::memcmp(full.pixels, src.pixels, src.pixelBytes), 0);
 
-    CopyImageRecord(nullptr, &full, true);  // ignored
+    CopyImageRecord(nullptr, &full, true); // ignored
     FreeImageRecord(&src);
     FreeImageRecord(&bare);
     FreeImageRecord(&full);
@@ -264,4 +266,4 @@ TEST(ImageRecordTest, CopyWithOrWithoutPixelsOwnsItsPaletteAndDelays)
     FreeImageRecord(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ TEST(CompressionTest, RoundTripsAndAnswersExactLengths)
 {
     TempProgramFolder folder;
     std::string big(100000, 'x');
-    for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i);
+    for (size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>(i);
     const std::string inputs[] = {"abc", big, std::string("\0\0\0\xFF", 4)};
     for (const std::string& in : inputs) {
         uint32_t zlen = 0;
@@ -60,7 +61,10 @@ TEST(CompressionTest, EmptyInputEndsAndDamagedInputIsAFailure)
         const uint8_t* data;
         uint32_t size;
         uint32_t expected;
-    } cases[] = {{good, zlen / 2, 1000}, {corrupt.data(), zlen, 1000}, {good, zlen, 999}, {nullptr, 0, 1000},
+    } cases[] = {{good, zlen / 2, 1000},
+                 {corrupt.data(), zlen, 1000},
+                 {good, zlen, 999},
+                 {nullptr, 0, 1000},
                  {z, emptyLen - 1, 0}};
     int i = 0;
     for (const Case& c : cases) {
@@ -76,4 +80,4 @@ TEST(CompressionTest, EmptyInputEndsAndDamagedInputIsAFailure)
     EXPECT_EQ(ZCompress(nullptr, nullptr, 0), nullptr);
 }
 
-}  // namespace
+} // namespace

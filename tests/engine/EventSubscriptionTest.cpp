@@ -32,7 +32,8 @@ TEST(EventSubscriptionTest, NextWalksOneCodeInSubscriptionOrder)
     subs.Add(LUMADEX_EVENT_LCLICK, MakeEventRecord(12, 3));
     int cursor = 0;
     std::vector<uint32_t> receivers;
-    while (const EventRecord* t = subs.Next(LUMADEX_EVENT_LCLICK, &cursor)) receivers.push_back(t->receiver);
+    while (const EventRecord* t = subs.Next(LUMADEX_EVENT_LCLICK, &cursor))
+        receivers.push_back(t->receiver);
     EXPECT_EQ(receivers, std::vector<uint32_t>({10, 12}));
     EXPECT_EQ(subs.Next(LUMADEX_EVENT_LCLICK, &cursor), nullptr);
 
@@ -57,8 +58,8 @@ TEST(EventRecordTest, ParametersCarryWholePointersAndCodesAreClassified)
     EXPECT_TRUE(IsBlockFreeingEventCode(LUMADEX_EVENT_FREE_PARAM));
     EXPECT_FALSE(IsBlockFreeingEventCode(LUMADEX_EVENT_HIDE));
     EventParam block = AllocEventBlock(32);
-    FreeEventBlock(block);  // ASan checks the pairing
+    FreeEventBlock(block); // ASan checks the pairing
     FreeEventBlock(0);
 }
 
-}  // namespace
+} // namespace

@@ -13,14 +13,13 @@ namespace {
 
 TEST(RunLogTest, LinesCarryDateTimeAndTextInTheirTwoLayouts)
 {
-    EngineBench bench;  // fixed log time, temporary program folder
+    EngineBench bench; // fixed log time, temporary program folder
     StartRunLog();
     RunLog("%s", "100% of C:\\path");
     RunLog("count %d", 3);
-    EXPECT_EQ(bench.RunLogText(),
-              "2026/12/18     21:05:09     GameCore Start\r\n"
-              "2026/12/18     21:05:09     100% of C:\\path\r\n"
-              "2026/12/18     21:05:09     count 3\r\n");
+    EXPECT_EQ(bench.RunLogText(), "2026/12/18     21:05:09     GameCore Start\r\n"
+                                  "2026/12/18     21:05:09     100% of C:\\path\r\n"
+                                  "2026/12/18     21:05:09     count 3\r\n");
     ErrorLog("%s", "bad %n thing");
     EXPECT_EQ(bench.ErrorLogText(), "2026/12/18     21:05:09      bad %n thing\r\n");
     StartRunLog();
@@ -47,4 +46,4 @@ TEST(RunLogTest, ShowLastErrorNamesTheSystemMessageInAStopBox)
     EXPECT_EQ(bench.Boxes()[0].type, ENGINE_BOX_ICON_STOP);
 }
 
-}  // namespace
+} // namespace

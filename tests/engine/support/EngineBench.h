@@ -38,7 +38,10 @@ inline int RecordBox(uint32_t hOwner, const char* text, const char* caption, uin
     return 1;
 }
 
-inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
 
 // A temporary folder that is the program folder while it lives.
 class TempProgramFolder {
@@ -77,7 +80,8 @@ public:
         if (!f) return out;
         char buf[4096];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+            out.append(buf, n);
         std::fclose(f);
         return out;
     }
@@ -89,7 +93,10 @@ private:
 };
 
 // Log lines carry this time, and the dated error log is "Game20261218.log".
-inline LogTime BenchLogTime() { return {2026, 12, 18, 21, 5, 9}; }
+inline LogTime BenchLogTime()
+{
+    return {2026, 12, 18, 21, 5, 9};
+}
 constexpr const char* BENCH_ERROR_LOG = "Game20261218.log";
 
 class EngineBench {
@@ -132,7 +139,8 @@ public:
     void Step(int64_t ms)
     {
         int64_t end = m_pClock->GetMilliseconds() + ms;
-        while (m_pClock->GetMilliseconds() + TICK_MS <= end) TickAt(m_pClock->GetMilliseconds() + TICK_MS);
+        while (m_pClock->GetMilliseconds() + TICK_MS <= end)
+            TickAt(m_pClock->GetMilliseconds() + TICK_MS);
     }
 
     GameCore& Core() { return *m_pCore; }
@@ -144,9 +152,9 @@ public:
     std::string ErrorLogText() const { return m_folder.Read(BENCH_ERROR_LOG); }
 
 private:
-    TempProgramFolder m_folder;  // first in, last out: the core's logs land in it
+    TempProgramFolder m_folder; // first in, last out: the core's logs land in it
     std::unique_ptr<GameCore> m_pCore;
     ManualClock* m_pClock;
 };
 
-}  // namespace enginebench
+} // namespace enginebench
