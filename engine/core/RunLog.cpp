@@ -124,5 +124,5 @@ std::string SystemMessage(DWORD code)
 void ShowLastError(const char* text)
 {
     std::string message = std::string(text ? text : "") + " 由于以下错误而失败: " + SystemMessage(GetLastError());
-    EngineMessageBox(0, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
+    EngineMessageBox(nullptr, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
 }

@@ -21,7 +21,7 @@ TEST(EngineFilesTest, NamePartsStepOverDoubleByteCharacters)
     } cases[] = {
         {"C:\\Dir.x\\Card.PNG", ".png", "Card", "Card.png"},
         {"skins/frame.KWR", ".kwr", "frame", "frame.kwr"},
-        {"dir\\\x95\x5C.TXT", ".txt", "\x95\x5C", "\x95\x5C.txt"},  // the trail byte 0x5C is no separator
+        {"dir\\\x95\x5C.TXT", ".txt", "\x95\x5C", "\x95\x5C.txt"}, // the trail byte 0x5C is no separator
         {"noext", "", "noext", "noext"},
         {"a.b.C", ".c", "a.b", "a.b.c"},
         {"", "", "", ""},
@@ -88,4 +88,4 @@ TEST(EngineFilesTest, MakeDirectoryPathChecksOrCreatesEveryLevel)
     EXPECT_EQ(bench.Boxes()[0].text, "Build   Directory" + file + "\\sub   Fail!");
 }
 
-}  // namespace
+} // namespace

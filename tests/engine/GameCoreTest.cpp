@@ -36,7 +36,7 @@ TEST_F(GameCoreTest, StartWritesTheRunLogAfresh)
     EXPECT_EQ(bench.RunLogText().rfind("2026/12/18     21:05:09     GameCore Start\r\n", 0), 0u);
     EXPECT_NE(bench.RunLogText().find("     LumadexVesion:1.000000\r\n"), std::string::npos);
     EXPECT_NE(bench.RunLogText().find("     LumadexLastBulid:<"), std::string::npos);
-    bench.Core().Init(1);
+    bench.Core().Init(EngineBench::BenchMainWnd());
     EXPECT_EQ(CountOf(bench.RunLogText(), "GameCore Start"), 1);
 }
 
@@ -168,7 +168,7 @@ TEST_F(GameCoreTest, ProtectedModuleThatThrowsIsSwitchedOffWithOneBox)
     ASSERT_EQ(bench.Boxes().size(), 1u);
     EXPECT_EQ(bench.Boxes()[0].text, "模块:<PaintModule>因故障关闭!");
     EXPECT_EQ(bench.Boxes()[0].caption, "");
-    EXPECT_EQ(bench.Boxes()[0].hOwner, 1u);
+    EXPECT_EQ(bench.Boxes()[0].hOwner, EngineBench::BenchMainWnd());
     EXPECT_EQ(CountOf(bench.ErrorLogText(), "模块:<PaintModule>因故障关闭!"), 1);
     EXPECT_FALSE(bench.Core().IsTicking());
     EXPECT_EQ(bench.Core().GetLockDepth(), 0u);

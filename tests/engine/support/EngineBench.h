@@ -20,7 +20,7 @@
 namespace enginebench {
 
 struct RecordedBox {
-    uint32_t hOwner;
+    HWND hOwner;
     std::string text;
     std::string caption;
     uint32_t type;
@@ -32,7 +32,7 @@ inline std::vector<RecordedBox>& RecordedBoxes()
     return boxes;
 }
 
-inline int RecordBox(uint32_t hOwner, const char* text, const char* caption, uint32_t type)
+inline int RecordBox(HWND hOwner, const char* text, const char* caption, uint32_t type)
 {
     RecordedBoxes().push_back({hOwner, text ? text : "", caption ? caption : "", type});
     return 1;
@@ -122,7 +122,9 @@ public:
     EngineBench& operator=(const EngineBench&) = delete;
 
     // Initialises the core (default settings, run log) as the host window does before loading modules.
-    void Start(uint32_t hMainWnd = 1) { m_pCore->Init(hMainWnd); }
+    void Start(HWND hMainWnd = BenchMainWnd()) { m_pCore->Init(hMainWnd); }
+    // A stand-in handle for the host window; nothing looks behind it.
+    static HWND BenchMainWnd() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(1)); }
 
     int32_t Load(EngineModule* module, bool enable = true, bool protect = false)
     {
