@@ -119,6 +119,20 @@ TEST_F(GameCoreTest, CommandForAnAbsentModuleWaitsUntilItIsLoaded)
     EXPECT_EQ(music->m_vecCommands[0].command, 1099u);
 }
 
+TEST_F(GameCoreTest, PointerParametersTravelWhole)
+{
+    auto* object = new ScriptedModule(1002, "ObjectModule");
+    bench.Load(object);
+    static int target;
+    // A heap address carries bits above 32 on this platform; the bus must keep them.
+    auto heap = std::make_unique<double>(1.0);
+    bench.Core().PostCommand(1002, LUMADEX_CMD_DESTROY_OBJECT, ToModuleParam(heap.get()), ToModuleParam(&target));
+    bench.TickAt(20);
+    ASSERT_EQ(object->m_vecCommands.size(), 1u);
+    EXPECT_EQ(FromModuleParam<double>(object->m_vecCommands[0].param1), heap.get());
+    EXPECT_EQ(FromModuleParam<int>(object->m_vecCommands[0].param2), &target);
+}
+
 TEST_F(GameCoreTest, PostedDisableTakesEffectAfterEveryModuleTickedOnce)
 {
     auto* a = new ScriptedModule(1001, "A", &trace);
