@@ -16,6 +16,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/RunLog.h"
+#include "platform/Time.h"
 
 namespace enginebench {
 
@@ -115,6 +116,7 @@ public:
     ~EngineBench()
     {
         m_pCore.reset();
+        if (m_bPlatformClock) platform::ClearTestClock();
         SetEngineMessageBox(nullptr);
         SetLogTimeSource(nullptr);
     }
@@ -131,9 +133,19 @@ public:
         return m_pCore->LoadModule(module, enable ? TRUE : FALSE, protect ? TRUE : FALSE);
     }
 
+    // From now on the platform's clock (GetTickCount, the performance counter) reads the engine time too, for
+    // code under test that asks the platform rather than the core.
+    void UsePlatformTestClock()
+    {
+        m_bPlatformClock = true;
+        platform::SetTestClock(static_cast<ULONGLONG>(m_pClock->GetMilliseconds()));
+    }
+
     // One tick at the given engine time.
     void TickAt(int64_t ms)
     {
+        if (m_bPlatformClock && ms > m_pClock->GetMilliseconds())
+            platform::AdvanceTestClock(static_cast<ULONGLONG>(ms - m_pClock->GetMilliseconds()));
         m_pClock->Set(ms);
         m_pCore->Tick();
     }
@@ -157,6 +169,7 @@ private:
     TempProgramFolder m_folder; // first in, last out: the core's logs land in it
     std::unique_ptr<GameCore> m_pCore;
     ManualClock* m_pClock;
+    bool m_bPlatformClock = false;
 };
 
 } // namespace enginebench
