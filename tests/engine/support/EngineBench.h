@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return ::remove(path);
 }
 
-// A temporary folder that is the program folder while it lives.
+// A temporary folder that is the program folder while it lives; the system and platform folders and the
+// registry store are pointed inside it too, so nothing under test writes elsewhere.
 class TempProgramFolder {
 public:
     TempProgramFolder()
@@ -53,18 +55,24 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk-engine-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
-        if (mkdtemp(buf.data())) m_strPath = std::string(buf.data()) + "/";
-        const char* old = std::getenv("VESK_PROGRAM_DIR");
-        m_bHadOld = old != nullptr;
-        if (old) m_strOld = old;
-        setenv("VESK_PROGRAM_DIR", m_strPath.c_str(), 1);
+        if (!mkdtemp(buf.data())) {
+            std::fprintf(stderr, "cannot make a temporary program folder under %s\n", pattern.c_str());
+            std::abort();
+        }
+        m_strPath = std::string(buf.data()) + "/";
+        Point("VESK_PROGRAM_DIR", m_strPath);
+        Point("VESK_SYSTEM_DIR", m_strPath + "system");
+        Point("VESK_PLATFORM_DIR", m_strPath + "platform");
+        Point("VESK_REGISTRY_FILE", m_strPath + "registry.dat");
     }
     ~TempProgramFolder()
     {
-        if (m_bHadOld)
-            setenv("VESK_PROGRAM_DIR", m_strOld.c_str(), 1);
-        else
-            unsetenv("VESK_PROGRAM_DIR");
+        for (auto it = m_vecSaved.rbegin(); it != m_vecSaved.rend(); ++it) {
+            if (it->bHad)
+                setenv(it->strName.c_str(), it->strValue.c_str(), 1);
+            else
+                unsetenv(it->strName.c_str());
+        }
         if (!m_strPath.empty()) nftw(m_strPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     TempProgramFolder(const TempProgramFolder&) = delete;
@@ -88,9 +96,20 @@ public:
     }
 
 private:
+    struct SavedVariable {
+        std::string strName;
+        std::string strValue;
+        bool bHad;
+    };
+    void Point(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        m_vecSaved.push_back({name, old ? old : "", old != nullptr});
+        setenv(name, value.c_str(), 1);
+    }
+
     std::string m_strPath;
-    std::string m_strOld;
-    bool m_bHadOld = false;
+    std::vector<SavedVariable> m_vecSaved;
 };
 
 // Log lines carry this time, and the dated error log is "Game20261218.log".
