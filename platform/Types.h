@@ -40,6 +40,10 @@ using LPTSTR = char*;
 using LPCTSTR = const char*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
+// Kernel object handles live only inside this process, so they may be pointer-sized.
+using HANDLE = void*;
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*), "message parameters carry pointers");
 static_assert(sizeof(DWORD) == 4 && sizeof(WORD) == 2 && sizeof(LONG) == 4);
