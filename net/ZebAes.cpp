@@ -1,16 +1,39 @@
 #include "net/ZebAes.h"
 
 #include <climits>
+#include <cstring>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+// Each direction's context is made on first use: a transform needs only one of them.
 struct CZebAes::Schedule {
+    const EVP_CIPHER* pCipher = nullptr;
+    BYTE key[32] = {};
     EVP_CIPHER_CTX* pEncrypt = nullptr;
     EVP_CIPHER_CTX* pDecrypt = nullptr;
     ~Schedule()
     {
         EVP_CIPHER_CTX_free(pEncrypt);
         EVP_CIPHER_CTX_free(pDecrypt);
+        OPENSSL_cleanse(key, sizeof(key));
+    }
+    EVP_CIPHER_CTX* Get(bool bEncrypt)
+    {
+        EVP_CIPHER_CTX*& pCtx = bEncrypt ? pEncrypt : pDecrypt;
+        if (pCtx) return pCtx;
+        EVP_CIPHER_CTX* pNew = EVP_CIPHER_CTX_new();
+        if (!pNew) return nullptr;
+        int ok = bEncrypt ? EVP_EncryptInit_ex(pNew, pCipher, nullptr, key, nullptr)
+                          : EVP_DecryptInit_ex(pNew, pCipher, nullptr, key, nullptr);
+        if (ok != 1) {
+            EVP_CIPHER_CTX_free(pNew);
+            return nullptr;
+        }
+        // The length rule around the cipher is our own: the library must not pad.
+        EVP_CIPHER_CTX_set_padding(pNew, 0);
+        pCtx = pNew;
+        return pCtx;
     }
 };
 
@@ -29,20 +52,15 @@ BOOL CZebAes::SetKey(const BYTE* pKey, DWORD nBits)
     default: return FALSE;
     }
     auto pSchedule = std::make_unique<Schedule>();
-    pSchedule->pEncrypt = EVP_CIPHER_CTX_new();
-    pSchedule->pDecrypt = EVP_CIPHER_CTX_new();
-    if (!pSchedule->pEncrypt || !pSchedule->pDecrypt) return FALSE;
-    if (EVP_EncryptInit_ex(pSchedule->pEncrypt, pCipher, nullptr, pKey, nullptr) != 1) return FALSE;
-    if (EVP_DecryptInit_ex(pSchedule->pDecrypt, pCipher, nullptr, pKey, nullptr) != 1) return FALSE;
-    // The length rule around the cipher is our own: the library must not pad.
-    EVP_CIPHER_CTX_set_padding(pSchedule->pEncrypt, 0);
-    EVP_CIPHER_CTX_set_padding(pSchedule->pDecrypt, 0);
+    pSchedule->pCipher = pCipher;
+    std::memcpy(pSchedule->key, pKey, nBits / 8);
     m_pSchedule = std::move(pSchedule);
     return TRUE;
 }
 
 static BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
+    if (!pCtx) return FALSE;
     while (nBlocks > 0) {
         size_t nChunk = nBlocks > (INT_MAX / 16) ? (INT_MAX / 16) : nBlocks;
         int nOut = 0;
@@ -59,13 +77,13 @@ static BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE
 BOOL CZebAes::EncryptBlocks(const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
     if (!m_pSchedule || !pIn || !pOut) return FALSE;
-    return RunBlocks(m_pSchedule->pEncrypt, true, pIn, pOut, nBlocks);
+    return RunBlocks(m_pSchedule->Get(true), true, pIn, pOut, nBlocks);
 }
 
 BOOL CZebAes::DecryptBlocks(const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
     if (!m_pSchedule || !pIn || !pOut) return FALSE;
-    return RunBlocks(m_pSchedule->pDecrypt, false, pIn, pOut, nBlocks);
+    return RunBlocks(m_pSchedule->Get(false), false, pIn, pOut, nBlocks);
 }
 
 BOOL CZebAes::EncryptBlock(const BYTE* pIn, BYTE* pOut)

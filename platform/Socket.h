@@ -141,13 +141,25 @@ ULONG inet_addr(const char* cp);
 // Dotted text in storage of the calling thread.
 char* inet_ntoa(in_addr in);
 
+// Under optimisation the POSIX headers make these macros; a file that includes both uses the macros.
+#ifndef htons
 constexpr USHORT htons(USHORT v) { return static_cast<USHORT>((v >> 8) | (v << 8)); }
-constexpr USHORT ntohs(USHORT v) { return htons(v); }
+#endif
+#ifndef ntohs
+constexpr USHORT ntohs(USHORT v) { return static_cast<USHORT>((v >> 8) | (v << 8)); }
+#endif
+#ifndef htonl
 constexpr ULONG htonl(ULONG v)
 {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
-constexpr ULONG ntohl(ULONG v) { return htonl(v); }
+#endif
+#ifndef ntohl
+constexpr ULONG ntohl(ULONG v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+#endif
 
 } // namespace winsock
 

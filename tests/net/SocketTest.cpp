@@ -35,7 +35,7 @@ SOCKADDR_IN Loopback(USHORT port)
 {
     SOCKADDR_IN a{};
     a.sin_family = AF_INET;
-    a.sin_port = winsock::htons(port);
+    a.sin_port = htons(port);
     a.sin_addr.s_addr = winsock::inet_addr("127.0.0.1");
     return a;
 }
@@ -101,13 +101,13 @@ TEST(Socket, RefusedConnectIsAnExceptionNotWritable)
 
 TEST(Socket, NamesAndAddresses)
 {
-    EXPECT_EQ(winsock::inet_addr("127.0.0.1"), winsock::htonl(0x7F000001u));
+    EXPECT_EQ(winsock::inet_addr("127.0.0.1"), htonl(0x7F000001u));
     EXPECT_EQ(winsock::inet_addr("not an address"), 0xFFFFFFFFu);
     HOSTENT* h = winsock::gethostbyname("localhost");
     ASSERT_NE(h, nullptr);
     ASSERT_NE(h->h_addr_list[0], nullptr);
     EXPECT_EQ(h->h_length, 4);
     EXPECT_EQ(winsock::gethostbyname("no-such-host.invalid"), nullptr);
-    IN_ADDR in{winsock::htonl(0x0A000102u)};
+    IN_ADDR in{htonl(0x0A000102u)};
     EXPECT_STREQ(winsock::inet_ntoa(in), "10.0.1.2");
 }
