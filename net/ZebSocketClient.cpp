@@ -181,6 +181,12 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
         Close();
         return FALSE;
     }
+    // A socket handed over after a proxy handshake may be non-blocking; the greeting goes out blocking.
+    ULONG blocking = 0;
+    if (bSkipConnect && ioctlsocket(m_hSocket.load(), FIONBIO, &blocking) != 0) {
+        Close();
+        return FALSE;
+    }
     AddSession(pszHost, nPort);
     if (!bWaitPeerFirst && pGreeting && nGreetingLength && !SendRaw(pGreeting, nGreetingLength)) {
         Close();

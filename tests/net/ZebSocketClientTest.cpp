@@ -10,6 +10,7 @@
 #include "net/CodecStageHeader.h"
 #include "net/WireBytes.h"
 #include "peers/server/ServerTransport.h"
+#include "platform/AsyncSocket.h"
 #include "platform/Message.h"
 #include "platform/Thread.h"
 #include "platform/Time.h"
@@ -19,6 +20,14 @@
 namespace {
 
 const BYTE KEY[16] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6, 0x07, 0x18, 0x29, 0x3a, 0x4b, 0x5c, 0x6d, 0x7e, 0x8f, 0x90};
+
+bool IsConnectedSocket(SOCKET s)
+{
+    DWORD dwSeconds = 0;
+    int n = sizeof(dwSeconds);
+    return winsock::getsockopt(s, winsock::SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &n) == 0 &&
+           dwSeconds != 0xFFFFFFFFu;
+}
 
 struct Received {
     NetPacketHead head;
@@ -349,4 +358,32 @@ TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
     speaker.join();
     EXPECT_TRUE(quiet.GetRequests().empty());
     EXPECT_TRUE(notify.Got().empty());
+}
+
+TEST_F(ZebSocketClientTest, AttachRunsAConnectionHandedOverByAnotherSocket)
+{
+    // As after a proxy handshake: the handshake socket is non-blocking and gives its handle up.
+    CAsyncSocket tunnel;
+    ASSERT_TRUE(tunnel.Create());
+    tunnel.Connect("127.0.0.1", server.GetPort());
+    DWORD start = GetTickCount();
+    MSG msg;
+    int nError = 0, nLength = sizeof(nError);
+    while (!IsConnectedSocket(tunnel.m_hSocket) && GetTickCount() - start < 5000) {
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        Sleep(1);
+    }
+    winsock::getsockopt(tunnel.m_hSocket, winsock::SOL_SOCKET, winsock::SO_ERROR, reinterpret_cast<char*>(&nError),
+                        &nLength);
+    ASSERT_EQ(nError, 0);
+    SOCKET s = tunnel.Detach();
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(client.Attach(s, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 10000, nullptr, 0, 5));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    EXPECT_EQ(reply.GetId(), 10u);
+    client.Close();
+    EXPECT_EQ(client.GetSocket(), INVALID_SOCKET);
 }
