@@ -78,8 +78,9 @@ int Fd(SOCKET s)
 }
 
 // When each socket was first seen connected, for SO_CONNECT_TIME.
-std::mutex g_connectLock;
-std::unordered_map<int, ULONGLONG> g_connectTimes; // GetTickCount64 values
+// The tables below are never destroyed: the notifier thread may still use them while the process exits.
+std::mutex& g_connectLock = *new std::mutex;
+std::unordered_map<int, ULONGLONG>& g_connectTimes = *new std::unordered_map<int, ULONGLONG>; // GetTickCount64 values
 
 void ForgetSocket(int fd)
 {
@@ -131,8 +132,8 @@ struct Post {
     int nError;
 };
 
-std::mutex g_lock;
-std::unordered_map<SOCKET, Entry> g_entries;
+std::mutex& g_lock = *new std::mutex;
+std::unordered_map<SOCKET, Entry>& g_entries = *new std::unordered_map<SOCKET, Entry>;
 int g_wake[2] = {-1, -1};
 std::once_flag g_started;
 
@@ -409,8 +410,12 @@ int connect(SOCKET s, const sockaddr* name, int namelen)
         if (e == EINPROGRESS) notifier::OnConnectStarted(s);
         return Fail(e);
     }
-    std::lock_guard<std::mutex> lock(g_connectLock);
-    g_connectTimes[Fd(s)] = GetTickCount64();
+    {
+        std::lock_guard<std::mutex> lock(g_connectLock);
+        g_connectTimes[Fd(s)] = GetTickCount64();
+    }
+    // A selected socket that connected at once still gets its FD_CONNECT and FD_WRITE, as on WinSock.
+    notifier::OnConnectStarted(s);
     return 0;
 }
 

@@ -257,18 +257,21 @@ TEST_F(ZebSocketClientTest, ProtocolErrorsAreMessage2AndTheConnectionStays)
     ASSERT_TRUE(server.SendNotificationWithBadCrc(conn, 211400));
     ASSERT_TRUE(notify.WaitFor(1));
     EXPECT_EQ(notify.Got()[0].dwId, NET_MSG_ERROR);
+    ASSERT_TRUE(server.SendNotificationWithLyingChunkLength(conn, 211400));
+    ASSERT_TRUE(notify.WaitFor(2));
+    EXPECT_EQ(notify.Got()[1].dwId, NET_MSG_ERROR);
     NetMessage reply;
     int timedOut = 0;
     EXPECT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
 
     // A length beyond any unit is refused at once, before its bytes are waited for; it is reported once.
     ASSERT_TRUE(server.SendUnitWithLength(conn, 0x7FFFFFF0));
-    ASSERT_TRUE(notify.WaitFor(2));
+    ASSERT_TRUE(notify.WaitFor(3));
     ASSERT_TRUE(server.PushNotification(conn, 211300, nullptr, 0));
     Sleep(200);
     std::vector<Received> got = notify.Got();
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[1].dwId, NET_MSG_ERROR);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].dwId, NET_MSG_ERROR);
 }
 
 TEST_F(ZebSocketClientTest, ReconnectGetsANewIdAndRestartsTheSequence)
