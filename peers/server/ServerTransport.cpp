@@ -476,7 +476,11 @@ void ServerTransport::Impl::OnReadable(Connection& c)
     }
     if (c.bGreeted) {
         std::vector<AssembledMessage> done;
-        if (!c.pSession->ProcessReceived(done)) Log("connection " + std::to_string(c.dwId) + ": bad fragment");
+        // Each failed pass drops the unit that failed; what follows it is read at once.
+        while (!c.pSession->ProcessReceived(done)) {
+            Log("connection " + std::to_string(c.dwId) + ": bad fragment");
+            if (c.pSession->IsDesynchronised()) break;
+        }
         for (AssembledMessage& m : done) OnRequest(c, m);
         if (c.pSession->IsDesynchronised()) bClosed = true;
     }
