@@ -23,7 +23,7 @@ struct Listener {
     Listener()
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a{};
+        struct ::sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
@@ -97,7 +97,8 @@ TEST(AsyncSocket, ConnectThenWritableThenDataThenClose)
     ::close(peer);
     ASSERT_TRUE(PumpUntil([&] { return !s.events.empty() && s.events.back() == "close 0"; }));
     int closes = 0;
-    for (auto& e : s.events) closes += e.rfind("close", 0) == 0;
+    for (auto& e : s.events)
+        closes += e.rfind("close", 0) == 0;
     EXPECT_EQ(closes, 1);
     s.Close();
 }

@@ -55,7 +55,8 @@ public:
                 auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
                 {
                     std::lock_guard<std::mutex> guard(m_mutex);
-                    m_got.push_back({*pHead, pMsg->GetId(), std::vector<BYTE>(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
+                    m_got.push_back(
+                        {*pHead, pMsg->GetId(), std::vector<BYTE>(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
                 }
                 FreeNetPacket(pHead, pMsg);
                 m_changed.notify_all();
@@ -121,8 +122,9 @@ protected:
 
     BOOL Connect(CZebSocketClient& client, DWORD dwNotifyThread = 0)
     {
-        return client.Connect("127.0.0.1", server.GetPort(), 10, nullptr, dwNotifyThread ? dwNotifyThread : notify.GetId(),
-                              FALSE, GREETING_TEXT, GREETING_LENGTH, 10000);
+        return client.Connect("127.0.0.1", server.GetPort(), 10, nullptr,
+                              dwNotifyThread ? dwNotifyThread : notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
+                              10000);
     }
     // Sends one request; returns the result and fills the reply.
     BOOL Request(CZebSocketClient& client, DWORD id, const std::vector<BYTE>& body, BOOL wait, DWORD timeoutMs,
@@ -186,7 +188,8 @@ TEST_F(ZebSocketClientTest, LargeMessagesTravelInSeveralFragmentsBothWays)
     ASSERT_TRUE(Connect(client));
     ASSERT_TRUE(server.WaitForConnections(1, 5000));
     std::vector<BYTE> big(20000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>(i * 13 + (i >> 7));
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<BYTE>(i * 13 + (i >> 7));
     NetMessage reply;
     int timedOut = 0;
     ASSERT_TRUE(Request(client, 229510, big, TRUE, 5000, reply, timedOut));
@@ -328,13 +331,13 @@ TEST_F(ZebSocketClientTest, ConnectFailuresLeaveTheClientClosed)
 
     USHORT port = server.GetPort();
     server.Stop();
-    EXPECT_FALSE(client.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
-                                1000));
+    EXPECT_FALSE(
+        client.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 1000));
     EXPECT_EQ(client.GetConnectionId(), 0);
 
     CZebSocketClient keyless(nullptr, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
-    EXPECT_FALSE(keyless.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
-                                 1000));
+    EXPECT_FALSE(
+        keyless.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 1000));
 }
 
 TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
@@ -350,7 +353,8 @@ TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
     EXPECT_FALSE(client.Connect("127.0.0.1", quiet.GetPort(), 5, nullptr, notify.GetId(), TRUE, GREETING_TEXT,
                                 GREETING_LENGTH, 300));
     client.Close();
-    for (int i = 0; i < 500 && !quiet.GetConnectionIds().empty(); ++i) Sleep(10);
+    for (int i = 0; i < 500 && !quiet.GetConnectionIds().empty(); ++i)
+        Sleep(10);
     ASSERT_TRUE(quiet.GetConnectionIds().empty());
     std::thread speaker([&] {
         quiet.WaitForConnections(1, 5000);

@@ -26,7 +26,7 @@ public:
     explicit RawClient(USHORT port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a{};
+        struct ::sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -54,7 +54,8 @@ public:
         if (needReply) m_session.BeginResponse(seq);
         std::vector<CZebBuffer> units;
         m_session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, seq, needReply, TRUE, units);
-        for (CZebBuffer& u : units) prefix.insert(prefix.end(), u.GetData(), u.GetData() + u.GetSize());
+        for (CZebBuffer& u : units)
+            prefix.insert(prefix.end(), u.GetData(), u.GetData() + u.GetSize());
         SendBytes(prefix.data(), prefix.size());
         return seq;
     }
@@ -145,7 +146,8 @@ TEST_F(ServerTransportTest, AnswersTheVersionCheckWithItsSequence)
 TEST_F(ServerTransportTest, LargeMessagesBothWaysAndNotifications)
 {
     std::vector<BYTE> big(20000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>(i ^ (i >> 8));
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<BYTE>(i ^ (i >> 8));
     server.SetHandler(229510, [](const ServerRequest& r) {
         ServerReply reply;
         reply.body = r.body;
