@@ -82,6 +82,8 @@ public:
     BOOL IsCursorShown() const { return m_bCursorShown; }
     BOOL IsInputAccepted() const { return m_bInputAccepted; }
     void SetDoubleClickTime(uint32_t ms) { m_nDoubleClickTime = ms; }
+    const BlockPool& GetEventPool() const { return m_poolEvents; }
+    const BlockPool& GetStatePool() const { return m_poolStates; }
     // Records raised by this module that have not come back yet.
     bool OwnsEventRecord(const EventRecord* record) const { return m_bPools && m_poolEvents.Owns(record); }
 
