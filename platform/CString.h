@@ -42,10 +42,11 @@ public:
     char GetAt(int nIndex) const;
     // Ignored outside the string.
     void SetAt(int nIndex, char ch);
-    template <std::integral I>
-    char operator[](I nIndex) const
+    template <std::integral I> char operator[](I nIndex) const
     {
-        return (nIndex >= 0 && static_cast<unsigned long long>(nIndex) < m_strData.size()) ? m_strData[nIndex] : '\0';
+        // A negative index converts to a huge one, which is out of range as well.
+        const auto i = static_cast<unsigned long long>(nIndex);
+        return i < m_strData.size() ? m_strData[static_cast<size_t>(i)] : '\0';
     }
 
     operator LPCSTR() const { return m_strData.c_str(); }
@@ -135,8 +136,9 @@ public:
     // Reverses the characters; a double-byte character keeps its byte order.
     CString& MakeReverse();
 
-    // A writable buffer of at least nMinBufLength + 1 bytes holding the current text; the length takes effect at
-    // ReleaseBuffer: -1 = up to the first NUL within the buffer, else nNewLength bytes (clamped to the buffer).
+    // A writable buffer of at least nMinBufLength + 1 bytes holding the current text. ReleaseBuffer sets the length:
+    // -1 = up to the first NUL within the buffer, else nNewLength bytes (clamped to the buffer). Until then the
+    // length reads as the buffer's size.
     LPSTR GetBuffer(int nMinBufLength = 0);
     LPSTR GetBufferSetLength(int nNewLength);
     void ReleaseBuffer(int nNewLength = -1);
@@ -145,7 +147,6 @@ private:
     std::string m_strData;
 };
 
-template <>
-struct std::hash<CString> {
+template <> struct std::hash<CString> {
     size_t operator()(const CString& s) const noexcept { return std::hash<std::string_view>()(s.View()); }
 };

@@ -24,8 +24,14 @@ constexpr DWORD MB_PRECOMPOSED = 0x01;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 
-constexpr bool IsGbkLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
-inline BOOL IsDBCSLeadByte(BYTE b) { return IsGbkLeadByte(b) ? TRUE : FALSE; }
+constexpr bool IsGbkLeadByte(BYTE b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+inline BOOL IsDBCSLeadByte(BYTE b)
+{
+    return IsGbkLeadByte(b) ? TRUE : FALSE;
+}
 
 // Bytes taken by the character at p when n bytes remain: 0 at the end, 2 for a complete double-byte character, else 1.
 constexpr size_t GbkCharSize(const char* p, size_t n)
@@ -45,23 +51,25 @@ size_t GbkCharCount(std::string_view text);
 // The longest prefix of text of at most maxBytes bytes that ends on a character boundary.
 size_t GbkFitLength(std::string_view text, size_t maxBytes);
 
-// Copies src into a fixed text field of dstSize bytes: at most dstSize - 1 bytes, cut before a double-byte character
-// that does not fit, always NUL-terminated (nothing is written when dstSize is 0). A null src copies as empty.
-// Returns the bytes copied, without the NUL.
+// Copies src (up to its NUL, or srcLen bytes) into a fixed text field of dstSize bytes: at most dstSize - 1 bytes,
+// cut before a double-byte character that does not fit, always NUL-terminated (nothing is written when dstSize is 0).
+// A lead byte left without its trail byte at the end is not copied, so readers that take two bytes after a lead byte
+// never run into the NUL. A null src copies as empty. Returns the bytes copied, without the NUL.
 size_t CopyGbkField(char* dst, size_t dstSize, const char* src);
 size_t CopyGbkField(char* dst, size_t dstSize, const char* src, size_t srcLen);
-template <size_t N>
-size_t CopyGbkField(char (&dst)[N], const char* src)
+template <size_t N> size_t CopyGbkField(char (&dst)[N], const char* src)
 {
     return CopyGbkField(dst, N, src);
 }
 
-std::string GbkToUtf8(std::string_view gbk);
-std::string Utf8ToGbk(std::string_view utf8);
-std::u32string GbkToUtf32(std::string_view gbk);
-std::string Utf32ToGbk(std::u32string_view text);
-std::u16string GbkToUtf16(std::string_view gbk);
-std::string Utf16ToGbk(std::u16string_view text);
+// pbLossless, when given, says whether every character converted (nothing replaced or dropped), for callers that
+// must refuse such text (file names).
+std::string GbkToUtf8(std::string_view gbk, bool* pbLossless = nullptr);
+std::string Utf8ToGbk(std::string_view utf8, bool* pbLossless = nullptr);
+std::u32string GbkToUtf32(std::string_view gbk, bool* pbLossless = nullptr);
+std::string Utf32ToGbk(std::u32string_view text, bool* pbLossless = nullptr);
+std::u16string GbkToUtf16(std::string_view gbk, bool* pbLossless = nullptr);
+std::string Utf16ToGbk(std::u16string_view text, bool* pbLossless = nullptr);
 
 // The code point of the one character at the start of p (n bytes available): '?' for an invalid character,
 // 0 when n is 0. size (optional) receives the bytes the character takes, as GbkCharSize.

@@ -1,6 +1,7 @@
 #include "engine/core/EngineModule.h"
 
 #include "engine/core/GameCore.h"
+#include "engine/core/RunLog.h"
 
 EngineModule::EngineModule()
     : m_nRefCount(0), m_nInterval(MODULE_DEFAULT_INTERVAL), m_nLastTick(0), m_nFlags(0), m_pCore(nullptr)
@@ -45,7 +46,8 @@ uint32_t EngineModule::ReceiveCommands(PendingCommandList& pending)
     uint32_t id = GetID();
     int32_t nMax = MaxQueue();
     if (nMax >= 0 && m_queue.GetSize() > static_cast<uint32_t>(nMax)) {
-        SendCommand(LUMADEX_MODULE_REPORT, LUMADEX_REPORT_QUEUE_OVERFLOW, id, 0);
+        if (!SendCommand(LUMADEX_MODULE_REPORT, LUMADEX_REPORT_QUEUE_OVERFLOW, id, 0))
+            ErrorLog("EngineModule::ReceiveCommands---->%s dropped %u waiting commands", GetName(), m_queue.GetSize());
         m_queue.Clear();
     }
     uint32_t nMoved = 0;
@@ -71,7 +73,10 @@ void EngineModule::DrainQueue()
     m_queue.Clear();
 }
 
-EngineModule* EngineModule::FindModule(uint32_t id) { return m_pCore ? m_pCore->FindModule(id) : nullptr; }
+EngineModule* EngineModule::FindModule(uint32_t id)
+{
+    return m_pCore ? m_pCore->FindModule(id) : nullptr;
+}
 
 BOOL EngineModule::SendCommand(uint32_t target, uint32_t cmd, ModuleParam param1, ModuleParam param2)
 {
