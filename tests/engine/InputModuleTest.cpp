@@ -353,9 +353,12 @@ TEST_F(InputModuleTest, CursorVisibilityReachedFromAnyCount)
 
 TEST_F(InputModuleTest, SetCursorAppliesTheHandleOrAsksTheDrawnCursor)
 {
-    int hand = 0;
-    input.SetCursorHandle(&hand);
-    EXPECT_EQ(bench.Desktop().m_hCursor, &hand);
+    HCURSOR hand = reinterpret_cast<HCURSOR>(uintptr_t{32649});
+    EXPECT_EQ(input.GetCursorHandle(), enginebench::ScriptedDesktop::ARROW);
+    input.SetCursorVisible(FALSE);
+    input.SetCursorHandle(hand);
+    EXPECT_TRUE(input.IsCursorShown());
+    EXPECT_EQ(bench.Desktop().m_hCursor, hand);
     TestSprite* drawn = bench.AddSprite(0, 0, 1, 1);
     drawn->SetName("object_cursor");
     input.OnSetCursor();
