@@ -91,6 +91,13 @@ bool RectMeetsObject(const RECT& rect, const GeometryBlock& g)
     RECT b = BoundingRect(g);
     if (g.angle == 0.0) return RectsMeet(b, rect);
 
+    // The turned square reaches at most half its side beyond the square itself: a rectangle beyond that
+    // cannot meet it, and most dirty rectangles are far from most objects.
+    RECT reach = b;
+    int32_t margin = (b.right - b.left) / 2 + 2;
+    InflateRect(&reach, margin, margin);
+    if (!RectsMeet(reach, rect)) return false;
+
     double cx = static_cast<int32_t>(g.x);
     double cy = static_cast<int32_t>(g.y);
     const double cornersB[4][2] = {{double(b.left), double(b.top)},
