@@ -55,7 +55,7 @@ inline void MakeIndexed(ImageRecord* r, uint16_t width, uint16_t height, const s
     std::memcpy(r->pixels, bytes.data(), bytes.size());
     r->paletteCount = static_cast<uint16_t>(palette.size() / 3);
     r->palette = new uint8_t[palette.size() ? palette.size() : 1];
-    std::memcpy(r->palette, palette.data(), palette.size());
+    if (!palette.empty()) std::memcpy(r->palette, palette.data(), palette.size());
 }
 
 inline void SetDelays(ImageRecord* r, const std::vector<uint32_t>& delays)
