@@ -213,6 +213,8 @@ TEST_F(ImageDecodeTest, OwnFormatDecodesAndThePaletteBlockKindIsRefused)
 
     OwnedImage block;
     testimages::MakeIndexed(block.get(), 2, 1, {0, 1}, {}, 0, 256);
+    delete[] block->palette;
+    block->palette = nullptr;
     block->flags = IMAGE_FLAG_PPS_PALETTE_BLOCK;
     const uint8_t zeros[32] = {};
     file.reset(EncodePpsImage(block.get(), zeros, PPS_METHOD_RAW, &size));
