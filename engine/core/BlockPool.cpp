@@ -18,8 +18,11 @@ struct PieceHeader {
 };
 static_assert(sizeof(PieceHeader) == PIECE_HEADER);
 
-uint32_t RoundUp8(uint32_t n) { return (n + 7u) & ~7u; }
-}  // namespace
+uint32_t RoundUp8(uint32_t n)
+{
+    return (n + 7u) & ~7u;
+}
+} // namespace
 
 // The block header; the payload follows it in the same allocation.
 struct alignas(16) BlockPool::Block {
@@ -33,7 +36,10 @@ struct alignas(16) BlockPool::Block {
     const PieceHeader* PieceAt(uint32_t offset) const { return reinterpret_cast<const PieceHeader*>(Data() + offset); }
 };
 
-BlockPool::~BlockPool() { Destroy(); }
+BlockPool::~BlockPool()
+{
+    Destroy();
+}
 
 bool BlockPool::Create(uint32_t pieceSize, uint32_t piecesPerBlock)
 {
@@ -58,7 +64,8 @@ BlockPool::Block* BlockPool::AddBlock(uint32_t payload)
         m_pFirst = block;
     } else {
         Block* last = m_pFirst;
-        while (last->next) last = last->next;
+        while (last->next)
+            last = last->next;
         last->next = block;
     }
     ++m_nBlockCount;
@@ -168,7 +175,8 @@ void BlockPool::Destroy()
 const BlockPool::Block* BlockPool::BlockAt(uint32_t index) const
 {
     const Block* block = m_pFirst;
-    while (block && index--) block = block->next;
+    while (block && index--)
+        block = block->next;
     return block;
 }
 
@@ -188,5 +196,11 @@ std::vector<uint32_t> BlockPool::GetFreePieceSizes(uint32_t index) const
     return sizes;
 }
 
-int64_t BlockPool::GetReservedBytes() { return g_nReservedBytes; }
-int64_t BlockPool::GetUsedBytes() { return g_nUsedBytes; }
+int64_t BlockPool::GetReservedBytes()
+{
+    return g_nReservedBytes;
+}
+int64_t BlockPool::GetUsedBytes()
+{
+    return g_nUsedBytes;
+}

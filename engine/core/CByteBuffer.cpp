@@ -12,7 +12,10 @@ CByteBuffer::CByteBuffer()
 {
 }
 
-CByteBuffer::~CByteBuffer() { delete[] m_pData; }
+CByteBuffer::~CByteBuffer()
+{
+    delete[] m_pData;
+}
 
 int32_t CByteBuffer::Append(const void* bytes, int32_t n)
 {
@@ -24,7 +27,8 @@ int32_t CByteBuffer::Append(const void* bytes, int32_t n)
     int64_t need = end > m_nSize ? end : m_nSize;
     if (need >= m_nCapacity) {
         int64_t cap = m_nCapacity;
-        while (need >= cap) cap *= 2;
+        while (need >= cap)
+            cap *= 2;
         if (cap > std::numeric_limits<int32_t>::max()) cap = std::numeric_limits<int32_t>::max();
         uint8_t* pNew = new uint8_t[cap]();
         std::memcpy(pNew, m_pData, static_cast<size_t>(m_nSize));

@@ -26,7 +26,10 @@ BOOL CImageRef::HitTest(int32_t x, int32_t y)
     }
 }
 
-BOOL CImageRef::IsValid() { return m_state.record && m_state.record->imageId == m_state.imageId ? TRUE : FALSE; }
+BOOL CImageRef::IsValid()
+{
+    return m_state.record && m_state.record->imageId == m_state.imageId ? TRUE : FALSE;
+}
 
 void CImageRef::MarkChanged()
 {
@@ -38,7 +41,10 @@ void CImageRef::ClearChanged()
     if (m_state.record) m_state.record->flags &= ~IMAGE_FLAG_CHANGED;
 }
 
-uint32_t CImageRef::GetColorKey() const { return m_state.record ? m_state.record->colorKey : IMAGE_DEFAULT_COLOR_KEY; }
+uint32_t CImageRef::GetColorKey() const
+{
+    return m_state.record ? m_state.record->colorKey : IMAGE_DEFAULT_COLOR_KEY;
+}
 
 uint32_t CImageRef::GetFrameDelay(uint32_t n) const
 {
@@ -52,12 +58,19 @@ uint32_t CImageRef::GetTotalDelay() const
     const ImageRecord* r = m_state.record;
     if (!r || !r->frameDelays) return 0;
     uint32_t total = 0;
-    for (uint32_t i = 0; i < r->frameCount; ++i) total += r->frameDelays[i];
+    for (uint32_t i = 0; i < r->frameCount; ++i)
+        total += r->frameDelays[i];
     return total;
 }
 
-int32_t CImageRef::GetHotSpotX() const { return m_state.record ? m_state.record->hotSpotX : 0; }
-int32_t CImageRef::GetHotSpotY() const { return m_state.record ? m_state.record->hotSpotY : 0; }
+int32_t CImageRef::GetHotSpotX() const
+{
+    return m_state.record ? m_state.record->hotSpotX : 0;
+}
+int32_t CImageRef::GetHotSpotY() const
+{
+    return m_state.record ? m_state.record->hotSpotY : 0;
+}
 
 uint32_t CImageRef::ColorAt(int32_t x, int32_t y) const
 {
@@ -86,7 +99,10 @@ uint32_t CImageRef::AlphaAt(int32_t x, int32_t y) const
     }
 }
 
-uint32_t CImageRef::GetFrameCount() const { return m_state.record ? m_state.record->frameCount : 0; }
+uint32_t CImageRef::GetFrameCount() const
+{
+    return m_state.record ? m_state.record->frameCount : 0;
+}
 
 void CImageRef::SetSize(int32_t width, int32_t height)
 {

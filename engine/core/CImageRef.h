@@ -10,15 +10,15 @@
 #include "engine/core/NameKey.h"
 
 struct ImageRefState {
-    uint32_t imageId;  // the record's id when the state was made
+    uint32_t imageId; // the record's id when the state was made
     ImageRecord* record;
     int32_t srcX;
     int32_t srcY;
     int32_t width;
     int32_t height;
     uint32_t frame;
-    uint32_t matteColor;  // IMAGE_DEFAULT_COLOR_KEY = none
-    NameKey key;          // of the image name followed by ".imge"; zero for a canvas's own image
+    uint32_t matteColor; // IMAGE_DEFAULT_COLOR_KEY = none
+    NameKey key;         // of the image name followed by ".imge"; zero for a canvas's own image
 };
 
 class CImageRef : public CImageRefBase {

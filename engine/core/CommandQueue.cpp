@@ -12,7 +12,10 @@ CommandQueue::CommandQueue()
 {
 }
 
-CommandQueue::~CommandQueue() { delete[] m_pRecords; }
+CommandQueue::~CommandQueue()
+{
+    delete[] m_pRecords;
+}
 
 void CommandQueue::Push(const ModuleCommand& cmd)
 {
@@ -28,7 +31,10 @@ void CommandQueue::Push(const ModuleCommand& cmd)
     ++m_nCount;
 }
 
-const ModuleCommand* CommandQueue::Front() const { return m_nHead < m_nTail ? &m_pRecords[m_nHead] : nullptr; }
+const ModuleCommand* CommandQueue::Front() const
+{
+    return m_nHead < m_nTail ? &m_pRecords[m_nHead] : nullptr;
+}
 
 void CommandQueue::Pop()
 {

@@ -1,12 +1,6 @@
 #include "engine/core/CoreTimer.h"
 
-// Interim until the platform clock's implementation is merged.
-#define VESK_INTERIM_CLOCK 1
-#ifndef VESK_INTERIM_CLOCK
 #include "platform/Time.h"
-#else
-#include <time.h>
-#endif
 
 CoreTimer::CoreTimer()
     : m_nStartCounter(0), m_nFrequency(1), m_nCurrentCounter(0), m_nLastResult(0), m_nStartTick(0), m_nLastTick(0)
@@ -46,7 +40,6 @@ int64_t CoreTimer::GetMilliseconds()
     return result;
 }
 
-#ifndef VESK_INTERIM_CLOCK
 int64_t CoreTimer::ReadCounter()
 {
     LARGE_INTEGER v{};
@@ -61,16 +54,7 @@ int64_t CoreTimer::ReadFrequency()
     return v.QuadPart;
 }
 
-uint32_t CoreTimer::ReadTickCount() { return GetTickCount(); }
-#else
-int64_t CoreTimer::ReadCounter()
+uint32_t CoreTimer::ReadTickCount()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return GetTickCount();
 }
-
-int64_t CoreTimer::ReadFrequency() { return 1000000; }
-
-uint32_t CoreTimer::ReadTickCount() { return static_cast<uint32_t>(ReadCounter() / 1000); }
-#endif

@@ -15,7 +15,10 @@ namespace {
 // Whole files the engine reads are resources, packs and logs; anything larger is refused.
 constexpr size_t MAX_WHOLE_FILE = 1u << 30;
 
-bool IsLead(char c) { return IsGbkLeadByte(static_cast<BYTE>(c)); }
+bool IsLead(char c)
+{
+    return IsGbkLeadByte(static_cast<BYTE>(c));
+}
 
 // '/' becomes '\\', stepping over double-byte characters.
 std::string ToBackslashes(const char* path)
@@ -59,11 +62,17 @@ void SplitName(const char* path, std::string& title, std::string& ext)
     title = dot == std::string::npos ? name : name.substr(0, dot);
     ext = dot == std::string::npos ? std::string() : name.substr(dot);
 }
-}  // namespace
+} // namespace
 
-std::string GetExeDir() { return GetProgramFolder(); }
+std::string GetExeDir()
+{
+    return GetProgramFolder();
+}
 
-std::string GetExeRelativePath(const char* name) { return GetExeDir() + (name ? name : ""); }
+std::string GetExeRelativePath(const char* name)
+{
+    return GetExeDir() + (name ? name : "");
+}
 
 BOOL FileExists(const char* path)
 {
@@ -78,7 +87,10 @@ BOOL FileExists(const char* path)
     return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
 }
 
-BOOL FileExistsInExeDir(const char* name) { return FileExists(GetExeRelativePath(name).c_str()); }
+BOOL FileExistsInExeDir(const char* name)
+{
+    return FileExists(GetExeRelativePath(name).c_str());
+}
 
 uint8_t* ReadWholeFile(const char* path, uint32_t* size)
 {
@@ -109,17 +121,19 @@ BOOL WriteWholeFile(const char* path, const void* data, uint32_t size)
 BOOL MakeDirectoryPath(const char* path, BOOL create)
 {
     std::string s = path ? path : "";
-    for (size_t pos; (pos = s.find("\\\\")) != std::string::npos;) s.erase(pos, 1);
+    for (size_t pos; (pos = s.find("\\\\")) != std::string::npos;)
+        s.erase(pos, 1);
     std::vector<size_t> seps = Separators(s);
     std::vector<std::string> prefixes;
-    for (size_t i = 1; i < seps.size(); ++i) prefixes.push_back(s.substr(0, seps[i]));
+    for (size_t i = 1; i < seps.size(); ++i)
+        prefixes.push_back(s.substr(0, seps[i]));
     if (!s.empty() && (seps.empty() || seps.back() != s.size() - 1)) prefixes.push_back(s);
     for (const std::string& prefix : prefixes) {
         if (prefix.empty() || FileExists(prefix.c_str())) continue;
         if (!create) return FALSE;
         if (!CreateDirectory(prefix.c_str(), nullptr)) {
             std::string text = "Build   Directory" + prefix + "   Fail!";
-            EngineMessageBox(0, text.c_str(), nullptr, ENGINE_BOX_OK);
+            EngineMessageBox(nullptr, text.c_str(), nullptr, ENGINE_BOX_OK);
             return FALSE;
         }
     }

@@ -73,7 +73,10 @@ void EngineModule::DrainQueue()
     m_queue.Clear();
 }
 
-EngineModule* EngineModule::FindModule(uint32_t id) { return m_pCore ? m_pCore->FindModule(id) : nullptr; }
+EngineModule* EngineModule::FindModule(uint32_t id)
+{
+    return m_pCore ? m_pCore->FindModule(id) : nullptr;
+}
 
 BOOL EngineModule::SendCommand(uint32_t target, uint32_t cmd, ModuleParam param1, ModuleParam param2)
 {

@@ -10,8 +10,8 @@
 class GameCore;
 
 constexpr uint32_t MODULE_FLAG_ENABLED = 0x1;
-constexpr uint32_t MODULE_FLAG_INITIALISED = 0x2;  // LoadModule then skips Init
-constexpr uint32_t MODULE_FLAG_PROTECTED = 0x40;   // ticked inside a catch-all
+constexpr uint32_t MODULE_FLAG_INITIALISED = 0x2; // LoadModule then skips Init
+constexpr uint32_t MODULE_FLAG_PROTECTED = 0x40;  // ticked inside a catch-all
 
 constexpr uint32_t MODULE_DEFAULT_INTERVAL = 10;
 constexpr int32_t MODULE_DEFAULT_MAX_QUEUE = 8192;

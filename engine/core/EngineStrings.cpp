@@ -24,7 +24,10 @@ void GbkLower(CString& text)
     text = CString(bytes.c_str());
 }
 
-int ToInt(const char* text) { return text ? std::atoi(text) : 0; }
+int ToInt(const char* text)
+{
+    return text ? std::atoi(text) : 0;
+}
 
 CString QuotedSubstring(const char* text)
 {

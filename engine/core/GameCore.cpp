@@ -31,10 +31,11 @@ private:
     GameCore& m_core;
     bool& m_bInTick;
 };
-}  // namespace
+} // namespace
 
-GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(0), m_bInTick(false)
+GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(nullptr), m_bInTick(false)
 {
+    InitializeCriticalSection(&m_csTick);
     auto timer = std::make_unique<CoreTimer>();
     timer->Start();
     m_pClock = std::move(timer);
@@ -43,14 +44,17 @@ GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(0), m_bInTick(false)
 GameCore::~GameCore()
 {
     UnloadAll();
-    for (EngineModule* m : m_vecRetired) delete m;
+    for (EngineModule* m : m_vecRetired)
+        delete m;
     m_vecRetired.clear();
     m_pClock.reset();
     m_mapInt.clear();
     m_mapString.clear();
     // Commands still pending are dropped.
     m_lstPending.clear();
-    while (m_nLockDepth > 0) Unlock();
+    while (m_nLockDepth > 0)
+        Unlock();
+    DeleteCriticalSection(&m_csTick);
 }
 
 void GameCore::InitDefaultSettings()
@@ -67,14 +71,14 @@ void GameCore::InitDefaultSettings()
     SetInt(LUMADEX_SETTING_NOTE_RECEIVER, 0);
     SetInt(LUMADEX_SETTING_NOTE_EVENT, 19840388);
     static const char* const SCROLLBAR_IMAGES[] = {
-        "ScrollBar_VertBack",    "ScrollBar_VertBtn",   "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
-        "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",  "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
+        "ScrollBar_VertBack",    "ScrollBar_VertBtn",     "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
+        "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",    "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
         "ScrollBar_HorzLeftBtn", "ScrollBar_HorzRightBtn"};
     for (uint32_t i = 0; i <= LUMADEX_SETTING_SCROLLBAR_LAST - LUMADEX_SETTING_SCROLLBAR_FIRST; ++i)
         SetString(LUMADEX_SETTING_SCROLLBAR_FIRST + i, SCROLLBAR_IMAGES[i]);
 }
 
-void GameCore::Init(uint32_t hMainWnd)
+void GameCore::Init(HWND hMainWnd)
 {
     InitDefaultSettings();
     m_hMainWnd = hMainWnd;
@@ -113,8 +117,8 @@ int32_t GameCore::LoadModule(EngineModule* module, BOOL enable, BOOL protect)
 
 int32_t GameCore::UnloadModule(uint32_t id)
 {
-    auto it = std::find_if(m_lstModules.begin(), m_lstModules.end(),
-                           [id](EngineModule* m) { return m->GetID() == id; });
+    auto it =
+        std::find_if(m_lstModules.begin(), m_lstModules.end(), [id](EngineModule* m) { return m->GetID() == id; });
     if (it == m_lstModules.end()) return LUMADEX_RETURN_NO_MODULE;
     EngineModule* module = *it;
     m_lstModules.erase(it);
@@ -135,7 +139,8 @@ void GameCore::RetireModule(EngineModule* module)
 
 void GameCore::UnloadAll()
 {
-    while (!m_lstModules.empty()) UnloadModule(m_lstModules.front()->GetID());
+    while (!m_lstModules.empty())
+        UnloadModule(m_lstModules.front()->GetID());
 }
 
 EngineModule* GameCore::FindModule(uint32_t id) const
@@ -145,9 +150,15 @@ EngineModule* GameCore::FindModule(uint32_t id) const
     return nullptr;
 }
 
-uint32_t GameCore::GetTime() { return m_pClock ? static_cast<uint32_t>(m_pClock->GetMilliseconds()) : 0; }
+uint32_t GameCore::GetTime()
+{
+    return m_pClock ? static_cast<uint32_t>(m_pClock->GetMilliseconds()) : 0;
+}
 
-void GameCore::SetClock(std::unique_ptr<EngineClock> clock) { m_pClock = std::move(clock); }
+void GameCore::SetClock(std::unique_ptr<EngineClock> clock)
+{
+    m_pClock = std::move(clock);
+}
 
 void GameCore::Tick()
 {
@@ -181,11 +192,13 @@ void GameCore::Tick()
             }
         }
     }
-    for (EngineModule* m : m_vecRetired) delete m;
+    for (EngineModule* m : m_vecRetired)
+        delete m;
     m_vecRetired.clear();
     std::vector<std::string> texts;
     texts.swap(m_vecFaultTexts);
-    for (const std::string& text : texts) EngineMessageBox(m_hMainWnd, text.c_str(), nullptr, ENGINE_BOX_OK);
+    for (const std::string& text : texts)
+        EngineMessageBox(m_hMainWnd, text.c_str(), nullptr, ENGINE_BOX_OK);
 }
 
 void GameCore::ReportModuleFault(EngineModule* module)
@@ -248,7 +261,10 @@ void GameCore::RunCoreCommand(uint32_t cmd, ModuleParam param1, ModuleParam /*pa
     }
 }
 
-void GameCore::SetInt(uint32_t key, int32_t value) { m_mapInt[key] = value; }
+void GameCore::SetInt(uint32_t key, int32_t value)
+{
+    m_mapInt[key] = value;
+}
 
 int32_t GameCore::GetInt(uint32_t key) const
 {
@@ -256,7 +272,10 @@ int32_t GameCore::GetInt(uint32_t key) const
     return it == m_mapInt.end() ? -1 : it->second;
 }
 
-void GameCore::SetString(uint32_t key, const char* text) { m_mapString[key] = text ? text : ""; }
+void GameCore::SetString(uint32_t key, const char* text)
+{
+    m_mapString[key] = text ? text : "";
+}
 
 const char* GameCore::GetString(uint32_t key) const
 {
@@ -266,7 +285,7 @@ const char* GameCore::GetString(uint32_t key) const
 
 void GameCore::Lock()
 {
-    m_csTick.lock();
+    EnterCriticalSection(&m_csTick);
     ++m_nLockDepth;
 }
 
@@ -274,5 +293,5 @@ void GameCore::Unlock()
 {
     if (m_nLockDepth == 0) return;
     --m_nLockDepth;
-    m_csTick.unlock();
+    LeaveCriticalSection(&m_csTick);
 }

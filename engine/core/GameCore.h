@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/core/EngineClock.h"
+#include "engine/core/EngineWindow.h"
 #include "engine/core/ModuleCommand.h"
+#include "platform/Sync.h"
 
 class EngineModule;
 
@@ -24,7 +25,7 @@ constexpr uint32_t LUMADEX_SETTING_ANSWER_BACK = 11;
 constexpr uint32_t LUMADEX_SETTING_NOTE_RECEIVER = 16;
 constexpr uint32_t LUMADEX_SETTING_NOTE_EVENT = 17;
 constexpr uint32_t LUMADEX_SETTING_RENDERER = 18;
-constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_FIRST = 22;  // image names of the default scroll bar parts, 22..31
+constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_FIRST = 22; // image names of the default scroll bar parts, 22..31
 constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_LAST = 31;
 
 class GameCore {
@@ -36,8 +37,7 @@ public:
 
     virtual void InitDefaultSettings();
 
-    // hMainWnd is the host window's handle.
-    void Init(uint32_t hMainWnd);
+    void Init(HWND hMainWnd);
 
     // The core owns the module from this call on, also when the load is refused (the module is deleted).
     int32_t LoadModule(EngineModule* module, BOOL enable, BOOL protect);
@@ -73,20 +73,20 @@ public:
     void Unlock();
     uint32_t GetLockDepth() const { return m_nLockDepth; }
 
-    uint32_t GetMainWnd() const { return m_hMainWnd; }
+    HWND GetMainWnd() const { return m_hMainWnd; }
 
 private:
     void RetireModule(EngineModule* module);
     void ReportModuleFault(EngineModule* module);
 
     std::unique_ptr<EngineClock> m_pClock;
-    std::vector<EngineModule*> m_lstModules;  // load order
+    std::vector<EngineModule*> m_lstModules; // load order
     PendingCommandList m_lstPending;
-    std::recursive_mutex m_csTick;
+    CRITICAL_SECTION m_csTick;
     uint32_t m_nLockDepth;
     std::map<uint32_t, int32_t> m_mapInt;
     std::map<uint32_t, std::string> m_mapString;
-    uint32_t m_hMainWnd;
+    HWND m_hMainWnd;
     bool m_bInTick;
     // Modules unloaded while a tick runs are deleted when it ends, so the tick never touches a deleted one.
     std::vector<EngineModule*> m_vecRetired;

@@ -40,7 +40,8 @@ ImageRecord CutImageFrame(const ImageRecord& record, uint32_t frame)
     out.framesPerRow = 1;
     if (ImageBytesPerPixel(record) != 4 || record.width == 0 || record.height == 0) return out;
     // The frame's last pixel must lie inside the buffer; rows in between then do too.
-    if (ImagePixelIndex(record, frame, 0, 0) < 0 || ImagePixelIndex(record, frame, record.width - 1, record.height - 1) < 0)
+    if (ImagePixelIndex(record, frame, 0, 0) < 0 ||
+        ImagePixelIndex(record, frame, record.width - 1, record.height - 1) < 0)
         return out;
     uint32_t rowBytes = static_cast<uint32_t>(record.width) * 4;
     out.pixelBytes = rowBytes * record.height;

@@ -14,7 +14,7 @@
 constexpr uint32_t CANVAS_IMAGE_ID = 1;
 
 constexpr uint32_t IMAGE_FLAG_COLOR_KEY = 0x1;
-constexpr uint32_t IMAGE_FLAG_PPS_PALETTE_BLOCK = 0x2;  // a ".pps" kind the paint module refuses
+constexpr uint32_t IMAGE_FLAG_PPS_PALETTE_BLOCK = 0x2; // a ".pps" kind the paint module refuses
 constexpr uint32_t IMAGE_FLAG_PALETTED = 0x4;
 constexpr uint32_t IMAGE_FLAG_ALPHA = 0x8;
 constexpr uint32_t IMAGE_FLAG_FRAME_DELAYS = 0x10;
@@ -27,21 +27,21 @@ constexpr uint32_t IMAGE_DEFAULT_COLOR_KEY = 0xff00ff;
 constexpr uint32_t IMAGE_MAX_PALETTE = 256;
 
 struct ImageRecord {
-    uint32_t imageId;       // 0 = not registered
-    uint16_t width;         // of one frame
-    uint16_t height;        // of one frame
+    uint32_t imageId; // 0 = not registered
+    uint16_t width;   // of one frame
+    uint16_t height;  // of one frame
     uint8_t* pixels;
     uint32_t pixelBytes;
-    uint32_t colorKey;      // COLORREF for 32-bit images; the transparent index for paletted ones
-    uint16_t frameCount;    // at least 1
+    uint32_t colorKey;   // COLORREF for 32-bit images; the transparent index for paletted ones
+    uint16_t frameCount; // at least 1
     uint32_t flags;
-    uint8_t* palette;       // paletteCount entries of red, green, blue
-    uint16_t paletteCount;  // at most 256
-    uint32_t* frameDelays;  // ms per frame
+    uint8_t* palette;      // paletteCount entries of red, green, blue
+    uint16_t paletteCount; // at most 256
+    uint32_t* frameDelays; // ms per frame
     int16_t hotSpotX;
     int16_t hotSpotY;
     int32_t framesPerRow;
-    uint32_t registeredAt;  // engine ms at which the record entered the cache
+    uint32_t registeredAt; // engine ms at which the record entered the cache
 };
 
 // Bytes of one pixel: 4 without a palette; with one, 2 when IMAGE_FLAG_ALPHA is set, else 1.

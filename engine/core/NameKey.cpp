@@ -27,7 +27,8 @@ uint32_t JsHash(const char* text, size_t length)
 uint32_t Hash31(const char* text, size_t length)
 {
     uint32_t h = 0;
-    for (size_t i = 0; i < length; ++i) h = h * 31u + static_cast<uint8_t>(text[i]);
+    for (size_t i = 0; i < length; ++i)
+        h = h * 31u + static_cast<uint8_t>(text[i]);
     return h;
 }
 
@@ -49,7 +50,10 @@ NameKey MakeNameKey(const char* text)
     return key;
 }
 
-uint32_t NameHash(const char* text) { return text ? RsHash(text, std::strlen(text)) : 0; }
+uint32_t NameHash(const char* text)
+{
+    return text ? RsHash(text, std::strlen(text)) : 0;
+}
 
 bool NameKeyLess(const NameKey& a, const NameKey& b)
 {

@@ -23,7 +23,10 @@ NameKey MakeNameKey(const char* text);
 uint32_t NameHash(const char* text);
 // Orders keys by their three words as unsigned numbers.
 bool NameKeyLess(const NameKey& a, const NameKey& b);
-inline bool operator==(const NameKey& a, const NameKey& b) { return a.rs == b.rs && a.js == b.js && a.h31 == b.h31; }
+inline bool operator==(const NameKey& a, const NameKey& b)
+{
+    return a.rs == b.rs && a.js == b.js && a.h31 == b.h31;
+}
 
 struct NameKeyOrder {
     bool operator()(const NameKey& a, const NameKey& b) const { return NameKeyLess(a, b); }

@@ -1,42 +1,25 @@
 #include "engine/core/RunLog.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/core/EngineMessageBox.h"
+#include "platform/File.h"
+#include "platform/LastError.h"
+#include "platform/Path.h"
+#include "platform/Time.h"
 
-// Interim: program folder, file opening and local time go through the platform layer once it is merged.
 namespace {
 LogTimeSource g_pfnTime = nullptr;
 
 LogTime LocalNow()
 {
     if (g_pfnTime) return g_pfnTime();
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-std::string ProgramFolderPosix()
-{
-    if (const char* dir = std::getenv("VESK_PROGRAM_DIR"); dir && *dir) {
-        std::string s = dir;
-        if (s.back() != '/') s += '/';
-        return s;
-    }
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return "./";
-    std::string s(buf, static_cast<size_t>(n));
-    return s.substr(0, s.rfind('/') + 1);
+    SYSTEMTIME st{};
+    GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
 
 std::string FormatV(const char* format, va_list args)
@@ -54,7 +37,7 @@ std::string FormatV(const char* format, va_list args)
 
 void AppendLine(const std::string& path, const char* mode, const char* gap, const std::string& text)
 {
-    FILE* f = std::fopen(path.c_str(), mode);
+    FILE* f = FileOpen(path.c_str(), mode);
     if (!f) return;
     LogTime t = LocalNow();
     std::fprintf(f, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute,
@@ -62,20 +45,29 @@ void AppendLine(const std::string& path, const char* mode, const char* gap, cons
     std::fclose(f);
 }
 
-std::string RunLogPath() { return ProgramFolderPosix() + "GameRun.log"; }
+std::string RunLogPath()
+{
+    return GetProgramFolder() + "GameRun.log";
+}
 
 std::string ErrorLogPath()
 {
     LogTime t = LocalNow();
     char name[64];
     std::snprintf(name, sizeof(name), "Game%d%02d%02d.log", t.nYear, t.nMonth, t.nDay);
-    return ProgramFolderPosix() + name;
+    return GetProgramFolder() + name;
 }
-}  // namespace
+} // namespace
 
-void SetLogTimeSource(LogTimeSource source) { g_pfnTime = source; }
+void SetLogTimeSource(LogTimeSource source)
+{
+    g_pfnTime = source;
+}
 
-void StartRunLog() { AppendLine(RunLogPath(), "w+", "     ", "GameCore Start"); }
+void StartRunLog()
+{
+    AppendLine(RunLogPath(), "w+", "     ", "GameCore Start");
+}
 
 void RunLog(const char* format, ...)
 {
@@ -97,8 +89,40 @@ void ErrorLog(const char* format, ...)
     AppendLine(ErrorLogPath(), "a+", "      ", text);
 }
 
+namespace {
+// The system's words for the error codes the platform layer leaves behind.
+std::string SystemMessage(DWORD code)
+{
+    switch (code) {
+    case ERROR_SUCCESS:
+        return "操作成功完成。";
+    case ERROR_FILE_NOT_FOUND:
+        return "系统找不到指定的文件。";
+    case ERROR_PATH_NOT_FOUND:
+        return "系统找不到指定的路径。";
+    case ERROR_ACCESS_DENIED:
+        return "拒绝访问。";
+    case ERROR_INVALID_HANDLE:
+        return "句柄无效。";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "存储空间不足，无法处理此命令。";
+    case ERROR_INVALID_PARAMETER:
+        return "参数错误。";
+    case ERROR_ALREADY_EXISTS:
+        return "当文件已存在时，无法创建该文件。";
+    case ERROR_TIMEOUT:
+        return "信号灯超时时间已到。";
+    default: {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "错误 %u。", static_cast<unsigned>(code));
+        return buf;
+    }
+    }
+}
+} // namespace
+
 void ShowLastError(const char* text)
 {
-    std::string message = std::string(text ? text : "") + " 由于以下错误而失败: " + std::strerror(errno);
-    EngineMessageBox(0, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
+    std::string message = std::string(text ? text : "") + " 由于以下错误而失败: " + SystemMessage(GetLastError());
+    EngineMessageBox(nullptr, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
 }

@@ -21,4 +21,4 @@ struct LogTime {
     int nSecond;
 };
 using LogTimeSource = LogTime (*)();
-void SetLogTimeSource(LogTimeSource source);  // null restores the local time
+void SetLogTimeSource(LogTimeSource source); // null restores the local time

@@ -5,7 +5,10 @@
 
 #include "engine/core/EngineStrings.h"
 
-int TypedValue::ToInt() const { return std::atoi(m_strText.GetString()); }
+int TypedValue::ToInt() const
+{
+    return std::atoi(m_strText.GetString());
+}
 
 int TypedValue::ToBool() const
 {
@@ -18,6 +21,7 @@ int SplitToValues(const char* text, std::vector<TypedValue>& list)
 {
     std::vector<CString> pieces;
     SplitComma(text, pieces);
-    for (const CString& piece : pieces) list.emplace_back(piece, TYPED_VALUE_KIND_LIST_ITEM, 0);
+    for (const CString& piece : pieces)
+        list.emplace_back(piece, TYPED_VALUE_KIND_LIST_ITEM, 0);
     return static_cast<int>(list.size());
 }

@@ -5,6 +5,7 @@
 #include "engine/core/CommandQueue.h"
 #include "engine/support/EngineBench.h"
 #include "engine/support/ScriptedModule.h"
+#include "platform/Time.h"
 
 using enginebench::EngineBench;
 using enginebench::ScriptedModule;
@@ -17,13 +18,13 @@ TEST(EngineModuleTest, IntervalGateOpensOnlyWhenStrictlyMoreThanTheIntervalPasse
     m.Enable();
     struct Case {
         uint32_t now;
-        int updates;  // total after the tick
+        int updates; // total after the tick
         uint32_t lastTick;
     } cases[] = {
-        {100, 1, 100},  // from last tick 0
-        {110, 1, 100},  // exactly the interval: closed
+        {100, 1, 100}, // from last tick 0
+        {110, 1, 100}, // exactly the interval: closed
         {111, 2, 111},
-        {50, 3, 50},    // the clock went back: the unsigned difference is huge, so it opens
+        {50, 3, 50}, // the clock went back: the unsigned difference is huge, so it opens
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m.Tick(c.now), TRUE);
@@ -43,17 +44,28 @@ TEST(EngineModuleTest, DrivenAt5msTheDefaultGateUpdatesEvery15msAnd100msEvery105
     input->SetInterval(100);
     bench.Load(object);
     bench.Load(input);
-    bench.TickAt(1000);  // both update at once from last tick 0
+    bench.TickAt(1000); // both update at once from last tick 0
     bench.Step(315);
     EXPECT_EQ(object->m_nUpdates, 1 + 315 / 15);
     EXPECT_EQ(input->m_nUpdates, 1 + 315 / 105);
+}
+
+TEST(EngineModuleTest, BenchCanKeepThePlatformClockInStep)
+{
+    EngineBench bench;
+    bench.UsePlatformTestClock();
+    DWORD start = GetTickCount();
+    bench.Step(100);
+    EXPECT_EQ(GetTickCount() - start, 100u);
+    EXPECT_EQ(bench.Now(), 100u);
 }
 
 TEST(CommandQueueTest, GrowsBeforeTheSixteenthRecordAndKeepsOrder)
 {
     CommandQueue q;
     EXPECT_EQ(q.GetCapacity(), 16u);
-    for (uint32_t i = 0; i < 15; ++i) q.Push({1002, 2000 + i, i, 0});
+    for (uint32_t i = 0; i < 15; ++i)
+        q.Push({1002, 2000 + i, i, 0});
     EXPECT_EQ(q.GetCapacity(), 16u);
     q.Push({1002, 2015, 15, 0});
     EXPECT_EQ(q.GetCapacity(), 32u);
@@ -75,7 +87,8 @@ TEST(EngineModuleTest, CommandsArriveInPostingOrderAtTheNextUpdate)
     auto* paint = new ScriptedModule(1003, "PaintModule");
     bench.Load(object);
     bench.Load(paint);
-    for (uint32_t i = 0; i < 16; ++i) bench.Core().PostCommand(i % 2 ? 1003 : 1002, 3000 + i, i, 0);
+    for (uint32_t i = 0; i < 16; ++i)
+        bench.Core().PostCommand(i % 2 ? 1003 : 1002, 3000 + i, i, 0);
     EXPECT_EQ(bench.Core().GetPendingCount(), 16u);
     bench.TickAt(20);
     EXPECT_EQ(bench.Core().GetPendingCount(), 0u);
@@ -94,7 +107,8 @@ TEST(EngineModuleTest, SixteenCommandsInOneTickGrowTheRingAndAreAllHandled)
     auto* object = new ScriptedModule(1002, "ObjectModule");
     object->m_bDrain = false;
     bench.Load(object);
-    for (uint32_t i = 0; i < 16; ++i) bench.Core().PostCommand(1002, 4000 + i, 0, 0);
+    for (uint32_t i = 0; i < 16; ++i)
+        bench.Core().PostCommand(1002, 4000 + i, 0, 0);
     bench.TickAt(20);
     EXPECT_EQ(object->GetQueueCapacity(), 32u);
     object->DrainQueue();
@@ -135,11 +149,12 @@ TEST(EngineModuleTest, DisabledModuleOverflowsItsRingAndReportsItsOwnId)
     input->m_nMaxQueue = 1024;
     bench.Load(reports);
     bench.Load(input, false);
-    for (int i = 0; i < 1025; ++i) bench.Core().PostCommand(1005, 1045, 0, 0);
-    bench.TickAt(20);  // moved into the ring; a disabled module does not drain it
+    for (int i = 0; i < 1025; ++i)
+        bench.Core().PostCommand(1005, 1045, 0, 0);
+    bench.TickAt(20); // moved into the ring; a disabled module does not drain it
     EXPECT_EQ(input->GetQueueSize(), 1025u);
     EXPECT_TRUE(reports->m_vecCommands.empty());
-    bench.TickAt(40);  // over the limit: reported and dropped
+    bench.TickAt(40); // over the limit: reported and dropped
     EXPECT_EQ(input->GetQueueSize(), 0u);
     ASSERT_EQ(reports->m_vecCommands.size(), 1u);
     EXPECT_EQ(reports->m_vecCommands[0].command, LUMADEX_REPORT_QUEUE_OVERFLOW);
@@ -153,7 +168,8 @@ TEST(EngineModuleTest, OverflowWithoutAReportModuleIsLoggedOnce)
     auto* music = new ScriptedModule(1004, "MusicModule");
     music->m_nMaxQueue = 8096;
     bench.Load(music, false);
-    for (int i = 0; i < 8097; ++i) bench.Core().PostCommand(1004, 7, 0, 0);
+    for (int i = 0; i < 8097; ++i)
+        bench.Core().PostCommand(1004, 7, 0, 0);
     bench.TickAt(20);
     bench.TickAt(40);
     bench.TickAt(60);
@@ -179,4 +195,4 @@ TEST(EngineModuleTest, ModuleHelpersReachTheCore)
     EXPECT_EQ(loose.PostCommand(1001, 5, 0, 0), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -19,14 +19,15 @@ namespace {
 int CountOf(const std::string& text, const std::string& what)
 {
     int n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        ++n;
     return n;
 }
 
 class GameCoreTest : public ::testing::Test {
 protected:
     void SetUp() override { bench.Start(); }
-    ModuleTrace trace;  // outlives the bench, whose core deletes the modules
+    ModuleTrace trace; // outlives the bench, whose core deletes the modules
     EngineBench bench;
 };
 
@@ -35,7 +36,7 @@ TEST_F(GameCoreTest, StartWritesTheRunLogAfresh)
     EXPECT_EQ(bench.RunLogText().rfind("2026/12/18     21:05:09     GameCore Start\r\n", 0), 0u);
     EXPECT_NE(bench.RunLogText().find("     LumadexVesion:1.000000\r\n"), std::string::npos);
     EXPECT_NE(bench.RunLogText().find("     LumadexLastBulid:<"), std::string::npos);
-    bench.Core().Init(1);
+    bench.Core().Init(EngineBench::BenchMainWnd());
     EXPECT_EQ(CountOf(bench.RunLogText(), "GameCore Start"), 1);
 }
 
@@ -96,7 +97,8 @@ TEST_F(GameCoreTest, SendCommandMapsHandlerAnswers)
         uint32_t target;
         BOOL expected;
     } cases[] = {{1001, TRUE}, {1002, FALSE}, {1005, FALSE}, {0, TRUE}};
-    for (const Case& c : cases) EXPECT_EQ(bench.Core().SendCommand(c.target, 1038, 7, 8), c.expected) << c.target;
+    for (const Case& c : cases)
+        EXPECT_EQ(bench.Core().SendCommand(c.target, 1038, 7, 8), c.expected) << c.target;
     ASSERT_EQ(handles->m_vecCommands.size(), 1u);
     EXPECT_EQ(handles->m_vecCommands[0].param1, 7u);
     EXPECT_EQ(handles->m_vecCommands[0].param2, 8u);
@@ -115,6 +117,20 @@ TEST_F(GameCoreTest, CommandForAnAbsentModuleWaitsUntilItIsLoaded)
     EXPECT_EQ(bench.Core().GetPendingCount(), 0u);
     ASSERT_EQ(music->m_vecCommands.size(), 1u);
     EXPECT_EQ(music->m_vecCommands[0].command, 1099u);
+}
+
+TEST_F(GameCoreTest, PointerParametersTravelWhole)
+{
+    auto* object = new ScriptedModule(1002, "ObjectModule");
+    bench.Load(object);
+    static int target;
+    // A heap address carries bits above 32 on this platform; the bus must keep them.
+    auto heap = std::make_unique<double>(1.0);
+    bench.Core().PostCommand(1002, LUMADEX_CMD_DESTROY_OBJECT, ToModuleParam(heap.get()), ToModuleParam(&target));
+    bench.TickAt(20);
+    ASSERT_EQ(object->m_vecCommands.size(), 1u);
+    EXPECT_EQ(FromModuleParam<double>(object->m_vecCommands[0].param1), heap.get());
+    EXPECT_EQ(FromModuleParam<int>(object->m_vecCommands[0].param2), &target);
 }
 
 TEST_F(GameCoreTest, PostedDisableTakesEffectAfterEveryModuleTickedOnce)
@@ -158,14 +174,15 @@ TEST_F(GameCoreTest, ProtectedModuleThatThrowsIsSwitchedOffWithOneBox)
     auto* after = new ScriptedModule(1005, "InputModule");
     bench.Load(bad, true, true);
     bench.Load(after, true, true);
-    for (int t = 20; t <= 200; t += 20) bench.TickAt(t);
+    for (int t = 20; t <= 200; t += 20)
+        bench.TickAt(t);
 
     EXPECT_EQ(bad->m_nUpdates, 1);
     EXPECT_EQ(after->m_nUpdates, 10);
     ASSERT_EQ(bench.Boxes().size(), 1u);
     EXPECT_EQ(bench.Boxes()[0].text, "模块:<PaintModule>因故障关闭!");
     EXPECT_EQ(bench.Boxes()[0].caption, "");
-    EXPECT_EQ(bench.Boxes()[0].hOwner, 1u);
+    EXPECT_EQ(bench.Boxes()[0].hOwner, EngineBench::BenchMainWnd());
     EXPECT_EQ(CountOf(bench.ErrorLogText(), "模块:<PaintModule>因故障关闭!"), 1);
     EXPECT_FALSE(bench.Core().IsTicking());
     EXPECT_EQ(bench.Core().GetLockDepth(), 0u);
@@ -252,9 +269,10 @@ TEST_F(GameCoreTest, SettingsHaveTheirDefaultsAfterInit)
     struct IntCase {
         uint32_t key;
         int32_t value;
-    } ints[] = {{3, 22},       {4, 16},   {5, 14}, {6, 12},  {7, 40},        {8, 0xffffff},
-                {9, 0x8000},   {10, 0},   {11, 0xff0080}, {16, 0}, {17, 19840388}, {18, -1}, {99, -1}};
-    for (const IntCase& c : ints) EXPECT_EQ(bench.Core().GetInt(c.key), c.value) << c.key;
+    } ints[] = {{3, 22}, {4, 16},        {5, 14}, {6, 12},        {7, 40},  {8, 0xffffff}, {9, 0x8000},
+                {10, 0}, {11, 0xff0080}, {16, 0}, {17, 19840388}, {18, -1}, {99, -1}};
+    for (const IntCase& c : ints)
+        EXPECT_EQ(bench.Core().GetInt(c.key), c.value) << c.key;
     EXPECT_STREQ(bench.Core().GetString(22), "ScrollBar_VertBack");
     EXPECT_STREQ(bench.Core().GetString(26), "ScrollBar_VertDownBtn");
     EXPECT_STREQ(bench.Core().GetString(31), "ScrollBar_HorzRightBtn");
@@ -271,11 +289,11 @@ TEST_F(GameCoreTest, TickLockNestsOnItsThread)
     bench.Core().Lock();
     EXPECT_EQ(bench.Core().GetLockDepth(), 2u);
     bench.Load(new ScriptedModule(1002, "ObjectModule"));
-    bench.TickAt(20);  // the tick takes the lock again on the same thread
+    bench.TickAt(20); // the tick takes the lock again on the same thread
     bench.Core().Unlock();
     EXPECT_EQ(bench.Core().GetLockDepth(), 1u);
     bench.Core().Unlock();
-    bench.Core().Unlock();  // one too many is ignored
+    bench.Core().Unlock(); // one too many is ignored
     EXPECT_EQ(bench.Core().GetLockDepth(), 0u);
 }
 
@@ -317,7 +335,7 @@ TEST(CoreTimerTest, FollowsTheCounterAndFallsBackToTheTickCountWhenItStepsBack)
     EXPECT_EQ(last, 2500);
     // The counter steps back; the tick count wrapped since the start.
     timer.counter = 0;
-    timer.tick = 0x000009C4u;  // 2500 ms after the wrap
+    timer.tick = 0x000009C4u; // 2500 ms after the wrap
     EXPECT_EQ(timer.GetMilliseconds(), 0x9C4LL - 0xFFFFFF00LL + 0xFFFFFFFFLL);
     // Without a wrap the fallback is the plain difference.
     ScriptedTimer plain;
@@ -331,4 +349,4 @@ TEST(CoreTimerTest, FollowsTheCounterAndFallsBackToTheTickCountWhenItStepsBack)
     EXPECT_EQ(plain.GetMilliseconds(), 3000);
 }
 
-}  // namespace
+} // namespace

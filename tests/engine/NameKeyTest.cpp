@@ -38,7 +38,7 @@ TEST(NameKeyTest, NullTextIsTheEmptyKeyAndOrderComparesWordByWord)
     EXPECT_TRUE(NameKeyLess(b, c));
     EXPECT_FALSE(NameKeyLess(c, b));
     EXPECT_FALSE(NameKeyLess(b, b));
-    EXPECT_TRUE(NameKeyLess(c, big));  // unsigned comparison
+    EXPECT_TRUE(NameKeyLess(c, big)); // unsigned comparison
 
     std::map<NameKey, int, NameKeyOrder> cache;
     cache[MakeNameKey("card.imge")] = 1;
@@ -46,4 +46,4 @@ TEST(NameKeyTest, NullTextIsTheEmptyKeyAndOrderComparesWordByWord)
     EXPECT_EQ(cache.at(MakeNameKey("card.imge")), 1);
 }
 
-}  // namespace
+} // namespace

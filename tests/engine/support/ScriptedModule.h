@@ -11,12 +11,13 @@
 namespace enginebench {
 
 struct ModuleTrace {
-    std::vector<std::string> events;  // "init", "release", "update@<now>", "cmd <n>", "dtor"
+    std::vector<std::string> events; // "init", "release", "update@<now>", "cmd <n>", "dtor"
 };
 
 class ScriptedModule : public EngineModule {
 public:
-    ScriptedModule(uint32_t id, const char* name, ModuleTrace* trace = nullptr) : m_nId(id), m_pszName(name), m_pTrace(trace)
+    ScriptedModule(uint32_t id, const char* name, ModuleTrace* trace = nullptr)
+        : m_nId(id), m_pszName(name), m_pTrace(trace)
     {
     }
     ~ScriptedModule() override { Note("dtor"); }
@@ -67,4 +68,4 @@ private:
     ModuleTrace* m_pTrace;
 };
 
-}  // namespace enginebench
+} // namespace enginebench
