@@ -18,6 +18,6 @@ public:
     // Draws the character (1 or 2 bytes) into cell, a zeroed block of cellWidth x cellHeight bytes (rows of
     // cellWidth), as a glyph whose em box starts at row 0 and whose origin is column 0; whatever falls outside
     // the cell is cut. An underlined font draws its underline across the cell, for a space too.
-    virtual void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell,
-                             int cellWidth, int cellHeight) = 0;
+    virtual void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
+                             int cellHeight) = 0;
 };

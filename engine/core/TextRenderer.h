@@ -16,8 +16,8 @@
 class GlyphSource;
 
 struct TextStyle {
-    char face[32];   // GBK face name, NUL-terminated (at most 31 bytes)
-    COLORREF color;  // bits 24-31 are copied into the alpha byte of pixels drawn onto transparent ones
+    char face[32]; // GBK face name, NUL-terminated (at most 31 bytes)
+    COLORREF color;
     int32_t size;    // character height in pixels
     int32_t advance; // advance of a double-byte character; equals size whenever a font is selected
     int32_t weight;  // 400 normal, 700 bold
@@ -78,18 +78,14 @@ public:
     int GetTextBottom() const { return m_nTextBottom; }
 
 private:
-    // What a layout step decided about the rest of the call.
-    enum class Flow { Continue, Stop };
-
     void DrawGlyph(const char* character, int length, int y);
-    Flow EndLine();
+    void EndLine();
     void RewindLine();
     bool ApplyTag(const char* key, const char* value);
     int ReadKey(const char* buffer, int length, int pos, char* out);
     int ReadValue(const char* buffer, int length, int pos, char* out);
     int ReadToken(const char* buffer, int length, int pos, char separator, char* out);
     void RestoreEntryStyle();
-    void Layout(const char* text);
     GlyphSource* Source();
 
     int m_nHalfAdvance;
@@ -118,7 +114,8 @@ private:
     size_t m_nIndex;
     size_t m_nLineStartIndex;
     int m_nLineStartX;
-    int m_nLineGlyphs; // characters placed on the line in the current pass
+    int m_nLineGlyphs;   // characters placed on the line in the current pass
+    bool m_bLineWrapped; // the line began at the left margin after an earlier one
     bool m_bDrawingPass;
     bool m_bMeasureOnly;
 
