@@ -136,3 +136,34 @@ TEST(AsyncSocket, DetachHandsTheSocketOverWithoutClosingIt)
     closesocket(raw);
     ::close(peer);
 }
+
+TEST(AsyncSocket, ReadNoticeComesAgainOnlyAfterAReceive)
+{
+    UseHeadless();
+    Listener listener;
+    Recording s;
+    ASSERT_TRUE(s.Create(0, 1, FD_READ | FD_CLOSE | FD_CONNECT));
+    s.Connect("127.0.0.1", listener.port);
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !s.events.empty(); }));
+
+    // Without a receive in between, more data brings no second notice.
+    class Lazy : public CAsyncSocket {
+    public:
+        int nReads = 0;
+
+    protected:
+        void OnReceive(int) override { ++nReads; }
+    } lazy;
+    SOCKET raw = s.Detach();
+    ASSERT_TRUE(lazy.Attach(raw, FD_READ | FD_CLOSE));
+    ASSERT_EQ(::send(peer, "a", 1, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return lazy.nReads == 1; }));
+    ASSERT_EQ(::send(peer, "b", 1, 0), 1);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(lazy.nReads, 1);
+    char buf[4];
+    EXPECT_EQ(lazy.Receive(buf, 1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return lazy.nReads == 2; }));
+    ::close(peer);
+}
