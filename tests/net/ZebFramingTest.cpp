@@ -203,6 +203,8 @@ TEST(ZebFraming, ReassemblyRules)
           {Unit(F{R, 1, 2, 1}), true, 1},
           {Unit(F{R, 1, 2, 1}), true, 0}}},
         {"response gap", 1, 1, {{Unit(F{R, 1, 1, 0}), true, 0}, {Unit(F{R, 1, 3, 1}), false, 0}}},
+        {"response between two fragments of a notification", 1, 1,
+         {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{R, 1, 1, 1}), true, 1}, {Unit(F{M, 7, 2, 1}), true, 1}}},
         {"unknown fragment type", 0, 0, {{Unit(F{3, 1, 1, 1}), false, 0}}},
         {"sequence 0", 0, 0, {{Unit(F{M, 0, 1, 1}), false, 0}}},
         {"index 0", 0, 0, {{Unit(F{M, 1, 0, 1}), false, 0}}},
