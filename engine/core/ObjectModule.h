@@ -2,6 +2,10 @@
 // The scene's owner (module 1002): ids, the registry, the draw order (layer, then depth, then id), lookup
 // by id, name and point, destruction, event delivery, the timed events and their groups, and at each update
 // the draw list for the paint module built from the dirty rectangles.
+//
+// Records handed over by command: LUMADEX_CMD_DISPATCH_NOTIFY's record comes from new EventRecord and is
+// deleted here unless a completion takes it; posted copies and timed events are pieces of this module's pools.
+// Commands that name an object by pointer are ignored when that object is no longer registered.
 
 #include <cstdint>
 #include <map>
@@ -79,6 +83,8 @@ public:
     void NextGroup(EventGroup* group);
     void EndGroup();
     void StopTimedEvent(int64_t id);
+    // Takes the group record itself (command 1028 carries the pointer); an id names a timed event, and
+    // StopTimedEvent (1027) is the call for it.
     void StopGroup(EventGroup* group);
     void StopObjectEvents(uint32_t id);
     void RunTimedEvents();

@@ -27,6 +27,10 @@ union TimedEventParams {
     }
 };
 
+// Room for a function pointer and 60 bytes of a caller's data, the largest block a kind asks for.
+static_assert(sizeof(TimedEventParams) >= sizeof(void (*)()) + 60);
+static_assert(alignof(TimedEventParams) >= alignof(void*));
+
 // Answers non-zero when the event is finished. elapsed: ms of engine time since the first step.
 using TimedStepFunction = uint32_t (*)(CEngineObject* target, TimedEventParams* params, GameCore* core,
                                        uint32_t elapsed);

@@ -159,6 +159,19 @@ TEST_F(DrawListBench, MovedObjectRedrawsItsOldAndNewPlace)
     EXPECT_EQ(list.viewCentreX, 400);
 }
 
+TEST_F(DrawListBench, RectanglesAreClippedToTheView)
+{
+    a->MoveTo(5, 100);
+    a->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    // The new place, cut at the view's left edge, lines up with the old one.
+    ASSERT_EQ(list.rects.size(), 1u);
+    EXPECT_TRUE(Equal(list.rects[0], RECT{0, 90, 110, 110}));
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].geometry.x, 5);
+}
+
 TEST_F(DrawListBench, OverlappingObjectsAreDrawnBackToFront)
 {
     b->MoveTo(105, 105);

@@ -109,6 +109,22 @@ TEST_F(InputModuleTest, ReleaseBackOverTheObjectClicks)
     EXPECT_EQ(button->Count(LUMADEX_EVENT_CLICK), 1);
 }
 
+TEST_F(InputModuleTest, RightAndMiddleButtons)
+{
+    bench.MouseMove(100, 100);
+    bench.RightDown(100, 100);
+    bench.MouseMove(104, 100);
+    bench.RightUp(104, 100);
+    bench.Input().OnMButtonDown(104, 100, 0);
+    bench.Input().OnMButtonUp(104, 100, 0);
+    bench.Deliver();
+    EXPECT_EQ(Seen(button), (Codes{LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_RBUTTON_DOWN, LUMADEX_EVENT_RDRAG,
+                                   LUMADEX_EVENT_RBUTTON_UP, LUMADEX_EVENT_RCLICK, LUMADEX_EVENT_CLICK,
+                                   LUMADEX_EVENT_MBUTTON, LUMADEX_EVENT_MBUTTON}));
+    EXPECT_EQ(Seen(listener), (Codes{LUMADEX_EVENT_RBUTTON_DOWN, LUMADEX_EVENT_RDRAG, LUMADEX_EVENT_RBUTTON_UP,
+                                     LUMADEX_EVENT_CLICK, LUMADEX_EVENT_MBUTTON, LUMADEX_EVENT_MBUTTON}));
+}
+
 struct DoubleCase {
     const char* name;
     int64_t gapMs;  // bench time between the two presses
