@@ -208,6 +208,11 @@ void ObjectModule::AddDirtyRectangle(const RECT& rect)
 void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
 {
     if (!object || IsRegistered(object)) return;
+    // A destructor that makes objects while the scene is torn down would keep the teardown going.
+    if (m_bReleasing) {
+        delete object;
+        return;
+    }
     auto owned = std::make_unique<ObjectRecord>();
     ObjectRecord* record = owned.get();
     *record = ObjectRecord{};

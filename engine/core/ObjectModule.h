@@ -42,6 +42,7 @@ public:
     int32_t MaxQueue() override { return static_cast<int32_t>(OBJECT_MODULE_MAX_QUEUE); }
 
     // Registers the object and takes it over; with a creator that has an owner, the object gets that owner.
+    // While the module is being released the object is deleted instead.
     virtual void AddObject(CEngineObject* object, CEngineObject* creator);
     virtual CEngineObject* CreateElement(CEngineObject* creator);
     virtual void DestroyObject(uint32_t id);

@@ -244,6 +244,23 @@ TEST_F(ObjectModuleTest, PostedEventForAReceiverDestroyedMeanwhileIsDroppedAndIt
     EXPECT_EQ(objects.DispatchEvent(&note2), 0u);
 }
 
+int g_nCompletions = 0;
+void CompleteNotify(UINT_PTR, EventRecord* record, UINT_PTR)
+{
+    ++g_nCompletions;
+    delete record;
+}
+
+TEST_F(ObjectModuleTest, NotifyRecordsAreFreedOrHandedToTheirCompletion)
+{
+    TestSprite* receiver = bench.AddSprite(100, 100, 20, 20);
+    objects.HandleCommand(LUMADEX_CMD_DISPATCH_NOTIFY, ToModuleParam(new EventRecord{receiver->GetId(), 80000001, 0, 0}), 0);
+    objects.HandleCommand(LUMADEX_CMD_DISPATCH_NOTIFY, ToModuleParam(new EventRecord{receiver->GetId(), 80000002, 0, 0}),
+                          reinterpret_cast<ModuleParam>(&CompleteNotify));
+    EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000001, 80000002}));
+    EXPECT_EQ(g_nCompletions, 1);
+}
+
 TEST_F(ObjectModuleTest, ReleaseDestroysEveryObjectOnce)
 {
     int destroyed = 0;
