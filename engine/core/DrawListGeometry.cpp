@@ -11,13 +11,22 @@ int Sign(double v)
     return v > 0 ? 1 : -1;
 }
 
-bool Opposite(int a, int b) { return (a == 1 && b == -1) || (a == -1 && b == 1); }
+bool Opposite(int a, int b)
+{
+    return (a == 1 && b == -1) || (a == -1 && b == 1);
+}
 
 // A dot product whose magnitude is below epsilon counts as 0.
-bool NotPositive(double v) { return std::fabs(v) < EPSILON || v <= 0.0; }
-}  // namespace
+bool NotPositive(double v)
+{
+    return std::fabs(v) < EPSILON || v <= 0.0;
+}
+} // namespace
 
-int32_t RoundAway(double v) { return static_cast<int32_t>(v > 0 ? v + 0.5 : v - 0.5); }
+int32_t RoundAway(double v)
+{
+    return static_cast<int32_t>(v > 0 ? v + 0.5 : v - 0.5);
+}
 
 RECT BoundingRect(const GeometryBlock& g)
 {
@@ -64,9 +73,15 @@ bool RectsMeet(const RECT& a, const RECT& b)
     return IntersectRect(&out, &a, &b) != FALSE;
 }
 
-double Cross(PlanePoint o, PlanePoint a, PlanePoint b) { return (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y); }
+double Cross(PlanePoint o, PlanePoint a, PlanePoint b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+}
 
-double Dot(PlanePoint o, PlanePoint a, PlanePoint b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
+double Dot(PlanePoint o, PlanePoint a, PlanePoint b)
+{
+    return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y);
+}
 
 POINT RotatePoint(double px, double py, double cx, double cy, double degrees, int counterClockwise)
 {

@@ -19,7 +19,7 @@ class ObjectModule;
 
 struct ChildLink {
     class CEngineObject* child;
-    uint32_t flags;  // LINK_*
+    uint32_t flags; // LINK_*
 };
 
 class CEngineObject {
@@ -148,9 +148,9 @@ protected:
     uint32_t m_nId;
     CEngineObject* m_pParent;
     CEngineObject* m_pOwner;
-    std::vector<ChildLink> m_vecChildren;  // in AddChild order
+    std::vector<ChildLink> m_vecChildren; // in AddChild order
     EventSubscriptionList m_subs;
-    std::string m_strName;  // GBK
+    std::string m_strName; // GBK
     RECT m_rcSavedCursorClip;
     bool m_bCursorConfined;
     uint32_t m_nOwnedCount;

@@ -110,10 +110,10 @@ private:
     };
     struct ObjectRecord {
         CEngineObject* object;
-        GeometryBlock filed;  // where it was last drawn
+        GeometryBlock filed; // where it was last drawn
         uint32_t inDrawOrder;
         DrawKey key;
-        uint32_t busy;  // inside its own handler or step: deleting it then is put off
+        uint32_t busy; // inside its own handler or step: deleting it then is put off
         bool doomed;
     };
 
@@ -141,7 +141,7 @@ private:
     void PostReport(const char* text);
 
     uint32_t m_nLastId;
-    std::map<uint32_t, std::unique_ptr<ObjectRecord>> m_mapRegistry;  // id order is registration order
+    std::map<uint32_t, std::unique_ptr<ObjectRecord>> m_mapRegistry; // id order is registration order
     std::unordered_map<const CEngineObject*, ObjectRecord*> m_mapByAddress;
     std::set<DrawKey> m_setDrawOrder;
     CRITICAL_SECTION m_csObjects;
@@ -162,5 +162,5 @@ private:
     std::unordered_set<const EventGroup*> m_setLiveGroups;
     double m_dHitDepthFloor;
     bool m_bReleasing;
-    uint32_t m_nRun;  // counts RunTimedEvents walks
+    uint32_t m_nRun; // counts RunTimedEvents walks
 };
