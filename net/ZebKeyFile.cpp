@@ -6,6 +6,8 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/Path.h"
+
 namespace {
 
 constexpr size_t MAX_FILE = 64 * 1024;
@@ -72,6 +74,25 @@ BOOL CZebKeyFile::Load(const std::string& strPath, std::string& strError)
     OPENSSL_cleanse(text.data(), text.size());
     OPENSSL_cleanse(chunk, sizeof(chunk));
     return bOk;
+}
+
+std::string CZebKeyFile::GetDefaultPath()
+{
+    std::string strFolder = GetPlatformFolderPosix();
+    if (strFolder.empty()) return std::string();
+    if (strFolder.back() != '/') strFolder += '/';
+    return strFolder + FILE_NAME;
+}
+
+BOOL CZebKeyFile::LoadFromPlatformFolder(std::string& strError)
+{
+    std::string strPath = GetDefaultPath();
+    if (strPath.empty()) {
+        Clear();
+        strError = "the platform folder is not available, so the key file cannot be read";
+        return FALSE;
+    }
+    return Load(strPath, strError);
 }
 
 BOOL CZebKeyFile::Parse(const std::string& strText, const std::string& strSource, std::string& strError)

@@ -5,6 +5,7 @@
 // Option levels and names take this system's values: no record carries them. Include this header after any
 // POSIX socket header.
 
+#include "platform/Handles.h"
 #include "platform/Types.h"
 
 using SOCKET = UINT;
@@ -185,5 +186,8 @@ int WSACleanup();
 int WSAGetLastError();
 void WSASetLastError(int iError);
 int closesocket(SOCKET s);
+// Makes the socket non-blocking and posts wMsg (wParam the socket, lParam WSAMAKESELECTREPLY(event, error)) to
+// hWnd for the selected events. lEvent 0 stops the notices.
+int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent);
 // cmd FIONBIO with *argp non-zero makes the socket non-blocking.
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);

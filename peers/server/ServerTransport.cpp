@@ -293,6 +293,16 @@ BOOL ServerTransport::SendNotificationWithBadCrc(DWORD dwConnectionId, DWORD dwM
     return SendRaw(dwConnectionId, all);
 }
 
+BOOL ServerTransport::SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId)
+{
+    Units units = BuildUnits(dwConnectionId, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, nullptr, 0);
+    if (units.empty()) return FALSE;
+    std::vector<BYTE>& u = units.front();
+    WriteLE32(&u[UNIT_CHUNK_LENGTH_OFFSET], ReadLE32(&u[UNIT_CHUNK_LENGTH_OFFSET]) - 1);
+    CZebFraming::ApplyCrc(u.data(), u.size());
+    return SendRaw(dwConnectionId, u);
+}
+
 BOOL ServerTransport::SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength)
 {
     // A length word and as many bytes as fit a sane test: enough to show whether the peer waits for them.

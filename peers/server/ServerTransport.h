@@ -69,7 +69,10 @@ public:
                                               DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
                                               DWORD nChunkLimit = 4000);
     BOOL SendNotificationWithBadCrc(DWORD dwConnectionId, DWORD dwMessageId);
+    // A length word with that many zero bytes behind it (at most 64 when the length is beyond any unit).
     BOOL SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength);
+    // A notification whose chunk length word disagrees with its unit length (the CRC still matches).
+    BOOL SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId);
 
     std::vector<ServerRequest> GetRequests() const;
     BOOL WaitForRequests(size_t nCount, DWORD dwTimeoutMs) const;
