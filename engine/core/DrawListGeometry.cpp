@@ -101,17 +101,22 @@ POINT RotatePoint(double px, double py, double cx, double cy, double degrees, in
     return POINT{static_cast<LONG>(cx + RoundAway(a)), static_cast<LONG>(cy - RoundAway(b))};
 }
 
+RECT ObjectReachRect(const GeometryBlock& g)
+{
+    RECT reach = BoundingRect(g);
+    if (g.angle == 0.0) return reach;
+    // The turned square reaches at most half its side beyond the square itself (and the rounding a pixel).
+    int32_t margin = (reach.right - reach.left) / 2 + 2;
+    InflateRect(&reach, margin, margin);
+    return reach;
+}
+
 bool RectMeetsObject(const RECT& rect, const GeometryBlock& g)
 {
     RECT b = BoundingRect(g);
     if (g.angle == 0.0) return RectsMeet(b, rect);
-
-    // The turned square reaches at most half its side beyond the square itself: a rectangle beyond that
-    // cannot meet it, and most dirty rectangles are far from most objects.
-    RECT reach = b;
-    int32_t margin = (b.right - b.left) / 2 + 2;
-    InflateRect(&reach, margin, margin);
-    if (!RectsMeet(reach, rect)) return false;
+    // Most dirty rectangles are far from most objects.
+    if (!RectsMeet(ObjectReachRect(g), rect)) return false;
 
     double cx = static_cast<int32_t>(g.x);
     double cy = static_cast<int32_t>(g.y);

@@ -419,8 +419,9 @@ void ObjectModule::BuildDrawList()
             o->GetGeometry(&g);
             if (!m_nRedrawAll) {
                 bool meets = false;
+                RECT reach = ObjectReachRect(g);
                 for (const RECT& r : dirty) {
-                    if (RectMeetsObject(r, g)) {
+                    if (RectsMeet(reach, r) && RectMeetsObject(r, g)) {
                         meets = true;
                         break;
                     }
