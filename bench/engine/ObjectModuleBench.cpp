@@ -78,4 +78,4 @@ void BM_HitTestThrough1000(benchmark::State& state)
 }
 BENCHMARK(BM_HitTestThrough1000)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
