@@ -133,7 +133,7 @@ BOOL MakeDirectoryPath(const char* path, BOOL create)
         if (!create) return FALSE;
         if (!CreateDirectory(prefix.c_str(), nullptr)) {
             std::string text = "Build   Directory" + prefix + "   Fail!";
-            EngineMessageBox(0, text.c_str(), nullptr, ENGINE_BOX_OK);
+            EngineMessageBox(nullptr, text.c_str(), nullptr, ENGINE_BOX_OK);
             return FALSE;
         }
     }

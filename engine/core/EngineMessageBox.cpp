@@ -11,7 +11,7 @@ void SetEngineMessageBox(EngineMessageBoxFn fn)
     g_pfnMessageBox = fn;
 }
 
-int EngineMessageBox(uint32_t hOwner, const char* text, const char* caption, uint32_t type)
+int EngineMessageBox(HWND hOwner, const char* text, const char* caption, uint32_t type)
 {
     if (g_pfnMessageBox) return g_pfnMessageBox(hOwner, text, caption, type);
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");

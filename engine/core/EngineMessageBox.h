@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+#include "engine/core/EngineWindow.h"
+
 constexpr uint32_t ENGINE_BOX_OK = 0x0;
 constexpr uint32_t ENGINE_BOX_ICON_STOP = 0x10;
 
-// hOwner is a window handle or 0; a null caption means the application's name.
-using EngineMessageBoxFn = int (*)(uint32_t hOwner, const char* text, const char* caption, uint32_t type);
+// hOwner may be null; a null caption means the application's name.
+using EngineMessageBoxFn = int (*)(HWND hOwner, const char* text, const char* caption, uint32_t type);
 
 void SetEngineMessageBox(EngineMessageBoxFn fn); // null restores the standard-error sink
-int EngineMessageBox(uint32_t hOwner, const char* text, const char* caption, uint32_t type);
+int EngineMessageBox(HWND hOwner, const char* text, const char* caption, uint32_t type);

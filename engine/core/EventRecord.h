@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 
 using EventParam = UINT_PTR;
+static_assert(sizeof(EventParam) == sizeof(void*), "event parameters carry pointers");
 
 struct EventRecord {
     uint32_t receiver; // object id; 0 = nobody

@@ -33,7 +33,7 @@ private:
 };
 } // namespace
 
-GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(0), m_bInTick(false)
+GameCore::GameCore() : m_nLockDepth(0), m_hMainWnd(nullptr), m_bInTick(false)
 {
     InitializeCriticalSection(&m_csTick);
     auto timer = std::make_unique<CoreTimer>();
@@ -78,7 +78,7 @@ void GameCore::InitDefaultSettings()
         SetString(LUMADEX_SETTING_SCROLLBAR_FIRST + i, SCROLLBAR_IMAGES[i]);
 }
 
-void GameCore::Init(uint32_t hMainWnd)
+void GameCore::Init(HWND hMainWnd)
 {
     InitDefaultSettings();
     m_hMainWnd = hMainWnd;

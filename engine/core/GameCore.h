@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/EngineClock.h"
+#include "engine/core/EngineWindow.h"
 #include "engine/core/ModuleCommand.h"
 #include "platform/Sync.h"
 
@@ -36,8 +37,7 @@ public:
 
     virtual void InitDefaultSettings();
 
-    // hMainWnd is the host window's handle.
-    void Init(uint32_t hMainWnd);
+    void Init(HWND hMainWnd);
 
     // The core owns the module from this call on, also when the load is refused (the module is deleted).
     int32_t LoadModule(EngineModule* module, BOOL enable, BOOL protect);
@@ -73,7 +73,7 @@ public:
     void Unlock();
     uint32_t GetLockDepth() const { return m_nLockDepth; }
 
-    uint32_t GetMainWnd() const { return m_hMainWnd; }
+    HWND GetMainWnd() const { return m_hMainWnd; }
 
 private:
     void RetireModule(EngineModule* module);
@@ -86,7 +86,7 @@ private:
     uint32_t m_nLockDepth;
     std::map<uint32_t, int32_t> m_mapInt;
     std::map<uint32_t, std::string> m_mapString;
-    uint32_t m_hMainWnd;
+    HWND m_hMainWnd;
     bool m_bInTick;
     // Modules unloaded while a tick runs are deleted when it ends, so the tick never touches a deleted one.
     std::vector<EngineModule*> m_vecRetired;

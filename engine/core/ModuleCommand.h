@@ -9,6 +9,7 @@
 
 // A number or a pointer, depending on the command.
 using ModuleParam = UINT_PTR;
+static_assert(sizeof(ModuleParam) == sizeof(void*), "command parameters carry pointers");
 
 template <typename T> inline ModuleParam ToModuleParam(T* p)
 {

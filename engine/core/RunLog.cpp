@@ -2,17 +2,15 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/core/EngineMessageBox.h"
+#include "platform/File.h"
 #include "platform/LastError.h"
+#include "platform/Path.h"
 #include "platform/Time.h"
 
-// Interim: program folder and file opening go through the platform layer once it is merged.
 namespace {
 LogTimeSource g_pfnTime = nullptr;
 
@@ -22,20 +20,6 @@ LogTime LocalNow()
     SYSTEMTIME st{};
     GetLocalTime(&st);
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
-}
-
-std::string ProgramFolderPosix()
-{
-    if (const char* dir = std::getenv("VESK_PROGRAM_DIR"); dir && *dir) {
-        std::string s = dir;
-        if (s.back() != '/') s += '/';
-        return s;
-    }
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return "./";
-    std::string s(buf, static_cast<size_t>(n));
-    return s.substr(0, s.rfind('/') + 1);
 }
 
 std::string FormatV(const char* format, va_list args)
@@ -53,7 +37,7 @@ std::string FormatV(const char* format, va_list args)
 
 void AppendLine(const std::string& path, const char* mode, const char* gap, const std::string& text)
 {
-    FILE* f = std::fopen(path.c_str(), mode);
+    FILE* f = FileOpen(path.c_str(), mode);
     if (!f) return;
     LogTime t = LocalNow();
     std::fprintf(f, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute,
@@ -63,7 +47,7 @@ void AppendLine(const std::string& path, const char* mode, const char* gap, cons
 
 std::string RunLogPath()
 {
-    return ProgramFolderPosix() + "GameRun.log";
+    return GetProgramFolder() + "GameRun.log";
 }
 
 std::string ErrorLogPath()
@@ -71,7 +55,7 @@ std::string ErrorLogPath()
     LogTime t = LocalNow();
     char name[64];
     std::snprintf(name, sizeof(name), "Game%d%02d%02d.log", t.nYear, t.nMonth, t.nDay);
-    return ProgramFolderPosix() + name;
+    return GetProgramFolder() + name;
 }
 } // namespace
 
@@ -140,5 +124,5 @@ std::string SystemMessage(DWORD code)
 void ShowLastError(const char* text)
 {
     std::string message = std::string(text ? text : "") + " 由于以下错误而失败: " + SystemMessage(GetLastError());
-    EngineMessageBox(0, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
+    EngineMessageBox(nullptr, message.c_str(), "错误", ENGINE_BOX_ICON_STOP);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/CommandQueue.h"
 #include "engine/support/EngineBench.h"
 #include "engine/support/ScriptedModule.h"
+#include "platform/Time.h"
 
 using enginebench::EngineBench;
 using enginebench::ScriptedModule;
@@ -47,6 +48,16 @@ TEST(EngineModuleTest, DrivenAt5msTheDefaultGateUpdatesEvery15msAnd100msEvery105
     bench.Step(315);
     EXPECT_EQ(object->m_nUpdates, 1 + 315 / 15);
     EXPECT_EQ(input->m_nUpdates, 1 + 315 / 105);
+}
+
+TEST(EngineModuleTest, BenchCanKeepThePlatformClockInStep)
+{
+    EngineBench bench;
+    bench.UsePlatformTestClock();
+    DWORD start = GetTickCount();
+    bench.Step(100);
+    EXPECT_EQ(GetTickCount() - start, 100u);
+    EXPECT_EQ(bench.Now(), 100u);
 }
 
 TEST(CommandQueueTest, GrowsBeforeTheSixteenthRecordAndKeepsOrder)

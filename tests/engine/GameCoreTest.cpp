@@ -36,7 +36,7 @@ TEST_F(GameCoreTest, StartWritesTheRunLogAfresh)
     EXPECT_EQ(bench.RunLogText().rfind("2026/12/18     21:05:09     GameCore Start\r\n", 0), 0u);
     EXPECT_NE(bench.RunLogText().find("     LumadexVesion:1.000000\r\n"), std::string::npos);
     EXPECT_NE(bench.RunLogText().find("     LumadexLastBulid:<"), std::string::npos);
-    bench.Core().Init(1);
+    bench.Core().Init(EngineBench::BenchMainWnd());
     EXPECT_EQ(CountOf(bench.RunLogText(), "GameCore Start"), 1);
 }
 
@@ -119,6 +119,20 @@ TEST_F(GameCoreTest, CommandForAnAbsentModuleWaitsUntilItIsLoaded)
     EXPECT_EQ(music->m_vecCommands[0].command, 1099u);
 }
 
+TEST_F(GameCoreTest, PointerParametersTravelWhole)
+{
+    auto* object = new ScriptedModule(1002, "ObjectModule");
+    bench.Load(object);
+    static int target;
+    // A heap address carries bits above 32 on this platform; the bus must keep them.
+    auto heap = std::make_unique<double>(1.0);
+    bench.Core().PostCommand(1002, LUMADEX_CMD_DESTROY_OBJECT, ToModuleParam(heap.get()), ToModuleParam(&target));
+    bench.TickAt(20);
+    ASSERT_EQ(object->m_vecCommands.size(), 1u);
+    EXPECT_EQ(FromModuleParam<double>(object->m_vecCommands[0].param1), heap.get());
+    EXPECT_EQ(FromModuleParam<int>(object->m_vecCommands[0].param2), &target);
+}
+
 TEST_F(GameCoreTest, PostedDisableTakesEffectAfterEveryModuleTickedOnce)
 {
     auto* a = new ScriptedModule(1001, "A", &trace);
@@ -168,7 +182,7 @@ TEST_F(GameCoreTest, ProtectedModuleThatThrowsIsSwitchedOffWithOneBox)
     ASSERT_EQ(bench.Boxes().size(), 1u);
     EXPECT_EQ(bench.Boxes()[0].text, "模块:<PaintModule>因故障关闭!");
     EXPECT_EQ(bench.Boxes()[0].caption, "");
-    EXPECT_EQ(bench.Boxes()[0].hOwner, 1u);
+    EXPECT_EQ(bench.Boxes()[0].hOwner, EngineBench::BenchMainWnd());
     EXPECT_EQ(CountOf(bench.ErrorLogText(), "模块:<PaintModule>因故障关闭!"), 1);
     EXPECT_FALSE(bench.Core().IsTicking());
     EXPECT_EQ(bench.Core().GetLockDepth(), 0u);

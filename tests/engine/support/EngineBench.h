@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,12 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/RunLog.h"
+#include "platform/Time.h"
 
 namespace enginebench {
 
 struct RecordedBox {
-    uint32_t hOwner;
+    HWND hOwner;
     std::string text;
     std::string caption;
     uint32_t type;
@@ -32,7 +34,7 @@ inline std::vector<RecordedBox>& RecordedBoxes()
     return boxes;
 }
 
-inline int RecordBox(uint32_t hOwner, const char* text, const char* caption, uint32_t type)
+inline int RecordBox(HWND hOwner, const char* text, const char* caption, uint32_t type)
 {
     RecordedBoxes().push_back({hOwner, text ? text : "", caption ? caption : "", type});
     return 1;
@@ -43,7 +45,8 @@ inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return ::remove(path);
 }
 
-// A temporary folder that is the program folder while it lives.
+// A temporary folder that is the program folder while it lives; the system and platform folders and the
+// registry store are pointed inside it too, so nothing under test writes elsewhere.
 class TempProgramFolder {
 public:
     TempProgramFolder()
@@ -52,18 +55,24 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk-engine-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
-        if (mkdtemp(buf.data())) m_strPath = std::string(buf.data()) + "/";
-        const char* old = std::getenv("VESK_PROGRAM_DIR");
-        m_bHadOld = old != nullptr;
-        if (old) m_strOld = old;
-        setenv("VESK_PROGRAM_DIR", m_strPath.c_str(), 1);
+        if (!mkdtemp(buf.data())) {
+            std::fprintf(stderr, "cannot make a temporary program folder under %s\n", pattern.c_str());
+            std::abort();
+        }
+        m_strPath = std::string(buf.data()) + "/";
+        Point("VESK_PROGRAM_DIR", m_strPath);
+        Point("VESK_SYSTEM_DIR", m_strPath + "system");
+        Point("VESK_PLATFORM_DIR", m_strPath + "platform");
+        Point("VESK_REGISTRY_FILE", m_strPath + "registry.dat");
     }
     ~TempProgramFolder()
     {
-        if (m_bHadOld)
-            setenv("VESK_PROGRAM_DIR", m_strOld.c_str(), 1);
-        else
-            unsetenv("VESK_PROGRAM_DIR");
+        for (auto it = m_vecSaved.rbegin(); it != m_vecSaved.rend(); ++it) {
+            if (it->bHad)
+                setenv(it->strName.c_str(), it->strValue.c_str(), 1);
+            else
+                unsetenv(it->strName.c_str());
+        }
         if (!m_strPath.empty()) nftw(m_strPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     TempProgramFolder(const TempProgramFolder&) = delete;
@@ -87,9 +96,20 @@ public:
     }
 
 private:
+    struct SavedVariable {
+        std::string strName;
+        std::string strValue;
+        bool bHad;
+    };
+    void Point(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        m_vecSaved.push_back({name, old ? old : "", old != nullptr});
+        setenv(name, value.c_str(), 1);
+    }
+
     std::string m_strPath;
-    std::string m_strOld;
-    bool m_bHadOld = false;
+    std::vector<SavedVariable> m_vecSaved;
 };
 
 // Log lines carry this time, and the dated error log is "Game20261218.log".
@@ -115,6 +135,7 @@ public:
     ~EngineBench()
     {
         m_pCore.reset();
+        if (m_bPlatformClock) platform::ClearTestClock();
         SetEngineMessageBox(nullptr);
         SetLogTimeSource(nullptr);
     }
@@ -122,16 +143,28 @@ public:
     EngineBench& operator=(const EngineBench&) = delete;
 
     // Initialises the core (default settings, run log) as the host window does before loading modules.
-    void Start(uint32_t hMainWnd = 1) { m_pCore->Init(hMainWnd); }
+    void Start(HWND hMainWnd = BenchMainWnd()) { m_pCore->Init(hMainWnd); }
+    // A stand-in handle for the host window; nothing looks behind it.
+    static HWND BenchMainWnd() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(1)); }
 
     int32_t Load(EngineModule* module, bool enable = true, bool protect = false)
     {
         return m_pCore->LoadModule(module, enable ? TRUE : FALSE, protect ? TRUE : FALSE);
     }
 
+    // From now on the platform's clock (GetTickCount, the performance counter) reads the engine time too, for
+    // code under test that asks the platform rather than the core.
+    void UsePlatformTestClock()
+    {
+        m_bPlatformClock = true;
+        platform::SetTestClock(static_cast<ULONGLONG>(m_pClock->GetMilliseconds()));
+    }
+
     // One tick at the given engine time.
     void TickAt(int64_t ms)
     {
+        if (m_bPlatformClock && ms > m_pClock->GetMilliseconds())
+            platform::AdvanceTestClock(static_cast<ULONGLONG>(ms - m_pClock->GetMilliseconds()));
         m_pClock->Set(ms);
         m_pCore->Tick();
     }
@@ -155,6 +188,7 @@ private:
     TempProgramFolder m_folder; // first in, last out: the core's logs land in it
     std::unique_ptr<GameCore> m_pCore;
     ManualClock* m_pClock;
+    bool m_bPlatformClock = false;
 };
 
 } // namespace enginebench

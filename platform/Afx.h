@@ -1,0 +1,15 @@
+#pragma once
+// The global MFC calls: the application, the thread's main window, class registration and message boxes.
+
+#include "platform/MfcFrameWnd.h"
+#include "platform/MfcWinApp.h"
+#include "platform/MfcWnd.h"
+
+CWinApp* AfxGetApp();
+// The calling thread's main window (the application's on a thread without one); null when there is none.
+CWnd* AfxGetMainWnd();
+// Registers (once) a class with AfxWndProc and answers its name.
+LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
+                           HICON hIcon = nullptr);
+int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+inline BOOL AfxEnableControlContainer() { return TRUE; }

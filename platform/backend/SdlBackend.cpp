@@ -1,0 +1,7 @@
+#include "platform/backend/SdlBackend.h"
+
+namespace platform {
+
+std::unique_ptr<DisplayBackend> CreateSdlBackend() { return nullptr; }
+
+} // namespace platform
