@@ -237,4 +237,25 @@ TEST_F(ResourceModuleTest, CommandsAndFailedPacks)
     EXPECT_EQ(m_module.GetOpenStreamCount(), 0u);
 }
 
+TEST_F(ResourceModuleTest, APackMadeByTheToolIsReadFromDisk)
+{
+    const std::string path = std::string(VESK_FIXTURES_DIR) + "/engine/sample.kwr";
+    ASSERT_EQ(m_module.LoadPack(path.c_str()), 3);
+    EXPECT_EQ(Data(m_module.ReadEntry(MakeNameKey("btnFrameClose.imge"))), "png-stand-in");
+    EXPECT_EQ(Data(m_module.ReadEntry(MakeNameKey("Snd_Throw.sound"))), "RIFF-stand-in");
+    ResourceEntry* chinese = m_module.ReadEntry(MakeNameKey("按钮_挨牌.imge"));
+    EXPECT_EQ(Data(chinese), "pps-stand-in");
+    ASSERT_NE(chinese, nullptr);
+    EXPECT_EQ(chinese->typeHash, TypeHash(".pps"));
+}
+
+TEST_F(ResourceModuleTest, ChineseFileNamesInAFolderAreKeyedByTheirGbkNames)
+{
+    // On disk the name is UTF-8; the resource name is its GBK spelling, as the game writes it.
+    const std::string utf8Name = reinterpret_cast<const char*>(u8"牌背面71x96.png");
+    ASSERT_TRUE(m_files.Write(utf8Name, "back"));
+    EXPECT_EQ(m_module.AddFolder(m_files.Path().c_str()), 1);
+    EXPECT_EQ(Data(m_module.ReadEntry(MakeNameKey("牌背面71x96.imge"))), "back");
+}
+
 } // namespace
