@@ -29,7 +29,8 @@ DWORD Crc(const BYTE* p, size_t n, DWORD crc)
 void CZebCrc32::BuildTable()
 {
     const z_crc_t* pTable = get_crc_table();
-    for (int i = 0; i < 256; ++i) m_table[i] = static_cast<DWORD>(pTable[i]);
+    for (int i = 0; i < 256; ++i)
+        m_table[i] = static_cast<DWORD>(pTable[i]);
 }
 
 DWORD CZebCrc32::Compute(const void* pData, DWORD nLength, HWND hProgressWnd) const

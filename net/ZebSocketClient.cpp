@@ -72,10 +72,10 @@ BOOL UnregisterZebSocketWindowClass()
     return UnregisterClass(ZEB_SOCKET_WINDOW_CLASS, GetModuleHandle(nullptr));
 }
 
-CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags,
-                                   DWORD dwCompressFlags, BOOL bAlwaysCrc, DWORD nChunkLimit)
-    : m_pCodecKey(pCodecKey), m_nKeyBits(nKeyBits), m_dwCipherFlags(dwCipherFlags),
-      m_dwCompressFlags(dwCompressFlags), m_bAlwaysCrc(bAlwaysCrc), m_nChunkLimit(nChunkLimit)
+CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags,
+                                   BOOL bAlwaysCrc, DWORD nChunkLimit)
+    : m_pCodecKey(pCodecKey), m_nKeyBits(nKeyBits), m_dwCipherFlags(dwCipherFlags), m_dwCompressFlags(dwCompressFlags),
+      m_bAlwaysCrc(bAlwaysCrc), m_nChunkLimit(nChunkLimit)
 {
     static std::once_flag once;
     std::call_once(once, [] { RegisterPostedRecordDeleter(UM_NET_PACKET, DeletePostedPacket); });
@@ -144,23 +144,23 @@ BOOL CZebSocketClient::Connect(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds,
     Close();
     SOCKET s = CreateSocket();
     if (s == INVALID_SOCKET) return FALSE;
-    return Create(s, hNotifyWnd, dwNotifyThreadId, bWaitPeerFirst, pGreeting, nGreetingLength, dwWaitMs, pszHost,
-                  nPort, nTimeoutSeconds, FALSE);
+    return Create(s, hNotifyWnd, dwNotifyThreadId, bWaitPeerFirst, pGreeting, nGreetingLength, dwWaitMs, pszHost, nPort,
+                  nTimeoutSeconds, FALSE);
 }
 
 BOOL CZebSocketClient::Attach(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThreadId, BOOL bWaitPeerFirst,
-                              const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost,
-                              UINT nPort, UINT nTimeoutSeconds)
+                              const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost, UINT nPort,
+                              UINT nTimeoutSeconds)
 {
     Close();
     if (hSocket == INVALID_SOCKET || hSocket == 0) return FALSE;
-    return Create(hSocket, hNotifyWnd, dwNotifyThreadId, bWaitPeerFirst, pGreeting, nGreetingLength, dwWaitMs,
-                  pszHost, nPort, nTimeoutSeconds, TRUE);
+    return Create(hSocket, hNotifyWnd, dwNotifyThreadId, bWaitPeerFirst, pGreeting, nGreetingLength, dwWaitMs, pszHost,
+                  nPort, nTimeoutSeconds, TRUE);
 }
 
 BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThreadId, BOOL bWaitPeerFirst,
-                              const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost,
-                              UINT nPort, UINT nTimeoutSeconds, BOOL bSkipConnect)
+                              const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost, UINT nPort,
+                              UINT nTimeoutSeconds, BOOL bSkipConnect)
 {
     // A receiver given both a window and a thread would free one pair twice: the window gets its own copy.
     m_hNotifyWnd = hNotifyWnd;
@@ -264,7 +264,8 @@ CZebSocketClient::SessionPtr CZebSocketClient::FirstSession()
 void CZebSocketClient::MarkSessionsClosing()
 {
     platform::CriticalSectionLock lock(m_sessionsLock);
-    for (auto& [key, pSession] : m_sessions) ++pSession->m_nClosing;
+    for (auto& [key, pSession] : m_sessions)
+        ++pSession->m_nClosing;
 }
 
 void CZebSocketClient::FreeSessions()
@@ -357,7 +358,8 @@ BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
         SessionPtr pSession = FirstSession();
         if (!pSession) continue;
         const BYTE* p = reinterpret_cast<const BYTE*>(block.data());
-        if (!OnRawData(*pSession, p, static_cast<DWORD>(n))) pSession->GetReceiveBuffer().Append(p, static_cast<size_t>(n));
+        if (!OnRawData(*pSession, p, static_cast<DWORD>(n)))
+            pSession->GetReceiveBuffer().Append(p, static_cast<size_t>(n));
         if (std::find(touched.begin(), touched.end(), pSession) == touched.end()) touched.push_back(pSession);
     }
     return TRUE;
@@ -414,7 +416,8 @@ void CZebSocketClient::PostPacket(NetPacketHead* pHead, NetMessage* pMessage)
                                           reinterpret_cast<LPARAM>(pMessageCopy)))
             FreeNetPacket(pHeadCopy, pMessageCopy);
     } else if (m_hNotifyWnd) {
-        if (!PostMessage(m_hNotifyWnd, UM_NET_PACKET, reinterpret_cast<WPARAM>(pHead), reinterpret_cast<LPARAM>(pMessage)))
+        if (!PostMessage(m_hNotifyWnd, UM_NET_PACKET, reinterpret_cast<WPARAM>(pHead),
+                         reinterpret_cast<LPARAM>(pMessage)))
             FreeNetPacket(pHead, pMessage);
         return;
     }
@@ -432,8 +435,7 @@ void CZebSocketClient::DeliverNotification(Session&, AssembledMessage& message)
     CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
     NetPacketHead head{};
     std::unique_ptr<NetMessage> pMessage;
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage,
-                                    m_log))
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
         return;
     if (!m_hNotifyWnd && !m_dwNotifyThreadId) return;
     PostPacket(new NetPacketHead(head), pMessage.release());
@@ -445,8 +447,7 @@ void CZebSocketClient::DeliverResponse(Session& session, AssembledMessage& messa
     NetPacketHead head{};
     std::unique_ptr<NetMessage> pMessage;
     // One that does not decode is dropped: its request runs into the time-out.
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage,
-                                    m_log))
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
         return;
     platform::CriticalSectionLock lock(session.m_responseLock);
     session.m_pResponse = std::move(pMessage);
@@ -478,7 +479,8 @@ BOOL CZebSocketClient::IsConnected()
     if (s == INVALID_SOCKET || s == 0) return FALSE;
     DWORD dwSeconds = 0;
     int nLength = sizeof(dwSeconds);
-    if (winsock::getsockopt(s, winsock::SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &nLength) != 0)
+    if (winsock::getsockopt(s, winsock::SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &nLength) !=
+        0)
         return FALSE;
     return dwSeconds != 0xFFFFFFFFu;
 }
@@ -539,7 +541,8 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (!pSession || pSession->m_nClosing > 0) return FALSE;
 
     CZebBuffer buffer, framed;
-    if (!CZebFraming::BuildPlainMessage(pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, buffer)) return FALSE;
+    if (!CZebFraming::BuildPlainMessage(pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, buffer))
+        return FALSE;
     CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
                           dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
     if (!codec.Process(buffer, CODEC_MODE_ENCODE)) return FALSE;
@@ -603,7 +606,8 @@ void CZebSocketClient::Close()
         m_dwThreadId = 0;
     }
     // Requests have been woken by the stop event; the socket is closed only after they have left it.
-    for (int i = 0; i < 30 && m_nRequestsInFlight.load() > 0; ++i) Sleep(100);
+    for (int i = 0; i < 30 && m_nRequestsInFlight.load() > 0; ++i)
+        Sleep(100);
     SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
     m_nConnectionId = 0;

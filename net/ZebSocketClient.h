@@ -32,8 +32,8 @@ BOOL UnregisterZebSocketWindowClass();
 
 class CZebSocketClient {
 public:
-    CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags,
-                     BOOL bAlwaysCrc, DWORD nChunkLimit);
+    CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags, BOOL bAlwaysCrc,
+                     DWORD nChunkLimit);
     virtual ~CZebSocketClient();
     CZebSocketClient(const CZebSocketClient&) = delete;
     CZebSocketClient& operator=(const CZebSocketClient&) = delete;
@@ -49,8 +49,8 @@ public:
     // The head's need-reply flag decides whether it waits. With a reply, *pResponse receives the response (its
     // body belongs to *pResponse). Zero flags take the client's defaults.
     virtual BOOL SendRequest(NetPacketHead* pHead, NetMessage* pRequest, NetMessage* pResponse, int* pTimedOut,
-                             DWORD dwTimeoutMs, DWORD dwCipherFlags, DWORD dwCompressFlags, BOOL bCrc,
-                             LPCSTR pszHost, UINT nPort);
+                             DWORD dwTimeoutMs, DWORD dwCipherFlags, DWORD dwCompressFlags, BOOL bCrc, LPCSTR pszHost,
+                             UINT nPort);
     virtual SOCKET GetSocket() const { return m_hSocket.load(); }
     virtual LONG GetConnectionId() const { return m_nConnectionId.load(); }
     virtual void SetConnectionId(LONG nId) { m_nConnectionId.exchange(nId); }

@@ -32,7 +32,8 @@ static HWND CreateSocketSink(WNDPROC proc)
     wc.hInstance = GetModuleHandle(nullptr);
     wc.lpszClassName = SINK_CLASS;
     RegisterClass(&wc); // already registered by another thread: fine
-    t_sockets.hSink = CreateWindow(SINK_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+    t_sockets.hSink =
+        CreateWindow(SINK_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
     return t_sockets.hSink;
 }
 
@@ -194,13 +195,26 @@ LRESULT CAsyncSocket::SinkProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     if (!pSocket) return 0;
     int nError = WSAGETSELECTERROR(lParam);
     switch (WSAGETSELECTEVENT(lParam)) {
-    case FD_READ: pSocket->OnReceive(nError); break;
-    case FD_WRITE: pSocket->OnSend(nError); break;
-    case FD_OOB: pSocket->OnOutOfBandData(nError); break;
-    case FD_ACCEPT: pSocket->OnAccept(nError); break;
-    case FD_CONNECT: pSocket->OnConnect(nError); break;
-    case FD_CLOSE: pSocket->OnClose(nError); break;
-    default: break;
+    case FD_READ:
+        pSocket->OnReceive(nError);
+        break;
+    case FD_WRITE:
+        pSocket->OnSend(nError);
+        break;
+    case FD_OOB:
+        pSocket->OnOutOfBandData(nError);
+        break;
+    case FD_ACCEPT:
+        pSocket->OnAccept(nError);
+        break;
+    case FD_CONNECT:
+        pSocket->OnConnect(nError);
+        break;
+    case FD_CLOSE:
+        pSocket->OnClose(nError);
+        break;
+    default:
+        break;
     }
     return 0;
 }

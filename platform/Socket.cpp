@@ -28,36 +28,66 @@ namespace {
 int WsaFromErrno(int e)
 {
     switch (e) {
-    case 0: return 0;
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EINPROGRESS: return WSAEWOULDBLOCK;
-    case EALREADY: return WSAEALREADY;
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE: return WSAEMFILE;
-    case ENFILE: return WSAEMFILE;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: return WSAECONNRESET;
-    case EPIPE: return WSAECONNRESET;
-    case ENOBUFS: return WSAENOBUFS;
-    case ENOMEM: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return WSAEINVAL;
+    case 0:
+        return 0;
+    case EAGAIN:
+        return WSAEWOULDBLOCK;
+    case EINPROGRESS:
+        return WSAEWOULDBLOCK;
+    case EALREADY:
+        return WSAEALREADY;
+    case EINTR:
+        return WSAEINTR;
+    case EBADF:
+        return WSAENOTSOCK;
+    case ENOTSOCK:
+        return WSAENOTSOCK;
+    case EACCES:
+        return WSAEACCES;
+    case EFAULT:
+        return WSAEFAULT;
+    case EINVAL:
+        return WSAEINVAL;
+    case EMFILE:
+        return WSAEMFILE;
+    case ENFILE:
+        return WSAEMFILE;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case ECONNABORTED:
+        return WSAECONNABORTED;
+    case ECONNRESET:
+        return WSAECONNRESET;
+    case EPIPE:
+        return WSAECONNRESET;
+    case ENOBUFS:
+        return WSAENOBUFS;
+    case ENOMEM:
+        return WSAENOBUFS;
+    case EISCONN:
+        return WSAEISCONN;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    case ESHUTDOWN:
+        return WSAESHUTDOWN;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
+    case EHOSTUNREACH:
+        return WSAEHOSTUNREACH;
+    default:
+        return WSAEINVAL;
     }
 }
 
@@ -349,7 +379,7 @@ int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent)
     }
     int flags = ::fcntl(Fd(s), F_GETFL, 0);
     if (flags < 0 || ::fcntl(Fd(s), F_SETFL, flags | O_NONBLOCK) != 0) return Fail(errno);
-    struct ::sockaddr_in peer{};
+    struct ::sockaddr_in peer {};
     socklen_t n = sizeof(peer);
     bool bConnected = ::getpeername(Fd(s), reinterpret_cast<struct ::sockaddr*>(&peer), &n) == 0;
     std::lock_guard<std::mutex> lock(notifier::g_lock);
@@ -403,7 +433,7 @@ SOCKET socket(int af, int type, int protocol)
 int connect(SOCKET s, const sockaddr* name, int namelen)
 {
     if (!ValidSocket(s) || !name || namelen < static_cast<int>(sizeof(sockaddr_in))) return Fail(EINVAL);
-    struct ::sockaddr_in addr{};
+    struct ::sockaddr_in addr {};
     std::memcpy(&addr, name, sizeof(addr));
     if (::connect(Fd(s), reinterpret_cast<struct ::sockaddr*>(&addr), sizeof(addr)) != 0) {
         int e = errno;
@@ -422,7 +452,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen)
 int bind(SOCKET s, const sockaddr* name, int namelen)
 {
     if (!ValidSocket(s) || !name || namelen < static_cast<int>(sizeof(sockaddr_in))) return Fail(EINVAL);
-    struct ::sockaddr_in addr{};
+    struct ::sockaddr_in addr {};
     std::memcpy(&addr, name, sizeof(addr));
     if (::bind(Fd(s), reinterpret_cast<struct ::sockaddr*>(&addr), sizeof(addr)) != 0) return Fail(errno);
     return 0;
@@ -456,7 +486,7 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen)
     if (!ValidSocket(s) || !optval || !optlen || *optlen < 4) return Fail(EFAULT);
     if (level == SOL_SOCKET && optname == SO_CONNECT_TIME) {
         DWORD dwSeconds = 0xFFFFFFFFu;
-        struct ::sockaddr_in peer{};
+        struct ::sockaddr_in peer {};
         socklen_t peerLen = sizeof(peer);
         if (::getpeername(Fd(s), reinterpret_cast<struct ::sockaddr*>(&peer), &peerLen) == 0) {
             ULONGLONG now = GetTickCount64();
@@ -557,7 +587,7 @@ hostent* gethostbyname(const char* name)
         WSASetLastError(WSAEFAULT);
         return nullptr;
     }
-    struct addrinfo hints{};
+    struct addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* pResult = nullptr;
@@ -592,7 +622,7 @@ hostent* gethostbyname(const char* name)
 
 ULONG inet_addr(const char* cp)
 {
-    struct ::in_addr a{};
+    struct ::in_addr a {};
     if (!cp || ::inet_pton(AF_INET, cp, &a) != 1) return 0xFFFFFFFFu;
     return a.s_addr;
 }
@@ -600,7 +630,7 @@ ULONG inet_addr(const char* cp)
 char* inet_ntoa(in_addr in)
 {
     thread_local char text[INET_ADDRSTRLEN];
-    struct ::in_addr a{};
+    struct ::in_addr a {};
     a.s_addr = in.s_addr;
     if (!::inet_ntop(AF_INET, &a, text, sizeof(text))) text[0] = 0;
     return text;

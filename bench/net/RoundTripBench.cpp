@@ -66,7 +66,7 @@ void BM_TcpPingPong(benchmark::State& state)
 {
     const size_t nPing = WireSize(0), nPong = WireSize(28);
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a{};
+    struct sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a));

@@ -23,7 +23,7 @@ struct Listener {
     Listener()
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a{};
+        struct ::sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
@@ -97,7 +97,8 @@ TEST(AsyncSocket, ConnectThenWritableThenDataThenClose)
     ::close(peer);
     ASSERT_TRUE(PumpUntil([&] { return !s.events.empty() && s.events.back() == "close 0"; }));
     int closes = 0;
-    for (auto& e : s.events) closes += e.rfind("close", 0) == 0;
+    for (auto& e : s.events)
+        closes += e.rfind("close", 0) == 0;
     EXPECT_EQ(closes, 1);
     s.Close();
 }
@@ -133,5 +134,36 @@ TEST(AsyncSocket, DetachHandsTheSocketOverWithoutClosingIt)
     char c = 0;
     EXPECT_EQ(::recv(peer, &c, 1, 0), 1);
     closesocket(raw);
+    ::close(peer);
+}
+
+TEST(AsyncSocket, ReadNoticeComesAgainOnlyAfterAReceive)
+{
+    UseHeadless();
+    Listener listener;
+    Recording s;
+    ASSERT_TRUE(s.Create(0, 1, FD_READ | FD_CLOSE | FD_CONNECT));
+    s.Connect("127.0.0.1", listener.port);
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !s.events.empty(); }));
+
+    // Without a receive in between, more data brings no second notice.
+    class Lazy : public CAsyncSocket {
+    public:
+        int nReads = 0;
+
+    protected:
+        void OnReceive(int) override { ++nReads; }
+    } lazy;
+    SOCKET raw = s.Detach();
+    ASSERT_TRUE(lazy.Attach(raw, FD_READ | FD_CLOSE));
+    ASSERT_EQ(::send(peer, "a", 1, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return lazy.nReads == 1; }));
+    ASSERT_EQ(::send(peer, "b", 1, 0), 1);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(lazy.nReads, 1);
+    char buf[4];
+    EXPECT_EQ(lazy.Receive(buf, 1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return lazy.nReads == 2; }));
     ::close(peer);
 }

@@ -23,7 +23,8 @@ TEST(ZebCrc32, TableIsTheReflectedIeeeTable)
     CZebCrc32 crc;
     for (DWORD i = 0; i < 256; ++i) {
         DWORD c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         ASSERT_EQ(crc.GetTable()[i], c) << i;
     }
 }
@@ -40,7 +41,8 @@ std::vector<Seen> g_seen;
 
 LRESULT RecordProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == UM_CRC_PROGRESS || uMsg == UM_CRC_RANGE || uMsg == UM_CRC_DONE) g_seen.push_back({hWnd, uMsg, wParam, lParam});
+    if (uMsg == UM_CRC_PROGRESS || uMsg == UM_CRC_RANGE || uMsg == UM_CRC_DONE)
+        g_seen.push_back({hWnd, uMsg, wParam, lParam});
     return DefWindowProc(hWnd, uMsg, wParam, lParam);
 }
 
@@ -58,7 +60,8 @@ TEST(ZebCrc32, WorkerReportsProgressAndPostsTheResultToTheParent)
     ASSERT_TRUE(hParent && hBar);
 
     std::vector<BYTE> data(250000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i * 7);
     CZebCrc32 crc;
     DWORD expect = crc.Compute(data.data(), static_cast<DWORD>(data.size()));
     g_seen.clear();

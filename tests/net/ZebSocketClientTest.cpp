@@ -1,3 +1,8 @@
+// POSIX first: the platform header leaves its macros alone.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "net/ZebSocketClient.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +30,7 @@ bool IsConnectedSocket(SOCKET s)
 {
     DWORD dwSeconds = 0;
     int n = sizeof(dwSeconds);
-    return winsock::getsockopt(s, winsock::SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &n) == 0 &&
+    return winsock::getsockopt(s, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &n) == 0 &&
            dwSeconds != 0xFFFFFFFFu;
 }
 
@@ -55,7 +60,8 @@ public:
                 auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
                 {
                     std::lock_guard<std::mutex> guard(m_mutex);
-                    m_got.push_back({*pHead, pMsg->GetId(), std::vector<BYTE>(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
+                    m_got.push_back(
+                        {*pHead, pMsg->GetId(), std::vector<BYTE>(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
                 }
                 FreeNetPacket(pHead, pMsg);
                 m_changed.notify_all();
@@ -121,8 +127,9 @@ protected:
 
     BOOL Connect(CZebSocketClient& client, DWORD dwNotifyThread = 0)
     {
-        return client.Connect("127.0.0.1", server.GetPort(), 10, nullptr, dwNotifyThread ? dwNotifyThread : notify.GetId(),
-                              FALSE, GREETING_TEXT, GREETING_LENGTH, 10000);
+        return client.Connect("127.0.0.1", server.GetPort(), 10, nullptr,
+                              dwNotifyThread ? dwNotifyThread : notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
+                              10000);
     }
     // Sends one request; returns the result and fills the reply.
     BOOL Request(CZebSocketClient& client, DWORD id, const std::vector<BYTE>& body, BOOL wait, DWORD timeoutMs,
@@ -186,7 +193,8 @@ TEST_F(ZebSocketClientTest, LargeMessagesTravelInSeveralFragmentsBothWays)
     ASSERT_TRUE(Connect(client));
     ASSERT_TRUE(server.WaitForConnections(1, 5000));
     std::vector<BYTE> big(20000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>(i * 13 + (i >> 7));
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<BYTE>(i * 13 + (i >> 7));
     NetMessage reply;
     int timedOut = 0;
     ASSERT_TRUE(Request(client, 229510, big, TRUE, 5000, reply, timedOut));
@@ -328,13 +336,13 @@ TEST_F(ZebSocketClientTest, ConnectFailuresLeaveTheClientClosed)
 
     USHORT port = server.GetPort();
     server.Stop();
-    EXPECT_FALSE(client.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
-                                1000));
+    EXPECT_FALSE(
+        client.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 1000));
     EXPECT_EQ(client.GetConnectionId(), 0);
 
     CZebSocketClient keyless(nullptr, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
-    EXPECT_FALSE(keyless.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
-                                 1000));
+    EXPECT_FALSE(
+        keyless.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 1000));
 }
 
 TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
@@ -350,7 +358,8 @@ TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
     EXPECT_FALSE(client.Connect("127.0.0.1", quiet.GetPort(), 5, nullptr, notify.GetId(), TRUE, GREETING_TEXT,
                                 GREETING_LENGTH, 300));
     client.Close();
-    for (int i = 0; i < 500 && !quiet.GetConnectionIds().empty(); ++i) Sleep(10);
+    for (int i = 0; i < 500 && !quiet.GetConnectionIds().empty(); ++i)
+        Sleep(10);
     ASSERT_TRUE(quiet.GetConnectionIds().empty());
     std::thread speaker([&] {
         quiet.WaitForConnections(1, 5000);
@@ -376,8 +385,7 @@ TEST_F(ZebSocketClientTest, AttachRunsAConnectionHandedOverByAnotherSocket)
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
         Sleep(1);
     }
-    winsock::getsockopt(tunnel.m_hSocket, winsock::SOL_SOCKET, winsock::SO_ERROR, reinterpret_cast<char*>(&nError),
-                        &nLength);
+    winsock::getsockopt(tunnel.m_hSocket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&nError), &nLength);
     ASSERT_EQ(nError, 0);
     SOCKET s = tunnel.Detach();
     CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
@@ -389,4 +397,33 @@ TEST_F(ZebSocketClientTest, AttachRunsAConnectionHandedOverByAnotherSocket)
     EXPECT_EQ(reply.GetId(), 10u);
     client.Close();
     EXPECT_EQ(client.GetSocket(), INVALID_SOCKET);
+}
+
+TEST_F(ZebSocketClientTest, ConnectIsBoundedByItsTimeOut)
+{
+    // A listener whose accept queue is full drops new handshakes, so a connect to it never completes.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct ::sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t n = sizeof(a);
+    ::getsockname(listener, reinterpret_cast<struct ::sockaddr*>(&a), &n);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
+        fillers.push_back(f);
+    }
+    Sleep(100);
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(client.Connect("127.0.0.1", ntohs(a.sin_port), 1, nullptr, notify.GetId(), FALSE, GREETING_TEXT,
+                                GREETING_LENGTH, 1000));
+    EXPECT_LT(GetTickCount() - start, 8000u);
+    EXPECT_EQ(client.GetConnectionId(), 0);
+    for (int f : fillers)
+        ::close(f);
+    ::close(listener);
 }
