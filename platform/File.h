@@ -1,17 +1,23 @@
 #pragma once
 // File calls on Windows-form paths (GBK text, '\\' separators; see Path.h for the mapping and the case-insensitive
-// lookup). All functions are safe to call from any thread.
+// lookup). GetFileAttributes, CreateDirectory, DeleteFile and the Find calls leave the calling thread's last-error
+// code (LastError.h) on failure as Windows would; FileOpen leaves errno.
+// All functions are safe to call from any thread.
 
+#include "platform/LastError.h"
 #include "platform/Types.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
-
-using HANDLE = void*;
 
 #ifndef INVALID_HANDLE_VALUE
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#endif
+
+#ifndef ERROR_NO_MORE_FILES
+#define ERROR_NO_MORE_FILES 18L
 #endif
 
 #ifndef INVALID_FILE_ATTRIBUTES
@@ -46,6 +52,9 @@ BOOL ReadAllBytes(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes);
 // Creates or replaces a file with the bytes: they go to a temporary file beside it, which is then renamed over the
 // target, so a reader never sees a half-written file. FALSE on failure (the old file is then unchanged).
 BOOL WriteAllBytes(LPCSTR path, const void* data, size_t size);
+// The same on POSIX paths (UTF-8, no lookup), for the layer's own files.
+BOOL ReadAllBytesPosix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+BOOL WriteAllBytesPosix(const std::string& path, const void* data, size_t size);
 
 // Folder scans and existence tests. The pattern's last component may hold the wildcards '*' and '?', matched
 // without regard to ASCII case ("*.*" matches every name, as on Windows); "." and ".." are never listed. Names are

@@ -2,9 +2,11 @@
 // Machine identity sources: new UUIDs and the hardware addresses of the network adapters.
 // Both calls are safe from any thread.
 
+#include "platform/LastError.h"
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <vector>
 
 struct GUID {
     DWORD Data1;
@@ -24,12 +26,6 @@ constexpr RPC_STATUS RPC_S_UUID_LOCAL_ONLY = 1824;
 // big-endian, so the usual text form of the GUID is the UUID's. RPC_S_UUID_NO_ADDRESS only for a null argument.
 RPC_STATUS UuidCreate(UUID* uuid);
 
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
 #ifndef ERROR_BUFFER_OVERFLOW
 #define ERROR_BUFFER_OVERFLOW 111L
 #endif
@@ -61,3 +57,13 @@ using PIP_ADAPTER_INFO = IP_ADAPTER_INFO*;
 // With a null buffer or *size too small: ERROR_BUFFER_OVERFLOW and *size = the bytes needed. ERROR_NO_DATA when
 // there is no adapter; ERROR_INVALID_PARAMETER when size is null.
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO adapters, ULONG* size);
+
+// One Ethernet adapter as the system lists it.
+struct AdapterAddress {
+    char Name[MAX_ADAPTER_NAME_LENGTH];
+    DWORD Index;
+    BYTE Address[6];
+};
+std::vector<AdapterAddress> ListEthernetAdapters();
+// The buffer protocol of GetAdaptersInfo over a given list.
+DWORD FillAdaptersInfo(const AdapterAddress* list, size_t count, PIP_ADAPTER_INFO adapters, ULONG* size);

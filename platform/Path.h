@@ -26,7 +26,9 @@
 #include <string>
 #include <string_view>
 
-using HMODULE = void*;
+// As the window layer declares it.
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
 
 // The Windows form of the running executable: program folder + the executable's file name. Only module NULL is
 // known. Returns the length written without the NUL; when the buffer is too small, the path is cut to size - 1

@@ -20,8 +20,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
 // Copies the value (or the default; null means "") into out: at most size - 1 bytes, never splitting a double-byte
 // character, always NUL-terminated when size > 0. Returns the bytes copied without the NUL. A null section or key
 // (the Windows listing forms) is not supported: out is emptied and 0 returned.
-DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size,
-                              LPCSTR fileName);
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR fileName);
 
 // Sets key = value in the section, adding the section at the end and the key after the section's last entry when
 // missing. A null value deletes the key; a null key deletes the section with all its lines. FALSE when the section

@@ -42,6 +42,9 @@ using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 // Kernel object handles live only inside this process, so they may be pointer-sized.
 using HANDLE = void*;
+#ifndef INVALID_HANDLE_VALUE
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
+#endif
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 

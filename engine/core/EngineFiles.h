@@ -1,0 +1,32 @@
+#pragma once
+// Paths relative to the program folder, whole-file reading and writing, and folder creation. Paths are GBK
+// text in Windows form ('\\' separators; '/' is accepted); the platform layer maps them to the file system.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+// The program folder with its trailing backslash.
+std::string GetExeDir();
+std::string GetExeRelativePath(const char* name);
+// TRUE when a file or folder matches the path (wildcards allowed in its last component).
+BOOL FileExists(const char* path);
+BOOL FileExistsInExeDir(const char* name);
+
+// The file's bytes in a new[] buffer of size + 1 with a terminating zero byte, and the size; null for an
+// empty path or a file that cannot be read (logged in the error log). The caller deletes the buffer.
+uint8_t* ReadWholeFile(const char* path, uint32_t* size);
+// Creates or replaces the file with the bytes; TRUE when they were written.
+BOOL WriteWholeFile(const char* path, const void* data, uint32_t size);
+// Checks, and with create set makes, every folder of the path after its first component; a path without a
+// final backslash names a folder too. FALSE when one is missing (create 0) or cannot be made (a box says so).
+BOOL MakeDirectoryPath(const char* path, BOOL create);
+
+// The extension with its dot, lower-cased ("" when there is none).
+CString GetExtensionLower(const char* path);
+// The file name without folder and extension.
+CString GetFileTitle(const char* path);
+// The file name followed by its lower-cased extension.
+CString GetFileNameWithExt(const char* path);

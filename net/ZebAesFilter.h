@@ -1,0 +1,16 @@
+#pragma once
+// The cipher stage's transform: AES in ECB mode with our own length rule.
+
+#include "platform/Types.h"
+
+class CZebAesFilter {
+public:
+    virtual ~CZebAesFilter() = default;
+
+    // Output length is always nLength - nLength % 16 + 16: the tail block is the remainder padded with zeros,
+    // a whole zero block when the input is block-aligned. With a null pOut only *pnOutLength is set.
+    // dwFlags needs CODEC_FLAG_AES and one of CODEC_MODE_ENCODE / CODEC_MODE_DECODE.
+    static BOOL Transform(const BYTE* pKey, DWORD nKeyBits, const BYTE* pIn, DWORD nLength, BYTE* pOut,
+                          DWORD* pnOutLength, DWORD dwFlags);
+    static DWORD GetOutputLength(DWORD nLength) { return nLength - nLength % 16 + 16; }
+};

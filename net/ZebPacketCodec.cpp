@@ -1,0 +1,131 @@
+#include "net/ZebPacketCodec.h"
+
+#include <vector>
+
+#include "net/CodecStageHeader.h"
+#include "net/WireBytes.h"
+
+namespace {
+
+void WrapStage(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, const BYTE* pData, size_t nData)
+{
+    CodecStageHeader header{dwFlags, nOriginal, 0, 0, static_cast<DWORD>(nData)};
+    CZebBuffer out;
+    out.Append(&header, sizeof(header));
+    out.Append(pData, nData);
+    buffer = std::move(out);
+}
+
+BOOL ReadStageHeader(const CZebBuffer& buffer, CodecStageHeader& header)
+{
+    if (buffer.GetSize() < sizeof(CodecStageHeader)) return FALSE;
+    const BYTE* p = buffer.GetData();
+    header.dwFlags = ReadLE32(p);
+    header.dwOriginalLength = ReadLE32(p + 4);
+    header.dwReserved0 = ReadLE32(p + 8);
+    header.dwReserved1 = ReadLE32(p + 12);
+    header.dwStoredLength = ReadLE32(p + 16);
+    return TRUE;
+}
+
+} // namespace
+
+CZebPacketCodec::CZebPacketCodec(const BYTE* pKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags)
+    : m_pKey(pKey), m_nKeyBits(nKeyBits), m_dwCipherFlags(dwCipherFlags), m_dwCompressFlags(dwCompressFlags)
+{
+}
+
+BOOL CZebPacketCodec::SetParams(const BYTE* pKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags)
+{
+    m_pKey = pKey;
+    m_nKeyBits = nKeyBits;
+    m_dwCipherFlags = dwCipherFlags;
+    m_dwCompressFlags = dwCompressFlags;
+    return TRUE;
+}
+
+BOOL CZebPacketCodec::Process(CZebBuffer& buffer, DWORD dwMode)
+{
+    if (dwMode == CODEC_MODE_ENCODE) return ZipStage(buffer, dwMode) && CipherStage(buffer, dwMode);
+    if (dwMode == CODEC_MODE_DECODE) return CipherStage(buffer, dwMode) && ZipStage(buffer, dwMode);
+    return FALSE;
+}
+
+BOOL CZebPacketCodec::ZipStage(CZebBuffer& buffer, DWORD dwMode)
+{
+    if (dwMode == CODEC_MODE_ENCODE) {
+        size_t n = buffer.GetSize();
+        if (n > CODEC_MAX_MESSAGE) return FALSE;
+        if (m_dwCompressFlags != 0) {
+            std::vector<BYTE> out;
+            DWORD nOut = 0;
+            if (RunCompressor(buffer.GetData(), static_cast<DWORD>(n), out, &nOut,
+                              m_dwCompressFlags | CODEC_MODE_ENCODE)) {
+                WrapStage(buffer, m_dwCompressFlags, static_cast<DWORD>(n), out.data(), out.size());
+                return TRUE;
+            }
+        }
+        // Storing is the fallback when compression fails.
+        WrapStage(buffer, 0, static_cast<DWORD>(n), buffer.GetData(), n);
+        return TRUE;
+    }
+    if (dwMode != CODEC_MODE_DECODE) return FALSE;
+
+    CodecStageHeader header;
+    if (!ReadStageHeader(buffer, header)) return FALSE;
+    size_t nRest = buffer.GetSize() - sizeof(CodecStageHeader);
+    if (header.dwFlags == 0) {
+        buffer.Discard(sizeof(CodecStageHeader));
+        return TRUE;
+    }
+    if (nRest != header.dwStoredLength) return FALSE;
+    std::vector<BYTE> out;
+    DWORD nOut = header.dwOriginalLength;
+    if (!RunCompressor(buffer.GetData(sizeof(CodecStageHeader)), static_cast<DWORD>(nRest), out, &nOut,
+                       header.dwFlags | CODEC_MODE_DECODE))
+        return FALSE;
+    return buffer.Assign(out.data(), out.size());
+}
+
+BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
+{
+    if (dwMode == CODEC_MODE_ENCODE) {
+        size_t n = buffer.GetSize();
+        if (n > CODEC_MAX_MESSAGE) return FALSE;
+        if (m_dwCipherFlags == 0) {
+            WrapStage(buffer, 0, static_cast<DWORD>(n), buffer.GetData(), n);
+            return TRUE;
+        }
+        DWORD nOut = 0;
+        DWORD dwFlags = m_dwCipherFlags | CODEC_MODE_ENCODE;
+        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), nullptr, &nOut,
+                                      dwFlags))
+            return FALSE;
+        std::vector<BYTE> out(nOut);
+        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), out.data(), &nOut,
+                                      dwFlags))
+            return FALSE;
+        WrapStage(buffer, m_dwCipherFlags, static_cast<DWORD>(n), out.data(), out.size());
+        return TRUE;
+    }
+    if (dwMode != CODEC_MODE_DECODE) return FALSE;
+
+    CodecStageHeader header;
+    if (!ReadStageHeader(buffer, header)) return FALSE;
+    size_t nRest = buffer.GetSize() - sizeof(CodecStageHeader);
+    if (header.dwFlags == 0) {
+        buffer.Discard(sizeof(CodecStageHeader));
+        return TRUE;
+    }
+    if (nRest != header.dwStoredLength || header.dwOriginalLength > header.dwStoredLength || nRest == 0) return FALSE;
+    DWORD dwFlags = header.dwFlags | CODEC_MODE_DECODE;
+    const BYTE* pIn = buffer.GetData(sizeof(CodecStageHeader));
+    DWORD nOut = 0;
+    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), nullptr, &nOut, dwFlags) ||
+        nOut == 0)
+        return FALSE;
+    std::vector<BYTE> out(nOut);
+    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), out.data(), &nOut, dwFlags))
+        return FALSE;
+    return buffer.Assign(out.data(), header.dwOriginalLength);
+}

@@ -1,0 +1,569 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "peers/server/ServerTransport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "net/CodecStageHeader.h"
+#include "net/SocketSession.h"
+#include "net/WireBytes.h"
+#include "net/ZebFraming.h"
+#include "net/ZebPacketCodec.h"
+#include "platform/Time.h"
+
+namespace {
+
+constexpr DWORD REQ_CHECK_VERSION = 201001;
+constexpr DWORD RESULT_OK = 10;
+
+using Units = std::vector<std::vector<BYTE>>;
+
+ServerReply DefaultReply(const ServerRequest& request)
+{
+    ServerReply reply;
+    reply.dwResultCode = RESULT_OK;
+    if (request.dwMessageId == REQ_CHECK_VERSION) {
+        reply.body.assign(28, 0);
+        WriteLE32(&reply.body[0], 5);
+        WriteLE32(&reply.body[4], 0);
+    }
+    return reply;
+}
+
+struct Connection {
+    DWORD dwId = 0;
+    int fd = -1;
+    bool bGreeted = false;
+    bool bDrop = false;
+    std::unique_ptr<SocketSession> pSession;
+    std::vector<BYTE> out;
+    size_t nOutPos = 0;
+};
+
+struct Delayed {
+    ULONGLONG ullDue;
+    DWORD dwConnectionId;
+    Units units;
+};
+
+} // namespace
+
+struct ServerTransport::Impl {
+    ServerOptions options;
+    int listenFd = -1;
+    int wakeFds[2] = {-1, -1};
+    USHORT nPort = 0;
+    std::thread thread;
+    std::atomic<bool> bStop{false};
+
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::map<DWORD, std::unique_ptr<Connection>> connections;
+    std::vector<Delayed> delayed;
+    std::vector<ServerRequest> requests;
+    DWORD dwNextId = 1;
+
+    std::map<DWORD, RequestHandler> handlers;
+    RequestHandler defaultHandler = DefaultReply;
+    ConnectionHandler onOpen, onClose;
+    LogHandler log;
+
+    void Log(const std::string& line)
+    {
+        if (log) log(line);
+    }
+    void Wake()
+    {
+        char c = 1;
+        ssize_t rc = ::write(wakeFds[1], &c, 1);
+        (void)rc;
+    }
+
+    // Under `lock`.
+    Units Encode(Connection& c, DWORD dwType, DWORD dwSequence, DWORD dwId, const void* pBody, DWORD n,
+                 DWORD nChunkLimit)
+    {
+        Units units;
+        CZebBuffer plain, framed;
+        if (!CZebFraming::BuildPlainMessage(dwId, pBody, n, plain)) return units;
+        CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
+        if (!codec.Process(plain, CODEC_MODE_ENCODE)) return units;
+        if (!CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed)) return units;
+        std::vector<CZebBuffer> built;
+        LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pSession->NextSequence()
+                                                                            : static_cast<LONG>(dwSequence);
+        if (!c.pSession->BuildUnits(framed, dwType, nSequence, FALSE, options.bCrc, built)) return units;
+        for (CZebBuffer& b : built)
+            units.emplace_back(b.GetData(), b.GetData() + b.GetSize());
+        return units;
+    }
+
+    // Under `lock`.
+    BOOL QueueLocked(DWORD dwConnectionId, const Units& units)
+    {
+        auto it = connections.find(dwConnectionId);
+        if (it == connections.end() || it->second->bDrop || units.empty()) return FALSE;
+        for (const auto& u : units)
+            it->second->out.insert(it->second->out.end(), u.begin(), u.end());
+        return TRUE;
+    }
+
+    void Run();
+    void Accept();
+    void OnReadable(Connection& c);
+    void OnRequest(Connection& c, AssembledMessage& message);
+    bool Flush(Connection& c);
+    void CloseConnection(DWORD dwId);
+};
+
+ServerTransport::ServerTransport() : m_pImpl(std::make_unique<Impl>()) {}
+
+ServerTransport::~ServerTransport()
+{
+    Stop();
+}
+
+BOOL ServerTransport::Start(const ServerOptions& options, std::string& strError)
+{
+    Impl& d = *m_pImpl;
+    if (d.thread.joinable()) {
+        strError = "already started";
+        return FALSE;
+    }
+    d.options = options;
+    d.bStop = false;
+    struct sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(options.nPort);
+    if (::inet_pton(AF_INET, options.strHost.c_str(), &addr.sin_addr) != 1) {
+        strError = "listen address " + options.strHost + " is not an IPv4 address";
+        return FALSE;
+    }
+    d.listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int one = 1;
+    ::setsockopt(d.listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    if (d.listenFd < 0 || ::bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::listen(d.listenFd, 16) != 0) {
+        strError =
+            "cannot listen on " + options.strHost + ":" + std::to_string(options.nPort) + ": " + std::strerror(errno);
+        if (d.listenFd >= 0) ::close(d.listenFd);
+        d.listenFd = -1;
+        return FALSE;
+    }
+    socklen_t n = sizeof(addr);
+    ::getsockname(d.listenFd, reinterpret_cast<sockaddr*>(&addr), &n);
+    d.nPort = ntohs(addr.sin_port);
+    if (::pipe2(d.wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        strError = "cannot make the wake pipe";
+        ::close(d.listenFd);
+        d.listenFd = -1;
+        return FALSE;
+    }
+    d.thread = std::thread([&d] { d.Run(); });
+    return TRUE;
+}
+
+void ServerTransport::Stop()
+{
+    Impl& d = *m_pImpl;
+    if (!d.thread.joinable()) return;
+    d.bStop = true;
+    d.Wake();
+    d.thread.join();
+    std::vector<DWORD> ids;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        for (auto& [id, c] : d.connections) {
+            ::close(c->fd);
+            ids.push_back(id);
+        }
+        d.connections.clear();
+        d.delayed.clear();
+    }
+    for (DWORD id : ids)
+        if (d.onClose) d.onClose(id);
+    ::close(d.listenFd);
+    ::close(d.wakeFds[0]);
+    ::close(d.wakeFds[1]);
+    d.listenFd = d.wakeFds[0] = d.wakeFds[1] = -1;
+    d.changed.notify_all();
+}
+
+USHORT ServerTransport::GetPort() const
+{
+    return m_pImpl->nPort;
+}
+
+void ServerTransport::SetHandler(DWORD dwMessageId, RequestHandler handler)
+{
+    m_pImpl->handlers[dwMessageId] = std::move(handler);
+}
+
+void ServerTransport::SetDefaultHandler(RequestHandler handler)
+{
+    m_pImpl->defaultHandler = handler ? std::move(handler) : RequestHandler(DefaultReply);
+}
+
+void ServerTransport::SetConnectionHandlers(ConnectionHandler onOpen, ConnectionHandler onClose)
+{
+    m_pImpl->onOpen = std::move(onOpen);
+    m_pImpl->onClose = std::move(onClose);
+}
+
+void ServerTransport::SetLogHandler(LogHandler log)
+{
+    m_pImpl->log = std::move(log);
+}
+
+BOOL ServerTransport::PushNotification(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nBodyLength)
+{
+    Impl& d = *m_pImpl;
+    BOOL bOk = FALSE;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        auto it = d.connections.find(dwConnectionId);
+        if (it == d.connections.end()) return FALSE;
+        Units units =
+            d.Encode(*it->second, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, pBody, nBodyLength, FRAGMENT_CHUNK_LIMIT);
+        bOk = d.QueueLocked(dwConnectionId, units);
+    }
+    if (bOk) d.Wake();
+    return bOk;
+}
+
+void ServerTransport::Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength)
+{
+    for (DWORD id : GetConnectionIds())
+        PushNotification(id, dwMessageId, pBody, nBodyLength);
+}
+
+BOOL ServerTransport::DropConnection(DWORD dwConnectionId)
+{
+    Impl& d = *m_pImpl;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        auto it = d.connections.find(dwConnectionId);
+        if (it == d.connections.end()) return FALSE;
+        it->second->bDrop = true;
+    }
+    d.Wake();
+    return TRUE;
+}
+
+BOOL ServerTransport::SendRaw(DWORD dwConnectionId, const std::vector<BYTE>& bytes)
+{
+    Impl& d = *m_pImpl;
+    BOOL bOk;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        bOk = d.QueueLocked(dwConnectionId, Units{bytes});
+    }
+    if (bOk) d.Wake();
+    return bOk;
+}
+
+std::vector<std::vector<BYTE>> ServerTransport::BuildUnits(DWORD dwConnectionId, DWORD dwType, DWORD dwSequence,
+                                                           DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
+                                                           DWORD nChunkLimit)
+{
+    Impl& d = *m_pImpl;
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.connections.find(dwConnectionId);
+    if (it == d.connections.end()) return {};
+    return d.Encode(*it->second, dwType, dwSequence, dwMessageId, pBody, nBodyLength, nChunkLimit);
+}
+
+BOOL ServerTransport::SendNotificationWithBadCrc(DWORD dwConnectionId, DWORD dwMessageId)
+{
+    Units units = BuildUnits(dwConnectionId, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, nullptr, 0);
+    if (units.empty()) return FALSE;
+    std::vector<BYTE>& u = units.back();
+    if (ReadLE32(&u[12]) == 0) CZebFraming::ApplyCrc(u.data(), u.size());
+    u.back() ^= 0x40;
+    std::vector<BYTE> all;
+    for (auto& x : units)
+        all.insert(all.end(), x.begin(), x.end());
+    return SendRaw(dwConnectionId, all);
+}
+
+BOOL ServerTransport::SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId)
+{
+    Units units = BuildUnits(dwConnectionId, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, nullptr, 0);
+    if (units.empty()) return FALSE;
+    std::vector<BYTE>& u = units.front();
+    WriteLE32(&u[UNIT_CHUNK_LENGTH_OFFSET], ReadLE32(&u[UNIT_CHUNK_LENGTH_OFFSET]) - 1);
+    CZebFraming::ApplyCrc(u.data(), u.size());
+    return SendRaw(dwConnectionId, u);
+}
+
+BOOL ServerTransport::SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength)
+{
+    // A length word and as many bytes as fit a sane test: enough to show whether the peer waits for them.
+    std::vector<BYTE> unit(4 + (dwLength < 8192 ? dwLength : 64), 0);
+    WriteLE32(unit.data(), dwLength);
+    return SendRaw(dwConnectionId, unit);
+}
+
+std::vector<ServerRequest> ServerTransport::GetRequests() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->lock);
+    return m_pImpl->requests;
+}
+
+BOOL ServerTransport::WaitForRequests(size_t nCount, DWORD dwTimeoutMs) const
+{
+    std::unique_lock<std::mutex> guard(m_pImpl->lock);
+    return m_pImpl->changed.wait_for(guard, std::chrono::milliseconds(dwTimeoutMs),
+                                     [&] { return m_pImpl->requests.size() >= nCount; });
+}
+
+std::vector<DWORD> ServerTransport::GetConnectionIds() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->lock);
+    std::vector<DWORD> ids;
+    for (auto& [id, c] : m_pImpl->connections)
+        if (c->bGreeted && !c->bDrop) ids.push_back(id);
+    return ids;
+}
+
+BOOL ServerTransport::WaitForConnections(size_t nCount, DWORD dwTimeoutMs) const
+{
+    std::unique_lock<std::mutex> guard(m_pImpl->lock);
+    return m_pImpl->changed.wait_for(guard, std::chrono::milliseconds(dwTimeoutMs), [&] {
+        size_t n = 0;
+        for (auto& [id, c] : m_pImpl->connections)
+            if (c->bGreeted && !c->bDrop) ++n;
+        return n >= nCount;
+    });
+}
+
+// The transport's own thread: every socket of the server is read and written here.
+void ServerTransport::Impl::Run()
+{
+    std::vector<pollfd> fds;
+    std::vector<DWORD> ids;
+    while (!bStop) {
+        fds.clear();
+        ids.clear();
+        fds.push_back({wakeFds[0], POLLIN, 0});
+        fds.push_back({listenFd, POLLIN, 0});
+        int nTimeout = 1000;
+        std::vector<DWORD> dropped;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (auto& [id, c] : connections) {
+                if (c->bDrop) {
+                    dropped.push_back(id);
+                    continue;
+                }
+                short ev = POLLIN;
+                if (c->nOutPos < c->out.size()) ev |= POLLOUT;
+                fds.push_back({c->fd, ev, 0});
+                ids.push_back(id);
+            }
+            ULONGLONG now = GetTickCount64();
+            for (const Delayed& x : delayed) {
+                ULONGLONG left = x.ullDue > now ? x.ullDue - now : 0;
+                if (left < static_cast<ULONGLONG>(nTimeout)) nTimeout = static_cast<int>(left);
+            }
+        }
+        for (DWORD id : dropped)
+            CloseConnection(id);
+        if (!dropped.empty()) continue;
+
+        int rc = ::poll(fds.data(), fds.size(), nTimeout);
+        if (rc < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) {
+            char buf[64];
+            while (::read(wakeFds[0], buf, sizeof(buf)) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) Accept();
+        for (size_t i = 2; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Connection* c = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                auto it = connections.find(ids[i - 2]);
+                if (it != connections.end()) c = it->second.get();
+            }
+            if (!c) continue;
+            bool bAlive = true;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) OnReadable(*c);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                bAlive = !c->bDrop && Flush(*c);
+                if (!bAlive) c->bDrop = true;
+            }
+        }
+        // Replies whose delay has run out.
+        std::vector<Delayed> due;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ULONGLONG now = GetTickCount64();
+            for (size_t i = 0; i < delayed.size();) {
+                if (delayed[i].ullDue <= now) {
+                    QueueLocked(delayed[i].dwConnectionId, delayed[i].units);
+                    delayed.erase(delayed.begin() + static_cast<long>(i));
+                } else {
+                    ++i;
+                }
+            }
+            for (auto& [id, c] : connections)
+                if (!c->bDrop && !Flush(*c)) c->bDrop = true;
+        }
+    }
+}
+
+void ServerTransport::Impl::Accept()
+{
+    for (;;) {
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        DWORD dwId;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            dwId = c->dwId = dwNextId++;
+            c->pSession = std::make_unique<SocketSession>(static_cast<DWORD>(fd), dwId);
+            c->bGreeted = !options.bRequireGreeting;
+            connections[dwId] = std::move(c);
+        }
+        Log("connection " + std::to_string(dwId) + " accepted");
+        if (!options.bRequireGreeting) {
+            changed.notify_all();
+            if (onOpen) onOpen(dwId);
+        }
+    }
+}
+
+void ServerTransport::Impl::OnReadable(Connection& c)
+{
+    BYTE buf[4096];
+    bool bClosed = false;
+    for (;;) {
+        ssize_t n = ::recv(c.fd, buf, sizeof(buf), 0);
+        if (n > 0) {
+            c.pSession->GetReceiveBuffer().Append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) bClosed = true;
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    CZebBuffer& received = c.pSession->GetReceiveBuffer();
+    if (!c.bGreeted && received.GetSize() >= 4 + GREETING_LENGTH) {
+        if (!CZebFraming::IsGreeting(received.GetData(), 4 + GREETING_LENGTH)) {
+            Log("connection " + std::to_string(c.dwId) + " sent no greeting");
+            std::lock_guard<std::mutex> guard(lock);
+            c.bDrop = true;
+            return;
+        }
+        received.Discard(4 + GREETING_LENGTH);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            c.bGreeted = true;
+        }
+        changed.notify_all();
+        if (onOpen) onOpen(c.dwId);
+    }
+    if (c.bGreeted) {
+        std::vector<AssembledMessage> done;
+        // Each failed pass drops the unit that failed; what follows it is read at once.
+        while (!c.pSession->ProcessReceived(done)) {
+            Log("connection " + std::to_string(c.dwId) + ": bad fragment");
+            if (c.pSession->IsDesynchronised()) break;
+        }
+        for (AssembledMessage& m : done)
+            OnRequest(c, m);
+        if (c.pSession->IsDesynchronised()) bClosed = true;
+    }
+    if (bClosed) {
+        std::lock_guard<std::mutex> guard(lock);
+        c.bDrop = true;
+    }
+}
+
+void ServerTransport::Impl::OnRequest(Connection& c, AssembledMessage& message)
+{
+    if (message.dwType != FRAGMENT_TYPE_MESSAGE) return;
+    CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
+    NetPacketHead head{};
+    std::unique_ptr<NetMessage> pMsg;
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMsg,
+                                    [this](const char* line) { Log(line); })) {
+        Log("connection " + std::to_string(c.dwId) + ": a request did not decode");
+        return;
+    }
+    ServerRequest request;
+    request.dwConnectionId = c.dwId;
+    request.dwMessageId = pMsg->GetId();
+    request.dwSequence = head.dwSequence;
+    request.bNeedReply = head.dwNeedReply ? TRUE : FALSE;
+    request.body.assign(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        requests.push_back(request);
+    }
+    changed.notify_all();
+
+    auto it = handlers.find(request.dwMessageId);
+    ServerReply reply = it != handlers.end() ? it->second(request) : defaultHandler(request);
+    if (!request.bNeedReply || !reply.bSend) return;
+    std::lock_guard<std::mutex> guard(lock);
+    Units units = Encode(c, FRAGMENT_TYPE_RESPONSE, request.dwSequence, reply.dwResultCode, reply.body.data(),
+                         static_cast<DWORD>(reply.body.size()), FRAGMENT_CHUNK_LIMIT);
+    if (reply.dwDelayMs)
+        delayed.push_back({GetTickCount64() + reply.dwDelayMs, c.dwId, std::move(units)});
+    else
+        QueueLocked(c.dwId, units);
+}
+
+// Under `lock`. False when the connection broke.
+bool ServerTransport::Impl::Flush(Connection& c)
+{
+    while (c.nOutPos < c.out.size()) {
+        ssize_t n = ::send(c.fd, c.out.data() + c.nOutPos, c.out.size() - c.nOutPos, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.nOutPos += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    c.out.clear();
+    c.nOutPos = 0;
+    return true;
+}
+
+void ServerTransport::Impl::CloseConnection(DWORD dwId)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = connections.find(dwId);
+        if (it == connections.end()) return;
+        ::close(it->second->fd);
+        for (size_t i = 0; i < delayed.size();) {
+            if (delayed[i].dwConnectionId == dwId)
+                delayed.erase(delayed.begin() + static_cast<long>(i));
+            else
+                ++i;
+        }
+        connections.erase(it);
+    }
+    Log("connection " + std::to_string(dwId) + " closed");
+    changed.notify_all();
+    if (onClose) onClose(dwId);
+}

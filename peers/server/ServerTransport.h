@@ -1,0 +1,84 @@
+#pragma once
+// The stand-in game server's transport: accepts clients on a TCP port, requires the greeting, reassembles and
+// decodes requests by the same framing rules as the client, answers each request that waits with exactly one
+// response of its sequence, and pushes notifications. Tests use its knobs to misbehave on purpose.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+struct ServerRequest {
+    DWORD dwConnectionId = 0;
+    DWORD dwMessageId = 0;
+    DWORD dwSequence = 0;
+    BOOL bNeedReply = FALSE;
+    std::vector<BYTE> body;
+};
+
+struct ServerReply {
+    BOOL bSend = TRUE; // FALSE withholds the reply: the client runs into its time-out
+    DWORD dwResultCode = 10;
+    std::vector<BYTE> body;
+    DWORD dwDelayMs = 0; // the reply leaves this much later
+};
+
+struct ServerOptions {
+    std::string strHost = "127.0.0.1";
+    USHORT nPort = 0; // 0 picks a free port
+    BYTE key[16] = {};
+    DWORD dwCipherFlags = 0x100;
+    DWORD dwCompressFlags = 0;
+    BOOL bCrc = TRUE;
+    BOOL bRequireGreeting = TRUE;
+};
+
+class ServerTransport {
+public:
+    // Called on the transport's thread. The reply is used only when the request waits for one.
+    using RequestHandler = std::function<ServerReply(const ServerRequest& request)>;
+    using ConnectionHandler = std::function<void(DWORD dwConnectionId)>;
+    using LogHandler = std::function<void(const std::string& strLine)>;
+
+    ServerTransport();
+    ~ServerTransport();
+    ServerTransport(const ServerTransport&) = delete;
+    ServerTransport& operator=(const ServerTransport&) = delete;
+
+    BOOL Start(const ServerOptions& options, std::string& strError);
+    void Stop();
+    USHORT GetPort() const;
+
+    // Set these before Start. Request ids without a handler go to the default one; the default default answers
+    // the version check (201001) with {5, 0, 0, 0, 0, 0, 0} and everything else with code 10 and no body.
+    void SetHandler(DWORD dwMessageId, RequestHandler handler);
+    void SetDefaultHandler(RequestHandler handler);
+    void SetConnectionHandlers(ConnectionHandler onOpen, ConnectionHandler onClose);
+    void SetLogHandler(LogHandler log);
+
+    BOOL PushNotification(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nBodyLength);
+    void Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength);
+    BOOL DropConnection(DWORD dwConnectionId);
+
+    // Fault knobs.
+    BOOL SendRaw(DWORD dwConnectionId, const std::vector<BYTE>& bytes);
+    // The units of a message as this server would send it; tests alter them and use SendRaw.
+    std::vector<std::vector<BYTE>> BuildUnits(DWORD dwConnectionId, DWORD dwType, DWORD dwSequence, DWORD dwMessageId,
+                                              const void* pBody, DWORD nBodyLength, DWORD nChunkLimit = 4000);
+    BOOL SendNotificationWithBadCrc(DWORD dwConnectionId, DWORD dwMessageId);
+    // A length word with that many zero bytes behind it (at most 64 when the length is beyond any unit).
+    BOOL SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength);
+    // A notification whose chunk length word disagrees with its unit length (the CRC still matches).
+    BOOL SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId);
+
+    std::vector<ServerRequest> GetRequests() const;
+    BOOL WaitForRequests(size_t nCount, DWORD dwTimeoutMs) const;
+    std::vector<DWORD> GetConnectionIds() const;
+    BOOL WaitForConnections(size_t nCount, DWORD dwTimeoutMs) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};

@@ -1,0 +1,72 @@
+#include "net/ZebKeyFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+TEST(ZebKeyFile, ReadsBothKeys)
+{
+    CZebKeyFile keys;
+    std::string error;
+    ASSERT_TRUE(keys.Parse("; made at install\n[keys]\r\nPacketCipherKey = 000102030405060708090a0b0c0d0e0F\r\n"
+                           "HallIpcKey=ffeeddccbbaa99887766554433221100\n",
+                           "test", error))
+        << error;
+    ASSERT_TRUE(keys.HasPacketKey());
+    EXPECT_EQ(keys.GetPacketKey()[0], 0x00);
+    EXPECT_EQ(keys.GetPacketKey()[15], 0x0F);
+    ASSERT_TRUE(keys.HasHallKey());
+    EXPECT_EQ(keys.GetHallKey()[0], 0xFF);
+}
+
+TEST(ZebKeyFile, RefusesMissingAndMalformedKeysWithoutShowingThem)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"empty", ""},
+        {"outside the section", "PacketCipherKey=000102030405060708090a0b0c0d0e0f\n"},
+        {"too short", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0e\n"},
+        {"not hex", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0eZZ\n"},
+        {"hall key malformed", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0e0f\nHallIpcKey=12abcd\n"},
+    };
+    for (const Case& c : cases) {
+        CZebKeyFile keys;
+        std::string error;
+        EXPECT_FALSE(keys.Parse(c.text, "keys.ini", error)) << c.what;
+        EXPECT_FALSE(keys.HasPacketKey()) << c.what;
+        EXPECT_NE(error.find("keys.ini"), std::string::npos) << c.what;
+        EXPECT_EQ(error.find("0a0b0c"), std::string::npos) << c.what;
+        EXPECT_EQ(error.find("12abcd"), std::string::npos) << c.what;
+    }
+}
+
+TEST(ZebKeyFile, MissingFileIsAClearError)
+{
+    char dir[] = "/tmp/vesk-keys-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/" + CZebKeyFile::FILE_NAME;
+    CZebKeyFile keys;
+    std::string error;
+    EXPECT_FALSE(keys.Load(path, error));
+    EXPECT_NE(error.find(path), std::string::npos);
+
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0e0f\n", f);
+    std::fclose(f);
+    EXPECT_TRUE(keys.Load(path, error)) << error;
+    EXPECT_FALSE(keys.HasHallKey());
+
+    // The platform folder is where the installation keeps it.
+    setenv("VESK_PLATFORM_DIR", dir, 1);
+    EXPECT_EQ(CZebKeyFile::GetDefaultPath(), path);
+    CZebKeyFile fromFolder;
+    EXPECT_TRUE(fromFolder.LoadFromPlatformFolder(error)) << error;
+    unsetenv("VESK_PLATFORM_DIR");
+    std::remove(path.c_str());
+    rmdir(dir);
+}
