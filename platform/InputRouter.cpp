@@ -228,6 +228,13 @@ void InputRouter::WindowMoved(HWND hTop, POINT ptScreen)
     });
 }
 
+void InputRouter::WindowResized(HWND hTop, int cx, int cy)
+{
+    RunOnOwnerThread(hTop, [hTop, cx, cy] {
+        SetWindowPos(hTop, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
+
 } // namespace platform
 
 SHORT GetAsyncKeyState(int nVirtKey)

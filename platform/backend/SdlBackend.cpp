@@ -639,6 +639,17 @@ private:
                 }
                 break;
             }
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (!m_shown[h].applied.bMaximized) InputRouter::WindowShow(h, SW_SHOWMAXIMIZED);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                // The desktop resized the window: the window's size follows, and it paints again.
+                const RECT& rc = m_shown[h].applied.rcScreen;
+                if (rc.right - rc.left != e.window.data1 || rc.bottom - rc.top != e.window.data2) {
+                    InputRouter::WindowResized(h, e.window.data1, e.window.data2);
+                }
+                break;
+            }
             case SDL_WINDOWEVENT_EXPOSED: {
                 std::lock_guard<std::mutex> lock(m_pixelMutex);
                 auto it = m_staging.find(h);
