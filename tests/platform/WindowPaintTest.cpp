@@ -212,7 +212,7 @@ TEST_F(WindowPaintTest, BitmapFilesLoadAndBrokenOnesFail)
 {
     // A 2 x 2 24-bit bottom-up BMP: bottom row blue, green; top row red, white.
     const uint8_t bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0,
-                           24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                            255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
     char szDir[] = "/tmp/vesk-bmp-XXXXXX";
     ASSERT_TRUE(mkdtemp(szDir));
