@@ -420,7 +420,7 @@ void CEngineObject::ConfineCursor()
         m_bCursorConfined = true;
     }
     POINT origin{0, 0};
-    desktop.ClientToScreen(m_pCore ? m_pCore->GetMainWnd() : 0, &origin);
+    desktop.ClientToScreen(m_pCore ? m_pCore->GetMainWnd() : nullptr, &origin);
     RECT clip{m_geom.clipLeft + origin.x, m_geom.clipTop + origin.y, m_geom.clipRight + origin.x,
               m_geom.clipBottom + origin.y};
     desktop.ClipCursor(&clip);

@@ -468,7 +468,7 @@ uint32_t InputModule::SetFocusObject(uint32_t id)
     return old;
 }
 
-void InputModule::SetCursorHandle(CursorHandle cursor)
+void InputModule::SetCursorHandle(HCURSOR cursor)
 {
     if (cursor != m_hCursor) {
         m_hCursor = cursor;
@@ -542,7 +542,7 @@ BOOL InputModule::Update()
     POINT cursor{0, 0};
     RECT window{0, 0, 0, 0};
     desktop.GetCursorPos(&cursor);
-    desktop.GetWindowRect(GetCore() ? GetCore()->GetMainWnd() : 0, &window);
+    desktop.GetWindowRect(GetCore() ? GetCore()->GetMainWnd() : nullptr, &window);
     bool inside = PtInRect(&window, cursor) != FALSE;
     if (!inside && m_bCursorInside) {
         SendEvent(LUMADEX_EVENT_WINDOW_LEAVE, m_nListenerId);

@@ -68,7 +68,7 @@ public:
     // The object or its nearest focusable ancestor takes the focus; answers the previous focus id, 0 when
     // nothing changed.
     virtual uint32_t SetFocusObject(uint32_t id);
-    virtual void SetCursorHandle(CursorHandle cursor);
+    virtual void SetCursorHandle(HCURSOR cursor);
     virtual void SetCursorVisible(BOOL on);
     virtual void BindListenerEvent(uint32_t code, const EventRecord* templ);
     virtual void UnbindListenerEvent(uint32_t code);
@@ -78,10 +78,12 @@ public:
     InputState* GetInputState(InputState* out) const;
     uint32_t GetListener() const { return m_nListenerId; }
     uint32_t GetModalObject() const { return m_nModalId; }
-    CursorHandle GetCursorHandle() const { return m_hCursor; }
+    HCURSOR GetCursorHandle() const { return m_hCursor; }
     BOOL IsCursorShown() const { return m_bCursorShown; }
     BOOL IsInputAccepted() const { return m_bInputAccepted; }
     void SetDoubleClickTime(uint32_t ms) { m_nDoubleClickTime = ms; }
+    const BlockPool& GetEventPool() const { return m_poolEvents; }
+    const BlockPool& GetStatePool() const { return m_poolStates; }
     // Records raised by this module that have not come back yet.
     bool OwnsEventRecord(const EventRecord* record) const { return m_bPools && m_poolEvents.Owns(record); }
 
@@ -110,7 +112,7 @@ private:
     uint32_t m_nDoubleClickTime;
     uint32_t m_nPrevUpdate;
     bool m_bHasPrevUpdate;
-    CursorHandle m_hCursor;
+    HCURSOR m_hCursor;
     BOOL m_bCursorShown;
     BOOL m_bCursorInside;
     BOOL m_bFirstPressRaised;

@@ -45,7 +45,8 @@ ObjectModule::ObjectModule()
       m_pFirstTimed(nullptr),
       m_pLastTimed(nullptr),
       m_dHitDepthFloor(DEFAULT_HIT_DEPTH_FLOOR),
-      m_bReleasing(false)
+      m_bReleasing(false),
+      m_nRun(0)
 {
     InitializeCriticalSection(&m_csObjects);
 }
@@ -696,7 +697,10 @@ void ObjectModule::EndGroup()
 void ObjectModule::ReleaseWaiting(EventGroup* stage)
 {
     for (TimedEvent* e = m_pFirstTimed; e; e = e->next)
-        if (e->waiting && IsInGroup(e->group, stage) && IsGroupActive(e->group)) e->waiting = 0;
+        if (e->waiting && IsInGroup(e->group, stage) && IsGroupActive(e->group)) {
+            e->waiting = 0;
+            e->releasedInRun = m_nRun;
+        }
 }
 
 void ObjectModule::FinishGroup(EventGroup* group)
@@ -748,12 +752,14 @@ void ObjectModule::StopObjectEvents(uint32_t id)
 void ObjectModule::RunTimedEvents()
 {
     uint32_t now = GetLastTick();
+    // 0 marks events never released by a stage.
+    if (++m_nRun == 0) m_nRun = 1;
     TimedEvent* prev = nullptr;
     TimedEvent* e = m_pFirstTimed;
     while (e) {
         bool finish = false;
         bool completion = false;
-        if (e->waiting) {
+        if (e->waiting || e->releasedInRun == m_nRun) {
             prev = e;
             e = e->next;
             continue;

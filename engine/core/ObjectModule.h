@@ -155,4 +155,5 @@ private:
     std::unordered_set<const EventGroup*> m_setLiveGroups;
     double m_dHitDepthFloor;
     bool m_bReleasing;
+    uint32_t m_nRun;  // counts RunTimedEvents walks
 };

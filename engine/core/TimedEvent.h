@@ -43,6 +43,7 @@ struct TimedEvent {
     uint32_t started;
     uint32_t lastRun;
     uint32_t interval;  // least ms between two steps
+    uint32_t releasedInRun;  // released by a stage that finished during this run: first steps at the next
     TimedEventParams params;
     TimedStepFunction step;
     EventRecord completion;  // dispatched when the step finishes it, if the code is not 0

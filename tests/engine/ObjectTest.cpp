@@ -321,12 +321,12 @@ TEST(ObjectTest, CursorConfinedWhilePressedAndFreedWhenTheObjectGoes)
     EXPECT_EQ(bench.Desktop().m_rcClip.bottom, 260);
     EventRecord up = MakeEventRecord(o->GetId(), LUMADEX_EVENT_LBUTTON_UP);
     o->OnEvent(&up);
-    EXPECT_EQ(bench.Desktop().m_rcClip.left, -32768);
+    EXPECT_EQ(bench.Desktop().m_rcClip.left, enginebench::ScriptedDesktop::FREE.left);
 
     o->OnEvent(&down);
     EXPECT_EQ(bench.Desktop().m_rcClip.left, 140);
     bench.Objects().DestroyObject(o->GetId());
-    EXPECT_EQ(bench.Desktop().m_rcClip.left, -32768);
+    EXPECT_EQ(bench.Desktop().m_rcClip.left, enginebench::ScriptedDesktop::FREE.left);
 }
 
 }  // namespace

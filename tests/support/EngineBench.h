@@ -1,17 +1,17 @@
 #pragma once
 // The headless engine for scene tests: a core on a manual clock (with its logs in a temporary program
 // folder), the object module, a recording paint module and the input module, loaded as the host window loads
-// them, on a headless desktop. Inject input with the window-message helpers, and let raised and posted events
+// them, on a scripted desktop. Inject input with the window-message helpers, and let raised and posted events
 // arrive with Deliver or Step.
 
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/EngineDesktop.h"
 #include "engine/core/InputModule.h"
 #include "engine/core/ObjectModule.h"
 #include "engine/support/EngineBench.h"
 #include "tests/support/RecordingPaintModule.h"
+#include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestSprite.h"
 
 namespace enginebench {
@@ -33,7 +33,7 @@ public:
     ObjectModule& Objects() { return *m_pObjects; }
     InputModule& Input() { return *m_pInput; }
     RecordingPaintModule& Paint() { return *m_pPaint; }
-    HeadlessDesktop& Desktop() { return m_desktop; }
+    ScriptedDesktop& Desktop() { return m_desktop; }
     uint32_t Now() const { return m_core.Now(); }
 
     // A sprite (or, without an image, a container) registered with the object module.
@@ -67,7 +67,7 @@ public:
     static void Listen(CEngineObject* object, uint32_t code) { object->SubscribeSelf(code); }
 
 private:
-    HeadlessDesktop m_desktop;
+    ScriptedDesktop m_desktop;
     EngineBench m_core;
     ObjectModule* m_pObjects = nullptr;
     RecordingPaintModule* m_pPaint = nullptr;

@@ -57,7 +57,7 @@ public:
         }
         m_vecEvents.push_back(e);
         if (m_fnOnEvent) m_fnOnEvent(this, record);
-        return CEngineObject::OnEvent(record);
+        return m_bBaseHandling ? CEngineObject::OnEvent(record) : 1;
     }
 
     // Codes received, in order.
@@ -87,6 +87,7 @@ public:
     TestImage m_image;
     bool m_bImage;
     bool m_bStates = true;
+    bool m_bBaseHandling = true;  // the default handling (a drag moves the object, ...)
     std::vector<ReceivedEvent> m_vecEvents;
     void (*m_fnOnEvent)(TestSprite*, const EventRecord*) = nullptr;
     int* m_pDestroyed = nullptr;
