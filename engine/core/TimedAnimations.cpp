@@ -229,10 +229,13 @@ uint32_t StepFlipImage(CEngineObject* target, TimedEventParams* params, GameCore
 {
     auto* picture = static_cast<CPictureObject*>(target);
     FlipImageParams* p = params->As<FlipImageParams>();
+    // Each step ends on the angle it drew, so the last one draws the end angle itself (the full width of
+    // the back at 180) rather than stopping a step short of it.
     if (p->angle == 0) {
         picture->Resize(p->initialWidth, picture->GetHeight());
+        if (p->endAngle <= 0) return 1;
         p->angle += p->angleStep;
-        return p->angle >= p->endAngle ? 1 : 0;
+        return 0;
     }
     if (p->angle > p->endAngle) p->angle = p->endAngle;
     const double q = std::cos(p->angle * FLIP_DEGREES_TO_RADIANS);
@@ -245,8 +248,9 @@ uint32_t StepFlipImage(CEngineObject* target, TimedEventParams* params, GameCore
     }
     picture->Resize(std::fabs(q) * p->initialWidth, picture->GetHeight());
     picture->Changed();
+    if (p->angle >= p->endAngle) return 1;
     p->angle += p->angleStep;
-    return p->angle >= p->endAngle ? 1 : 0;
+    return 0;
 }
 
 uint32_t StepCallLater(CEngineObject*, TimedEventParams* params, GameCore*, uint32_t)
