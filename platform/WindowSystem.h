@@ -19,6 +19,9 @@ namespace platform {
 
 class DisplayBackend;
 class MessageQueue;
+class QueueSignal;
+// Signals the waitable object of a queue; takes the wait lock (after the window lock, never before).
+void SignalQueue(QueueSignal* pSignal);
 
 struct ClassRecord {
     std::string strName;
@@ -94,15 +97,14 @@ public:
     int m_nInSend = 0;
     DWORD m_dwLastMessageTime = 0;
     POINT m_ptLastMessage{};
-    uint64_t m_nArrivals = 0;
-    // Called with the lock held on every arrival: lets a wait on other objects join the queue.
-    std::vector<std::function<void()>> m_wakeHooks;
+    // Lets a wait on kernel objects wake for the queue (MsgWaitForMultipleObjects).
+    std::shared_ptr<QueueSignal> m_pSignal;
 
+    // Lock held: something arrived or became due.
     void Wake()
     {
-        ++m_nArrivals;
         m_cvWake.notify_all();
-        for (auto& fn : m_wakeHooks) fn();
+        if (m_pSignal) SignalQueue(m_pSignal.get());
     }
 };
 

@@ -12,7 +12,7 @@ class BlockPool;
 class CImageRefBase;
 
 struct DrawRecord {
-    GeometryBlock geometry;  // the object's geometry now, x and y relative to the view
+    GeometryBlock geometry; // the object's geometry now, x and y relative to the view
     CImageRefBase* image;
     DrawRecord* next;
 };
@@ -21,9 +21,9 @@ struct DrawBatch {
     int32_t viewCentreX;
     int32_t viewCentreY;
     BlockPool* recordPool;
-    RECT* rects;  // dirty rectangles relative to the view (new[])
+    RECT* rects; // dirty rectangles relative to the view (new[])
     uint32_t rectCount;
-    DrawRecord* first;  // back to front
+    DrawRecord* first; // back to front
 };
 
 // Returns the records to their pool and frees the rectangles and the batch.

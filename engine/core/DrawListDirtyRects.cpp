@@ -23,7 +23,8 @@ void DirtyRectList::Add(const RECT& rect, const RECT& view)
     }
     if (m_vecRects.size() >= DIRTY_RECT_LIMIT) {
         RECT all = r;
-        for (const RECT& e : m_vecRects) UnionRect(&all, &all, &e);
+        for (const RECT& e : m_vecRects)
+            UnionRect(&all, &all, &e);
         m_vecRects.assign(1, all);
         return;
     }

@@ -11,13 +11,22 @@ int Sign(double v)
     return v > 0 ? 1 : -1;
 }
 
-bool Opposite(int a, int b) { return (a == 1 && b == -1) || (a == -1 && b == 1); }
+bool Opposite(int a, int b)
+{
+    return (a == 1 && b == -1) || (a == -1 && b == 1);
+}
 
 // A dot product whose magnitude is below epsilon counts as 0.
-bool NotPositive(double v) { return std::fabs(v) < EPSILON || v <= 0.0; }
-}  // namespace
+bool NotPositive(double v)
+{
+    return std::fabs(v) < EPSILON || v <= 0.0;
+}
+} // namespace
 
-int32_t RoundAway(double v) { return static_cast<int32_t>(v > 0 ? v + 0.5 : v - 0.5); }
+int32_t RoundAway(double v)
+{
+    return static_cast<int32_t>(v > 0 ? v + 0.5 : v - 0.5);
+}
 
 RECT BoundingRect(const GeometryBlock& g)
 {
@@ -64,9 +73,15 @@ bool RectsMeet(const RECT& a, const RECT& b)
     return IntersectRect(&out, &a, &b) != FALSE;
 }
 
-double Cross(PlanePoint o, PlanePoint a, PlanePoint b) { return (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y); }
+double Cross(PlanePoint o, PlanePoint a, PlanePoint b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+}
 
-double Dot(PlanePoint o, PlanePoint a, PlanePoint b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
+double Dot(PlanePoint o, PlanePoint a, PlanePoint b)
+{
+    return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y);
+}
 
 POINT RotatePoint(double px, double py, double cx, double cy, double degrees, int counterClockwise)
 {
@@ -86,10 +101,22 @@ POINT RotatePoint(double px, double py, double cx, double cy, double degrees, in
     return POINT{static_cast<LONG>(cx + RoundAway(a)), static_cast<LONG>(cy - RoundAway(b))};
 }
 
+RECT ObjectReachRect(const GeometryBlock& g)
+{
+    RECT reach = BoundingRect(g);
+    if (g.angle == 0.0) return reach;
+    // The turned square reaches at most half its side beyond the square itself (and the rounding a pixel).
+    int32_t margin = (reach.right - reach.left) / 2 + 2;
+    InflateRect(&reach, margin, margin);
+    return reach;
+}
+
 bool RectMeetsObject(const RECT& rect, const GeometryBlock& g)
 {
     RECT b = BoundingRect(g);
     if (g.angle == 0.0) return RectsMeet(b, rect);
+    // Most dirty rectangles are far from most objects.
+    if (!RectsMeet(ObjectReachRect(g), rect)) return false;
 
     double cx = static_cast<int32_t>(g.x);
     double cy = static_cast<int32_t>(g.y);

@@ -29,6 +29,9 @@ double Dot(PlanePoint o, PlanePoint a, PlanePoint b);
 // Turns (px, py) around (cx, cy); counterClockwise non-zero for the counter-clockwise form.
 POINT RotatePoint(double px, double py, double cx, double cy, double degrees, int counterClockwise);
 
+// A rectangle that holds every pixel RectMeetsObject can find the object on: a dirty rectangle that misses it
+// misses the object.
+RECT ObjectReachRect(const GeometryBlock& g);
 // Whether the rectangle (scene coordinates) meets the object, turned by its angle.
 bool RectMeetsObject(const RECT& rect, const GeometryBlock& g);
 

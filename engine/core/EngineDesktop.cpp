@@ -26,9 +26,12 @@ public:
 
 EngineDesktop* g_pDesktop = nullptr;
 
-}  // namespace
+} // namespace
 
-void SetEngineDesktop(EngineDesktop* desktop) { g_pDesktop = desktop; }
+void SetEngineDesktop(EngineDesktop* desktop)
+{
+    g_pDesktop = desktop;
+}
 
 EngineDesktop& GetEngineDesktop()
 {

@@ -13,15 +13,8 @@
 #include "engine/core/ObjectModule.h"
 
 CEngineObject::CEngineObject()
-    : m_pCore(nullptr),
-      m_pObjectModule(nullptr),
-      m_geom{},
-      m_nId(0),
-      m_pParent(nullptr),
-      m_pOwner(nullptr),
-      m_rcSavedCursorClip{0, 0, 0, 0},
-      m_bCursorConfined(false),
-      m_nOwnedCount(0)
+    : m_pCore(nullptr), m_pObjectModule(nullptr), m_geom{}, m_nId(0), m_pParent(nullptr),
+      m_pOwner(nullptr), m_rcSavedCursorClip{0, 0, 0, 0}, m_bCursorConfined(false), m_nOwnedCount(0)
 {
     m_geom.x = -100000.0;
     m_geom.y = -100000.0;
@@ -75,7 +68,10 @@ ChildLink* CEngineObject::FindLink(uint32_t id)
     return nullptr;
 }
 
-void CEngineObject::MoveTo(double x, double y) { MoveBy(x - m_geom.x, y - m_geom.y); }
+void CEngineObject::MoveTo(double x, double y)
+{
+    MoveBy(x - m_geom.x, y - m_geom.y);
+}
 
 void CEngineObject::MoveBy(double dx, double dy)
 {
@@ -105,7 +101,10 @@ void CEngineObject::SetSize(double w, double h)
     }
 }
 
-void CEngineObject::SetDepth(double d) { MoveDepth(d - m_geom.depth); }
+void CEngineObject::SetDepth(double d)
+{
+    MoveDepth(d - m_geom.depth);
+}
 
 void CEngineObject::MoveDepth(double dd)
 {
@@ -164,7 +163,10 @@ void CEngineObject::SetAlpha(double a)
     }
 }
 
-void CEngineObject::SetAngle(double a) { RotateBy(a - m_geom.angle); }
+void CEngineObject::SetAngle(double a)
+{
+    RotateBy(a - m_geom.angle);
+}
 
 void CEngineObject::RotateBy(double d)
 {
@@ -182,7 +184,7 @@ void CEngineObject::RotateAround(double cx, double cy, double d)
     double ny = m_geom.y;
     if (d != 0.0) {
         double dx = m_geom.x - cx;
-        double dy = cy - m_geom.y;  // upwards positive
+        double dy = cy - m_geom.y; // upwards positive
         double r = d * DEGREES_TO_RADIANS;
         nx = std::cos(r) * dx - std::sin(r) * dy + cx;
         ny = cy - (std::cos(r) * dy + std::sin(r) * dx);
@@ -304,7 +306,10 @@ void CEngineObject::RemoveChild(uint32_t id)
     }
 }
 
-BOOL CEngineObject::HasChild(uint32_t id) { return FindLink(id) ? TRUE : FALSE; }
+BOOL CEngineObject::HasChild(uint32_t id)
+{
+    return FindLink(id) ? TRUE : FALSE;
+}
 
 BOOL CEngineObject::Contains(uint32_t id)
 {
@@ -318,7 +323,8 @@ void CEngineObject::RemoveAllChildren()
 {
     std::vector<ChildLink> links;
     links.swap(m_vecChildren);
-    for (const ChildLink& link : links) link.child->Detach();
+    for (const ChildLink& link : links)
+        link.child->Detach();
 }
 
 void CEngineObject::SetParent(CEngineObject* parent)
@@ -392,13 +398,17 @@ void CEngineObject::SetFocusable(BOOL on)
         m_geom.flags &= ~OBJECT_FLAG_FOCUSABLE;
 }
 
-void CEngineObject::SetLayer(uint32_t layer) { m_geom.layer = layer > OBJECT_MAX_LAYER ? OBJECT_MAX_LAYER : layer; }
+void CEngineObject::SetLayer(uint32_t layer)
+{
+    m_geom.layer = layer > OBJECT_MAX_LAYER ? OBJECT_MAX_LAYER : layer;
+}
 
 void CEngineObject::SetTopLayer()
 {
     m_geom.flags |= OBJECT_FLAG_TOP_LAYER;
     m_geom.layer = OBJECT_TOP_LAYER;
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) m_vecChildren[i].child->SetTopLayer();
+    for (size_t i = 0; i < m_vecChildren.size(); ++i)
+        m_vecChildren[i].child->SetTopLayer();
 }
 
 void CEngineObject::Changed()
@@ -553,7 +563,10 @@ void CEngineObject::Bind(uint32_t code, uint32_t receiver, uint32_t mappedCode, 
     Subscribe(code, &templ);
 }
 
-void CEngineObject::Unsubscribe(uint32_t code) { m_subs.Remove(code); }
+void CEngineObject::Unsubscribe(uint32_t code)
+{
+    m_subs.Remove(code);
+}
 
 void CEngineObject::LockCore()
 {

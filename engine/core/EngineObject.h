@@ -19,7 +19,7 @@ class ObjectModule;
 
 struct ChildLink {
     class CEngineObject* child;
-    uint32_t flags;  // LINK_*
+    uint32_t flags; // LINK_*
 };
 
 class CEngineObject {
@@ -30,7 +30,8 @@ public:
     CEngineObject& operator=(const CEngineObject&) = delete;
 
     virtual uint32_t Init(GameCore* core, uint32_t id);
-    // Hands another object to the object module with this object as its creator.
+    // Hands another object to the object module with this object as its creator; answers its id. It makes
+    // no parent link (AddChild does), so the new object does not die with this one.
     virtual uint32_t AddObject(CEngineObject* object);
     virtual void OnCreate() {}
     virtual uint32_t GetKind() { return OBJECT_KIND_ELEMENT; }
@@ -64,9 +65,11 @@ public:
     virtual void SetParent(CEngineObject* parent);
     virtual void BroadcastEvent(const EventRecord* record);
     virtual void SetName(const char* text);
+    // OBJECT_FLAG_INPUT: whether the mouse can hit the object. Focusable (0x100) is SetFocusable's.
     virtual void SetInputEnabled(BOOL on);
     virtual void MakeDraggable(BOOL on);
     virtual void SetFocusable(BOOL on);
+    // Replaces the whole flags word; AddFlags and RemoveFlags set and clear single bits.
     virtual void SetFlags(uint32_t v) { m_geom.flags = v; }
     virtual void AddFlags(uint32_t mask) { m_geom.flags |= mask; }
     virtual void RemoveFlags(uint32_t mask) { m_geom.flags &= ~mask; }
@@ -145,9 +148,9 @@ protected:
     uint32_t m_nId;
     CEngineObject* m_pParent;
     CEngineObject* m_pOwner;
-    std::vector<ChildLink> m_vecChildren;  // in AddChild order
+    std::vector<ChildLink> m_vecChildren; // in AddChild order
     EventSubscriptionList m_subs;
-    std::string m_strName;  // GBK
+    std::string m_strName; // GBK
     RECT m_rcSavedCursorClip;
     bool m_bCursorConfined;
     uint32_t m_nOwnedCount;

@@ -13,29 +13,21 @@ constexpr uint32_t POOL_PIECES = 64;
 // ShowCursor is called until the counter crosses 0; a desktop that never gets there must not hang us.
 constexpr int SHOW_CURSOR_LIMIT = 1024;
 
-bool IsGbkLead(uint32_t b) { return b >= 0x81 && b <= 0xFE; }
-bool IsGbkTrail(uint32_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-}  // namespace
+bool IsGbkLead(uint32_t b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+bool IsGbkTrail(uint32_t b)
+{
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+} // namespace
 
 InputModule::InputModule()
-    : m_nPendingLead(0),
-      m_bPools(false),
-      m_state{},
-      m_nListenerId(0),
-      m_nHoverDelay(DEFAULT_HOVER_DELAY),
-      m_nRested(0),
-      m_nLastPressTime(0),
-      m_bHasLastPress(false),
-      m_ptLastPress{0, 0},
-      m_nDoubleClickTime(DEFAULT_DOUBLE_CLICK_TIME),
-      m_nPrevUpdate(0),
-      m_bHasPrevUpdate(false),
-      m_hCursor(GetEngineDesktop().GetArrowCursor()),
-      m_bCursorShown(TRUE),
-      m_bCursorInside(FALSE),
-      m_bFirstPressRaised(FALSE),
-      m_bInputAccepted(TRUE),
-      m_nModalId(0)
+    : m_nPendingLead(0), m_bPools(false), m_state{}, m_nListenerId(0), m_nHoverDelay(DEFAULT_HOVER_DELAY), m_nRested(0),
+      m_nLastPressTime(0), m_bHasLastPress(false), m_ptLastPress{0, 0}, m_nDoubleClickTime(DEFAULT_DOUBLE_CLICK_TIME),
+      m_nPrevUpdate(0), m_bHasPrevUpdate(false), m_hCursor(GetEngineDesktop().GetArrowCursor()), m_bCursorShown(TRUE),
+      m_bCursorInside(FALSE), m_bFirstPressRaised(FALSE), m_bInputAccepted(TRUE), m_nModalId(0)
 {
 }
 
@@ -81,7 +73,10 @@ int32_t InputModule::HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam
     return 1;
 }
 
-ObjectModule* InputModule::GetObjects() { return dynamic_cast<ObjectModule*>(FindModule(LUMADEX_MODULE_OBJECT)); }
+ObjectModule* InputModule::GetObjects()
+{
+    return dynamic_cast<ObjectModule*>(FindModule(LUMADEX_MODULE_OBJECT));
+}
 
 CEngineObject* InputModule::FindObject(uint32_t id)
 {
@@ -259,7 +254,8 @@ BOOL InputModule::OnLButtonDown(int32_t x, int32_t y, uint32_t /*flags*/)
         m_state.y == m_ptLastPress.y) {
         m_bHasLastPress = false;
         // A double click nobody takes is a press.
-        if (!SendEvent(LUMADEX_EVENT_LDOUBLE_CLICK, m_nListenerId)) SendEvent(LUMADEX_EVENT_LBUTTON_DOWN, m_nListenerId);
+        if (!SendEvent(LUMADEX_EVENT_LDOUBLE_CLICK, m_nListenerId))
+            SendEvent(LUMADEX_EVENT_LBUTTON_DOWN, m_nListenerId);
         if (!SendEvent(LUMADEX_EVENT_LDOUBLE_CLICK, m_state.hoverId))
             SendEvent(LUMADEX_EVENT_LBUTTON_DOWN, m_state.hoverId);
     } else {

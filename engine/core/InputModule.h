@@ -107,7 +107,7 @@ private:
     uint32_t m_nHoverDelay;
     uint32_t m_nRested;
     uint32_t m_nLastPressTime;
-    bool m_bHasLastPress;  // a time of 0 is a time like any other
+    bool m_bHasLastPress; // a time of 0 is a time like any other
     POINT m_ptLastPress;
     uint32_t m_nDoubleClickTime;
     uint32_t m_nPrevUpdate;

@@ -13,7 +13,7 @@
 
 namespace {
 constexpr uint32_t POOL_PIECES = 64;
-}  // namespace
+} // namespace
 
 class ObjectModule::BusyScope {
 public:
@@ -34,19 +34,9 @@ private:
 };
 
 ObjectModule::ObjectModule()
-    : m_nLastId(0),
-      m_bPools(false),
-      m_nViewCentreX(0),
-      m_nViewCentreY(0),
-      m_rcView{0, 0, 0, 0},
-      m_nRedrawAll(0),
-      m_nTimedIdCounter(0),
-      m_pOpenGroup(nullptr),
-      m_pFirstTimed(nullptr),
-      m_pLastTimed(nullptr),
-      m_dHitDepthFloor(DEFAULT_HIT_DEPTH_FLOOR),
-      m_bReleasing(false),
-      m_nRun(0)
+    : m_nLastId(0), m_bPools(false), m_nViewCentreX(0), m_nViewCentreY(0), m_rcView{0, 0, 0, 0}, m_nRedrawAll(0),
+      m_nTimedIdCounter(0), m_pOpenGroup(nullptr), m_pFirstTimed(nullptr), m_pLastTimed(nullptr),
+      m_dHitDepthFloor(DEFAULT_HIT_DEPTH_FLOOR), m_bReleasing(false), m_nRun(0)
 {
     InitializeCriticalSection(&m_csObjects);
 }
@@ -71,8 +61,10 @@ BOOL ObjectModule::Release()
 {
     m_bReleasing = true;
     // Links cut first, so that no destructor destroys its linked children a second time.
-    for (auto& entry : m_mapRegistry) entry.second->object->RemoveAllChildren();
-    while (!m_mapRegistry.empty()) DestroyObject(m_mapRegistry.begin()->first);
+    for (auto& entry : m_mapRegistry)
+        entry.second->object->RemoveAllChildren();
+    while (!m_mapRegistry.empty())
+        DestroyObject(m_mapRegistry.begin()->first);
     // Pools go after the objects: a destructor may still post an event or stop its timed events.
     m_pFirstTimed = nullptr;
     m_pLastTimed = nullptr;
@@ -179,9 +171,15 @@ ObjectModule::ObjectRecord* ObjectModule::FindRecord(const CEngineObject* object
     return it == m_mapByAddress.end() ? nullptr : it->second;
 }
 
-bool ObjectModule::IsRegistered(const CEngineObject* object) const { return FindRecord(object) != nullptr; }
+bool ObjectModule::IsRegistered(const CEngineObject* object) const
+{
+    return FindRecord(object) != nullptr;
+}
 
-bool ObjectModule::IsShown(CEngineObject* object) { return object->IsVisible() && object->IsEnabled(); }
+bool ObjectModule::IsShown(CEngineObject* object)
+{
+    return object->IsVisible() && object->IsEnabled();
+}
 
 void ObjectModule::InsertDrawOrder(ObjectRecord* record)
 {
@@ -208,6 +206,11 @@ void ObjectModule::AddDirtyRectangle(const RECT& rect)
 void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
 {
     if (!object || IsRegistered(object)) return;
+    // A destructor that makes objects while the scene is torn down would keep the teardown going.
+    if (m_bReleasing) {
+        delete object;
+        return;
+    }
     auto owned = std::make_unique<ObjectRecord>();
     ObjectRecord* record = owned.get();
     *record = ObjectRecord{};
@@ -360,7 +363,8 @@ void ObjectModule::SetViewCentre(int32_t x, int32_t y)
 void ObjectModule::RefreshView()
 {
     platform::CriticalSectionLock lock(m_csObjects);
-    for (const DrawKey& key : m_setDrawOrder) key.record->inDrawOrder = 0;
+    for (const DrawKey& key : m_setDrawOrder)
+        key.record->inDrawOrder = 0;
     m_setDrawOrder.clear();
     for (auto& entry : m_mapRegistry) {
         ObjectRecord* record = entry.second.get();
@@ -415,8 +419,9 @@ void ObjectModule::BuildDrawList()
             o->GetGeometry(&g);
             if (!m_nRedrawAll) {
                 bool meets = false;
+                RECT reach = ObjectReachRect(g);
                 for (const RECT& r : dirty) {
-                    if (RectMeetsObject(r, g)) {
+                    if (RectsMeet(reach, r) && RectMeetsObject(r, g)) {
                         meets = true;
                         break;
                     }
@@ -597,7 +602,8 @@ void ObjectModule::BeginGroup(EventGroup* group)
     group->hadWork = 0;
     if (m_pOpenGroup) {
         EventGroup** link = &m_pOpenGroup->firstChild;
-        while (*link) link = &(*link)->nextSibling;
+        while (*link)
+            link = &(*link)->nextSibling;
         *link = group;
         ++m_pOpenGroup->pending;
         m_pOpenGroup->hadWork = 1;
@@ -624,7 +630,8 @@ void ObjectModule::ReplaceGroup(EventGroup* old, EventGroup* group)
     }
     if (old->previousStage) old->previousStage->nextStage = group;
     if (old->nextStage) old->nextStage->previousStage = group;
-    for (EventGroup* c = group->firstChild; c; c = c->nextSibling) c->parent = group;
+    for (EventGroup* c = group->firstChild; c; c = c->nextSibling)
+        c->parent = group;
     for (TimedEvent* e = m_pFirstTimed; e; e = e->next)
         if (e->group == old) e->group = group;
     FreeGroup(old);
@@ -737,7 +744,8 @@ void ObjectModule::StopTimedEvent(int64_t id)
 void ObjectModule::StopGroup(EventGroup* group)
 {
     if (!group || !m_setLiveGroups.count(group)) return;
-    for (EventGroup* c = group->firstChild; c; c = c->nextSibling) StopGroup(c);
+    for (EventGroup* c = group->firstChild; c; c = c->nextSibling)
+        StopGroup(c);
     if (group->nextStage) StopGroup(group->nextStage);
     for (TimedEvent* e = m_pFirstTimed; e; e = e->next)
         if (e->group == group) e->stopped = 1;

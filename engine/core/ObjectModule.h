@@ -2,6 +2,10 @@
 // The scene's owner (module 1002): ids, the registry, the draw order (layer, then depth, then id), lookup
 // by id, name and point, destruction, event delivery, the timed events and their groups, and at each update
 // the draw list for the paint module built from the dirty rectangles.
+//
+// Records handed over by command: LUMADEX_CMD_DISPATCH_NOTIFY's record comes from new EventRecord and is
+// deleted here unless a completion takes it; posted copies and timed events are pieces of this module's pools.
+// Commands that name an object by pointer are ignored when that object is no longer registered.
 
 #include <cstdint>
 #include <map>
@@ -38,6 +42,7 @@ public:
     int32_t MaxQueue() override { return static_cast<int32_t>(OBJECT_MODULE_MAX_QUEUE); }
 
     // Registers the object and takes it over; with a creator that has an owner, the object gets that owner.
+    // While the module is being released the object is deleted instead.
     virtual void AddObject(CEngineObject* object, CEngineObject* creator);
     virtual CEngineObject* CreateElement(CEngineObject* creator);
     virtual void DestroyObject(uint32_t id);
@@ -79,6 +84,8 @@ public:
     void NextGroup(EventGroup* group);
     void EndGroup();
     void StopTimedEvent(int64_t id);
+    // Takes the group record itself (command 1028 carries the pointer); an id names a timed event, and
+    // StopTimedEvent (1027) is the call for it.
     void StopGroup(EventGroup* group);
     void StopObjectEvents(uint32_t id);
     void RunTimedEvents();
@@ -103,10 +110,10 @@ private:
     };
     struct ObjectRecord {
         CEngineObject* object;
-        GeometryBlock filed;  // where it was last drawn
+        GeometryBlock filed; // where it was last drawn
         uint32_t inDrawOrder;
         DrawKey key;
-        uint32_t busy;  // inside its own handler or step: deleting it then is put off
+        uint32_t busy; // inside its own handler or step: deleting it then is put off
         bool doomed;
     };
 
@@ -134,7 +141,7 @@ private:
     void PostReport(const char* text);
 
     uint32_t m_nLastId;
-    std::map<uint32_t, std::unique_ptr<ObjectRecord>> m_mapRegistry;  // id order is registration order
+    std::map<uint32_t, std::unique_ptr<ObjectRecord>> m_mapRegistry; // id order is registration order
     std::unordered_map<const CEngineObject*, ObjectRecord*> m_mapByAddress;
     std::set<DrawKey> m_setDrawOrder;
     CRITICAL_SECTION m_csObjects;
@@ -155,5 +162,5 @@ private:
     std::unordered_set<const EventGroup*> m_setLiveGroups;
     double m_dHitDepthFloor;
     bool m_bReleasing;
-    uint32_t m_nRun;  // counts RunTimedEvents walks
+    uint32_t m_nRun; // counts RunTimedEvents walks
 };

@@ -23,7 +23,10 @@ GeometryBlock Geometry(double x, double y, double w, double h, double angle = 0)
     return g;
 }
 
-bool Equal(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+bool Equal(const RECT& a, const RECT& b)
+{
+    return EqualRect(&a, &b) != FALSE;
+}
 
 TEST(DrawListTest, BoundingRectangles)
 {
@@ -95,14 +98,18 @@ TEST(DrawListTest, DirtyRectanglesMergeWithTheFirstFittingEntry)
         {"covering", {{5, 5, 10, 10}, {0, 0, 20, 20}}, {{0, 0, 20, 20}}},
         {"clipped to the view", {{90, 90, 120, 120}}, {{90, 90, 100, 100}}},
         {"outside the view", {{200, 0, 210, 10}}, {}},
-        {"only the first fitting entry", {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 10, 10, 20}}, {{0, 0, 10, 20}, {50, 50, 60, 60}}},
+        {"only the first fitting entry",
+         {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 10, 10, 20}},
+         {{0, 0, 10, 20}, {50, 50, 60, 60}}},
     };
     for (const MergeCase& tc : cases) {
         SCOPED_TRACE(tc.name);
         DirtyRectList list;
-        for (const RECT& r : tc.added) list.Add(r, view);
+        for (const RECT& r : tc.added)
+            list.Add(r, view);
         ASSERT_EQ(list.GetCount(), tc.expected.size());
-        for (size_t i = 0; i < tc.expected.size(); ++i) EXPECT_TRUE(Equal(list.GetRects()[i], tc.expected[i]));
+        for (size_t i = 0; i < tc.expected.size(); ++i)
+            EXPECT_TRUE(Equal(list.GetRects()[i], tc.expected[i]));
     }
 }
 
@@ -110,7 +117,8 @@ TEST(DrawListTest, DirtyRectanglesStayBounded)
 {
     DirtyRectList list;
     const RECT view{0, 0, 10000, 10000};
-    for (int i = 0; i < 1000; ++i) list.Add({i * 7, i * 5, i * 7 + 3, i * 5 + 2}, view);
+    for (int i = 0; i < 1000; ++i)
+        list.Add({i * 7, i * 5, i * 7 + 3, i * 5 + 2}, view);
     EXPECT_LE(list.GetCount(), DIRTY_RECT_LIMIT);
     // Nothing is lost: some rectangle still covers the last and the first.
     bool first = false;
@@ -157,6 +165,19 @@ TEST_F(DrawListBench, MovedObjectRedrawsItsOldAndNewPlace)
     EXPECT_EQ(list.draws[0].image, a->GetImage());
     EXPECT_EQ(list.draws[0].geometry.y, 120);
     EXPECT_EQ(list.viewCentreX, 400);
+}
+
+TEST_F(DrawListBench, RectanglesAreClippedToTheView)
+{
+    a->MoveTo(5, 100);
+    a->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    // The new place, cut at the view's left edge, lines up with the old one.
+    ASSERT_EQ(list.rects.size(), 1u);
+    EXPECT_TRUE(Equal(list.rects[0], RECT{0, 90, 110, 110}));
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].geometry.x, 5);
 }
 
 TEST_F(DrawListBench, OverlappingObjectsAreDrawnBackToFront)
@@ -208,10 +229,12 @@ TEST_F(DrawListBench, MinimisedKeepsRectanglesBoundedAndSendsThemOnRestore)
     const RecordedDrawList& list = Only();
     // Every place the object passed through is redrawn, its first place among them.
     bool first = false;
-    for (const RECT& r : list.rects) first |= r.left <= 90 && r.top <= 90 && r.right >= 110 && r.bottom >= 110;
+    for (const RECT& r : list.rects)
+        first |= r.left <= 90 && r.top <= 90 && r.right >= 110 && r.bottom >= 110;
     EXPECT_TRUE(first);
     bool drawn = false;
-    for (const auto& d : list.draws) drawn |= d.image == a->GetImage();
+    for (const auto& d : list.draws)
+        drawn |= d.image == a->GetImage();
     EXPECT_TRUE(drawn);
 }
 
@@ -251,4 +274,4 @@ TEST(DrawListViewTest, RecordsAreRelativeToTheView)
     EXPECT_EQ(list.viewCentreX, 500);
 }
 
-}  // namespace
+} // namespace

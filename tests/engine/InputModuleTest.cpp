@@ -29,7 +29,7 @@ protected:
     {
         listener = bench.Add(new TestSprite(false));
         Watch(listener);
-        listener->SetInputEnabled(FALSE);  // hears everything, hit by nothing
+        listener->SetInputEnabled(FALSE); // hears everything, hit by nothing
         input.SetListener(listener->GetId());
         button = bench.AddSprite(100, 100, 40, 40);
         Watch(button);
@@ -42,7 +42,8 @@ protected:
     }
     void Clear()
     {
-        for (TestSprite* s : {listener, button, other}) s->m_vecEvents.clear();
+        for (TestSprite* s : {listener, button, other})
+            s->m_vecEvents.clear();
     }
     // The codes an object received, with moves left out.
     static Codes Seen(TestSprite* s)
@@ -65,9 +66,9 @@ TEST_F(InputModuleTest, PressMoveReleaseOverTheObjectClicks)
     bench.LeftDown(100, 100);
     bench.MouseMove(102, 101);
     bench.LeftUp(102, 101);
-    EXPECT_EQ(Seen(button), (Codes{LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_FIRST_PRESS, LUMADEX_EVENT_LBUTTON_DOWN,
-                                   LUMADEX_EVENT_DRAG, LUMADEX_EVENT_LBUTTON_UP, LUMADEX_EVENT_LCLICK,
-                                   LUMADEX_EVENT_CLICK}));
+    EXPECT_EQ(Seen(button),
+              (Codes{LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_FIRST_PRESS, LUMADEX_EVENT_LBUTTON_DOWN,
+                     LUMADEX_EVENT_DRAG, LUMADEX_EVENT_LBUTTON_UP, LUMADEX_EVENT_LCLICK, LUMADEX_EVENT_CLICK}));
     EXPECT_EQ(Seen(listener), (Codes{LUMADEX_EVENT_FIRST_PRESS, LUMADEX_EVENT_LBUTTON_DOWN, LUMADEX_EVENT_DRAG,
                                      LUMADEX_EVENT_LBUTTON_UP, LUMADEX_EVENT_CLICK}));
     // The state travels with each event, in scene coordinates, with the move that led to it.
@@ -88,13 +89,13 @@ TEST_F(InputModuleTest, DragReleasedElsewhereDoesNotClickAndHoverHoldsDuringTheP
     bench.MouseMove(100, 100);
     bench.LeftDown(100, 100);
     bench.MouseMove(105, 100);
-    bench.MouseMove(300, 100);  // over the other object: no enter while pressed
+    bench.MouseMove(300, 100); // over the other object: no enter while pressed
     bench.MouseMove(500, 500);
     bench.LeftUp(500, 500);
     EXPECT_EQ(button->Count(LUMADEX_EVENT_DRAG), 3);
     EXPECT_EQ(button->Count(LUMADEX_EVENT_LBUTTON_UP), 1);
     EXPECT_EQ(button->Count(LUMADEX_EVENT_LCLICK), 0);
-    EXPECT_EQ(button->Count(LUMADEX_EVENT_MOUSE_LEAVE), 1);  // at the release, over nothing
+    EXPECT_EQ(button->Count(LUMADEX_EVENT_MOUSE_LEAVE), 1); // at the release, over nothing
     EXPECT_TRUE(other->m_vecEvents.empty());
 }
 
@@ -109,9 +110,25 @@ TEST_F(InputModuleTest, ReleaseBackOverTheObjectClicks)
     EXPECT_EQ(button->Count(LUMADEX_EVENT_CLICK), 1);
 }
 
+TEST_F(InputModuleTest, RightAndMiddleButtons)
+{
+    bench.MouseMove(100, 100);
+    bench.RightDown(100, 100);
+    bench.MouseMove(104, 100);
+    bench.RightUp(104, 100);
+    bench.Input().OnMButtonDown(104, 100, 0);
+    bench.Input().OnMButtonUp(104, 100, 0);
+    bench.Deliver();
+    EXPECT_EQ(Seen(button), (Codes{LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_RBUTTON_DOWN, LUMADEX_EVENT_RDRAG,
+                                   LUMADEX_EVENT_RBUTTON_UP, LUMADEX_EVENT_RCLICK, LUMADEX_EVENT_CLICK,
+                                   LUMADEX_EVENT_MBUTTON, LUMADEX_EVENT_MBUTTON}));
+    EXPECT_EQ(Seen(listener), (Codes{LUMADEX_EVENT_RBUTTON_DOWN, LUMADEX_EVENT_RDRAG, LUMADEX_EVENT_RBUTTON_UP,
+                                     LUMADEX_EVENT_CLICK, LUMADEX_EVENT_MBUTTON, LUMADEX_EVENT_MBUTTON}));
+}
+
 struct DoubleCase {
     const char* name;
-    int64_t gapMs;  // bench time between the two presses
+    int64_t gapMs; // bench time between the two presses
     int32_t secondX;
     bool subscribed;
     int doubles;
@@ -177,7 +194,7 @@ TEST_F(InputModuleTest, WheelGoesToTheFocusBySignOfTheLowWord)
     Clear();
     bench.Wheel(100, 100, 120);
     bench.Wheel(100, 100, 0xFF88);  // -120 in the low word
-    bench.Wheel(100, 100, 0x10000);  // 0 in the low word
+    bench.Wheel(100, 100, 0x10000); // 0 in the low word
     EXPECT_EQ(Seen(button), (Codes{LUMADEX_EVENT_WHEEL_UP, LUMADEX_EVENT_WHEEL_DOWN}));
     EXPECT_EQ(Seen(listener), (Codes{LUMADEX_EVENT_WHEEL_UP, LUMADEX_EVENT_WHEEL_DOWN}));
     EXPECT_TRUE(other->m_vecEvents.empty());
@@ -205,7 +222,7 @@ TEST_F(InputModuleTest, FocusGoesToTheNearestFocusableAncestorOnce)
     panel->SetFocusable(TRUE);
     TestSprite* inner = bench.AddSprite(400, 400, 20, 20);
     panel->AddChild(inner, LINK_DESTROY);
-    EXPECT_EQ(input.SetFocusObject(inner->GetId()), 0u);  // there was no focus
+    EXPECT_EQ(input.SetFocusObject(inner->GetId()), 0u); // there was no focus
     bench.Deliver();
     EXPECT_EQ(panel->Count(LUMADEX_EVENT_FOCUS_GAINED), 1);
     EXPECT_TRUE(panel->GetFlags() & OBJECT_FLAG_FOCUSED);
@@ -222,7 +239,7 @@ TEST_F(InputModuleTest, FocusGoesToTheNearestFocusableAncestorOnce)
 struct CharCase {
     const char* name;
     const char* bytes;
-    std::vector<std::vector<uint8_t>> chars;  // lead, trail of each character event
+    std::vector<std::vector<uint8_t>> chars; // lead, trail of each character event
 };
 
 TEST_F(InputModuleTest, CharactersAssembleGbkPairsAndDropControlBytes)
@@ -235,7 +252,10 @@ TEST_F(InputModuleTest, CharactersAssembleGbkPairsAndDropControlBytes)
         {"two-byte character", "啊", {{0xB0, 0xA1}}},
         {"written as bytes", "\xB0\xA1z", {{0xB0, 0xA1}, {'z', 0}}},
         {"return is dropped", "\r", {}},
-        {"DEL is no lead byte", "\x7F" "b", {{'b', 0}}},
+        {"DEL is no lead byte",
+         "\x7F"
+         "b",
+         {{'b', 0}}},
         {"a lead before a control byte is dropped", "\xB0\rc", {{'c', 0}}},
         {"a lead byte can be a trail byte", "\xB0\xB0\xA1\xA1", {{0xB0, 0xB0}, {0xA1, 0xA1}}},
     };
@@ -376,7 +396,7 @@ TEST_F(InputModuleTest, BoundEventsReachTheirReceiversInSubscriptionOrder)
     bench.MouseMove(500, 300);
     input.OnLButtonDown(500, 300, 0);
     input.OnLButtonUp(500, 300, 0);
-    EXPECT_TRUE(first->m_vecEvents.empty());  // not before the object module's update
+    EXPECT_TRUE(first->m_vecEvents.empty()); // not before the object module's update
     bench.Deliver();
     ASSERT_EQ(first->Codes(), (Codes{80000146}));
     ASSERT_EQ(second->Codes(), (Codes{80000147}));
@@ -388,8 +408,9 @@ TEST_F(InputModuleTest, BoundEventsReachTheirReceiversInSubscriptionOrder)
 TEST_F(InputModuleTest, EventRecordsAndStatesReturnToTheirPools)
 {
     auto burst = [&] {
-        for (int i = 0; i < 200; ++i) input.OnMouseMove(100 + i % 3, 100, 0);
-        bench.Step(240);  // delivered, then handed back at the input module's next update
+        for (int i = 0; i < 200; ++i)
+            input.OnMouseMove(100 + i % 3, 100, 0);
+        bench.Step(240); // delivered, then handed back at the input module's next update
     };
     burst();
     uint32_t events = input.GetEventPool().GetFreeBytes();
@@ -415,4 +436,4 @@ TEST(InputWithoutObjectsTest, RaisesNothingWithoutAnObjectModule)
     bench.Step(240);
 }
 
-}  // namespace
+} // namespace

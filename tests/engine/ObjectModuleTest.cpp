@@ -56,7 +56,8 @@ TEST_F(ObjectModuleTest, DrawOrderByLayerThenDepthThenId)
     };
     const Entry entries[] = {{5, 2.0}, {0, 9.0}, {5, 2.0}, {1, -3.0}, {5, 1.0}, {1000100, 0.0}};
     std::vector<TestSprite*> sprites;
-    for (const Entry& e : entries) sprites.push_back(Sprite(400, 300, e.layer, e.depth));
+    for (const Entry& e : entries)
+        sprites.push_back(Sprite(400, 300, e.layer, e.depth));
     // Expected positions: layer 0, layer 1, layer 5 depth 1, the two layer-5 depth-2 by id, top layer.
     const int expected[] = {3, 0, 4, 1, 2, 5};
     for (size_t i = 0; i < sprites.size(); ++i) {
@@ -66,7 +67,7 @@ TEST_F(ObjectModuleTest, DrawOrderByLayerThenDepthThenId)
     EXPECT_TRUE(objects.IsDrawOrderSorted());
     EXPECT_EQ(objects.GetDrawIndex(999), static_cast<int32_t>(sprites.size()) - 1);
 
-    sprites[1]->SetLayer(6);  // unfiled until Changed
+    sprites[1]->SetLayer(6); // unfiled until Changed
     EXPECT_FALSE(objects.IsDrawOrderSorted());
     sprites[1]->Changed();
     EXPECT_TRUE(objects.IsDrawOrderSorted());
@@ -142,7 +143,8 @@ TEST_F(ObjectModuleTest, DestroyTakesLinkedChildrenAndDetachesTheOthers)
     TestSprite* linked = bench.AddSprite(100, 100, 10, 10);
     TestSprite* grandchild = bench.AddSprite(100, 100, 5, 5);
     TestSprite* free = bench.AddSprite(100, 100, 10, 10);
-    for (TestSprite* s : {parent, linked, grandchild, free}) s->m_pDestroyed = &destroyed;
+    for (TestSprite* s : {parent, linked, grandchild, free})
+        s->m_pDestroyed = &destroyed;
     parent->AddChild(linked, LINK_DESTROY | LINK_MOVE);
     linked->AddChild(grandchild, LINK_DESTROY);
     parent->AddChild(free, LINK_MOVE);
@@ -209,7 +211,7 @@ TEST_F(ObjectModuleTest, DispatchedAtOncePostedAtTheNextUpdateInOrder)
     EventRecord posted2 = MakeEventRecord(receiver->GetId(), 80000002, 2);
     EventRecord now = MakeEventRecord(receiver->GetId(), 80000003, 3);
     EXPECT_EQ(sender->PostEvent(&posted1), 1u);
-    posted1.code = 80000009;  // the caller's record is copied
+    posted1.code = 80000009; // the caller's record is copied
     EXPECT_EQ(sender->PostEvent(&posted2), 1u);
     EXPECT_EQ(sender->DispatchEvent(&now), 1u);
     EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003}));
@@ -244,13 +246,33 @@ TEST_F(ObjectModuleTest, PostedEventForAReceiverDestroyedMeanwhileIsDroppedAndIt
     EXPECT_EQ(objects.DispatchEvent(&note2), 0u);
 }
 
+int g_nCompletions = 0;
+void CompleteNotify(UINT_PTR, EventRecord* record, UINT_PTR)
+{
+    ++g_nCompletions;
+    delete record;
+}
+
+TEST_F(ObjectModuleTest, NotifyRecordsAreFreedOrHandedToTheirCompletion)
+{
+    TestSprite* receiver = bench.AddSprite(100, 100, 20, 20);
+    objects.HandleCommand(LUMADEX_CMD_DISPATCH_NOTIFY,
+                          ToModuleParam(new EventRecord{receiver->GetId(), 80000001, 0, 0}), 0);
+    objects.HandleCommand(LUMADEX_CMD_DISPATCH_NOTIFY,
+                          ToModuleParam(new EventRecord{receiver->GetId(), 80000002, 0, 0}),
+                          reinterpret_cast<ModuleParam>(&CompleteNotify));
+    EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000001, 80000002}));
+    EXPECT_EQ(g_nCompletions, 1);
+}
+
 TEST_F(ObjectModuleTest, ReleaseDestroysEveryObjectOnce)
 {
     int destroyed = 0;
     TestSprite* a = bench.AddSprite(100, 100, 20, 20);
     TestSprite* b = bench.AddSprite(100, 100, 20, 20);
     TestSprite* c = bench.AddSprite(100, 100, 20, 20);
-    for (TestSprite* s : {a, b, c}) s->m_pDestroyed = &destroyed;
+    for (TestSprite* s : {a, b, c})
+        s->m_pDestroyed = &destroyed;
     a->AddChild(b, LINK_DESTROY);
     b->AddChild(c, LINK_DESTROY);
     bench.Core().UnloadModule(LUMADEX_MODULE_OBJECT);
@@ -279,7 +301,7 @@ uint32_t CountingStep(CEngineObject*, TimedEventParams* params, GameCore* core, 
 uint32_t DestroyTargetStep(CEngineObject* target, TimedEventParams*, GameCore*, uint32_t)
 {
     ModuleOf(target)->DestroyObject(target->GetId());
-    target->MoveBy(1, 1);  // still alive until the step returns
+    target->MoveBy(1, 1); // still alive until the step returns
     return 0;
 }
 
@@ -372,7 +394,7 @@ TEST_F(TimedEventTest, StoppedEventsEndWithoutCompletion)
     Updates(1);
     bench.Core().PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_STOP_TIMED_EVENT, static_cast<uint32_t>(id), 0);
     Updates(1);
-    EXPECT_EQ(told->Codes(), (std::vector<uint32_t>{80000001}));  // the third finished by its step
+    EXPECT_EQ(told->Codes(), (std::vector<uint32_t>{80000001})); // the third finished by its step
     EXPECT_EQ(objects.CountTimedEvents(), 1u);
     objects.DestroyObject(target->GetId());
     EXPECT_EQ(objects.CountTimedEvents(), 0u);
@@ -427,4 +449,4 @@ TEST_F(TimedEventTest, AnEventForATargetDestroyedBeforeItArrivesNeverRuns)
     EXPECT_TRUE(log.empty());
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,7 @@ struct FollowCase {
     const char* name;
     uint32_t link;
     std::function<void(CEngineObject&)> op;
-    std::function<bool(CEngineObject&)> followed;  // on the child
+    std::function<bool(CEngineObject&)> followed; // on the child
 };
 
 TEST(ObjectTest, ChildrenFollowOnlyThroughTheirLinkFlags)
@@ -220,7 +220,8 @@ TEST(ObjectTest, HitTestThroughClipRotationAndPixels)
         // Left half transparent.
         o.m_image.m_vecAlpha.assign(200, 0);
         for (int y = 0; y < 10; ++y)
-            for (int x = 10; x < 20; ++x) o.m_image.m_vecAlpha[y * 20 + x] = 255;
+            for (int x = 10; x < 20; ++x)
+                o.m_image.m_vecAlpha[y * 20 + x] = 255;
         EXPECT_EQ(o.HitTest(tc.x, tc.y), tc.hit);
     }
 }
@@ -278,7 +279,7 @@ TEST(ObjectTest, InputSubscriptionsReachLinkedChildrenOnce)
     parent.AddChild(&linked, LINK_INPUT_SUBSCRIPTIONS);
     parent.AddChild(&other, 0);
     parent.Bind(LUMADEX_EVENT_DRAG, 55, 80000146, 1, 0);
-    parent.Bind(LUMADEX_EVENT_DRAG, 55, 80000146, 2, 0);  // same code, receiver and mapped code: ignored
+    parent.Bind(LUMADEX_EVENT_DRAG, 55, 80000146, 2, 0); // same code, receiver and mapped code: ignored
     EXPECT_EQ(parent.GetSubscriptions().GetCount(), 1u);
     EXPECT_EQ(parent.FindSubscription(LUMADEX_EVENT_DRAG)->param1, 1u);
     EXPECT_TRUE(parent.IsInputEnabled());
@@ -329,4 +330,4 @@ TEST(ObjectTest, CursorConfinedWhilePressedAndFreedWhenTheObjectGoes)
     EXPECT_EQ(bench.Desktop().m_rcClip.left, enginebench::ScriptedDesktop::FREE.left);
 }
 
-}  // namespace
+} // namespace

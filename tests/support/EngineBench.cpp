@@ -83,8 +83,9 @@ void SceneBench::KeyUp(uint32_t key, uint32_t repeat)
 
 void SceneBench::Type(const char* bytes)
 {
-    for (const char* p = bytes; *p; ++p) m_pInput->OnChar(static_cast<uint8_t>(*p), 1, 0);
+    for (const char* p = bytes; *p; ++p)
+        m_pInput->OnChar(static_cast<uint8_t>(*p), 1, 0);
     Deliver();
 }
 
-}  // namespace enginebench
+} // namespace enginebench

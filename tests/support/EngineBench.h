@@ -38,8 +38,7 @@ public:
 
     // A sprite (or, without an image, a container) registered with the object module.
     TestSprite* AddSprite(double x, double y, double w, double h, bool withImage = true);
-    template <typename T>
-    T* Add(T* object, CEngineObject* creator = nullptr)
+    template <typename T> T* Add(T* object, CEngineObject* creator = nullptr)
     {
         m_pObjects->AddObject(object, creator);
         return object;
@@ -74,4 +73,4 @@ private:
     InputModule* m_pInput = nullptr;
 };
 
-}  // namespace enginebench
+} // namespace enginebench

@@ -39,7 +39,8 @@ public:
         if (!batch) return 0;
         RecordedDrawList list{batch->viewCentreX, batch->viewCentreY, {}, {}};
         list.rects.assign(batch->rects, batch->rects + batch->rectCount);
-        for (const DrawRecord* r = batch->first; r; r = r->next) list.draws.push_back({r->geometry, r->image});
+        for (const DrawRecord* r = batch->first; r; r = r->next)
+            list.draws.push_back({r->geometry, r->image});
         if (m_bKeep) m_vecLists.push_back(std::move(list));
         ++m_nLists;
         FreeDrawBatch(batch);
@@ -48,7 +49,7 @@ public:
 
     std::vector<RecordedDrawList> m_vecLists;
     int m_nLists = 0;
-    bool m_bKeep = true;  // benchmarks only count
+    bool m_bKeep = true; // benchmarks only count
 };
 
-}  // namespace enginebench
+} // namespace enginebench

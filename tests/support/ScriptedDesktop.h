@@ -54,11 +54,11 @@ public:
         return TRUE;
     }
 
-    static inline const RECT FREE{-32768, -32768, 32767, 32767};  // what an unconfined pointer reports
+    static inline const RECT FREE{-32768, -32768, 32767, 32767}; // what an unconfined pointer reports
     static inline HCURSOR const ARROW = reinterpret_cast<HCURSOR>(uintptr_t{32512});
 
     POINT m_ptCursor{-1, -1};
-    RECT m_rcWindow{0, 0, 0, 0};  // of every window; the client origin is its top-left corner
+    RECT m_rcWindow{0, 0, 0, 0}; // of every window; the client origin is its top-left corner
     bool m_bMinimised = false;
     int m_nCursorCount = 0;
     HCURSOR m_hCursor = nullptr;
@@ -67,4 +67,4 @@ public:
     bool m_bClipped = false;
 };
 
-}  // namespace enginebench
+} // namespace enginebench

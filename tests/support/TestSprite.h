@@ -64,13 +64,15 @@ public:
     std::vector<uint32_t> Codes() const
     {
         std::vector<uint32_t> out;
-        for (const ReceivedEvent& e : m_vecEvents) out.push_back(e.code);
+        for (const ReceivedEvent& e : m_vecEvents)
+            out.push_back(e.code);
         return out;
     }
     int Count(uint32_t code) const
     {
         int n = 0;
-        for (const ReceivedEvent& e : m_vecEvents) n += e.code == code;
+        for (const ReceivedEvent& e : m_vecEvents)
+            n += e.code == code;
         return n;
     }
     // Places a w x h sprite with its centre at (x, y), shown, on a layer and depth.
@@ -87,10 +89,10 @@ public:
     TestImage m_image;
     bool m_bImage;
     bool m_bStates = true;
-    bool m_bBaseHandling = true;  // the default handling (a drag moves the object, ...)
+    bool m_bBaseHandling = true; // the default handling (a drag moves the object, ...)
     std::vector<ReceivedEvent> m_vecEvents;
     void (*m_fnOnEvent)(TestSprite*, const EventRecord*) = nullptr;
     int* m_pDestroyed = nullptr;
 };
 
-}  // namespace enginebench
+} // namespace enginebench
