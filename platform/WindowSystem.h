@@ -132,6 +132,7 @@ public:
     uint64_t NowMs();
 
     DisplayBackend* Backend();
+    DisplayBackend* PeekBackend(); // without choosing one
     void SetBackend(std::unique_ptr<DisplayBackend> pBackend);
 
     // Lock held.
