@@ -2,8 +2,12 @@
 
 #include <atomic>
 
+#include "engine/core/AudioBackend.h"
+#include "engine/core/GdiPaintModule.h"
 #include "engine/core/InputModule.h"
+#include "engine/core/MusicModule.h"
 #include "engine/core/ObjectModule.h"
+#include "engine/core/ResourceModule.h"
 #include "engine/core/RectPanelObject.h"
 #include "platform/Afx.h"
 #include "platform/Input.h"
@@ -15,13 +19,12 @@ namespace {
 // Shared by every host window of the process.
 std::atomic<uint32_t> g_nNextTimerId{LUMADEX_FIRST_TIMER_ID};
 
-void MakeBuiltInModules(LumadexModules* out, bool /*withResource*/)
+void MakeBuiltInModules(LumadexModules* out, bool withResource)
 {
-    // The resource, paint and music modules are not part of this build yet; the engine runs without them.
-    out->resource = nullptr;
+    out->resource = withResource ? new ResourceModule() : nullptr;
     out->object = new ObjectModule();
-    out->paint = nullptr;
-    out->music = nullptr;
+    out->paint = new GdiPaintModule();
+    out->music = new MusicModule();
     out->input = new InputModule();
 }
 
@@ -61,6 +64,8 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
     if (modules.input) m_core.LoadModule(modules.input, TRUE, TRUE);
 
     if (auto* objects = dynamic_cast<ObjectModule*>(m_core.FindModule(LUMADEX_MODULE_OBJECT))) {
+        if (auto* paint = dynamic_cast<PaintModule*>(m_core.FindModule(LUMADEX_MODULE_PAINT)))
+            paint->SetViewSize(static_cast<uint32_t>(m_nClientWidth), static_cast<uint32_t>(m_nClientHeight));
         objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);
         objects->SetViewSize(m_nClientWidth, m_nClientHeight);
         m_pScene = scene;
@@ -77,6 +82,8 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
 
 void CLumadexWnd::OnResized()
 {
+    if (auto* paint = dynamic_cast<PaintModule*>(m_core.FindModule(LUMADEX_MODULE_PAINT)))
+        paint->SetViewSize(static_cast<uint32_t>(m_nClientWidth), static_cast<uint32_t>(m_nClientHeight));
     auto* objects = dynamic_cast<ObjectModule*>(m_core.FindModule(LUMADEX_MODULE_OBJECT));
     if (!objects) return;
     objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);

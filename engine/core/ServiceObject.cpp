@@ -6,22 +6,30 @@
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/InputModule.h"
+#include "engine/core/MusicModule.h"
+#include "engine/core/NameKey.h"
 #include "engine/core/ObjectModule.h"
+#include "engine/core/PaintModule.h"
 #include "engine/core/PictureObject.h"
+#include "engine/core/PpsImage.h"
+#include "engine/core/ResourceModule.h"
 #include "engine/core/RunLog.h"
 #include "engine/core/TimedAnimations.h"
 #include "platform/Cursor.h"
 
-// The paint, resource and music modules and the canvas join the build after this object: until then their
-// operations here find no module and do nothing.
+namespace {
+
+MusicModule* MusicOf(GameCore* core)
+{
+    return core ? dynamic_cast<MusicModule*>(core->FindModule(LUMADEX_MODULE_MUSIC)) : nullptr;
+}
+
+}  // namespace
 
 uint32_t PlayEngineSound(GameCore* core, const char* name, uint32_t times, const EventRecord* record)
 {
-    (void)core;
-    (void)name;
-    (void)times;
-    (void)record;
-    return 0;
+    MusicModule* music = MusicOf(core);
+    return (music && name) ? music->PlaySound(name, times, record) : 0;
 }
 
 std::vector<uint32_t> MakeShadowPixels(const CImageRef& image, int32_t w, int32_t h)
@@ -62,17 +70,17 @@ ObjectModule* CServiceObject::GetObjectModule()
 
 PaintModule* CServiceObject::GetPaintModule()
 {
-    return nullptr;
+    return m_pCore ? dynamic_cast<PaintModule*>(m_pCore->FindModule(LUMADEX_MODULE_PAINT)) : nullptr;
 }
 
 ResourceModule* CServiceObject::GetResourceModule()
 {
-    return nullptr;
+    return m_pCore ? dynamic_cast<ResourceModule*>(m_pCore->FindModule(LUMADEX_MODULE_RESOURCE)) : nullptr;
 }
 
 MusicModule* CServiceObject::GetMusicModule()
 {
-    return nullptr;
+    return MusicOf(m_pCore);
 }
 
 InputModule* CServiceObject::GetInputModule()
@@ -98,6 +106,8 @@ void CServiceObject::SendSystemEvent(EventParam param1, EventParam param2)
 
 int32_t CServiceObject::GetViewWidth()
 {
+    if (PaintModule* paint = GetPaintModule()) return static_cast<int32_t>(paint->GetViewWidth());
+    // Without the engine's paint module the view is the object module's, which the host window sizes alike.
     ObjectModule* objects = GetObjectModule();
     if (!objects) return 0;
     const RECT rc = objects->GetViewRect();
@@ -106,6 +116,7 @@ int32_t CServiceObject::GetViewWidth()
 
 int32_t CServiceObject::GetViewHeight()
 {
+    if (PaintModule* paint = GetPaintModule()) return static_cast<int32_t>(paint->GetViewHeight());
     ObjectModule* objects = GetObjectModule();
     if (!objects) return 0;
     const RECT rc = objects->GetViewRect();
@@ -147,9 +158,13 @@ const char* CServiceObject::GetString(uint32_t index)
 
 // Resources and images.
 
-uint32_t CServiceObject::AddResourceFile(const char* /*path*/, const char* /*name*/)
+uint32_t CServiceObject::AddResourceFile(const char* path, const char* name)
 {
-    return 0;
+    ResourceModule* resources = GetResourceModule();
+    if (!resources || !path) return 0;
+    NameKey key{};
+    resources->AddFile(&key, path, name);
+    return key.rs;
 }
 
 void CServiceObject::AddResourceFolder(const char* path)
@@ -170,35 +185,69 @@ void CServiceObject::LoadResourcePackMemory(const void* block, size_t length)
                              static_cast<ModuleParam>(length));
 }
 
-ImageRefState* CServiceObject::FindResource(ImageRefState* out, const char* name, uint32_t /*frame*/)
+ImageRefState* CServiceObject::FindResource(ImageRefState* out, const char* name, uint32_t frame)
 {
     if (!out) return out;
-    // A miss leaves nothing behind from an earlier state: callers test the record pointer.
-    *out = ImageRefState{};
-    RunLog("res \"%s\" does not exists!", name ? name : "");
+    ImageRefState state{};
+    PaintModule* paint = GetPaintModule();
+    if (paint && name) paint->MakeImageState(&state, name, frame);
+    if (!state.record) {
+        RunLog("res \"%s\" does not exists!", name ? name : "");
+        // A miss leaves nothing behind from an earlier state: callers test the record pointer.
+        state = ImageRefState{};
+    }
+    *out = state;
     return out;
 }
 
-void CServiceObject::UnloadImage(const char* /*name*/, BOOL /*alsoResource*/) {}
+void CServiceObject::UnloadImage(const char* name, BOOL alsoResource)
+{
+    PaintModule* paint = GetPaintModule();
+    if (!paint || !name) return;
+    if (alsoResource) {
+        ImageRefState state{};
+        paint->MakeImageState(&state, name, 0);
+        if (ResourceModule* resources = GetResourceModule()) resources->RemoveEntry(state.key);
+    }
+    paint->FreeImage(name);
+}
 
-BOOL CServiceObject::SaveImage(const char* name, const char* /*path*/)
+BOOL CServiceObject::SaveImage(const char* name, const char* path)
 {
     ImageRefState state;
     FindResource(&state, name, 0);
-    return FALSE;
+    if (!state.record || !path) return FALSE;
+    static const uint8_t PALETTE_BLOCK[32] = {};
+    uint8_t* file = EncodePpsImage(state.record, PALETTE_BLOCK, 6);
+    if (!file) return FALSE;
+    // A file that could not be written is a failure, not a saved image.
+    const int written = SavePpsFile(file, path);
+    delete[] file;
+    return written ? TRUE : FALSE;
 }
 
-const void* CServiceObject::FindResourceEntry(const char* /*name*/)
+const void* CServiceObject::FindResourceEntry(const char* name)
 {
-    return nullptr;
+    ResourceModule* resources = GetResourceModule();
+    if (!resources || !name) return nullptr;
+    const NameKey key = MakeNameKey(name);
+    return resources->HasEntry(key) ? resources->GetEntryData(key) : nullptr;
 }
 
-void CServiceObject::DrawToBackground(const ImageRefState* /*state*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/,
-                                      int32_t /*height*/, double /*angle*/)
+void CServiceObject::DrawToBackground(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      double angle)
 {
+    PaintModule* paint = GetPaintModule();
+    if (!paint || !state) return;
+    if (width <= 0) width = GetViewWidth();
+    if (height <= 0) height = GetViewHeight();
+    paint->DrawToBackground(state, x, y, width, height, angle);
 }
 
-void CServiceObject::FillBackground(uint32_t /*color*/) {}
+void CServiceObject::FillBackground(uint32_t color)
+{
+    if (PaintModule* paint = GetPaintModule()) paint->FillBackground(color);
+}
 
 void CServiceObject::RedrawAll()
 {
@@ -327,17 +376,36 @@ uint32_t CServiceObject::PlaySound(const char* name, uint32_t times, const Event
     return PlayEngineSound(m_pCore, name, times, record);
 }
 
-void CServiceObject::StopSound(uint32_t /*channel*/) {}
+void CServiceObject::StopSound(uint32_t channel)
+{
+    if (MusicModule* music = GetMusicModule()) music->StopChannel(channel);
+}
 
-void CServiceObject::ResumeSound(uint32_t /*channel*/, BOOL /*restart*/) {}
+void CServiceObject::ResumeSound(uint32_t channel, BOOL restart)
+{
+    if (MusicModule* music = GetMusicModule()) music->ResumeChannel(channel, restart ? 1 : 0);
+}
 
-void CServiceObject::PauseSound(uint32_t /*channel*/) {}
+void CServiceObject::PauseSound(uint32_t channel)
+{
+    if (MusicModule* music = GetMusicModule()) music->PauseChannel(channel);
+}
 
-void CServiceObject::UnloadSound(const char* /*name*/) {}
+void CServiceObject::UnloadSound(const char* name)
+{
+    MusicModule* music = GetMusicModule();
+    if (music && name) music->UnloadSound(name);
+}
 
-void CServiceObject::StopAllSounds() {}
+void CServiceObject::StopAllSounds()
+{
+    if (MusicModule* music = GetMusicModule()) music->StopAll();
+}
 
-void CServiceObject::SetSoundOff(BOOL /*off*/) {}
+void CServiceObject::SetSoundOff(BOOL off)
+{
+    if (MusicModule* music = GetMusicModule()) music->SetMute(off ? 1 : 0);
+}
 
 // Groups and stopping: posted, so they keep their order with the events posted around them.
 
