@@ -12,6 +12,7 @@
 #include "engine/core/ObjectModule.h"
 #include "engine/core/RectPanelObject.h"
 #include "engine/core/RunLog.h"
+#include "engine/support/DemoScene.h"
 #include "engine/support/EngineBench.h"
 #include "engine/support/ScriptedModule.h"
 #include "platform/Input.h"
@@ -277,6 +278,54 @@ TEST_F(HostWindowTest, TheTimerTicksTheEngineAndStopsWithTheWindow)
     platform::AdvanceTestClock(100);
     Pump();
     EXPECT_EQ(wnd->ticks, 11);
+}
+
+// The engine's own modules on the headless display: the scene is drawn, animates and answers a click.
+TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
+{
+    using namespace demoscene;
+    SetLumadexModuleFactory(DemoModules);
+    windows.push_back(std::make_unique<CountingWnd>());
+    CountingWnd* wnd = windows.back().get();
+    const RECT rc{0, 0, 320, 240};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    auto* root = new DemoRoot();
+    wnd->Start(root, nullptr);
+    ASSERT_NE(root->m_pButton, nullptr);
+    EXPECT_EQ(root->GetViewWidth(), 320);
+    auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 5) {
+            platform::AdvanceTestClock(5);
+            Pump();
+        }
+    };
+    run(60);
+    GdiSurface screen;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(PICTURE_X, PICTURE_Y), RED);
+    EXPECT_EQ(screen.GetPixel(5, 5), 0x000000u);
+    EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), GREY);
+    const uint32_t firstFrame = screen.GetPixel(SPRITE_X, SPRITE_Y);
+    EXPECT_EQ(firstFrame, GREEN);
+    run(100);
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(SPRITE_X, SPRITE_Y), BLUE);
+
+    wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
+    run(120);
+    wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(BUTTON_X, BUTTON_Y));
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
+    run(120);
+    EXPECT_EQ(root->m_pButton->m_nClicks, 1);
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), YELLOW);
+    EXPECT_EQ(screen.GetPixel(PICTURE_X, PICTURE_Y), RED);
+
+    // A new size reaches the paint module too.
+    wnd->MoveWindow(0, 0, 400, 300);
+    Pump();
+    EXPECT_EQ(root->GetViewWidth(), 400);
+    EXPECT_EQ(root->GetViewHeight(), 300);
 }
 
 }  // namespace
