@@ -424,8 +424,7 @@ TEST(MidiPlayerTest, BrokenFilesAreRefused)
     cases.push_back({"SysEx longer than the track", MakeSmf(0, 96, {sysex.body}), "SysEx event truncated"});
     TrackWriter sysexLength;
     sysexLength.Event(0, {0xF0, 0xFF});
-    cases.push_back(
-        {"SysEx length cut", MakeSmf(0, 96, {sysexLength.body}), "SysEx event truncated (length)"});
+    cases.push_back({"SysEx length cut", MakeSmf(0, 96, {sysexLength.body}), "SysEx event truncated (length)"});
     TrackWriter meta;
     meta.Event(0, {0xFF, 0x01, 0x10, 'a'});
     cases.push_back({"meta longer than the track", MakeSmf(0, 96, {meta.body}), "Meta event truncated"});
@@ -654,8 +653,8 @@ TEST(MidiPlayerTest, FluidSynthRendersANote)
     };
     EXPECT_LE(peakOf(1), 4); // nothing but dither
 
-    synth->ShortMessage(0x0000C0, 0);  // piano
-    synth->ShortMessage(0x7F3C90, 0);  // middle C, loud
+    synth->ShortMessage(0x0000C0, 0); // piano
+    synth->ShortMessage(0x7F3C90, 0); // middle C, loud
     EXPECT_GT(peakOf(8), 100);
     synth.reset();
     EXPECT_EQ(backend.Render(16), std::vector<int16_t>(32, 0)); // the hook is gone with the synthesiser

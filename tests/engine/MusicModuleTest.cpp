@@ -16,6 +16,7 @@
 
 #include "engine/core/AudioBackendRecorder.h"
 #include "engine/core/AudioBackendSdl.h"
+#include "engine/core/MidiOutFluidSynth.h"
 #include "engine/core/MidiOutRecorder.h"
 #include "engine/core/MidiStreamPlayer.h"
 #include "engine/core/MusicModule.h"
@@ -35,8 +36,8 @@ constexpr uint32_t END_CODE = 80000146;
 Bytes TinySong(uint32_t lengthTicks = 10)
 {
     Bytes track = {0x00, 0x90, 60, 100, static_cast<uint8_t>(lengthTicks), 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-    Bytes smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                 static_cast<uint8_t>(track.size())};
+    Bytes smf = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                 1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
     smf.insert(smf.end(), track.begin(), track.end());
     return smf;
 }
@@ -128,11 +129,11 @@ protected:
         return MakeEventRecord(receiver, code, 7, 9);
     }
 
+    MidiOutRecorder m_midi; // outlives the engine, whose MIDI player plays on it
     EngineBench m_bench;
     ScriptedModule* m_pObjects = nullptr;
     AudioBackendRecorder* m_pAudio = nullptr;
     MusicModule* m_pMusic = nullptr;
-    MidiOutRecorder m_midi;
     std::map<std::string, SoundResource> m_mapResources;
     int m_nReads = 0;
 };
@@ -489,6 +490,23 @@ TEST_F(MusicModuleTest, MissingSoundfontLeavesMidiSilentAndSaysSoOnce)
     size_t first = log.find("soundfont");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("soundfont", first + 1), std::string::npos) << log;
+}
+
+TEST_F(MusicModuleTest, MidiPlaysThroughTheSynthesiserOnTheAudioOutput)
+{
+    if (MidiOutFluidSynth::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    m_bench.Core().UnloadModule(LUMADEX_MODULE_MUSIC);
+    auto backend = std::make_unique<AudioBackendRecorder>();
+    AudioBackendRecorder* audio = backend.get();
+    auto* music = new MusicModule(std::move(backend));
+    Wire(music);
+    ASSERT_EQ(m_bench.Load(music), LUMADEX_RETURN_OK);
+    EXPECT_FALSE(audio->HasRenderHook()); // the soundfont is read for the first song only
+    AddSound("Tune", ".mid", TinySong());
+    music->PlaySound("Tune", 1, nullptr);
+    EXPECT_TRUE(audio->HasRenderHook());
+    EXPECT_EQ(m_bench.RunLogText().find("soundfont"), std::string::npos);
+    m_bench.Core().UnloadModule(LUMADEX_MODULE_MUSIC);
 }
 
 namespace {
