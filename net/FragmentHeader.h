@@ -9,11 +9,11 @@ struct FragmentHeader {
     DWORD dwType;          // FRAGMENT_TYPE_*
     DWORD dwFragmentCount; // the sender's per-session fragment counter
     DWORD dwCrcFlag;
-    DWORD dwCrc;           // CRC-32 of the whole unit computed with dwCrcFlag and dwCrc zero
+    DWORD dwCrc; // CRC-32 of the whole unit computed with dwCrcFlag and dwCrc zero
     DWORD dwReserved4;
     DWORD dwReserved5;
-    DWORD dwSequence;      // a response carries its request's sequence
-    DWORD dwIndex;         // from 1 within the message
+    DWORD dwSequence; // a response carries its request's sequence
+    DWORD dwIndex;    // from 1 within the message
     DWORD dwLast;
     DWORD dwReserved9;
     DWORD dwNeedReply;
@@ -25,7 +25,7 @@ static_assert(offsetof(FragmentHeader, dwCrcFlag) == 8 && offsetof(FragmentHeade
 static_assert(offsetof(FragmentHeader, dwSequence) == 24 && offsetof(FragmentHeader, dwIndex) == 28);
 static_assert(offsetof(FragmentHeader, dwLast) == 32 && offsetof(FragmentHeader, dwNeedReply) == 40);
 
-constexpr DWORD FRAGMENT_TYPE_MESSAGE = 1;  // a request, or a notification
+constexpr DWORD FRAGMENT_TYPE_MESSAGE = 1; // a request, or a notification
 constexpr DWORD FRAGMENT_TYPE_RESPONSE = 2;
 
 constexpr DWORD FRAGMENT_CHUNK_LIMIT = 4000;

@@ -46,10 +46,17 @@ BOOL CZebAes::SetKey(const BYTE* pKey, DWORD nBits)
     if (!pKey) return FALSE;
     const EVP_CIPHER* pCipher = nullptr;
     switch (nBits) {
-    case 128: pCipher = EVP_aes_128_ecb(); break;
-    case 192: pCipher = EVP_aes_192_ecb(); break;
-    case 256: pCipher = EVP_aes_256_ecb(); break;
-    default: return FALSE;
+    case 128:
+        pCipher = EVP_aes_128_ecb();
+        break;
+    case 192:
+        pCipher = EVP_aes_192_ecb();
+        break;
+    case 256:
+        pCipher = EVP_aes_256_ecb();
+        break;
+    default:
+        return FALSE;
     }
     auto pSchedule = std::make_unique<Schedule>();
     pSchedule->pCipher = pCipher;
@@ -65,7 +72,8 @@ static BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE
         size_t nChunk = nBlocks > (INT_MAX / 16) ? (INT_MAX / 16) : nBlocks;
         int nOut = 0;
         int nIn = static_cast<int>(nChunk * 16);
-        int ok = bEncrypt ? EVP_EncryptUpdate(pCtx, pOut, &nOut, pIn, nIn) : EVP_DecryptUpdate(pCtx, pOut, &nOut, pIn, nIn);
+        int ok =
+            bEncrypt ? EVP_EncryptUpdate(pCtx, pOut, &nOut, pIn, nIn) : EVP_DecryptUpdate(pCtx, pOut, &nOut, pIn, nIn);
         if (ok != 1 || nOut != nIn) return FALSE;
         pIn += nIn;
         pOut += nIn;

@@ -110,7 +110,8 @@ FragmentHeader CZebFraming::ReadHeader(const BYTE* pUnit)
 {
     FragmentHeader header;
     DWORD* pWords = &header.dwType;
-    for (int i = 0; i < 13; ++i) pWords[i] = ReadLE32(pUnit + UNIT_HEADER_OFFSET + 4 * i);
+    for (int i = 0; i < 13; ++i)
+        pWords[i] = ReadLE32(pUnit + UNIT_HEADER_OFFSET + 4 * i);
     return header;
 }
 

@@ -37,7 +37,10 @@ public:
     // Verifies the CRC in place (words 2 and 3 are zeroed) when the unit carries one.
     static UnitCheck CheckUnit(BYTE* pUnit, size_t nUnitLength);
     // L that can be waited for; any other value means the stream cannot be followed.
-    static bool IsLengthBounded(LONG nLength) { return nLength > 0 && static_cast<DWORD>(nLength) <= FRAGMENT_MAX_UNIT; }
+    static bool IsLengthBounded(LONG nLength)
+    {
+        return nLength > 0 && static_cast<DWORD>(nLength) <= FRAGMENT_MAX_UNIT;
+    }
     static FragmentHeader ReadHeader(const BYTE* pUnit);
 
     // The assembled buffer is [NetPacketHead][u32 n][chunk]...; on success both records are filled.

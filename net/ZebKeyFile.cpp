@@ -6,6 +6,8 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/Path.h"
+
 namespace {
 
 constexpr size_t MAX_FILE = 64 * 1024;
@@ -13,8 +15,10 @@ constexpr size_t MAX_FILE = 64 * 1024;
 std::string Trim(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -25,8 +29,10 @@ bool ParseHexKey(const std::string& text, BYTE* pOut)
         int v = 0;
         for (int k = 0; k < 2; ++k) {
             char c = text[2 * i + k];
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0) return false;
             v = v * 16 + d;
         }
@@ -61,7 +67,8 @@ BOOL CZebKeyFile::Load(const std::string& strPath, std::string& strError)
     std::string text;
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0 && text.size() <= MAX_FILE) text.append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0 && text.size() <= MAX_FILE)
+        text.append(chunk, n);
     std::fclose(pFile);
     if (text.size() > MAX_FILE) {
         OPENSSL_cleanse(text.data(), text.size());
@@ -72,6 +79,25 @@ BOOL CZebKeyFile::Load(const std::string& strPath, std::string& strError)
     OPENSSL_cleanse(text.data(), text.size());
     OPENSSL_cleanse(chunk, sizeof(chunk));
     return bOk;
+}
+
+std::string CZebKeyFile::GetDefaultPath()
+{
+    std::string strFolder = GetPlatformFolderPosix();
+    if (strFolder.empty()) return std::string();
+    if (strFolder.back() != '/') strFolder += '/';
+    return strFolder + FILE_NAME;
+}
+
+BOOL CZebKeyFile::LoadFromPlatformFolder(std::string& strError)
+{
+    std::string strPath = GetDefaultPath();
+    if (strPath.empty()) {
+        Clear();
+        strError = "the platform folder is not available, so the key file cannot be read";
+        return FALSE;
+    }
+    return Load(strPath, strError);
 }
 
 BOOL CZebKeyFile::Parse(const std::string& strText, const std::string& strSource, std::string& strError)

@@ -23,6 +23,9 @@ public:
     // A missing file, a missing or malformed PacketCipherKey, or a malformed HallIpcKey fail with a text that
     // names the file and the setting, never a key.
     BOOL Load(const std::string& strPath, std::string& strError);
+    // The key file of the platform folder.
+    BOOL LoadFromPlatformFolder(std::string& strError);
+    static std::string GetDefaultPath();
     // Parses the file's text; strSource names it in errors.
     BOOL Parse(const std::string& strText, const std::string& strSource, std::string& strError);
 

@@ -59,7 +59,8 @@ BOOL CZebPacketCodec::ZipStage(CZebBuffer& buffer, DWORD dwMode)
         if (m_dwCompressFlags != 0) {
             std::vector<BYTE> out;
             DWORD nOut = 0;
-            if (RunCompressor(buffer.GetData(), static_cast<DWORD>(n), out, &nOut, m_dwCompressFlags | CODEC_MODE_ENCODE)) {
+            if (RunCompressor(buffer.GetData(), static_cast<DWORD>(n), out, &nOut,
+                              m_dwCompressFlags | CODEC_MODE_ENCODE)) {
                 WrapStage(buffer, m_dwCompressFlags, static_cast<DWORD>(n), out.data(), out.size());
                 return TRUE;
             }
@@ -97,10 +98,12 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
         }
         DWORD nOut = 0;
         DWORD dwFlags = m_dwCipherFlags | CODEC_MODE_ENCODE;
-        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), nullptr, &nOut, dwFlags))
+        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), nullptr, &nOut,
+                                      dwFlags))
             return FALSE;
         std::vector<BYTE> out(nOut);
-        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), out.data(), &nOut, dwFlags))
+        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), out.data(), &nOut,
+                                      dwFlags))
             return FALSE;
         WrapStage(buffer, m_dwCipherFlags, static_cast<DWORD>(n), out.data(), out.size());
         return TRUE;
@@ -118,7 +121,8 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     DWORD dwFlags = header.dwFlags | CODEC_MODE_DECODE;
     const BYTE* pIn = buffer.GetData(sizeof(CodecStageHeader));
     DWORD nOut = 0;
-    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), nullptr, &nOut, dwFlags) || nOut == 0)
+    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), nullptr, &nOut, dwFlags) ||
+        nOut == 0)
         return FALSE;
     std::vector<BYTE> out(nOut);
     if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), out.data(), &nOut, dwFlags))

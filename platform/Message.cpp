@@ -183,6 +183,31 @@ bool GetOrPeek(MSG* pMsg, HWND hWnd, UINT nMin, UINT nMax, bool bRemove, bool bW
     return r != Retrieved::None;
 }
 
+// Lock held.
+DWORD QueueStatusLocked(WindowSystem& ws, MessageQueue* pQueue)
+{
+    DWORD dwStatus = 0;
+    for (const PostedMessage& pm : pQueue->m_posted) {
+        if (!pm.bInput) {
+            dwStatus |= QS_POSTMESSAGE;
+        } else if (pm.msg.message == WM_MOUSEMOVE) {
+            dwStatus |= QS_MOUSEMOVE;
+        } else if (IsMouseMessage(pm.msg.message) || pm.msg.message == WM_MOUSEWHEEL) {
+            dwStatus |= QS_MOUSEBUTTON;
+        } else {
+            dwStatus |= QS_KEY;
+        }
+    }
+    if (pQueue->m_bQuit) dwStatus |= QS_POSTMESSAGE;
+    if (!pQueue->m_sent.empty() || !pQueue->m_tasks.empty()) dwStatus |= QS_SENDMESSAGE;
+    if (FindPaintWindow(ws, pQueue, nullptr)) dwStatus |= QS_PAINT;
+    const uint64_t now = ws.NowMs();
+    for (const TimerRecord& t : pQueue->m_timers) {
+        if (now >= t.nDue) dwStatus |= QS_TIMER;
+    }
+    return dwStatus;
+}
+
 void Push(MessageQueue* pQueue, const MSG& msg, bool bInput)
 {
     pQueue->m_posted.push_back(PostedMessage{msg, bInput});
@@ -190,6 +215,27 @@ void Push(MessageQueue* pQueue, const MSG& msg, bool bInput)
 }
 
 } // namespace
+
+class QueueSignal : public WaitableObject {
+public:
+    bool IsSignalledLocked() const override { return m_bSignalled; }
+    void AcquireLocked() override { m_bSignalled = false; }
+    void Notify() { WakeWaitersLocked(); }
+    bool m_bSignalled = false;
+};
+
+void SignalQueue(QueueSignal* pSignal)
+{
+    std::lock_guard<std::mutex> lock(WaitableObject::StateLock());
+    pSignal->m_bSignalled = true;
+    pSignal->Notify();
+}
+
+void ResetQueueSignal(QueueSignal* pSignal)
+{
+    std::lock_guard<std::mutex> lock(WaitableObject::StateLock());
+    pSignal->m_bSignalled = false;
+}
 
 DWORD CurrentThreadId() { return GetCurrentThreadId(); }
 
@@ -237,7 +283,7 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
     if (pSent->fnReply) {
         auto fn = std::move(pSent->fnReply);
         lock.unlock();
-        fn(pSent->bAbandoned ? 0 : lResult);
+        fn(!pSent->bAbandoned, pSent->bAbandoned ? 0 : lResult);
         lock.lock();
     }
     return true;
@@ -330,7 +376,7 @@ ThreadQueueHolder::~ThreadQueueHolder()
             if (pSent->fnReply) {
                 auto fn = std::move(pSent->fnReply);
                 lock.unlock();
-                fn(0);
+                fn(false, 0);
                 lock.lock();
             }
         }
@@ -521,27 +567,58 @@ DWORD GetQueueStatus(UINT flags)
 {
     WindowSystem& ws = WindowSystem::Get();
     std::lock_guard<std::mutex> lock(ws.m_mutex);
-    MessageQueue* pQueue = CurrentQueue(true);
-    DWORD dwStatus = 0;
-    for (const PostedMessage& pm : pQueue->m_posted) {
-        if (!pm.bInput) {
-            dwStatus |= QS_POSTMESSAGE;
-        } else if (pm.msg.message == WM_MOUSEMOVE) {
-            dwStatus |= QS_MOUSEMOVE;
-        } else if (IsMouseMessage(pm.msg.message) || pm.msg.message == WM_MOUSEWHEEL) {
-            dwStatus |= QS_MOUSEBUTTON;
-        } else {
-            dwStatus |= QS_KEY;
+    return QueueStatusLocked(ws, CurrentQueue(true)) & flags;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask)
+{
+    if (nCount >= MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles)) return WAIT_FAILED;
+    std::shared_ptr<platform::WaitableObject> held[MAXIMUM_WAIT_OBJECTS];
+    platform::WaitableObject* objects[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < nCount; ++i) {
+        held[i] = platform::LookupHandle(pHandles[i]);
+        if (!held[i]) return WAIT_FAILED;
+        objects[i] = held[i].get();
+    }
+    WindowSystem& ws = WindowSystem::Get();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        DWORD dwSlice = INFINITE;
+        {
+            std::unique_lock<std::mutex> lock(ws.m_mutex);
+            MessageQueue* pQueue = CurrentQueue(true);
+            while (ProcessIncoming(lock, pQueue)) {
+            }
+            if (QueueStatusLocked(ws, pQueue) & dwWakeMask) return WAIT_OBJECT_0 + nCount;
+            if (!pQueue->m_pSignal) pQueue->m_pSignal = std::make_shared<QueueSignal>();
+            ResetQueueSignal(pQueue->m_pSignal.get());
+            held[nCount] = pQueue->m_pSignal;
+            objects[nCount] = pQueue->m_pSignal.get();
+            if ((dwWakeMask & QS_TIMER) && !pQueue->m_timers.empty()) {
+                // A timer falls due without an arrival: wake for it.
+                uint64_t nNext = UINT64_MAX;
+                for (const TimerRecord& t : pQueue->m_timers) nNext = std::min(nNext, t.nDue);
+                const uint64_t now = ws.NowMs();
+                dwSlice = IsTestClockSet() ? 2 : static_cast<DWORD>(nNext > now ? std::min<uint64_t>(nNext - now, 60000) : 0);
+            }
         }
+        if (dwMilliseconds != INFINITE) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed >= dwMilliseconds) return WAIT_TIMEOUT;
+            dwSlice = std::min<DWORD>(dwSlice, dwMilliseconds - static_cast<DWORD>(elapsed));
+        }
+        DWORD r;
+        if (fWaitAll && nCount > 0) {
+            // All objects, looking at the queue between short waits.
+            r = platform::WaitForObjects(objects, nCount, TRUE, std::min<DWORD>(dwSlice, 5));
+            if (r == WAIT_OBJECT_0) return r;
+        } else {
+            r = platform::WaitForObjects(objects, nCount + 1, FALSE, dwSlice);
+            if (r != WAIT_TIMEOUT && r != WAIT_OBJECT_0 + nCount) return r;
+        }
+        if (r == WAIT_FAILED) return r;
     }
-    if (pQueue->m_bQuit) dwStatus |= QS_POSTMESSAGE;
-    if (!pQueue->m_sent.empty() || !pQueue->m_tasks.empty()) dwStatus |= QS_SENDMESSAGE;
-    if (FindPaintWindow(ws, pQueue, nullptr)) dwStatus |= QS_PAINT;
-    const uint64_t now = ws.NowMs();
-    for (const TimerRecord& t : pQueue->m_timers) {
-        if (now >= t.nDue) dwStatus |= QS_TIMER;
-    }
-    return dwStatus & flags;
 }
 
 DWORD GetMessageTime()

@@ -2,6 +2,7 @@
 // Window messages and the per-thread message queue: posting, sending, retrieving and dispatching.
 
 #include "platform/Handles.h"
+#include "platform/Waitable.h"
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -122,6 +123,10 @@ LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageTimeout(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
                            DWORD_PTR* lpdwResult);
 void PostQuitMessage(int nExitCode);
+// Waits for one of the objects (or all, with fWaitAll) or for the queue to hold something of dwWakeMask;
+// WAIT_OBJECT_0 + nCount means the queue. Messages other threads send are handled during the wait.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 BOOL InSendMessage();
 DWORD GetQueueStatus(UINT flags);
 DWORD GetMessageTime();

@@ -10,13 +10,15 @@ const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                        CWnd* pParentWnd, LPCSTR /*lpszMenuName*/, DWORD dwExStyle, void* /*pContext*/)
 {
-    int x = rect.left;
-    int y = rect.top;
-    int w = rect.right - rect.left;
-    int h = rect.bottom - rect.top;
-    if (rect.left == CW_USEDEFAULT) {
-        x = y = CW_USEDEFAULT;
-        w = h = CW_USEDEFAULT;
+    int x = CW_USEDEFAULT;
+    int y = CW_USEDEFAULT;
+    int w = CW_USEDEFAULT;
+    int h = CW_USEDEFAULT;
+    if (rect.left != CW_USEDEFAULT) {
+        x = rect.left;
+        y = rect.top;
+        w = rect.right - rect.left;
+        h = rect.bottom - rect.top;
     }
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, w, h,
                     pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr);

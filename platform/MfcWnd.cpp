@@ -17,9 +17,10 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 namespace {
 
-std::mutex g_mapMutex;
-std::map<HWND, CWnd*> g_permanent;
-std::map<HWND, std::unique_ptr<CWnd>> g_temporary;
+// Never destroyed: windows may outlive static destruction on threads that are still running.
+std::mutex& g_mapMutex = *new std::mutex;
+std::map<HWND, CWnd*>& g_permanent = *new std::map<HWND, CWnd*>;
+std::map<HWND, std::unique_ptr<CWnd>>& g_temporary = *new std::map<HWND, std::unique_ptr<CWnd>>;
 
 struct CurrentMessage {
     UINT message;
@@ -64,12 +65,21 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 {
     if (!hWnd) return nullptr;
     if (CWnd* p = FromHandlePermanent(hWnd)) return p;
-    const bool bLive = ::IsWindow(hWnd);
     std::lock_guard<std::mutex> lock(g_mapMutex);
     auto it = g_temporary.find(hWnd);
     if (it != g_temporary.end()) return it->second.get();
-    // Dead handles still get an object, so that callers comparing or reading m_hWnd stay safe.
-    (void)bLive;
+    // Dead handles still get an object, so that callers comparing or reading m_hWnd stay safe; objects of windows
+    // that are gone are dropped now and then.
+    if (g_temporary.size() > 256) {
+        for (auto itOld = g_temporary.begin(); itOld != g_temporary.end();) {
+            if (!::IsWindow(itOld->first)) {
+                itOld->second->m_hWnd = nullptr;
+                itOld = g_temporary.erase(itOld);
+            } else {
+                ++itOld;
+            }
+        }
+    }
     auto p = std::unique_ptr<CWnd>(new CWnd());
     p->m_hWnd = hWnd;
     CWnd* pRaw = p.get();

@@ -5,6 +5,7 @@
 // Option levels and names take this system's values: no record carries them. Include this header after any
 // POSIX socket header.
 
+#include "platform/Handles.h"
 #include "platform/Types.h"
 
 using SOCKET = UINT;
@@ -54,9 +55,18 @@ constexpr int WSANOTINITIALISED = 10093;
 constexpr int WSAHOST_NOT_FOUND = 11001;
 constexpr int WSANO_DATA = 11004;
 
-constexpr LPARAM WSAMAKESELECTREPLY(WORD wEvent, WORD wError) { return MAKELPARAM(wEvent, wError); }
-constexpr WORD WSAGETSELECTEVENT(LPARAM lParam) { return LOWORD(static_cast<DWORD_PTR>(lParam)); }
-constexpr WORD WSAGETSELECTERROR(LPARAM lParam) { return HIWORD(static_cast<DWORD_PTR>(lParam)); }
+constexpr LPARAM WSAMAKESELECTREPLY(WORD wEvent, WORD wError)
+{
+    return MAKELPARAM(wEvent, wError);
+}
+constexpr WORD WSAGETSELECTEVENT(LPARAM lParam)
+{
+    return LOWORD(static_cast<DWORD_PTR>(lParam));
+}
+constexpr WORD WSAGETSELECTERROR(LPARAM lParam)
+{
+    return HIWORD(static_cast<DWORD_PTR>(lParam));
+}
 
 namespace winsock {
 
@@ -143,10 +153,16 @@ char* inet_ntoa(in_addr in);
 
 // Under optimisation the POSIX headers make these macros; a file that includes both uses the macros.
 #ifndef htons
-constexpr USHORT htons(USHORT v) { return static_cast<USHORT>((v >> 8) | (v << 8)); }
+constexpr USHORT htons(USHORT v)
+{
+    return static_cast<USHORT>((v >> 8) | (v << 8));
+}
 #endif
 #ifndef ntohs
-constexpr USHORT ntohs(USHORT v) { return static_cast<USHORT>((v >> 8) | (v << 8)); }
+constexpr USHORT ntohs(USHORT v)
+{
+    return static_cast<USHORT>((v >> 8) | (v << 8));
+}
 #endif
 #ifndef htonl
 constexpr ULONG htonl(ULONG v)
@@ -185,5 +201,8 @@ int WSACleanup();
 int WSAGetLastError();
 void WSASetLastError(int iError);
 int closesocket(SOCKET s);
+// Makes the socket non-blocking and posts wMsg (wParam the socket, lParam WSAMAKESELECTREPLY(event, error)) to
+// hWnd for the selected events. lEvent 0 stops the notices.
+int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent);
 // cmd FIONBIO with *argp non-zero makes the socket non-blocking.
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);

@@ -3,12 +3,14 @@
 #include "platform/Cursor.h"
 #include "platform/Gdi.h"
 #include "platform/Input.h"
+#include "platform/MfcStatic.h"
 #include "platform/IpcLink.h"
 #include "platform/CodePage.h"
 #include "platform/WindowSystem.h"
 #include "platform/backend/DisplayBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <unistd.h>
@@ -27,9 +29,39 @@ std::string LowerName(LPCSTR psz)
     return s;
 }
 
+std::atomic<StaticTextPainter> g_pfnStaticPainter{nullptr};
+
+// Static controls: the parent chooses the colours, the program's painter draws the text.
 LRESULT StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProc(hWnd, uMsg, wParam, lParam);
+    if (uMsg != WM_PAINT) return DefWindowProc(hWnd, uMsg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hWnd, &ps);
+    if (hdc) {
+        SetBkMode(hdc, OPAQUE);
+        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+        HWND hParent = GetParent(hWnd);
+        auto hbr = reinterpret_cast<HBRUSH>(
+            hParent ? SendMessage(hParent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hWnd))
+                    : 0);
+        RECT rc;
+        GetClientRect(hWnd, &rc);
+        // No brush from the parent: the dialog's face colour. A null brush keeps what lies below.
+        if (!hbr) hbr = GetSysColorBrush(COLOR_BTNFACE);
+        FillRect(hdc, &rc, hbr);
+        const int nOldMode = SetBkMode(hdc, OPAQUE);
+        SetBkMode(hdc, nOldMode);
+        const COLORREF text = SetTextColor(hdc, 0);
+        SetTextColor(hdc, text);
+        if (StaticTextPainter pfn = g_pfnStaticPainter.load()) {
+            char szText[1024];
+            GetWindowText(hWnd, szText, sizeof(szText));
+            pfn(hWnd, hdc, rc, szText, static_cast<DWORD>(GetWindowLongPtr(hWnd, GWL_STYLE)), text,
+                nOldMode == TRANSPARENT);
+        }
+        EndPaint(hWnd, &ps);
+    }
+    return 0;
 }
 
 // Controls every dialog may hold.
@@ -122,9 +154,11 @@ void ResizeSurface(WindowRecord* p)
     }
 }
 
+// What the system invalidates (showing, sizing) is erased first, unlike what the program invalidates.
 void InvalidateWhole(WindowRecord* p)
 {
     p->rcUpdate = RECT{0, 0, Width(p->rcWindow), Height(p->rcWindow)};
+    p->bErase = true;
     if (p->pQueue) p->pQueue->Wake();
 }
 
@@ -219,6 +253,9 @@ void Activate(HWND h)
 }
 
 } // namespace
+
+void SetStaticTextPainter(StaticTextPainter pfn) { g_pfnStaticPainter = pfn; }
+StaticTextPainter GetStaticTextPainter() { return g_pfnStaticPainter.load(); }
 
 void SetThreadCreateHook(CreateHook pfnHook, void* pContext)
 {

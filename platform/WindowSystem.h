@@ -19,6 +19,9 @@ namespace platform {
 
 class DisplayBackend;
 class MessageQueue;
+class QueueSignal;
+// Signals the waitable object of a queue; takes the wait lock (after the window lock, never before).
+void SignalQueue(QueueSignal* pSignal);
 
 struct ClassRecord {
     std::string strName;
@@ -52,7 +55,8 @@ struct SentMessage {
     // WM_COPYDATA travels as a copy, so a sender that gave up leaves nothing dangling.
     std::vector<uint8_t> payload;
     COPYDATASTRUCT cds{};
-    std::function<void(LRESULT)> fnReply;
+    // Answers a sender in another process: whether the window got the message, and its result.
+    std::function<void(bool, LRESULT)> fnReply;
 };
 
 struct WindowRecord {
@@ -94,15 +98,14 @@ public:
     int m_nInSend = 0;
     DWORD m_dwLastMessageTime = 0;
     POINT m_ptLastMessage{};
-    uint64_t m_nArrivals = 0;
-    // Called with the lock held on every arrival: lets a wait on other objects join the queue.
-    std::vector<std::function<void()>> m_wakeHooks;
+    // Lets a wait on kernel objects wake for the queue (MsgWaitForMultipleObjects).
+    std::shared_ptr<QueueSignal> m_pSignal;
 
+    // Lock held: something arrived or became due.
     void Wake()
     {
-        ++m_nArrivals;
         m_cvWake.notify_all();
-        for (auto& fn : m_wakeHooks) fn();
+        if (m_pSignal) SignalQueue(m_pSignal.get());
     }
 };
 
@@ -130,6 +133,7 @@ public:
     uint64_t NowMs();
 
     DisplayBackend* Backend();
+    DisplayBackend* PeekBackend(); // without choosing one
     void SetBackend(std::unique_ptr<DisplayBackend> pBackend);
 
     // Lock held.

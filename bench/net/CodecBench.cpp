@@ -18,7 +18,8 @@ const BYTE KEY[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7
 std::vector<BYTE> Body(size_t n)
 {
     std::vector<BYTE> body(n);
-    for (size_t i = 0; i < n; ++i) body[i] = static_cast<BYTE>(i * 131 + 7);
+    for (size_t i = 0; i < n; ++i)
+        body[i] = static_cast<BYTE>(i * 131 + 7);
     return body;
 }
 
@@ -54,7 +55,8 @@ void BM_RawAesEcbWithCopies(benchmark::State& state)
         EVP_CIPHER_CTX_set_padding(dec, 0);
         EVP_DecryptUpdate(dec, back.data(), &n, ct.data(), static_cast<int>(nCipher));
         // One copy per stage and direction.
-        for (int k = 0; k < 4; ++k) std::memcpy(copy.data(), back.data(), nCipher);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(copy.data(), back.data(), nCipher);
         benchmark::DoNotOptimize(copy.data());
     }
     EVP_CIPHER_CTX_free(enc);

@@ -1,10 +1,12 @@
-// The table view's hints over one hand: which cards may be played now, the defence hint, the throw-in hint and
-// the picker over a searched list, for a full hand (8 cards) and for hands grown by taking the table.
+// The table view's hints over one hand: which cards may be played now, the defence hint, the throw-in hint, the
+// combination search with its picker on a temporary rules table, for a full hand (8 cards) and for hands grown by
+// taking the table.
 
 #include "game/rules/CardModel.h"
 #include "game/rules/Combination.h"
 #include "game/rules/PlayLegality.h"
 #include "game/rules/TableRandom.h"
+#include "game/rules/VeskTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,5 +126,32 @@ void BM_PickBeatingCombination(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PickBeatingCombination);
+
+// As the view builds a hint from combinations: a rules table on the stack, the search over the hand with every
+// kind the view asks for, then the entry that beats the table's last combination.
+void BM_CombinationHint(benchmark::State& state)
+{
+    Deal deal = MakeDeal(static_cast<int>(state.range(0)), 0);
+    std::vector<int32_t> hand(CARDS_PER_DECK, -1);
+    int n = 0;
+    for (int32_t card = 0; card < CARDS_PER_DECK; ++card) {
+        if (deal.bInHand[card]) hand[n++] = card;
+    }
+    CombinationEntry target;
+    ClearCombinationEntry(&target);
+    target.nKind = COMBO_SINGLE;
+    target.nKindMask = COMBO_SINGLE;
+    target.nValue = 2;
+    target.nLength = 1;
+    for (auto _ : state) {
+        CVeskTable table;
+        CombinationList list;
+        ClearCombinationList(&list);
+        table.FindCombination(0, hand.data(), CARDS_PER_DECK, &list, COMBO_MASK_FOUR_JOKERS);
+        benchmark::DoNotOptimize(table.PickBeatingCombination(&target, &list));
+        benchmark::DoNotOptimize(list.nCount);
+    }
+}
+BENCHMARK(BM_CombinationHint)->Arg(8)->Arg(24)->Arg(40);
 
 } // namespace

@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     ServerTransport server;
+    server.SetLogHandler([](const std::string& line) { std::fprintf(stderr, "vesk-server: %s\n", line.c_str()); });
     if (!server.Start(options, strError)) {
         std::fprintf(stderr, "vesk-server: %s\n", strError.c_str());
         return 1;

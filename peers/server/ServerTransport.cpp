@@ -104,7 +104,8 @@ struct ServerTransport::Impl {
         LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pSession->NextSequence()
                                                                             : static_cast<LONG>(dwSequence);
         if (!c.pSession->BuildUnits(framed, dwType, nSequence, FALSE, options.bCrc, built)) return units;
-        for (CZebBuffer& b : built) units.emplace_back(b.GetData(), b.GetData() + b.GetSize());
+        for (CZebBuffer& b : built)
+            units.emplace_back(b.GetData(), b.GetData() + b.GetSize());
         return units;
     }
 
@@ -113,7 +114,8 @@ struct ServerTransport::Impl {
     {
         auto it = connections.find(dwConnectionId);
         if (it == connections.end() || it->second->bDrop || units.empty()) return FALSE;
-        for (const auto& u : units) it->second->out.insert(it->second->out.end(), u.begin(), u.end());
+        for (const auto& u : units)
+            it->second->out.insert(it->second->out.end(), u.begin(), u.end());
         return TRUE;
     }
 
@@ -141,7 +143,7 @@ BOOL ServerTransport::Start(const ServerOptions& options, std::string& strError)
     }
     d.options = options;
     d.bStop = false;
-    struct sockaddr_in addr{};
+    struct sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(options.nPort);
     if (::inet_pton(AF_INET, options.strHost.c_str(), &addr.sin_addr) != 1) {
@@ -153,8 +155,8 @@ BOOL ServerTransport::Start(const ServerOptions& options, std::string& strError)
     ::setsockopt(d.listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     if (d.listenFd < 0 || ::bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
         ::listen(d.listenFd, 16) != 0) {
-        strError = "cannot listen on " + options.strHost + ":" + std::to_string(options.nPort) + ": " +
-                   std::strerror(errno);
+        strError =
+            "cannot listen on " + options.strHost + ":" + std::to_string(options.nPort) + ": " + std::strerror(errno);
         if (d.listenFd >= 0) ::close(d.listenFd);
         d.listenFd = -1;
         return FALSE;
@@ -232,8 +234,8 @@ BOOL ServerTransport::PushNotification(DWORD dwConnectionId, DWORD dwMessageId, 
         std::lock_guard<std::mutex> guard(d.lock);
         auto it = d.connections.find(dwConnectionId);
         if (it == d.connections.end()) return FALSE;
-        Units units = d.Encode(*it->second, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, pBody, nBodyLength,
-                               FRAGMENT_CHUNK_LIMIT);
+        Units units =
+            d.Encode(*it->second, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, pBody, nBodyLength, FRAGMENT_CHUNK_LIMIT);
         bOk = d.QueueLocked(dwConnectionId, units);
     }
     if (bOk) d.Wake();
@@ -242,7 +244,8 @@ BOOL ServerTransport::PushNotification(DWORD dwConnectionId, DWORD dwMessageId, 
 
 void ServerTransport::Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength)
 {
-    for (DWORD id : GetConnectionIds()) PushNotification(id, dwMessageId, pBody, nBodyLength);
+    for (DWORD id : GetConnectionIds())
+        PushNotification(id, dwMessageId, pBody, nBodyLength);
 }
 
 BOOL ServerTransport::DropConnection(DWORD dwConnectionId)
@@ -289,8 +292,19 @@ BOOL ServerTransport::SendNotificationWithBadCrc(DWORD dwConnectionId, DWORD dwM
     if (ReadLE32(&u[12]) == 0) CZebFraming::ApplyCrc(u.data(), u.size());
     u.back() ^= 0x40;
     std::vector<BYTE> all;
-    for (auto& x : units) all.insert(all.end(), x.begin(), x.end());
+    for (auto& x : units)
+        all.insert(all.end(), x.begin(), x.end());
     return SendRaw(dwConnectionId, all);
+}
+
+BOOL ServerTransport::SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId)
+{
+    Units units = BuildUnits(dwConnectionId, FRAGMENT_TYPE_MESSAGE, 0, dwMessageId, nullptr, 0);
+    if (units.empty()) return FALSE;
+    std::vector<BYTE>& u = units.front();
+    WriteLE32(&u[UNIT_CHUNK_LENGTH_OFFSET], ReadLE32(&u[UNIT_CHUNK_LENGTH_OFFSET]) - 1);
+    CZebFraming::ApplyCrc(u.data(), u.size());
+    return SendRaw(dwConnectionId, u);
 }
 
 BOOL ServerTransport::SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength)
@@ -364,7 +378,8 @@ void ServerTransport::Impl::Run()
                 if (left < static_cast<ULONGLONG>(nTimeout)) nTimeout = static_cast<int>(left);
             }
         }
-        for (DWORD id : dropped) CloseConnection(id);
+        for (DWORD id : dropped)
+            CloseConnection(id);
         if (!dropped.empty()) continue;
 
         int rc = ::poll(fds.data(), fds.size(), nTimeout);
@@ -466,8 +481,13 @@ void ServerTransport::Impl::OnReadable(Connection& c)
     }
     if (c.bGreeted) {
         std::vector<AssembledMessage> done;
-        if (!c.pSession->ProcessReceived(done)) Log("connection " + std::to_string(c.dwId) + ": bad fragment");
-        for (AssembledMessage& m : done) OnRequest(c, m);
+        // Each failed pass drops the unit that failed; what follows it is read at once.
+        while (!c.pSession->ProcessReceived(done)) {
+            Log("connection " + std::to_string(c.dwId) + ": bad fragment");
+            if (c.pSession->IsDesynchronised()) break;
+        }
+        for (AssembledMessage& m : done)
+            OnRequest(c, m);
         if (c.pSession->IsDesynchronised()) bClosed = true;
     }
     if (bClosed) {

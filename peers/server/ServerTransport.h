@@ -19,10 +19,10 @@ struct ServerRequest {
 };
 
 struct ServerReply {
-    BOOL bSend = TRUE;        // FALSE withholds the reply: the client runs into its time-out
+    BOOL bSend = TRUE; // FALSE withholds the reply: the client runs into its time-out
     DWORD dwResultCode = 10;
     std::vector<BYTE> body;
-    DWORD dwDelayMs = 0;      // the reply leaves this much later
+    DWORD dwDelayMs = 0; // the reply leaves this much later
 };
 
 struct ServerOptions {
@@ -65,11 +65,13 @@ public:
     // Fault knobs.
     BOOL SendRaw(DWORD dwConnectionId, const std::vector<BYTE>& bytes);
     // The units of a message as this server would send it; tests alter them and use SendRaw.
-    std::vector<std::vector<BYTE>> BuildUnits(DWORD dwConnectionId, DWORD dwType, DWORD dwSequence,
-                                              DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
-                                              DWORD nChunkLimit = 4000);
+    std::vector<std::vector<BYTE>> BuildUnits(DWORD dwConnectionId, DWORD dwType, DWORD dwSequence, DWORD dwMessageId,
+                                              const void* pBody, DWORD nBodyLength, DWORD nChunkLimit = 4000);
     BOOL SendNotificationWithBadCrc(DWORD dwConnectionId, DWORD dwMessageId);
+    // A length word with that many zero bytes behind it (at most 64 when the length is beyond any unit).
     BOOL SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength);
+    // A notification whose chunk length word disagrees with its unit length (the CRC still matches).
+    BOOL SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId);
 
     std::vector<ServerRequest> GetRequests() const;
     BOOL WaitForRequests(size_t nCount, DWORD dwTimeoutMs) const;

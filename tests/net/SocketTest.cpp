@@ -18,7 +18,7 @@ struct Listener {
     Listener()
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a{};
+        struct ::sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));

@@ -11,7 +11,8 @@ namespace {
 std::vector<BYTE> Hex(const char* text)
 {
     std::vector<BYTE> out;
-    for (const char* p = text; p[0] && p[1]; p += 2) out.push_back(static_cast<BYTE>(std::stoi(std::string(p, 2), nullptr, 16)));
+    for (const char* p = text; p[0] && p[1]; p += 2)
+        out.push_back(static_cast<BYTE>(std::stoi(std::string(p, 2), nullptr, 16)));
     return out;
 }
 
@@ -58,16 +59,20 @@ TEST(ZebAesFilter, OutputIsAlwaysOneBlockMore)
     for (const Case& c : cases) {
         std::vector<BYTE> in(c.in, 0xA5), out(c.out + 16, 0xEE);
         DWORD n = 0;
-        ASSERT_TRUE(CZebAesFilter::Transform(key, 128, in.data(), c.in, nullptr, &n, CODEC_FLAG_AES | CODEC_MODE_ENCODE));
+        ASSERT_TRUE(
+            CZebAesFilter::Transform(key, 128, in.data(), c.in, nullptr, &n, CODEC_FLAG_AES | CODEC_MODE_ENCODE));
         EXPECT_EQ(n, c.out);
-        ASSERT_TRUE(CZebAesFilter::Transform(key, 128, in.data(), c.in, out.data(), &n, CODEC_FLAG_AES | CODEC_MODE_ENCODE));
+        ASSERT_TRUE(
+            CZebAesFilter::Transform(key, 128, in.data(), c.in, out.data(), &n, CODEC_FLAG_AES | CODEC_MODE_ENCODE));
         EXPECT_EQ(out[c.out], 0xEE) << "wrote past the output length";
         std::vector<BYTE> back(c.out + 16);
         DWORD nBack = 0;
-        ASSERT_TRUE(CZebAesFilter::Transform(key, 128, out.data(), c.out, back.data(), &nBack, CODEC_FLAG_AES | CODEC_MODE_DECODE));
+        ASSERT_TRUE(CZebAesFilter::Transform(key, 128, out.data(), c.out, back.data(), &nBack,
+                                             CODEC_FLAG_AES | CODEC_MODE_DECODE));
         EXPECT_EQ(std::vector<BYTE>(back.begin(), back.begin() + c.in), in);
         // The tail is the remainder followed by zeros.
-        for (DWORD i = c.in; i < c.out; ++i) EXPECT_EQ(back[i], 0) << i;
+        for (DWORD i = c.in; i < c.out; ++i)
+            EXPECT_EQ(back[i], 0) << i;
     }
 }
 

@@ -1,8 +1,8 @@
-#include "net/SocketSession.h"
+#include "net/ZebFraming.h"
 #include "net/CodecStageHeader.h"
+#include "net/SocketSession.h"
 #include "net/WireBytes.h"
 #include "net/ZebCrc32.h"
-#include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ std::vector<BYTE> Unit(const Frag& f, bool crc = true)
 {
     std::vector<BYTE> u(UNIT_CHUNK_OFFSET + f.chunk, 0x5A);
     WriteLE32(&u[0], f.chunk + FRAGMENT_OVERHEAD);
-    for (int i = 0; i < 13; ++i) WriteLE32(&u[4 + 4 * i], 0);
+    for (int i = 0; i < 13; ++i)
+        WriteLE32(&u[4 + 4 * i], 0);
     WriteLE32(&u[4], f.type);
     WriteLE32(&u[28], f.seq);
     WriteLE32(&u[32], f.index);
@@ -109,7 +110,8 @@ TEST(ZebFraming, CountersRunPerSessionAndRestartWithANewOne)
 {
     SocketSession first(5, 1);
     Encode(first, FRAGMENT_TYPE_MESSAGE, first.NextSequence(), 201001, {});
-    std::vector<CZebBuffer> units = Encode(first, FRAGMENT_TYPE_MESSAGE, first.NextSequence(), 201001, std::vector<BYTE>(5000));
+    std::vector<CZebBuffer> units =
+        Encode(first, FRAGMENT_TYPE_MESSAGE, first.NextSequence(), 201001, std::vector<BYTE>(5000));
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(CZebFraming::ReadHeader(units[0].GetData()).dwSequence, 2u);
     EXPECT_EQ(CZebFraming::ReadHeader(units[1].GetData()).dwFragmentCount, 3u);
@@ -145,7 +147,8 @@ TEST(ZebFraming, UnitLengthAndCrcChecks)
         {"chunk byte changed without a CRC", flippedNoCrc, UnitCheck::Pass},
         {"CRC word changed", badCrcWord, UnitCheck::Reject},
     };
-    for (Case& c : cases) EXPECT_EQ(CZebFraming::CheckUnit(c.unit.data(), c.unit.size()), c.expect) << c.what;
+    for (Case& c : cases)
+        EXPECT_EQ(CZebFraming::CheckUnit(c.unit.data(), c.unit.size()), c.expect) << c.what;
 }
 
 TEST(ZebFraming, ReassemblyRules)
@@ -170,35 +173,57 @@ TEST(ZebFraming, ReassemblyRules)
 
     Case cases[] = {
         {"notification in two fragments", 0, 0, {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{M, 7, 2, 1}), true, 1}}},
-        {"notification gap drops silently, index 1 starts anew", 0, 0,
-         {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{M, 7, 2, 0}), true, 0}, {Unit(F{M, 7, 4, 1}), true, 0},
+        {"notification gap drops silently, index 1 starts anew",
+         0,
+         0,
+         {{Unit(F{M, 7, 1, 0}), true, 0},
+          {Unit(F{M, 7, 2, 0}), true, 0},
+          {Unit(F{M, 7, 4, 1}), true, 0},
           {Unit(F{M, 8, 1, 1}), true, 1}}},
         {"notification not starting at 1 is dropped", 0, 0, {{Unit(F{M, 7, 2, 1}), true, 0}}},
-        {"notification interrupted by another one", 0, 0,
+        {"notification interrupted by another one",
+         0,
+         0,
          {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{M, 8, 1, 1}), true, 0}, {Unit(F{M, 9, 1, 1}), true, 1}}},
         {"response while nothing was ever asked", 0, 0, {{Unit(F{R, 1, 1, 1}), false, 0}}},
-        {"response below the expected sequence is late", 2, 2,
+        {"response below the expected sequence is late",
+         2,
+         2,
          {{Unit(F{R, 1, 1, 1}), true, 0}, {Unit(F{R, 2, 1, 1}), true, 1}}},
         {"late response after its successor completed", 2, 0, {{Unit(F{R, 1, 1, 1}), true, 0}}},
-        {"response to a sequence never issued", 2, 2, {{Unit(F{R, 3, 1, 1}), false, 0}, {Unit(F{R, 2, 1, 1}), true, 0}}},
-        {"duplicate response fragment", 1, 1,
-         {{Unit(F{R, 1, 1, 0}), true, 0}, {Unit(F{R, 1, 1, 0}), true, 0}, {Unit(F{R, 1, 2, 1}), true, 1},
+        {"response to a sequence never issued",
+         2,
+         2,
+         {{Unit(F{R, 3, 1, 1}), false, 0}, {Unit(F{R, 2, 1, 1}), true, 0}}},
+        {"duplicate response fragment",
+         1,
+         1,
+         {{Unit(F{R, 1, 1, 0}), true, 0},
+          {Unit(F{R, 1, 1, 0}), true, 0},
+          {Unit(F{R, 1, 2, 1}), true, 1},
           {Unit(F{R, 1, 2, 1}), true, 0}}},
         {"response gap", 1, 1, {{Unit(F{R, 1, 1, 0}), true, 0}, {Unit(F{R, 1, 3, 1}), false, 0}}},
+        {"response between two fragments of a notification", 1, 1,
+         {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{R, 1, 1, 1}), true, 1}, {Unit(F{M, 7, 2, 1}), true, 1}}},
         {"unknown fragment type", 0, 0, {{Unit(F{3, 1, 1, 1}), false, 0}}},
         {"sequence 0", 0, 0, {{Unit(F{M, 0, 1, 1}), false, 0}}},
         {"index 0", 0, 0, {{Unit(F{M, 1, 0, 1}), false, 0}}},
         {"chunk length word differs from the unit", 0, 0, {{lyingChunk, false, 0}}},
         {"24-byte unit is skipped", 0, 0, {{UnitOfLength(24), true, 0}, {Unit(F{M, 1, 1, 1}), true, 1}}},
-        {"rejected unit is removed, the next one is read", 0, 0,
+        {"rejected unit is removed, the next one is read",
+         0,
+         0,
          {{UnitOfLength(30), false, 0}, {Unit(F{M, 1, 1, 1}), true, 1}}},
         {"length 0 loses the stream once", 0, 0, {{zeroLength, false, 0}, {Unit(F{M, 1, 1, 1}), true, 0}}},
-        {"length beyond the largest unit is refused before buffering", 0, 0,
+        {"length beyond the largest unit is refused before buffering",
+         0,
+         0,
          {{std::vector<BYTE>{0xD9, 0x0F, 0, 0, 1}, false, 0}}},
     };
     for (const Case& c : cases) {
         SocketSession session(5, 1);
-        for (LONG i = 0; i < c.issued; ++i) session.NextSequence();
+        for (LONG i = 0; i < c.issued; ++i)
+            session.NextSequence();
         if (c.expected) session.BeginResponse(c.expected);
         for (size_t i = 0; i < c.steps.size(); ++i) {
             std::vector<AssembledMessage> out;
@@ -223,7 +248,8 @@ TEST(ZebFraming, PartialUnitsWaitForTheRest)
 TEST(ZebFraming, LargeMessageSurvivesTheRoundTrip)
 {
     std::vector<BYTE> body(20000);
-    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<BYTE>(i * 31);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<BYTE>(i * 31);
     SocketSession sender(5, 1), receiver(9, 42);
     std::vector<CZebBuffer> units = Encode(sender, FRAGMENT_TYPE_MESSAGE, sender.NextSequence(), 211160, body, FALSE);
     ASSERT_EQ(units.size(), 6u);
@@ -236,7 +262,8 @@ TEST(ZebFraming, LargeMessageSurvivesTheRoundTrip)
     CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
     NetPacketHead head{};
     std::unique_ptr<NetMessage> msg;
-    ASSERT_TRUE(CZebFraming::DecodeMessage(out[0].buffer.GetData(), out[0].buffer.GetSize(), codec, head, msg, nullptr));
+    ASSERT_TRUE(
+        CZebFraming::DecodeMessage(out[0].buffer.GetData(), out[0].buffer.GetSize(), codec, head, msg, nullptr));
     EXPECT_EQ(head.dwSocket, 9u);
     EXPECT_EQ(head.dwSequence, 1u);
     EXPECT_EQ(head.dwNeedReply, 0u);
@@ -286,7 +313,7 @@ TEST(ZebFraming, DecodeChecksEveryLength)
         NetPacketHead head{};
         std::unique_ptr<NetMessage> msg;
         BOOL ok = CZebFraming::DecodeMessage(c.bytes.data(), c.bytes.size(), codec, head, msg,
-                                            [&](const char* line) { logged = line; });
+                                             [&](const char* line) { logged = line; });
         EXPECT_EQ(ok != 0, c.ok) << c.what;
         EXPECT_EQ(logged, c.log) << c.what;
         EXPECT_EQ(msg != nullptr, c.ok) << c.what;
@@ -297,8 +324,8 @@ TEST(ZebFraming, GreetingBytes)
 {
     CZebBuffer g;
     CZebFraming::BuildGreeting(g);
-    const BYTE expect[] = {21, 0, 0, 0, 'H', 'e', 'l', 'l', 'o', '!', ' ', 'G', 'a', 'm', 'e', ' ',
-                           'C', 'h', 'a', 'n', 'n', 'e', 'l', '.', 0};
+    const BYTE expect[] = {21,  0,   0,   0,   'H', 'e', 'l', 'l', 'o', '!', ' ', 'G', 'a',
+                           'm', 'e', ' ', 'C', 'h', 'a', 'n', 'n', 'e', 'l', '.', 0};
     ASSERT_EQ(g.GetSize(), sizeof(expect));
     EXPECT_EQ(std::memcmp(g.GetData(), expect, sizeof(expect)), 0);
     EXPECT_TRUE(CZebFraming::IsGreeting(g.GetData(), g.GetSize()));

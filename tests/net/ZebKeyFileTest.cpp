@@ -60,6 +60,13 @@ TEST(ZebKeyFile, MissingFileIsAClearError)
     std::fclose(f);
     EXPECT_TRUE(keys.Load(path, error)) << error;
     EXPECT_FALSE(keys.HasHallKey());
+
+    // The platform folder is where the installation keeps it.
+    setenv("VESK_PLATFORM_DIR", dir, 1);
+    EXPECT_EQ(CZebKeyFile::GetDefaultPath(), path);
+    CZebKeyFile fromFolder;
+    EXPECT_TRUE(fromFolder.LoadFromPlatformFolder(error)) << error;
+    unsetenv("VESK_PLATFORM_DIR");
     std::remove(path.c_str());
     rmdir(dir);
 }

@@ -16,7 +16,8 @@ std::vector<BYTE> Words(std::initializer_list<DWORD> words)
 {
     std::vector<BYTE> out(words.size() * 4);
     size_t i = 0;
-    for (DWORD w : words) WriteLE32(&out[4 * i++], w);
+    for (DWORD w : words)
+        WriteLE32(&out[4 * i++], w);
     return out;
 }
 
@@ -69,7 +70,8 @@ TEST(ZebPacketCodec, VersionRequestGives84Bytes)
 TEST(ZebPacketCodec, RoundTripsEveryStageSetting)
 {
     std::vector<BYTE> plain(20000);
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<BYTE>(i * 7 / 13);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<BYTE>(i * 7 / 13);
     struct Case {
         DWORD cipher, compress;
     } cases[] = {{CODEC_FLAG_AES, 0}, {CODEC_FLAG_AES, CODEC_FLAG_ZLIB}, {0, CODEC_FLAG_ZLIB}, {0, 0}};

@@ -26,7 +26,7 @@ public:
     explicit RawClient(USHORT port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a{};
+        struct ::sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -42,7 +42,8 @@ public:
         CZebFraming::BuildGreeting(g);
         SendBytes(g.GetData(), g.GetSize());
     }
-    LONG SendRequest(DWORD id, const std::vector<BYTE>& body, BOOL needReply)
+    // `prefix` goes out in the same write, in front of the request.
+    LONG SendRequest(DWORD id, const std::vector<BYTE>& body, BOOL needReply, std::vector<BYTE> prefix = {})
     {
         CZebBuffer plain, framed;
         CZebFraming::BuildPlainMessage(id, body.data(), static_cast<DWORD>(body.size()), plain);
@@ -53,7 +54,9 @@ public:
         if (needReply) m_session.BeginResponse(seq);
         std::vector<CZebBuffer> units;
         m_session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, seq, needReply, TRUE, units);
-        for (CZebBuffer& u : units) SendBytes(u.GetData(), u.GetSize());
+        for (CZebBuffer& u : units)
+            prefix.insert(prefix.end(), u.GetData(), u.GetData() + u.GetSize());
+        SendBytes(prefix.data(), prefix.size());
         return seq;
     }
     // Reads until one message is complete or the peer goes quiet; false on a protocol error or close.
@@ -143,7 +146,8 @@ TEST_F(ServerTransportTest, AnswersTheVersionCheckWithItsSequence)
 TEST_F(ServerTransportTest, LargeMessagesBothWaysAndNotifications)
 {
     std::vector<BYTE> big(20000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>(i ^ (i >> 8));
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<BYTE>(i ^ (i >> 8));
     server.SetHandler(229510, [](const ServerRequest& r) {
         ServerReply reply;
         reply.body = r.body;
@@ -222,4 +226,17 @@ TEST_F(ServerTransportTest, FaultKnobsPutBrokenUnitsOnTheWire)
     EXPECT_FALSE(client.Receive(m));
     ASSERT_TRUE(server.DropConnection(id));
     EXPECT_TRUE(client.Closed());
+}
+
+TEST_F(ServerTransportTest, ABadUnitDoesNotHoldUpTheRequestBehindIt)
+{
+    RawClient client(server.GetPort());
+    client.SendGreeting();
+    // 30 is a rejected length; the request right behind it in the same write still gets its answer.
+    std::vector<BYTE> bad(34, 0);
+    WriteLE32(bad.data(), 30);
+    client.SendRequest(201001, {}, TRUE, bad);
+    AssembledMessage m;
+    ASSERT_TRUE(client.Receive(m));
+    EXPECT_EQ(m.dwType, FRAGMENT_TYPE_RESPONSE);
 }

@@ -308,3 +308,52 @@ TEST_F(MessageQueueTest, ThreadTimersAndGetMessageWaitingForATimer)
 }
 
 } // namespace
+
+#include "platform/Sync.h"
+
+namespace {
+
+TEST_F(MessageQueueTest, MsgWaitWakesForTheEventTheQueueOrTheTimeout)
+{
+    HANDLE hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(hEvent);
+    PumpAll();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &hEvent, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+
+    std::thread setter([&] {
+        Sleep(20);
+        SetEvent(hEvent);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &hEvent, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    setter.join();
+    ResetEvent(hEvent);
+
+    const DWORD tid = GetCurrentThreadId();
+    std::thread poster([&] {
+        Sleep(20);
+        PostThreadMessage(tid, WM_USER + 5, 0, 0);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &hEvent, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    poster.join();
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 5);
+
+    // A message sent by another thread is handled inside the wait, which then goes on waiting.
+    HWND h = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
+    PumpAll();
+    Recorder::Get().Take();
+    std::atomic<LRESULT> sent{0};
+    std::thread sender([&] {
+        Sleep(10);
+        sent = SendMessage(h, WM_USER + 50, 8, 0);
+        SetEvent(hEvent);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &hEvent, FALSE, 5000, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    sender.join();
+    EXPECT_EQ(sent.load(), 16);
+    DestroyWindow(h);
+    CloseHandle(hEvent);
+}
+
+} // namespace

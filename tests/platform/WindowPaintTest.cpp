@@ -185,6 +185,15 @@ TEST_F(WindowPaintTest, EraseUsesTheClassBrushOnlyWhenAsked)
                             nullptr);
     PumpAll();
     GdiSurface px;
+    // Showing erases; what the program invalidates without asking for it does not.
+    platform::ReadWindowPixels(h, &px);
+    EXPECT_EQ(px.GetPixel(2, 2), 0x010203u);
+    HDC hdc = GetDC(h);
+    RECT rc{0, 0, 5, 5};
+    FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(h, hdc);
+    InvalidateRect(h, nullptr, FALSE);
+    PumpAll();
     platform::ReadWindowPixels(h, &px);
     EXPECT_EQ(px.GetPixel(2, 2), 0u);
     InvalidateRect(h, nullptr, TRUE);

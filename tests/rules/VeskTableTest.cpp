@@ -459,13 +459,14 @@ TEST_F(VeskPlayTest, SnapshotHidesEveryAttributeOfUnseenCards)
         EXPECT_EQ(body.nTableCards[0], Card(3, 3));
     }
 
-    // A chair that went out sees every hand.
+    // A chair that went out still sees no other hand while the game goes on.
     for (int c : Hand(t, 1))
         t.SetCardStatus(c, -1, CARD_DONE);
     ASSERT_EQ(t.BuildSeatSnapshot(snap.get(), sizeof *snap, 1, FALSE), 4936);
     for (int i = 0; i < 54; i++) {
         if (t.GetTableState()->cards[i].nStatus == CARD_IN_HAND) {
-            EXPECT_EQ(snap->body.cards[i].nCard, t.GetTableState()->cards[i].nCard);
+            EXPECT_EQ(snap->body.cards[i].nCard, -1) << i;
+            EXPECT_EQ(snap->body.cards[i].nFace, 0) << i;
         }
     }
 
@@ -517,6 +518,72 @@ TEST_F(VeskPlayTest, StatusCarriesEightCardsOfALargeHand)
     t.BuildStatus(out.data(), 152, 3, TRUE);
     std::memcpy(&header, out.data(), sizeof header);
     EXPECT_EQ(header.nWaitSeconds, 12);
+}
+
+// A long run of plays, takes, discards and refills in a flow of the test's own: the counters, the records and the
+// lists never disagree.
+TEST_F(VeskTableTest, LongRunKeepsCountersAndRecordsInStep)
+{
+    CVeskTable& t = *m_pTable;
+    DealGame(t, 31337, 1);
+    VeskTableBody& body = *t.GetTableState();
+    auto clearTable = [&] {
+        std::fill(std::begin(body.nTableCards), std::end(body.nTableCards), -1);
+        body.nLastChair = -1;
+        body.nThrowIn = 1;
+    };
+    int nPlays = 0, nTakes = 0;
+    for (int nStep = 0; nStep < 400; nStep++) {
+        int nChair = t.GetCurrentChair();
+        ASSERT_TRUE(nChair >= 0 && nChair < 4);
+        int nLegal = -1;
+        for (int nCard : Hand(t, nChair)) {
+            PlayRecord play = Play(nChair, {nCard});
+            if (t.CheckPlay(&play)) {
+                nLegal = nCard;
+                break;
+            }
+        }
+        PlayRecord out = Play(nChair, {});
+        bool bTake = body.nLastChair != -1 && nChair == t.GetDefender() && (nLegal < 0 || nStep % 3 == 0);
+        if (bTake) {
+            for (int32_t nCard : body.nTableCards) {
+                if (nCard != -1) {
+                    ASSERT_EQ(t.SetCardStatus(nCard, nChair, CARD_IN_HAND), 1);
+                }
+            }
+            clearTable();
+            nTakes++;
+        } else if (nLegal >= 0) {
+            PlayRecord play = Play(nChair, {nLegal});
+            t.ApplyPlay(&play);
+            nPlays++;
+        }
+        t.NextActor(&out);
+        if (out.nNewTurn && out.nNextChair != t.GetDefender()) {
+            t.MarkTableCardsDone();
+            clearTable();
+            for (int c = 0; c < 4; c++)
+                while (t.GetHandSize(c) < 8 && t.DealCard(c) >= 0) {
+                }
+            if (t.GetHandSize(out.nNextChair) == 0) break;
+        }
+        t.StartTurn(out.nNextChair, 3);
+
+        int nInHands = 0;
+        for (int c = 0; c < 4; c++) {
+            ASSERT_EQ(static_cast<int>(Hand(t, c).size()), t.GetHandSize(c)) << nStep;
+            nInHands += t.GetHandSize(c);
+        }
+        int nOnTable = static_cast<int>(
+            std::count_if(std::begin(body.nTableCards), std::end(body.nTableCards), [](int32_t n) { return n != -1; }));
+        ASSERT_EQ(CountStatus(t, CARD_IN_HAND), nInHands);
+        ASSERT_EQ(CountStatus(t, CARD_ON_TABLE), nOnTable);
+        ASSERT_EQ(CountStatus(t, CARD_IN_DECK), 54 - body.nDealPos);
+        ASSERT_TRUE(t.CheckDeck());
+    }
+    EXPECT_GT(nPlays, 20);
+    EXPECT_GT(nTakes, 0);
 }
 
 TEST_F(VeskTableTest, PointsByFinishingPlaces)

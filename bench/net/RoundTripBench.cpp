@@ -1,0 +1,111 @@
+// One waited request to the stand-in server over loopback, beside a plain TCP ping-pong of the same number of
+// bytes each way: the difference is what the framing, the codec, the socket thread and the wake-up cost.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "net/CodecStageHeader.h"
+#include "net/ZebSocketClient.h"
+#include "peers/server/ServerTransport.h"
+#include "platform/backend/HeadlessBackend.h"
+
+namespace {
+
+const BYTE KEY[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+
+// Bytes on the wire of one message with a body of n bytes.
+size_t WireSize(size_t nBody)
+{
+    size_t nPlain = 28 + nBody;
+    size_t nCipher = (nPlain + 20) - (nPlain + 20) % 16 + 16;
+    size_t nEncoded = 20 + nCipher;
+    size_t nUnits = (nEncoded + 3999) / 4000;
+    return nEncoded + 60 * nUnits;
+}
+
+void BM_RequestRoundTrip(benchmark::State& state)
+{
+    if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+    RegisterZebSocketWindowClass();
+    ServerTransport server;
+    ServerOptions options;
+    std::memcpy(options.key, KEY, 16);
+    std::string error;
+    if (!server.Start(options, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    if (!client.Connect("127.0.0.1", server.GetPort(), 10, nullptr, 0, FALSE, GREETING_TEXT, GREETING_LENGTH, 10000)) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    std::unique_ptr<NetMessage> request(NetMessage::Create(201001, nullptr, 0));
+    for (auto _ : state) {
+        NetPacketHead head{0, 0, 1, 0};
+        NetMessage reply;
+        int timedOut = 0;
+        if (!client.SendRequest(&head, request.get(), &reply, &timedOut, 5000, 0, 0, TRUE, "127.0.0.1",
+                                server.GetPort())) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    client.Close();
+    server.Stop();
+}
+
+void BM_TcpPingPong(benchmark::State& state)
+{
+    const size_t nPing = WireSize(0), nPong = WireSize(28);
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    ::listen(listener, 1);
+    socklen_t n = sizeof(a);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    int peer = ::accept(listener, nullptr, nullptr);
+    std::thread echo([&] {
+        std::vector<char> in(nPing), out(nPong, 'p');
+        for (;;) {
+            size_t got = 0;
+            while (got < nPing) {
+                ssize_t r = ::recv(peer, in.data() + got, nPing - got, 0);
+                if (r <= 0) return;
+                got += static_cast<size_t>(r);
+            }
+            if (::send(peer, out.data(), nPong, MSG_NOSIGNAL) != static_cast<ssize_t>(nPong)) return;
+        }
+    });
+    std::vector<char> ping(nPing, 'q'), pong(nPong);
+    for (auto _ : state) {
+        ::send(client, ping.data(), nPing, MSG_NOSIGNAL);
+        size_t got = 0;
+        while (got < nPong) {
+            ssize_t r = ::recv(client, pong.data() + got, nPong - got, 0);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+    }
+    ::shutdown(client, SHUT_RDWR);
+    echo.join();
+    ::close(client);
+    ::close(peer);
+    ::close(listener);
+}
+
+} // namespace
+
+BENCHMARK(BM_RequestRoundTrip)->UseRealTime();
+BENCHMARK(BM_TcpPingPong)->UseRealTime();

@@ -1,0 +1,617 @@
+#include "net/ZebSocketClient.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "net/CodecStageHeader.h"
+#include "net/SocketSession.h"
+#include "net/ZebPacketCodec.h"
+#include "platform/Cursor.h"
+#include "platform/Message.h"
+#include "platform/Thread.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+
+namespace {
+
+std::atomic<LONG> g_nConnectionCounter{0};
+
+void DeletePostedPacket(UINT, WPARAM wParam, LPARAM lParam)
+{
+    FreeNetPacket(reinterpret_cast<NetPacketHead*>(wParam), reinterpret_cast<NetMessage*>(lParam));
+}
+
+std::string SessionKey(LPCSTR pszHost, UINT nPort)
+{
+    return std::string(pszHost ? pszHost : "") + ":" + std::to_string(nPort);
+}
+
+} // namespace
+
+// The response side of a session: the waiting request and the socket thread meet here.
+class CZebSocketClient::Session : public SocketSession {
+public:
+    Session(DWORD dwSocket, DWORD dwConnectionId) : SocketSession(dwSocket, dwConnectionId)
+    {
+        m_hResponseEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        InitializeCriticalSection(&m_responseLock);
+    }
+    ~Session() override
+    {
+        CloseHandle(m_hResponseEvent);
+        DeleteCriticalSection(&m_responseLock);
+    }
+
+    HANDLE m_hResponseEvent;
+    CRITICAL_SECTION m_responseLock;
+    std::unique_ptr<NetMessage> m_pResponse;
+    DWORD m_dwResponseSequence = 0;
+};
+
+void FreeNetPacket(NetPacketHead* pHead, NetMessage* pMessage)
+{
+    delete pHead;
+    delete pMessage;
+}
+
+BOOL RegisterZebSocketWindowClass()
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(6));
+    wc.lpszClassName = ZEB_SOCKET_WINDOW_CLASS;
+    return RegisterClass(&wc);
+}
+
+BOOL UnregisterZebSocketWindowClass()
+{
+    return UnregisterClass(ZEB_SOCKET_WINDOW_CLASS, GetModuleHandle(nullptr));
+}
+
+CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags,
+                                   BOOL bAlwaysCrc, DWORD nChunkLimit)
+    : m_pCodecKey(pCodecKey), m_nKeyBits(nKeyBits), m_dwCipherFlags(dwCipherFlags), m_dwCompressFlags(dwCompressFlags),
+      m_bAlwaysCrc(bAlwaysCrc), m_nChunkLimit(nChunkLimit)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterPostedRecordDeleter(UM_NET_PACKET, DeletePostedPacket); });
+    if (m_nChunkLimit == 0 || m_nChunkLimit > FRAGMENT_CHUNK_LIMIT) m_nChunkLimit = FRAGMENT_CHUNK_LIMIT;
+    InitializeCriticalSection(&m_sessionsLock);
+    // The events live as long as the client, so that a request still leaving never waits on a closed one.
+    m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_hWritableEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hReadyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+CZebSocketClient::~CZebSocketClient()
+{
+    Close();
+    CloseHandle(m_hStopEvent);
+    CloseHandle(m_hWritableEvent);
+    CloseHandle(m_hReadyEvent);
+    DeleteCriticalSection(&m_sessionsLock);
+}
+
+void CZebSocketClient::Log(const char* pszLine) const
+{
+    if (m_log) m_log(pszLine);
+}
+
+BOOL CZebSocketClient::SetCodecParams(const BYTE* pKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags)
+{
+    m_pCodecKey = pKey;
+    m_nKeyBits = nKeyBits;
+    m_dwCipherFlags = dwCipherFlags;
+    m_dwCompressFlags = dwCompressFlags;
+    return TRUE;
+}
+
+BOOL CZebSocketClient::ResolveAddress(LPCSTR pszHost, UINT nPort, SOCKADDR_IN& addr)
+{
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sin_family = winsock::AF_INET;
+    addr.sin_port = winsock::htons(static_cast<USHORT>(nPort));
+    if (!pszHost || !*pszHost) {
+        addr.sin_addr.s_addr = winsock::htonl(winsock::INADDR_ANY);
+        return TRUE;
+    }
+    ULONG a = winsock::inet_addr(pszHost);
+    if (a == winsock::INADDR_NONE) {
+        HOSTENT* pHost = winsock::gethostbyname(pszHost);
+        if (!pHost || !pHost->h_addr_list || !pHost->h_addr_list[0]) {
+            WSASetLastError(WSAEINVAL);
+            return FALSE;
+        }
+        std::memcpy(&a, pHost->h_addr_list[0], 4);
+    }
+    addr.sin_addr.s_addr = a;
+    return TRUE;
+}
+
+SOCKET CZebSocketClient::CreateSocket()
+{
+    return winsock::socket(winsock::AF_INET, winsock::SOCK_STREAM, winsock::IPPROTO_TCP);
+}
+
+BOOL CZebSocketClient::Connect(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds, HWND hNotifyWnd,
+                               DWORD dwNotifyThreadId, BOOL bWaitPeerFirst, const void* pGreeting,
+                               DWORD nGreetingLength, DWORD dwWaitMs, DWORD)
+{
+    Close();
+    SOCKET s = CreateSocket();
+    if (s == INVALID_SOCKET) return FALSE;
+    return Create(s, hNotifyWnd, dwNotifyThreadId, bWaitPeerFirst, pGreeting, nGreetingLength, dwWaitMs, pszHost, nPort,
+                  nTimeoutSeconds, FALSE);
+}
+
+BOOL CZebSocketClient::Attach(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThreadId, BOOL bWaitPeerFirst,
+                              const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost, UINT nPort,
+                              UINT nTimeoutSeconds)
+{
+    Close();
+    if (hSocket == INVALID_SOCKET || hSocket == 0) return FALSE;
+    return Create(hSocket, hNotifyWnd, dwNotifyThreadId, bWaitPeerFirst, pGreeting, nGreetingLength, dwWaitMs, pszHost,
+                  nPort, nTimeoutSeconds, TRUE);
+}
+
+BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThreadId, BOOL bWaitPeerFirst,
+                              const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost, UINT nPort,
+                              UINT nTimeoutSeconds, BOOL bSkipConnect)
+{
+    // A receiver given both a window and a thread would free one pair twice: the window gets its own copy.
+    m_hNotifyWnd = hNotifyWnd;
+    m_dwNotifyThreadId = dwNotifyThreadId;
+    m_bWaitPeerFirst = bWaitPeerFirst;
+    ResetEvent(m_hStopEvent);
+    ResetEvent(m_hWritableEvent);
+    ResetEvent(m_hReadyEvent);
+    m_hSocket = hSocket;
+    m_nConnectionId = ++g_nConnectionCounter;
+
+    if ((m_dwCipherFlags & CODEC_FLAG_AES) && !m_pCodecKey) {
+        Log("connect refused: the packet key is not set");
+        Close();
+        return FALSE;
+    }
+    if (!ConnectSocket(pszHost, nPort, nTimeoutSeconds, bSkipConnect)) {
+        Close();
+        return FALSE;
+    }
+    // A socket handed over after a proxy handshake may be non-blocking; the greeting goes out blocking.
+    ULONG blocking = 0;
+    if (bSkipConnect && ioctlsocket(m_hSocket.load(), FIONBIO, &blocking) != 0) {
+        Close();
+        return FALSE;
+    }
+    AddSession(pszHost, nPort);
+    if (!bWaitPeerFirst && pGreeting && nGreetingLength && !SendRaw(pGreeting, nGreetingLength)) {
+        Close();
+        return FALSE;
+    }
+    DWORD dwThreadId = 0;
+    m_hThread = CreateThread(nullptr, 0, SocketThreadEntry, this, 0, &dwThreadId);
+    m_dwThreadId = dwThreadId;
+    if (!m_hThread || !WaitThreadReady()) {
+        Close();
+        return FALSE;
+    }
+    if (bWaitPeerFirst) return WaitSession(dwWaitMs);
+    return TRUE;
+}
+
+BOOL CZebSocketClient::ConnectSocket(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds, BOOL bSkipConnect)
+{
+    if (bSkipConnect) return TRUE;
+    SOCKADDR_IN addr;
+    if (!ResolveAddress(pszHost, nPort, addr)) return FALSE;
+    SOCKET s = m_hSocket.load();
+    // Connect without blocking so that the time-out bounds it; a failed connect is not "writable".
+    ULONG nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return FALSE;
+    if (winsock::connect(s, reinterpret_cast<SOCKADDR*>(&addr), sizeof(addr)) != 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return FALSE;
+        winsock::fd_set writable{1, {s}}, failed{1, {s}};
+        winsock::timeval tv{static_cast<LONG>(nTimeoutSeconds), 0};
+        int n = winsock::select(0, nullptr, &writable, &failed, &tv);
+        if (n <= 0 || writable.fd_count != 1) {
+            if (n == 0) WSASetLastError(WSAETIMEDOUT);
+            return FALSE;
+        }
+        int nError = 0, nLength = sizeof(nError);
+        if (winsock::getsockopt(s, winsock::SOL_SOCKET, winsock::SO_ERROR, reinterpret_cast<char*>(&nError),
+                                &nLength) != 0 ||
+            nError != 0) {
+            WSASetLastError(nError ? nError : WSAECONNREFUSED);
+            return FALSE;
+        }
+    }
+    nonBlocking = 0;
+    return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+}
+
+BOOL CZebSocketClient::BindSocket(LPCSTR pszHost, UINT nPort)
+{
+    SOCKADDR_IN addr;
+    if (!ResolveAddress(pszHost, nPort, addr)) return FALSE;
+    return winsock::bind(m_hSocket.load(), reinterpret_cast<SOCKADDR*>(&addr), sizeof(addr)) == 0;
+}
+
+CZebSocketClient::SessionPtr CZebSocketClient::AddSession(LPCSTR pszHost, UINT nPort)
+{
+    auto pSession = std::make_shared<Session>(m_hSocket.load(), static_cast<DWORD>(m_nConnectionId.load()));
+    platform::CriticalSectionLock lock(m_sessionsLock);
+    m_sessions[SessionKey(pszHost, nPort)] = pSession;
+    return pSession;
+}
+
+CZebSocketClient::SessionPtr CZebSocketClient::FindSession(LPCSTR pszHost, UINT nPort)
+{
+    platform::CriticalSectionLock lock(m_sessionsLock);
+    auto it = m_sessions.find(SessionKey(pszHost, nPort));
+    return it == m_sessions.end() ? nullptr : it->second;
+}
+
+CZebSocketClient::SessionPtr CZebSocketClient::FirstSession()
+{
+    platform::CriticalSectionLock lock(m_sessionsLock);
+    return m_sessions.empty() ? nullptr : m_sessions.begin()->second;
+}
+
+void CZebSocketClient::MarkSessionsClosing()
+{
+    platform::CriticalSectionLock lock(m_sessionsLock);
+    for (auto& [key, pSession] : m_sessions)
+        ++pSession->m_nClosing;
+}
+
+void CZebSocketClient::FreeSessions()
+{
+    std::map<std::string, SessionPtr> sessions;
+    {
+        platform::CriticalSectionLock lock(m_sessionsLock);
+        sessions.swap(m_sessions);
+    }
+    m_nRequestsInFlight = 0;
+}
+
+BOOL CZebSocketClient::WaitThreadReady()
+{
+    for (int nAttempts = 0;;) {
+        if (WaitForSingleObject(m_hStopEvent, 100) == WAIT_OBJECT_0) return FALSE;
+        if (PostThreadMessage(m_dwThreadId, UM_SOCKET_PING, 0, 0)) break;
+        // A thread that has ended will never answer.
+        if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0 || ++nAttempts >= 50) return FALSE;
+    }
+    WaitForSingleObject(m_hReadyEvent, 100);
+    return TRUE;
+}
+
+DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
+{
+    static_cast<CZebSocketClient*>(pParam)->SocketThreadProc();
+    return 0;
+}
+
+// The socket thread: receives the socket's events on its hidden window, reassembles, decodes and delivers.
+void CZebSocketClient::SocketThreadProc()
+{
+    HWND hWnd = CreateWindow(ZEB_SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
+    if (!hWnd) return;
+    SOCKET s = m_hSocket.load();
+    if (WSAAsyncSelect(s, hWnd, UM_SOCKET_EVENT, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
+        DestroyWindow(hWnd);
+        return;
+    }
+    m_hSocketWnd = hWnd;
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_QUIT) {
+        if (msg.message == UM_SOCKET_PING) {
+            SetEvent(m_hReadyEvent);
+        } else if (msg.message == UM_SOCKET_EVENT && msg.hwnd == hWnd) {
+            if (static_cast<SOCKET>(msg.wParam) != s) continue;
+            WORD wEvent = WSAGETSELECTEVENT(msg.lParam);
+            if (WSAGETSELECTERROR(msg.lParam) != 0) {
+                OnSocketError();
+            } else if (wEvent & FD_READ) {
+                if (!OnReadable()) OnSocketError();
+            } else if (wEvent & FD_WRITE) {
+                OnWritable();
+            } else if (wEvent & FD_CLOSE) {
+                OnSocketClosed();
+            }
+        } else {
+            DispatchMessage(&msg);
+        }
+    }
+    WSAAsyncSelect(s, hWnd, 0, 0);
+    m_hSocketWnd = nullptr;
+    DestroyWindow(hWnd);
+}
+
+int CZebSocketClient::RecvSocket(char* pBuffer, int nLength)
+{
+    return winsock::recv(m_hSocket.load(), pBuffer, nLength, 0);
+}
+
+int CZebSocketClient::SendSocket(const char* pBuffer, int nLength)
+{
+    return winsock::send(m_hSocket.load(), pBuffer, nLength, 0);
+}
+
+BOOL CZebSocketClient::OnRawData(Session&, const BYTE*, DWORD)
+{
+    return FALSE;
+}
+
+BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
+{
+    std::vector<char> block(GetRecvBlockSize());
+    for (;;) {
+        int n = RecvSocket(block.data(), static_cast<int>(block.size()));
+        if (n <= 0) break;
+        m_nBytesReceived += static_cast<DWORD>(n);
+        SessionPtr pSession = FirstSession();
+        if (!pSession) continue;
+        const BYTE* p = reinterpret_cast<const BYTE*>(block.data());
+        if (!OnRawData(*pSession, p, static_cast<DWORD>(n)))
+            pSession->GetReceiveBuffer().Append(p, static_cast<size_t>(n));
+        if (std::find(touched.begin(), touched.end(), pSession) == touched.end()) touched.push_back(pSession);
+    }
+    return TRUE;
+}
+
+BOOL CZebSocketClient::OnFirstRead(Session& session)
+{
+    if (!m_bWaitPeerFirst) return FALSE;
+    session.GetReceiveBuffer().Reset();
+    SetEvent(session.m_hResponseEvent);
+    return TRUE;
+}
+
+BOOL CZebSocketClient::WaitSession(DWORD dwWaitMs)
+{
+    SessionPtr pSession = FirstSession();
+    if (!pSession) return FALSE;
+    if (WaitForSingleObject(pSession->m_hResponseEvent, dwWaitMs) != WAIT_OBJECT_0) return FALSE;
+    ResetEvent(pSession->m_hResponseEvent);
+    return TRUE;
+}
+
+BOOL CZebSocketClient::OnReadable()
+{
+    DWORD nEvent = ++m_nReadEvents;
+    std::vector<SessionPtr> touched;
+    ReceiveAll(touched);
+    for (SessionPtr& pSession : touched) {
+        if (nEvent == 1 && OnFirstRead(*pSession)) continue;
+        std::vector<AssembledMessage> done;
+        BOOL bOk = pSession->ProcessReceived(done);
+        for (AssembledMessage& m : done) {
+            if (m.dwType == FRAGMENT_TYPE_RESPONSE)
+                DeliverResponse(*pSession, m);
+            else
+                DeliverNotification(*pSession, m);
+        }
+        if (!bOk) return FALSE;
+    }
+    return TRUE;
+}
+
+void CZebSocketClient::OnWritable()
+{
+    SetEvent(m_hWritableEvent);
+}
+
+void CZebSocketClient::PostPacket(NetPacketHead* pHead, NetMessage* pMessage)
+{
+    if (m_hNotifyWnd && m_dwNotifyThreadId) {
+        NetPacketHead* pHeadCopy = new NetPacketHead(*pHead);
+        NetMessage* pMessageCopy = pMessage->Clone();
+        if (!pMessageCopy || !PostMessage(m_hNotifyWnd, UM_NET_PACKET, reinterpret_cast<WPARAM>(pHeadCopy),
+                                          reinterpret_cast<LPARAM>(pMessageCopy)))
+            FreeNetPacket(pHeadCopy, pMessageCopy);
+    } else if (m_hNotifyWnd) {
+        if (!PostMessage(m_hNotifyWnd, UM_NET_PACKET, reinterpret_cast<WPARAM>(pHead),
+                         reinterpret_cast<LPARAM>(pMessage)))
+            FreeNetPacket(pHead, pMessage);
+        return;
+    }
+    if (m_dwNotifyThreadId) {
+        if (!PostThreadMessage(m_dwNotifyThreadId, UM_NET_PACKET, reinterpret_cast<WPARAM>(pHead),
+                               reinterpret_cast<LPARAM>(pMessage)))
+            FreeNetPacket(pHead, pMessage);
+        return;
+    }
+    FreeNetPacket(pHead, pMessage);
+}
+
+void CZebSocketClient::DeliverNotification(Session&, AssembledMessage& message)
+{
+    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
+    NetPacketHead head{};
+    std::unique_ptr<NetMessage> pMessage;
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
+        return;
+    if (!m_hNotifyWnd && !m_dwNotifyThreadId) return;
+    PostPacket(new NetPacketHead(head), pMessage.release());
+}
+
+void CZebSocketClient::DeliverResponse(Session& session, AssembledMessage& message)
+{
+    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
+    NetPacketHead head{};
+    std::unique_ptr<NetMessage> pMessage;
+    // One that does not decode is dropped: its request runs into the time-out.
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
+        return;
+    platform::CriticalSectionLock lock(session.m_responseLock);
+    session.m_pResponse = std::move(pMessage);
+    session.m_dwResponseSequence = message.dwSequence;
+    SetEvent(session.m_hResponseEvent);
+}
+
+void CZebSocketClient::PostLocalMessage(DWORD dwMessageId)
+{
+    if (!m_hNotifyWnd && !m_dwNotifyThreadId) return;
+    NetMessage* pMessage = NetMessage::Create(dwMessageId, nullptr, 0);
+    if (!pMessage) return;
+    PostPacket(new NetPacketHead{m_hSocket.load(), 0, 0, static_cast<DWORD>(m_nConnectionId.load())}, pMessage);
+}
+
+void CZebSocketClient::OnSocketError()
+{
+    PostLocalMessage(NET_MSG_ERROR);
+}
+
+void CZebSocketClient::OnSocketClosed()
+{
+    PostLocalMessage(NET_MSG_CLOSED);
+}
+
+BOOL CZebSocketClient::IsConnected()
+{
+    SOCKET s = m_hSocket.load();
+    if (s == INVALID_SOCKET || s == 0) return FALSE;
+    DWORD dwSeconds = 0;
+    int nLength = sizeof(dwSeconds);
+    if (winsock::getsockopt(s, winsock::SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &nLength) !=
+        0)
+        return FALSE;
+    return dwSeconds != 0xFFFFFFFFu;
+}
+
+BOOL CZebSocketClient::SendRaw(const void* pBytes, DWORD nLength)
+{
+    CZebBuffer unit;
+    unit.Append(&nLength, 4);
+    unit.Append(pBytes, nLength);
+    return SendAll(unit.GetData(), static_cast<DWORD>(unit.GetSize())) == unit.GetSize();
+}
+
+DWORD CZebSocketClient::SendAll(const BYTE* pBytes, DWORD nLength)
+{
+    DWORD nSent = 0;
+    while (nSent < nLength) {
+        int n = SendSocket(reinterpret_cast<const char*>(pBytes + nSent), static_cast<int>(nLength - nSent));
+        if (n > 0) {
+            nSent += static_cast<DWORD>(n);
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+            HANDLE handles[2] = {m_hStopEvent, m_hWritableEvent};
+            if (WaitForMultipleObjects(2, handles, FALSE, 1000) == WAIT_OBJECT_0 + 1) continue;
+        }
+        break;
+    }
+    return nSent;
+}
+
+BOOL CZebSocketClient::SendFragments(Session& session, const CZebBuffer& framed, LONG nSequence, BOOL bNeedReply,
+                                     BOOL bCrc)
+{
+    if (session.m_nClosing > 0) return FALSE;
+    SOCKET s = m_hSocket.load();
+    if (s == INVALID_SOCKET || s == 0 || !IsConnected()) return FALSE;
+    std::vector<CZebBuffer> units;
+    if (!session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, units)) return FALSE;
+    for (const CZebBuffer& unit : units)
+        if (SendAll(unit.GetData(), static_cast<DWORD>(unit.GetSize())) != unit.GetSize()) return FALSE;
+    return TRUE;
+}
+
+BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, NetMessage* pResponse, int* pTimedOut,
+                                   DWORD dwTimeoutMs, DWORD dwCipherFlags, DWORD dwCompressFlags, BOOL bCrc,
+                                   LPCSTR pszHost, UINT nPort)
+{
+    struct InFlight {
+        std::atomic<LONG>& n;
+        explicit InFlight(std::atomic<LONG>& count) : n(count) { ++n; }
+        ~InFlight() { --n; }
+    } inFlight(m_nRequestsInFlight);
+
+    if (pTimedOut) *pTimedOut = 0;
+    if (!pRequest) return FALSE;
+    SessionPtr pSession = FindSession(pszHost, nPort);
+    if (!pSession) pSession = FirstSession();
+    if (!pSession || pSession->m_nClosing > 0) return FALSE;
+
+    CZebBuffer buffer, framed;
+    if (!CZebFraming::BuildPlainMessage(pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, buffer))
+        return FALSE;
+    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
+                          dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
+    if (!codec.Process(buffer, CODEC_MODE_ENCODE)) return FALSE;
+    if (!CZebFraming::FrameBuffer(buffer.GetData(), buffer.GetSize(), m_nChunkLimit, framed)) return FALSE;
+
+    BOOL bNeedReply = pHead && pHead->dwNeedReply;
+    {
+        platform::CriticalSectionLock lock(pSession->m_responseLock);
+        pSession->m_pResponse.reset();
+        ResetEvent(pSession->m_hResponseEvent);
+    }
+    LONG nSequence = pSession->NextSequence();
+    if (pHead) pHead->dwSequence = static_cast<DWORD>(nSequence);
+    if (bNeedReply) pSession->BeginResponse(nSequence);
+    if (!SendFragments(*pSession, framed, nSequence, bNeedReply, bCrc || m_bAlwaysCrc)) {
+        if (bNeedReply) pSession->BeginResponse(0);
+        return FALSE;
+    }
+    if (!bNeedReply) return TRUE;
+
+    DWORD dwStart = GetTickCount();
+    for (;;) {
+        DWORD dwElapsed = GetTickCount() - dwStart;
+        DWORD dwLeft = dwElapsed >= dwTimeoutMs ? 0 : dwTimeoutMs - dwElapsed;
+        HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};
+        if (WaitForMultipleObjects(2, handles, FALSE, dwLeft) != WAIT_OBJECT_0 + 1) break;
+        platform::CriticalSectionLock lock(pSession->m_responseLock);
+        if (pSession->m_pResponse && pSession->m_dwResponseSequence == static_cast<DWORD>(nSequence)) {
+            std::unique_ptr<NetMessage> pGot = std::move(pSession->m_pResponse);
+            if (pResponse) {
+                delete[] pResponse->pBody;
+                pResponse->header = pGot->header;
+                pResponse->dwBodyLength = pGot->dwBodyLength;
+                pResponse->pBody = pGot->pBody;
+                pGot->pBody = nullptr;
+                pGot->dwBodyLength = 0;
+            }
+            return TRUE;
+        }
+        // A response stored for an earlier request that gave up.
+        pSession->m_pResponse.reset();
+        ResetEvent(pSession->m_hResponseEvent);
+    }
+    if (pTimedOut) *pTimedOut = 1;
+    return FALSE;
+}
+
+void CZebSocketClient::Close()
+{
+    SetEvent(m_hStopEvent);
+    MarkSessionsClosing();
+    if (m_hThread) {
+        // The thread may not have its queue or window yet: keep asking until it ends.
+        while (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) {
+            HWND hWnd = m_hSocketWnd.load();
+            if (!(hWnd && PostMessage(hWnd, WM_QUIT, 0, 0))) PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+            if (WaitForSingleObject(m_hThread, 100) == WAIT_OBJECT_0) break;
+        }
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+        m_dwThreadId = 0;
+    }
+    // Requests have been woken by the stop event; the socket is closed only after they have left it.
+    for (int i = 0; i < 30 && m_nRequestsInFlight.load() > 0; ++i)
+        Sleep(100);
+    SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET) closesocket(s);
+    m_nConnectionId = 0;
+    m_nBytesReceived = 0;
+    m_nReadEvents = 0;
+    FreeSessions();
+}

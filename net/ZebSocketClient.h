@@ -1,0 +1,133 @@
+#pragma once
+// The message client: one TCP connection to the game server, a socket thread with a hidden window that receives
+// the socket's events, one session per host:port with the framing state, and the blocking request path.
+// Notifications are posted as UM_NET_PACKET (wParam NetPacketHead*, lParam NetMessage*) to the notify thread or
+// window; the receiver owns the pair and frees it with FreeNetPacket.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/NetMessage.h"
+#include "net/SocketSession.h"
+#include "net/ZebBuffer.h"
+#include "net/ZebFraming.h"
+#include "platform/Handles.h"
+#include "platform/Socket.h"
+#include "platform/Sync.h"
+
+constexpr UINT UM_NET_PACKET = 0x07E9;
+constexpr UINT UM_SOCKET_EVENT = 0x2B11;
+constexpr UINT UM_SOCKET_PING = 0x2B12;
+
+constexpr char ZEB_SOCKET_WINDOW_CLASS[] = "Zeb Socket Window";
+
+// Frees a posted UM_NET_PACKET pair; either may be null.
+void FreeNetPacket(NetPacketHead* pHead, NetMessage* pMessage);
+
+BOOL RegisterZebSocketWindowClass();
+BOOL UnregisterZebSocketWindowClass();
+
+class CZebSocketClient {
+public:
+    CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags, BOOL bAlwaysCrc,
+                     DWORD nChunkLimit);
+    virtual ~CZebSocketClient();
+    CZebSocketClient(const CZebSocketClient&) = delete;
+    CZebSocketClient& operator=(const CZebSocketClient&) = delete;
+
+    virtual BOOL Connect(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds, HWND hNotifyWnd, DWORD dwNotifyThreadId,
+                         BOOL bWaitPeerFirst, const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs,
+                         DWORD dwUnused = 0);
+    virtual void Close();
+    // Runs the connection on a socket that is already connected (after a proxy handshake); the client owns it.
+    virtual BOOL Attach(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThreadId, BOOL bWaitPeerFirst,
+                        const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost, UINT nPort,
+                        UINT nTimeoutSeconds);
+    // The head's need-reply flag decides whether it waits. With a reply, *pResponse receives the response (its
+    // body belongs to *pResponse). Zero flags take the client's defaults.
+    virtual BOOL SendRequest(NetPacketHead* pHead, NetMessage* pRequest, NetMessage* pResponse, int* pTimedOut,
+                             DWORD dwTimeoutMs, DWORD dwCipherFlags, DWORD dwCompressFlags, BOOL bCrc, LPCSTR pszHost,
+                             UINT nPort);
+    virtual SOCKET GetSocket() const { return m_hSocket.load(); }
+    virtual LONG GetConnectionId() const { return m_nConnectionId.load(); }
+    virtual void SetConnectionId(LONG nId) { m_nConnectionId.exchange(nId); }
+    virtual BOOL IsConnected();
+    virtual BOOL SetCodecParams(const BYTE* pKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags);
+    virtual BOOL BindSocket(LPCSTR pszHost, UINT nPort);
+
+    // Where decode errors of received messages go (the application's log); never given key material.
+    void SetLogFunction(ZebLogFunction log) { m_log = std::move(log); }
+    DWORD GetBytesReceived() const { return m_nBytesReceived.load(); }
+
+    // Resolves a host text and port: empty text is the any-address; dotted text, else the first address of
+    // the name. An unknown name sets WSAEINVAL.
+    static BOOL ResolveAddress(LPCSTR pszHost, UINT nPort, SOCKADDR_IN& addr);
+
+protected:
+    class Session;
+    using SessionPtr = std::shared_ptr<Session>;
+
+    virtual BOOL Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThreadId, BOOL bWaitPeerFirst,
+                        const void* pGreeting, DWORD nGreetingLength, DWORD dwWaitMs, LPCSTR pszHost, UINT nPort,
+                        UINT nTimeoutSeconds, BOOL bSkipConnect);
+    virtual void MarkSessionsClosing();
+    virtual void FreeSessions();
+    virtual SessionPtr AddSession(LPCSTR pszHost, UINT nPort);
+    virtual SessionPtr FindSession(LPCSTR pszHost, UINT nPort);
+    virtual SessionPtr FirstSession();
+    virtual SOCKET CreateSocket();
+    virtual BOOL ConnectSocket(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds, BOOL bSkipConnect);
+    virtual BOOL WaitThreadReady();
+    virtual void SocketThreadProc();
+    virtual void DeliverNotification(Session& session, AssembledMessage& message);
+    virtual void DeliverResponse(Session& session, AssembledMessage& message);
+    virtual void OnSocketError();
+    virtual void OnSocketClosed();
+    virtual BOOL OnReadable();
+    virtual void OnWritable();
+    virtual BOOL SendFragments(Session& session, const CZebBuffer& framed, LONG nSequence, BOOL bNeedReply, BOOL bCrc);
+    virtual BOOL SendRaw(const void* pBytes, DWORD nLength);
+    virtual int RecvSocket(char* pBuffer, int nLength);
+    virtual int SendSocket(const char* pBuffer, int nLength);
+    virtual BOOL ReceiveAll(std::vector<SessionPtr>& touched);
+    virtual DWORD SendAll(const BYTE* pBytes, DWORD nLength);
+    virtual DWORD GetRecvBlockSize() const { return 4096; }
+    // A hook that may consume raw received bytes; this client consumes none.
+    virtual BOOL OnRawData(Session& session, const BYTE* pBytes, DWORD nLength);
+    virtual BOOL WaitSession(DWORD dwWaitMs);
+    virtual BOOL OnFirstRead(Session& session);
+
+private:
+    static DWORD SocketThreadEntry(LPVOID pParam);
+    static LRESULT SocketWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void PostPacket(NetPacketHead* pHead, NetMessage* pMessage);
+    void PostLocalMessage(DWORD dwMessageId);
+    void Log(const char* pszLine) const;
+
+    std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
+    std::atomic<LONG> m_nConnectionId{0};
+    const BYTE* m_pCodecKey;
+    DWORD m_nKeyBits;
+    DWORD m_dwCipherFlags;
+    DWORD m_dwCompressFlags;
+    BOOL m_bAlwaysCrc;
+    DWORD m_nChunkLimit;
+    BOOL m_bWaitPeerFirst = FALSE;
+    HWND m_hNotifyWnd = nullptr;
+    DWORD m_dwNotifyThreadId = 0;
+    HANDLE m_hThread = nullptr;
+    DWORD m_dwThreadId = 0;
+    HANDLE m_hStopEvent = nullptr;
+    HANDLE m_hWritableEvent = nullptr;
+    std::atomic<HWND> m_hSocketWnd{nullptr};
+    HANDLE m_hReadyEvent = nullptr;
+    std::atomic<DWORD> m_nBytesReceived{0};
+    std::atomic<DWORD> m_nReadEvents{0};
+    CRITICAL_SECTION m_sessionsLock;
+    std::map<std::string, SessionPtr> m_sessions;
+    std::atomic<LONG> m_nRequestsInFlight{0};
+    ZebLogFunction m_log;
+};

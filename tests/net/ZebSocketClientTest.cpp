@@ -1,0 +1,429 @@
+// POSIX first: the platform header leaves its macros alone.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/ZebSocketClient.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "net/CodecStageHeader.h"
+#include "net/WireBytes.h"
+#include "peers/server/ServerTransport.h"
+#include "platform/AsyncSocket.h"
+#include "platform/Message.h"
+#include "platform/Thread.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+#include "platform/backend/HeadlessBackend.h"
+
+namespace {
+
+const BYTE KEY[16] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6, 0x07, 0x18, 0x29, 0x3a, 0x4b, 0x5c, 0x6d, 0x7e, 0x8f, 0x90};
+
+bool IsConnectedSocket(SOCKET s)
+{
+    DWORD dwSeconds = 0;
+    int n = sizeof(dwSeconds);
+    return winsock::getsockopt(s, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&dwSeconds), &n) == 0 &&
+           dwSeconds != 0xFFFFFFFFu;
+}
+
+struct Received {
+    NetPacketHead head;
+    DWORD dwId;
+    std::vector<BYTE> body;
+};
+
+// A thread with a message queue that takes UM_NET_PACKET posts as the communication thread does.
+class NotifyThread {
+public:
+    NotifyThread()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_thread = std::thread([this] {
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_dwId = GetCurrentThreadId();
+            }
+            m_changed.notify_all();
+            while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+                if (msg.message != UM_NET_PACKET) continue;
+                auto* pHead = reinterpret_cast<NetPacketHead*>(msg.wParam);
+                auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
+                {
+                    std::lock_guard<std::mutex> guard(m_mutex);
+                    m_got.push_back(
+                        {*pHead, pMsg->GetId(), std::vector<BYTE>(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
+                }
+                FreeNetPacket(pHead, pMsg);
+                m_changed.notify_all();
+            }
+        });
+        m_changed.wait(lock, [this] { return m_dwId != 0; });
+    }
+    ~NotifyThread()
+    {
+        PostThreadMessage(m_dwId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    DWORD GetId() const { return m_dwId; }
+    bool WaitFor(size_t n, int ms = 5000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_got.size() >= n; });
+    }
+    std::vector<Received> Got()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_got;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Received> m_got;
+    DWORD m_dwId = 0;
+    std::thread m_thread;
+};
+
+class ZebSocketClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+        RegisterZebSocketWindowClass();
+    }
+    void SetUp() override
+    {
+        ServerOptions options;
+        std::memcpy(options.key, KEY, 16);
+        std::string error;
+        server.SetHandler(229510, [](const ServerRequest& r) {
+            ServerReply reply;
+            reply.body.assign(r.body.rbegin(), r.body.rend());
+            return reply;
+        });
+        server.SetHandler(201130, [](const ServerRequest&) {
+            ServerReply reply;
+            reply.bSend = FALSE;
+            return reply;
+        });
+        server.SetHandler(201125, [](const ServerRequest&) {
+            ServerReply reply;
+            reply.dwDelayMs = 400;
+            reply.dwResultCode = 210085;
+            return reply;
+        });
+        ASSERT_TRUE(server.Start(options, error)) << error;
+    }
+
+    BOOL Connect(CZebSocketClient& client, DWORD dwNotifyThread = 0)
+    {
+        return client.Connect("127.0.0.1", server.GetPort(), 10, nullptr,
+                              dwNotifyThread ? dwNotifyThread : notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH,
+                              10000);
+    }
+    // Sends one request; returns the result and fills the reply.
+    BOOL Request(CZebSocketClient& client, DWORD id, const std::vector<BYTE>& body, BOOL wait, DWORD timeoutMs,
+                 NetMessage& reply, int& timedOut)
+    {
+        std::unique_ptr<NetMessage> req(NetMessage::Create(id, body.data(), static_cast<DWORD>(body.size())));
+        NetPacketHead head{0, 0, static_cast<DWORD>(wait), 0};
+        return client.SendRequest(&head, req.get(), &reply, &timedOut, timeoutMs, 0, 0, TRUE, "127.0.0.1",
+                                  server.GetPort());
+    }
+
+    NotifyThread notify;
+    ServerTransport server;
+};
+
+} // namespace
+
+TEST_F(ZebSocketClientTest, GreetingThenVersionRequestAndItsResponse)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    EXPECT_TRUE(client.IsConnected());
+    ASSERT_TRUE(server.WaitForConnections(1, 5000)); // the server counts a connection once it has the greeting
+    NetMessage reply;
+    int timedOut = -1;
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 15000, reply, timedOut));
+    EXPECT_EQ(timedOut, 0);
+    EXPECT_EQ(reply.GetId(), 10u);
+    ASSERT_EQ(reply.dwBodyLength, 28u);
+    EXPECT_EQ(ReadLE32(reply.pBody), 5u);
+    std::vector<ServerRequest> requests = server.GetRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].dwSequence, 1u);
+    EXPECT_TRUE(requests[0].bNeedReply);
+}
+
+TEST_F(ZebSocketClientTest, NotificationsReachTheNotifyThreadInOrder)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    DWORD conn = server.GetConnectionIds()[0];
+    std::vector<BYTE> body(40, 7);
+    ASSERT_TRUE(server.PushNotification(conn, 201210, body.data(), 40));
+    ASSERT_TRUE(server.PushNotification(conn, 211300, nullptr, 0));
+    ASSERT_TRUE(notify.WaitFor(2));
+    std::vector<Received> got = notify.Got();
+    EXPECT_EQ(got[0].dwId, 201210u);
+    EXPECT_EQ(got[0].body, body);
+    EXPECT_EQ(got[0].head.dwConnectionId, static_cast<DWORD>(client.GetConnectionId()));
+    EXPECT_EQ(got[0].head.dwSocket, client.GetSocket());
+    EXPECT_EQ(got[0].head.dwSequence, 1u);
+    EXPECT_EQ(got[1].dwId, 211300u);
+    EXPECT_EQ(got[1].head.dwSequence, 2u);
+    EXPECT_TRUE(got[1].body.empty());
+}
+
+TEST_F(ZebSocketClientTest, LargeMessagesTravelInSeveralFragmentsBothWays)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::vector<BYTE> big(20000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<BYTE>(i * 13 + (i >> 7));
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 229510, big, TRUE, 5000, reply, timedOut));
+    ASSERT_EQ(reply.dwBodyLength, big.size());
+    EXPECT_TRUE(std::equal(big.rbegin(), big.rend(), reply.pBody));
+
+    DWORD conn = server.GetConnectionIds()[0];
+    ASSERT_TRUE(server.PushNotification(conn, 211160, big.data(), static_cast<DWORD>(big.size())));
+    ASSERT_TRUE(notify.WaitFor(1));
+    EXPECT_EQ(notify.Got()[0].body, big);
+}
+
+TEST_F(ZebSocketClientTest, WithheldReplyTimesOutAndALateOneIsIgnored)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    NetMessage reply;
+    int timedOut = 0;
+    EXPECT_FALSE(Request(client, 201130, {}, TRUE, 300, reply, timedOut));
+    EXPECT_EQ(timedOut, 1);
+    // 201125 answers after 400 ms: too late for 100 ms, and the next request must not take it for its own.
+    EXPECT_FALSE(Request(client, 201125, {}, TRUE, 100, reply, timedOut));
+    EXPECT_EQ(timedOut, 1);
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    EXPECT_EQ(reply.GetId(), 10u);
+    Sleep(600);
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    EXPECT_EQ(reply.GetId(), 10u);
+    // The late response did not count as a protocol error.
+    EXPECT_TRUE(notify.Got().empty());
+}
+
+TEST_F(ZebSocketClientTest, NoWaitRequestIsSentAndGetsNoReply)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 201020, std::vector<BYTE>(16, 3), FALSE, 0, reply, timedOut));
+    ASSERT_TRUE(server.WaitForRequests(1, 5000));
+    EXPECT_FALSE(server.GetRequests()[0].bNeedReply);
+    EXPECT_EQ(reply.GetId(), 0u);
+}
+
+TEST_F(ZebSocketClientTest, DroppedConnectionIsMessage1AndRequestsFail)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    LONG id = client.GetConnectionId();
+    ASSERT_TRUE(server.DropConnection(server.GetConnectionIds()[0]));
+    ASSERT_TRUE(notify.WaitFor(1));
+    Received r = notify.Got()[0];
+    EXPECT_EQ(r.dwId, NET_MSG_CLOSED);
+    EXPECT_EQ(r.head.dwConnectionId, static_cast<DWORD>(id));
+    EXPECT_EQ(r.head.dwSequence, 0u);
+    EXPECT_TRUE(r.body.empty());
+    Sleep(50);
+    EXPECT_EQ(notify.Got().size(), 1u);
+}
+
+TEST_F(ZebSocketClientTest, ProtocolErrorsAreMessage2AndTheConnectionStays)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    DWORD conn = server.GetConnectionIds()[0];
+    ASSERT_TRUE(server.SendNotificationWithBadCrc(conn, 211400));
+    ASSERT_TRUE(notify.WaitFor(1));
+    EXPECT_EQ(notify.Got()[0].dwId, NET_MSG_ERROR);
+    ASSERT_TRUE(server.SendNotificationWithLyingChunkLength(conn, 211400));
+    ASSERT_TRUE(notify.WaitFor(2));
+    EXPECT_EQ(notify.Got()[1].dwId, NET_MSG_ERROR);
+    NetMessage reply;
+    int timedOut = 0;
+    EXPECT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+
+    // A length beyond any unit is refused at once, before its bytes are waited for; it is reported once.
+    ASSERT_TRUE(server.SendUnitWithLength(conn, 0x7FFFFFF0));
+    ASSERT_TRUE(notify.WaitFor(3));
+    ASSERT_TRUE(server.PushNotification(conn, 211300, nullptr, 0));
+    Sleep(200);
+    std::vector<Received> got = notify.Got();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].dwId, NET_MSG_ERROR);
+}
+
+TEST_F(ZebSocketClientTest, ReconnectGetsANewIdAndRestartsTheSequence)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    LONG first = client.GetConnectionId();
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    ASSERT_TRUE(Connect(client));
+    EXPECT_EQ(client.GetConnectionId(), first + 1);
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    std::vector<ServerRequest> requests = server.GetRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].dwSequence, 2u);
+    EXPECT_EQ(requests[2].dwSequence, 1u);
+    EXPECT_NE(requests[2].dwConnectionId, requests[1].dwConnectionId);
+    client.Close();
+    EXPECT_EQ(client.GetConnectionId(), 0);
+    EXPECT_EQ(client.GetSocket(), INVALID_SOCKET);
+    EXPECT_FALSE(Request(client, 201001, {}, TRUE, 1000, reply, timedOut));
+    client.Close();
+}
+
+TEST_F(ZebSocketClientTest, CloseOnAnotherThreadWakesTheWaitingRequest)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client));
+    std::thread closer([&] {
+        server.WaitForRequests(1, 5000);
+        Sleep(100);
+        client.Close();
+    });
+    NetMessage reply;
+    int timedOut = 0;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(Request(client, 201130, {}, TRUE, 20000, reply, timedOut));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_EQ(timedOut, 1);
+    closer.join();
+    EXPECT_EQ(client.GetConnectionId(), 0);
+}
+
+TEST_F(ZebSocketClientTest, ConnectFailuresLeaveTheClientClosed)
+{
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    EXPECT_FALSE(client.Connect("no-such-host.invalid", 1, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT,
+                                GREETING_LENGTH, 1000));
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    EXPECT_EQ(client.GetSocket(), INVALID_SOCKET);
+    EXPECT_EQ(client.GetConnectionId(), 0);
+
+    USHORT port = server.GetPort();
+    server.Stop();
+    EXPECT_FALSE(
+        client.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 1000));
+    EXPECT_EQ(client.GetConnectionId(), 0);
+
+    CZebSocketClient keyless(nullptr, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    EXPECT_FALSE(
+        keyless.Connect("127.0.0.1", port, 2, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 1000));
+}
+
+TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
+{
+    ServerTransport quiet;
+    ServerOptions options;
+    std::memcpy(options.key, KEY, 16);
+    options.bRequireGreeting = FALSE;
+    std::string error;
+    ASSERT_TRUE(quiet.Start(options, error));
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    // Nobody speaks first: the wait runs out.
+    EXPECT_FALSE(client.Connect("127.0.0.1", quiet.GetPort(), 5, nullptr, notify.GetId(), TRUE, GREETING_TEXT,
+                                GREETING_LENGTH, 300));
+    client.Close();
+    for (int i = 0; i < 500 && !quiet.GetConnectionIds().empty(); ++i)
+        Sleep(10);
+    ASSERT_TRUE(quiet.GetConnectionIds().empty());
+    std::thread speaker([&] {
+        quiet.WaitForConnections(1, 5000);
+        quiet.SendRaw(quiet.GetConnectionIds()[0], {1, 2, 3});
+    });
+    EXPECT_TRUE(client.Connect("127.0.0.1", quiet.GetPort(), 5, nullptr, notify.GetId(), TRUE, GREETING_TEXT,
+                               GREETING_LENGTH, 5000));
+    speaker.join();
+    EXPECT_TRUE(quiet.GetRequests().empty());
+    EXPECT_TRUE(notify.Got().empty());
+}
+
+TEST_F(ZebSocketClientTest, AttachRunsAConnectionHandedOverByAnotherSocket)
+{
+    // As after a proxy handshake: the handshake socket is non-blocking and gives its handle up.
+    CAsyncSocket tunnel;
+    ASSERT_TRUE(tunnel.Create());
+    tunnel.Connect("127.0.0.1", server.GetPort());
+    DWORD start = GetTickCount();
+    MSG msg;
+    int nError = 0, nLength = sizeof(nError);
+    while (!IsConnectedSocket(tunnel.m_hSocket) && GetTickCount() - start < 5000) {
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        Sleep(1);
+    }
+    winsock::getsockopt(tunnel.m_hSocket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&nError), &nLength);
+    ASSERT_EQ(nError, 0);
+    SOCKET s = tunnel.Detach();
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(client.Attach(s, nullptr, notify.GetId(), FALSE, GREETING_TEXT, GREETING_LENGTH, 10000, nullptr, 0, 5));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    EXPECT_EQ(reply.GetId(), 10u);
+    client.Close();
+    EXPECT_EQ(client.GetSocket(), INVALID_SOCKET);
+}
+
+TEST_F(ZebSocketClientTest, ConnectIsBoundedByItsTimeOut)
+{
+    // A listener whose accept queue is full drops new handshakes, so a connect to it never completes.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct ::sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t n = sizeof(a);
+    ::getsockname(listener, reinterpret_cast<struct ::sockaddr*>(&a), &n);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
+        fillers.push_back(f);
+    }
+    Sleep(100);
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(client.Connect("127.0.0.1", ntohs(a.sin_port), 1, nullptr, notify.GetId(), FALSE, GREETING_TEXT,
+                                GREETING_LENGTH, 1000));
+    EXPECT_LT(GetTickCount() - start, 8000u);
+    EXPECT_EQ(client.GetConnectionId(), 0);
+    for (int f : fillers)
+        ::close(f);
+    ::close(listener);
+}
