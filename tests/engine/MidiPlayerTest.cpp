@@ -383,6 +383,18 @@ TEST(MidiPlayerTest, TempoOfZeroIsIgnored)
     EXPECT_EQ(played.messages[1].nMicros, 500000u);
 }
 
+TEST(MidiPlayerTest, SmpteDivisionCountsTicksPerFrame)
+{
+    // 25 frames a second of 40 ticks: a millisecond a tick, whatever the tempo says.
+    TrackWriter t;
+    t.Tempo(0, 250000).Event(500, {0x90, 60, 100}).Event(250, {0x80, 60, 0}).End();
+    PlayResult played = PlayThrough(MakeSmf(0, 0xE728, {t.body}));
+    ASSERT_TRUE(played.bEnded);
+    ASSERT_EQ(played.messages.size(), 2u);
+    EXPECT_EQ(played.messages[0].nMicros, 500000u);
+    EXPECT_EQ(played.messages[1].nMicros, 750000u);
+}
+
 TEST(MidiPlayerTest, BrokenFilesAreRefused)
 {
     TrackWriter good;
