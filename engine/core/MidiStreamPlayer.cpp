@@ -75,7 +75,28 @@ void MidiStreamPlayer::MidiStreamCallback(MidiOutStream*, uint32_t message, void
 
 int MidiStreamPlayer::Load(std::vector<uint8_t> data, HWND notify)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::unique_ptr<MidiOutStream> failed;
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        result = LoadLocked(std::move(data), notify);
+        if (!result && !m_data.empty()) {
+            // Nothing of a refused file stays behind to be played.
+            m_data.clear();
+            m_tracks.clear();
+            failed = std::move(m_stream);
+        }
+    }
+    if (failed) {
+        failed->Close();
+        std::lock_guard<std::mutex> lock(m_lock);
+        FreeStreamBuffers();
+    }
+    return result;
+}
+
+int MidiStreamPlayer::LoadLocked(std::vector<uint8_t> data, HWND notify)
+{
     if (!m_data.empty()) return 0;
     if (data.size() < 14 || data.size() > UINT32_MAX) return 0;
     const uint8_t* p = data.data();
@@ -389,7 +410,8 @@ int MidiStreamPlayer::ConvertToBuffer(bool reset, MidiStreamBuffer* buffer)
         MidiPendingEvent event;
         if (!GetTrackEvent(found, &event)) {
             m_convertFlags |= CONVERT_FLAG_STUCK;
-            return CONVERT_CORRUPT;
+            // What was read before the bad event still plays.
+            return buffer->nUsed ? 0 : CONVERT_CORRUPT;
         }
         if (IsEndOfTrack(event)) continue;
         int result = AddEventToBuffer(&event, buffer);
@@ -461,6 +483,11 @@ int MidiStreamPlayer::Play(uint32_t loop)
         OnError(result);
         m_playing = 0;
         return 0;
+    }
+    if (m_emptyBuffers >= 2) {
+        // No buffer went out, so none will come back to end the music.
+        m_playing = 0;
+        m_state = MIDI_STATE_STOPPED;
     }
     return 1;
 }

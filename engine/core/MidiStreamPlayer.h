@@ -104,7 +104,8 @@ private:
     static void MidiStreamCallback(MidiOutStream* stream, uint32_t message, void* instance, MidiHeader* header,
                                    const MidiStreamEvent* event);
 
-    // These run under m_lock, but for the stream calls that can wait.
+    // These run under m_lock.
+    int LoadLocked(std::vector<uint8_t> data, HWND notify);
     int SetupStreamBuffers();
     void FreeStreamBuffers();
     int Rewind();
