@@ -172,8 +172,10 @@ inline uint32_t* DestRow(const Kernel& k, int32_t y)
 
 // The w x h box at the corner, cut to the clip rectangle and to the readable source.
 template <typename F, typename P>
-void BlitLoop(const Kernel& k)
+void BlitLoop(const Kernel& kernel)
 {
+    // A local copy: stores through the destination could otherwise alias the kernel's fields.
+    const Kernel k = kernel;
     int32_t w = std::min(k.w, k.src.availWidth);
     int32_t h = std::min(k.h, k.src.availHeight);
     int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
@@ -226,8 +228,9 @@ void RotateWalk(const Kernel& k, Visit visit)
 }
 
 template <typename F, typename P>
-void RotateLoop(const Kernel& k)
+void RotateLoop(const Kernel& kernel)
 {
+    const Kernel k = kernel;
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = (k.w + 1) / 2, cy = (k.h + 1) / 2;
     Texel t;
@@ -259,8 +262,9 @@ uint32_t SmoothTexel(const Kernel& k, int32_t x, int32_t y)
 }
 
 template <typename F>
-void RotateSmoothLoop(const Kernel& k)
+void RotateSmoothLoop(const Kernel& kernel)
 {
+    const Kernel k = kernel;
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = static_cast<int64_t>(k.w + 1) << 15, cy = static_cast<int64_t>(k.h + 1) << 15;
     uint32_t ga = k.full ? 255 : k.a;
