@@ -140,20 +140,14 @@ public:
 
     RECT GetScreenRect() override
     {
-        return Call<RECT>([] {
-            SDL_Rect r{0, 0, 1024, 768};
-            SDL_GetDisplayBounds(0, &r);
-            return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
-        });
+        std::lock_guard<std::mutex> lock(m_geometryMutex);
+        return m_rcScreen;
     }
 
     RECT GetWorkArea() override
     {
-        return Call<RECT>([] {
-            SDL_Rect r{0, 0, 1024, 768};
-            if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
-            return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
-        });
+        std::lock_guard<std::mutex> lock(m_geometryMutex);
+        return m_rcWork;
     }
 
     void OnWindowCreated(HWND hWnd, const DisplayWindowState& state) override
@@ -419,6 +413,18 @@ private:
         bool bDirty = false;
     };
 
+    // Display thread.
+    void ReadDesktopGeometry()
+    {
+        SDL_Rect r{0, 0, 1024, 768};
+        SDL_GetDisplayBounds(0, &r);
+        SDL_Rect u = r;
+        if (SDL_GetDisplayUsableBounds(0, &u) != 0) u = r;
+        std::lock_guard<std::mutex> lock(m_geometryMutex);
+        m_rcScreen = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+        m_rcWork = RECT{u.x, u.y, u.x + u.w, u.y + u.h};
+    }
+
     void Post(std::function<void()> fn)
     {
         {
@@ -468,6 +474,7 @@ private:
             return;
         }
         m_nWakeEvent = SDL_RegisterEvents(1);
+        ReadDesktopGeometry();
         SDL_StartTextInput();
         ready.set_value(true);
         for (;;) {
@@ -569,6 +576,9 @@ private:
     void Handle(const SDL_Event& e)
     {
         switch (e.type) {
+        case SDL_DISPLAYEVENT:
+            ReadDesktopGeometry();
+            break;
         case SDL_MOUSEMOTION:
             m_ptLast = ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y);
             InputRouter::MouseMove(m_ptLast);
@@ -629,6 +639,17 @@ private:
                 }
                 break;
             }
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (!m_shown[h].applied.bMaximized) InputRouter::WindowShow(h, SW_SHOWMAXIMIZED);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                // The desktop resized the window: the window's size follows, and it paints again.
+                const RECT& rc = m_shown[h].applied.rcScreen;
+                if (rc.right - rc.left != e.window.data1 || rc.bottom - rc.top != e.window.data2) {
+                    InputRouter::WindowResized(h, e.window.data1, e.window.data2);
+                }
+                break;
+            }
             case SDL_WINDOWEVENT_EXPOSED: {
                 std::lock_guard<std::mutex> lock(m_pixelMutex);
                 auto it = m_staging.find(h);
@@ -660,6 +681,9 @@ private:
     POINT m_ptLast{};
     std::mutex m_pixelMutex;
     std::map<HWND, Staging> m_staging;
+    std::mutex m_geometryMutex;
+    RECT m_rcScreen{0, 0, 1024, 768};
+    RECT m_rcWork{0, 0, 1024, 768};
 };
 
 } // namespace
