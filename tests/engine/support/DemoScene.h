@@ -123,7 +123,9 @@ inline void DemoModules(LumadexModules* out, bool withResource)
     out->resource = withResource ? new ResourceModule() : nullptr;
     out->object = new ObjectModule();
     out->paint = new GdiPaintModule();
-    out->music = new MusicModule(std::make_unique<AudioBackendRecorder>());
+    auto* music = new MusicModule(std::make_unique<AudioBackendRecorder>());
+    music->SetResourceReader(ReadSoundResource);
+    out->music = music;
     out->input = new InputModule();
 }
 
