@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/CCanvasObject.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/InputModule.h"
@@ -333,16 +334,36 @@ CPictureObject* CServiceObject::CreatePicture(const ImageRefState* state)
     return picture;
 }
 
-CCanvasObject* CServiceObject::CreateCanvas(int32_t /*width*/, int32_t /*height*/, uint32_t /*backColor*/)
+CCanvasObject* CServiceObject::CreateCanvas(int32_t width, int32_t height, uint32_t backColor)
 {
-    return nullptr;
+    ObjectModule* objects = GetObjectModule();
+    if (!objects) return nullptr;
+    auto* canvas = new CCanvasObject();
+    objects->AddObject(canvas, this);
+    // No text renderer is shared through the object module yet: such a canvas draws no text.
+    canvas->Create(width, height, backColor, nullptr);
+    return canvas;
 }
 
 CCanvasObject* CServiceObject::CreateShadow(CPictureObject* picture)
 {
     if (!picture) return nullptr;
-    return CreateCanvas(picture->GetImageRef().GetWidth() + 2, picture->GetImageRef().GetHeight() + 2,
-                        IMAGE_DEFAULT_COLOR_KEY);
+    const int32_t w = picture->GetImageRef().GetWidth();
+    const int32_t h = picture->GetImageRef().GetHeight();
+    CCanvasObject* canvas = CreateCanvas(w + 2, h + 2, IMAGE_DEFAULT_COLOR_KEY);
+    if (!canvas) return nullptr;
+    // Two pixels right of and below the picture, just behind it.
+    canvas->MoveTo(picture->GetLeft() + w / 2 + 2.0, picture->GetTop() + h / 2 + 2.0);
+    canvas->SetDepth(picture->GetDepth() - 0.0000001);
+    if (picture->IsVisible()) canvas->Show();
+    picture->AddChild(canvas, LINK_BODY);
+    const std::vector<uint32_t> pixels = MakeShadowPixels(picture->GetImageRef(), w, h);
+    uint32_t* target = canvas->GetPixels();
+    if (target && canvas->GetSurfaceWidth() == w + 2 && canvas->GetSurfaceHeight() == h + 2)
+        std::memcpy(target, pixels.data(), pixels.size() * sizeof(uint32_t));
+    if (auto* ref = dynamic_cast<CImageRef*>(canvas->GetImage())) ref->MarkChanged();
+    canvas->Changed();
+    return canvas;
 }
 
 CEngineObject* CServiceObject::FindObjectByName(const char* name)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/AudioBackendRecorder.h"
+#include "engine/core/CCanvasObject.h"
 #include "engine/core/GdiPaintModule.h"
 #include "engine/core/LumadexWnd.h"
 #include "engine/core/MusicModule.h"
@@ -163,6 +164,38 @@ TEST_F(EngineServiceTest, FillAndDrawTheBackgroundOverTheWholeView)
     paint->GetBackgroundSurface(&surface);
     EXPECT_EQ(surface.pixels[0] & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(surface.pixels[VIEW_W * VIEW_H - 1] & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(EngineServiceTest, CanvasesAndSoftShadows)
+{
+    CCanvasObject* canvas = root->CreateCanvas(20, 10, 0x00FF00);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->GetKind(), OBJECT_KIND_CANVAS);
+    EXPECT_EQ(canvas->GetSurfaceWidth(), 20);
+    EXPECT_EQ(canvas->GetPixel(3, 3), 0x00FF00u);
+
+    ImageRefState state;
+    CPictureObject* picture = root->CreatePicture(root->FindResource(&state, "face", 0));
+    ASSERT_NE(picture, nullptr);
+    picture->MoveTo(30, 20);
+    picture->Show();
+    CCanvasObject* shadow = root->CreateShadow(picture);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->GetSurfaceWidth(), 10);
+    EXPECT_EQ(shadow->GetSurfaceHeight(), 6);
+    EXPECT_DOUBLE_EQ(shadow->GetX(), picture->GetLeft() + 4 + 2.0);
+    EXPECT_DOUBLE_EQ(shadow->GetY(), picture->GetTop() + 2 + 2.0);
+    EXPECT_LT(shadow->GetDepth(), picture->GetDepth());
+    EXPECT_TRUE(shadow->IsVisible());
+    EXPECT_EQ(picture->GetChildFlags(shadow->GetId()), LINK_BODY);
+    // The corner averages four cells of which one carries the opaque image; inside it stays opaque.
+    EXPECT_EQ(shadow->GetPixelAlpha(0, 0), 63u);
+    EXPECT_EQ(shadow->GetPixelAlpha(4, 3), 255u);
+    EXPECT_EQ(shadow->GetPixel(4, 3), 0u);
+    // It goes with its picture.
+    const uint32_t id = shadow->GetId();
+    root->RemoveObject(picture, FALSE);
+    EXPECT_EQ(root->FindObjectById(id), nullptr);
 }
 
 TEST_F(EngineServiceTest, ASoundPlaysAndItsRecordArrivesOnceAfterItEnded)
