@@ -7,8 +7,8 @@
 #include "engine/core/InputModule.h"
 #include "engine/core/MusicModule.h"
 #include "engine/core/ObjectModule.h"
-#include "engine/core/ResourceModule.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/core/ResourceModule.h"
 #include "platform/Afx.h"
 #include "platform/Input.h"
 
@@ -32,7 +32,7 @@ void MakeBuiltInModules(LumadexModules* out, bool withResource)
 
 LumadexModuleFactory g_pfnModuleFactory = MakeBuiltInModules;
 
-}  // namespace
+} // namespace
 
 bool ReadSoundResource(EngineModule* resources, const NameKey& key, SoundResource* out)
 {

@@ -25,7 +25,7 @@ MusicModule* MusicOf(GameCore* core)
     return core ? dynamic_cast<MusicModule*>(core->FindModule(LUMADEX_MODULE_MUSIC)) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t PlayEngineSound(GameCore* core, const char* name, uint32_t times, const EventRecord* record)
 {
@@ -40,7 +40,8 @@ std::vector<uint32_t> MakeShadowPixels(const CImageRef& image, int32_t w, int32_
     const int32_t gh = h + 2;
     std::vector<uint32_t> alpha(static_cast<size_t>(gw) * gh, 0);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) alpha[static_cast<size_t>(y + 1) * gw + (x + 1)] = image.AlphaAt(x, y) & 0xff;
+        for (int32_t x = 0; x < w; ++x)
+            alpha[static_cast<size_t>(y + 1) * gw + (x + 1)] = image.AlphaAt(x, y) & 0xff;
     // Summed-area table with a zero row and column in front.
     std::vector<uint64_t> sum(static_cast<size_t>(gw + 1) * (gh + 1), 0);
     auto at = [&](int32_t r, int32_t c) -> uint64_t& { return sum[static_cast<size_t>(r) * (gw + 1) + c]; };
@@ -453,8 +454,7 @@ void CServiceObject::EndGroup()
 
 void CServiceObject::StopGroup(EventGroup* group)
 {
-    if (m_pCore && group)
-        m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_STOP_GROUP, ToModuleParam(group), 0);
+    if (m_pCore && group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_STOP_GROUP, ToModuleParam(group), 0);
 }
 
 void CServiceObject::StopTimedEventsOf(uint32_t id)
@@ -542,7 +542,7 @@ double WholeMagnitude(double v)
     return t < 0 ? -t : t;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t CServiceObject::MoveToOverTime(CEngineObject* object, int32_t x, int32_t y, double speed, double acceleration,
                                         double limit, const EventRecord* record)
@@ -636,8 +636,7 @@ uint64_t CServiceObject::ResizeTo(CEngineObject* object, int32_t width, int32_t 
     if (!object) return 0;
     TimedEvent* e = NewTimedEvent(object, record, StepResizeTo, MIN_STEP_INTERVAL);
     if (!e) return 0;
-    *e->params.As<ResizeToParams>() =
-        ResizeToParams{width, height, targetWidth, targetHeight, widthStep, heightStep};
+    *e->params.As<ResizeToParams>() = ResizeToParams{width, height, targetWidth, targetHeight, widthStep, heightStep};
     return PostTimedEvent(e);
 }
 

@@ -150,14 +150,14 @@ public:
     virtual uint64_t Delay(uint32_t ms, const EventRecord* record);
     virtual uint64_t WaitElapsed(uint32_t ms, const EventRecord* record);
     virtual uint64_t RepeatEvent(uint32_t interval, int32_t count, const EventRecord* record);
-    virtual uint64_t PlayFrames(CPictureObject* picture, int32_t mode, int32_t n, int32_t startFrame,
-                                uint32_t interval, const EventRecord* record);
+    virtual uint64_t PlayFrames(CPictureObject* picture, int32_t mode, int32_t n, int32_t startFrame, uint32_t interval,
+                                const EventRecord* record);
     virtual uint64_t PlaySoundLater(const char* name, int32_t times, const EventRecord* record);
     virtual uint64_t DestroyLater(CEngineObject* object, const EventRecord* record);
     virtual uint64_t ResizeTo(CEngineObject* object, int32_t width, int32_t height, int32_t targetWidth,
                               int32_t targetHeight, int32_t widthStep, int32_t heightStep, const EventRecord* record);
-    virtual uint64_t FlipImage(CPictureObject* picture, int32_t angleStep, int32_t endAngle,
-                               const ImageRefState* other, uint32_t interval, const EventRecord* record);
+    virtual uint64_t FlipImage(CPictureObject* picture, int32_t angleStep, int32_t endAngle, const ImageRefState* other,
+                               uint32_t interval, const EventRecord* record);
     // data is copied (at most CALL_LATER_MAX_DATA bytes; more starts nothing).
     virtual uint64_t CallLater(CallLaterFunction function, const void* data, size_t size);
 

@@ -20,7 +20,7 @@ struct BlinkAlphaParams {
 };
 
 struct RotateToParams {
-    double step;  // degrees
+    double step; // degrees
     double target;
 };
 
@@ -34,7 +34,7 @@ struct ShowHideParams {
 };
 
 struct MoveToParams {
-    double speed;  // pixels per step
+    double speed; // pixels per step
     double acceleration;
     double limit;
     double targetX;
@@ -46,13 +46,13 @@ struct DelayParams {
 };
 
 struct WaitElapsedParams {
-    uint32_t postTime;  // core time
+    uint32_t postTime; // core time
     uint32_t delay;
 };
 
 struct RepeatEventParams {
     uint32_t interval;
-    int32_t count;  // <= 0: until stopped
+    int32_t count; // <= 0: until stopped
     uint32_t delivered;
     EventRecord record;
 };
@@ -61,7 +61,7 @@ struct PlayFramesParams {
     int32_t startFrame;
     int32_t mode;
     int32_t n;
-    uint32_t duration;  // ms, or a frame count in FRAMES_STEP
+    uint32_t duration; // ms, or a frame count in FRAMES_STEP
 };
 
 struct PlaySoundLaterParams {

@@ -70,11 +70,13 @@ TEST_F(AnimationTest, FadeToRaisesByItsStepClampsAndFinishesAStepLater)
         if (!doneAt && sprite->Count(DONE)) doneAt = bench.Now();
     });
     ASSERT_EQ(seen.size(), 11u);
-    for (size_t i = 0; i < 10; ++i) EXPECT_NEAR(seen[i].value, 0.1 * (i + 1), 1e-9) << i;
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(seen[i].value, 0.1 * (i + 1), 1e-9) << i;
     EXPECT_LT(seen[9].value, 1.0);
     EXPECT_EQ(seen[10].value, 1.0);
     // An interval of 0 is raised to 30 ms.
-    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].at - seen[i - 1].at, 30u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].at - seen[i - 1].at, 30u);
     EXPECT_EQ(doneAt, seen[10].at + 30);
     EXPECT_EQ(sprite->Count(DONE), 1);
 }
@@ -102,7 +104,8 @@ TEST_F(AnimationTest, BlinkAlphaBouncesAndFinishesAtTheThirdPushAboveTheTop)
     // Pushes above the top come at the first, sixth and eleventh steps and leave the alpha at 1.0.
     const double expected[] = {0.75, 0.5, 0.75, 1.0, 0.75, 0.5, 0.75, 1.0};
     ASSERT_EQ(seen.size(), std::size(expected));
-    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].value, expected[i]) << i;
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].value, expected[i]) << i;
     // Steps are 60 ms apart (50 on a 15 ms update grid); the first change is the second step.
     EXPECT_EQ(doneAt, seen[0].at + 9 * 60);
     EXPECT_EQ(sprite->GetAlpha(), 1.0);
@@ -149,7 +152,7 @@ TEST_F(AnimationTest, MoveToOverTimeInWholePixelsWithAccelerationAndLimit)
 {
     struct Case {
         double speed, acceleration, limit;
-        std::vector<double> xs;  // after the first three steps
+        std::vector<double> xs; // after the first three steps
     };
     const Case cases[] = {
         {2.7, 0.0, 0.0, {102, 104, 106}},
@@ -204,9 +207,9 @@ TEST_F(AnimationTest, DelayCountsFromItsFirstRunAndWaitElapsedFromPosting)
         if (!atA && a->Count(DONE)) atA = bench.Now();
         if (!atB && b->Count(DONE)) atB = bench.Now();
     });
-    EXPECT_EQ(at0, 15u);   // the first update
-    EXPECT_EQ(atA, 120u);  // first run at 15, the next once 100 ms have passed
-    EXPECT_EQ(atB, 105u);  // the first update more than 100 ms after posting at 0
+    EXPECT_EQ(at0, 15u);  // the first update
+    EXPECT_EQ(atA, 120u); // first run at 15, the next once 100 ms have passed
+    EXPECT_EQ(atB, 105u); // the first update more than 100 ms after posting at 0
 }
 
 TEST_F(AnimationTest, InASequenceDelayCountsFromTheReleaseAndWaitElapsedFromPosting)
@@ -242,8 +245,8 @@ TEST_F(AnimationTest, GroupsRunOneAfterAnother)
     EventRecord ra = MakeEventRecord(a->GetId(), DONE);
     EventRecord rb = MakeEventRecord(b->GetId(), DONE);
     root->BeginGroup();
-    root->FadeTo(a, -0.5, 0.0, 30, &ra);           // three steps
-    root->MoveToOverTime(b, 160, 200, 10, 0, 0, &rb);  // six steps
+    root->FadeTo(a, -0.5, 0.0, 30, &ra);              // three steps
+    root->MoveToOverTime(b, 160, 200, 10, 0, 0, &rb); // six steps
     root->NextGroup();
     root->FadeTo(c, -0.25, 0.0, 30, &done);
     root->EndGroup();
@@ -284,7 +287,8 @@ TEST_F(AnimationTest, RepeatEventDeliversExactlyItsCountOnTheInterval)
     ASSERT_NE(root->RepeatEvent(100, 3, &tick), 0u);
     std::vector<uint32_t> at;
     Ticks(1000, [&] {
-        while (at.size() < static_cast<size_t>(sprite->Count(555))) at.push_back(bench.Now());
+        while (at.size() < static_cast<size_t>(sprite->Count(555)))
+            at.push_back(bench.Now());
     });
     EXPECT_EQ(at, (std::vector<uint32_t>{120, 225, 330}));
 }
@@ -293,7 +297,7 @@ TEST_F(AnimationTest, RepeatEventCatchesUpAfterAStallButNeverPassesItsCount)
 {
     const EventRecord tick = MakeEventRecord(sprite->GetId(), 555);
     ASSERT_NE(root->RepeatEvent(100, 3, &tick), 0u);
-    bench.Step(15);  // the first run, nothing due yet
+    bench.Step(15); // the first run, nothing due yet
     EXPECT_EQ(sprite->Count(555), 0);
     bench.CoreBench().TickAt(15 + 350);
     EXPECT_EQ(sprite->Count(555), 3);
@@ -366,7 +370,7 @@ TEST_F(PictureAnimationTest, PlayFramesLoopOnceEndsOnTheLastFrameOfTheCycle)
         if (!doneAt && sprite->Count(DONE)) doneAt = bench.Now();
     });
     EXPECT_EQ(next, std::size(probes));
-    EXPECT_EQ(doneAt, 435u);  // the first step at an elapsed 400 ms or more
+    EXPECT_EQ(doneAt, 435u); // the first step at an elapsed 400 ms or more
     EXPECT_EQ(picture->GetFrame(), 3u);
 }
 
@@ -377,7 +381,7 @@ TEST_F(PictureAnimationTest, PlayFramesSetStepAndAnInvalidImage)
     EXPECT_EQ(picture->GetFrame(), 2u);
     ASSERT_NE(root->PlayFrames(picture, FRAMES_STEP, 3, 0, 40, &pictureDone), 0u);
     bench.Step(300);
-    EXPECT_EQ(picture->GetFrame(), 1u);  // 2, then three steps on, wrapping
+    EXPECT_EQ(picture->GetFrame(), 1u); // 2, then three steps on, wrapping
     EXPECT_EQ(sprite->Count(DONE), 1);
 
     // A picture whose record was freed and replaced finishes at once.
@@ -529,4 +533,4 @@ TEST_F(AnimationTest, PostersWithoutATargetStartNothing)
     EXPECT_EQ(root->GetMinStepInterval(), 30u);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,10 @@ class RecordingRoot : public CRectPanelObject {
 public:
     void OnCreate() override { ++created; }
     void OnViewResized() override { ++resized; }
-    void OnCopyData(COPYDATASTRUCT* data) override { copied.assign(static_cast<const char*>(data->lpData), data->cbData); }
+    void OnCopyData(COPYDATASTRUCT* data) override
+    {
+        copied.assign(static_cast<const char*>(data->lpData), data->cbData);
+    }
     int created = 0;
     int resized = 0;
     std::string copied;
@@ -328,4 +331,4 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
     EXPECT_EQ(root->GetViewHeight(), 300);
 }
 
-}  // namespace
+} // namespace

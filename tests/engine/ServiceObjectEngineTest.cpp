@@ -132,7 +132,7 @@ TEST_F(EngineServiceTest, UnloadImageKeepsTheResourceUnlessAskedToDropIt)
     root->UnloadImage("face", FALSE);
     EXPECT_EQ(paint->GetCachedCount(), cached - 1);
     root->FindResource(&state, "face", 0);
-    EXPECT_NE(state.record, nullptr);  // decoded again from the same entry
+    EXPECT_NE(state.record, nullptr); // decoded again from the same entry
 
     root->UnloadImage("face", TRUE);
     root->FindResource(&state, "face", 0);
@@ -159,7 +159,7 @@ TEST_F(EngineServiceTest, FillAndDrawTheBackgroundOverTheWholeView)
     ASSERT_NE(surface.pixels, nullptr);
     EXPECT_EQ(surface.pixels[0], 0xFFFF0000u);
     ImageRefState state;
-    root->FindResource(&state, "face", 1);  // green
+    root->FindResource(&state, "face", 1); // green
     root->DrawToBackground(&state, 0, 0, 0, 0, 0.0);
     paint->GetBackgroundSurface(&surface);
     EXPECT_EQ(surface.pixels[0] & 0xFFFFFF, 0x00FF00u);
@@ -247,4 +247,4 @@ TEST_F(EngineServiceTest, PlaySoundLaterPlaysFromItsStepWithTheSoundsRecord)
     EXPECT_EQ(listener->Count(END), 1);
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,8 @@ protected:
     static size_t CountOf(const std::string& text, const std::string& part)
     {
         size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
         return n;
     }
     SceneBench bench;
@@ -186,10 +187,10 @@ TEST_F(ServiceObjectTest, FocusGoesToTheNearestFocusableAncestorOnce)
     panel->AddChild(inner, LINK_BODY);
     panel->SubscribeSelf(LUMADEX_EVENT_FOCUS_GAINED);
 
-    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u);  // no earlier focus
+    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u); // no earlier focus
     bench.Deliver();
     EXPECT_EQ(panel->Count(LUMADEX_EVENT_FOCUS_GAINED), 1);
-    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u);  // unchanged: nothing sent
+    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u); // unchanged: nothing sent
     bench.Deliver();
     EXPECT_EQ(panel->Count(LUMADEX_EVENT_FOCUS_GAINED), 1);
     EXPECT_TRUE(panel->CEngineObject::GetFlags() & OBJECT_FLAG_FOCUSED);
@@ -231,11 +232,11 @@ TEST(ShadowPixelsTest, BoxBlurOfTheAlphaOffsetByOneCell)
     auto alphaAt = [&](int r, int c) { return grid[static_cast<size_t>(r) * 8 + c] >> 24; };
     // The corner averages four cells of which one is opaque.
     EXPECT_EQ(alphaAt(0, 0), 63u);
-    EXPECT_EQ(alphaAt(0, 1), 85u);  // 2 of 6
+    EXPECT_EQ(alphaAt(0, 1), 85u); // 2 of 6
     EXPECT_EQ(alphaAt(2, 3), 255u);
     EXPECT_EQ(alphaAt(5, 7), 63u);
     // Black, whatever the image's colour.
     EXPECT_EQ(grid[2 * 8 + 3] & 0xffffff, 0u);
 }
 
-}  // namespace
+} // namespace
