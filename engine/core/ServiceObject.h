@@ -15,6 +15,7 @@
 #include "engine/core/EngineDesktop.h"
 #include "engine/core/EngineObject.h"
 #include "engine/core/InputState.h"
+#include "engine/core/TimedAnimations.h"
 #include "engine/core/TimedEvent.h"
 
 class CCanvasObject;
@@ -24,15 +25,6 @@ class MusicModule;
 class ObjectModule;
 class PaintModule;
 class ResourceModule;
-
-// The least step interval of the animations that take one, in ms.
-constexpr uint32_t MIN_STEP_INTERVAL = 30;
-// Room for the caller's data of CallLater.
-constexpr size_t CALL_LATER_MAX_DATA = 60;
-// Sound names of PlaySoundLater are shorter than this.
-constexpr size_t SOUND_LATER_NAME_SIZE = 32;
-
-using CallLaterFunction = void (*)(void* data);
 
 // The sound operations of the core's music module, shared by the service object and the timed sounds.
 // Without a music module nothing plays and the channel is 0.

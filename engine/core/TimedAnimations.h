@@ -10,6 +10,16 @@
 #include "engine/core/EventRecord.h"
 #include "engine/core/TimedEvent.h"
 
+class CEngineObject;
+class GameCore;
+
+// The least step interval of the animations that take one, in ms.
+constexpr uint32_t MIN_STEP_INTERVAL = 30;
+// Room for the caller's data of CallLater.
+constexpr size_t CALL_LATER_MAX_DATA = 60;
+// Sound names of PlaySoundLater are shorter than this.
+constexpr size_t SOUND_LATER_NAME_SIZE = 32;
+
 using CallLaterFunction = void (*)(void* data);
 
 struct BlinkAlphaParams {
@@ -65,7 +75,7 @@ struct PlayFramesParams {
 };
 
 struct PlaySoundLaterParams {
-    char name[32];
+    char name[SOUND_LATER_NAME_SIZE];
     int32_t times;
     EventRecord record;
 };
@@ -90,7 +100,7 @@ struct FlipImageParams {
 
 struct CallLaterParams {
     CallLaterFunction function;
-    uint8_t data[60];
+    uint8_t data[CALL_LATER_MAX_DATA];
 };
 
 // PlayFrames modes.
