@@ -198,16 +198,21 @@ TEST_F(AnimationTest, DelayCountsFromItsFirstRunAndWaitElapsedFromPosting)
     TestSprite* b = bench.AddSprite(0, 0, 1, 1);
     EventRecord ra = MakeEventRecord(a->GetId(), DONE);
     EventRecord rb = MakeEventRecord(b->GetId(), DONE);
+    TestSprite* c = bench.AddSprite(0, 0, 1, 1);
+    EventRecord rc = MakeEventRecord(c->GetId(), DONE);
     ASSERT_NE(root->Delay(0, &done), 0u);
     ASSERT_NE(root->Delay(100, &ra), 0u);
     ASSERT_NE(root->WaitElapsed(100, &rb), 0u);
-    uint32_t at0 = 0, atA = 0, atB = 0;
+    ASSERT_NE(root->WaitElapsed(0, &rc), 0u);
+    uint32_t at0 = 0, atA = 0, atB = 0, atC = 0;
     Ticks(300, [&] {
         if (!at0 && sprite->Count(DONE)) at0 = bench.Now();
         if (!atA && a->Count(DONE)) atA = bench.Now();
         if (!atB && b->Count(DONE)) atB = bench.Now();
+        if (!atC && c->Count(DONE)) atC = bench.Now();
     });
     EXPECT_EQ(at0, 15u);  // the first update
+    EXPECT_EQ(atC, 15u);  // the first update at least 1 ms after posting
     EXPECT_EQ(atA, 120u); // first run at 15, the next once 100 ms have passed
     EXPECT_EQ(atB, 105u); // the first update more than 100 ms after posting at 0
 }

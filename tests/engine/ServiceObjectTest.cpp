@@ -212,6 +212,22 @@ TEST_F(ServiceObjectTest, BoundInputEventsOfTheListenerGoToTheirReceiver)
     EXPECT_EQ(receiver->Count(4711), 1);
 }
 
+TEST_F(ServiceObjectTest, AModalObjectLaterHiddenIsClearedByTheNextInput)
+{
+    TestSprite* modal = bench.AddSprite(100, 100, 50, 50);
+    TestSprite* outside = bench.AddSprite(400, 300, 50, 50);
+    outside->SubscribeSelf(LUMADEX_EVENT_MOUSE_ENTER);
+    root->SetModalObject(modal->GetId());
+    EXPECT_EQ(bench.Input().GetModalObject(), modal->GetId());
+    bench.MouseMove(400, 300);
+    EXPECT_EQ(outside->Count(LUMADEX_EVENT_MOUSE_ENTER), 0);
+    modal->Hide();
+    modal->Changed();
+    bench.MouseMove(401, 300);
+    EXPECT_EQ(bench.Input().GetModalObject(), 0u);
+    EXPECT_EQ(outside->Count(LUMADEX_EVENT_MOUSE_ENTER), 1);
+}
+
 TEST_F(ServiceObjectTest, ShowSystemCursorReachesTheWantedStateInOneCall)
 {
     bench.Desktop().m_nCursorCount = 3;
