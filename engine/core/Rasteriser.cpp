@@ -7,6 +7,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/GeometryBlock.h"
 #include "engine/core/RunLog.h"
 
@@ -325,7 +329,82 @@ void InvertIndexed(const Kernel& k, bool withAlpha)
 void BlitRgbKeyed(const Kernel& k) { BlitLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbKeyed(const Kernel& k) { RotateLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbaSmooth(const Kernel& k) { RotateSmoothLoop<FetchRgb>(k); }
-void BlitRgba(const Kernel& k) { BlitLoop<FetchRgb, PlotAlpha>(k); }
+// One row of the normal blend of 32-bit pixels with alpha: the arithmetic of PlotAlpha, four pixels at a time
+// in 16-bit lanes where SSE2 is there (every product and sum stays below 65536).
+template <bool FULL>
+void BlendPixelRgba(const uint32_t* s, uint32_t* d, uint32_t ga)
+{
+    uint32_t sa = *s >> 24;
+    if (sa == 0) return;
+    uint32_t a = FULL ? sa : (sa * ga) >> 8;
+    uint32_t da = *d >> 24;
+    if (da != 0)
+        *d = Mix(*s & 0xFFFFFFu, *d, a) | (std::max(da, a) << 24);
+    else
+        *d = (*s & 0xFFFFFFu) | (a << 24);
+}
+
+template <bool FULL>
+void BlendRowRgba(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full255 = _mm_set1_epi16(255);
+    const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i gaVec = _mm_set1_epi32(static_cast<int>(ga));
+    for (; i + 4 <= n; i += 4) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i sa = _mm_srli_epi32(sp, 24);
+        __m128i a = FULL ? sa : _mm_srli_epi32(_mm_mullo_epi16(sa, gaVec), 8);
+        __m128i da = _mm_srli_epi32(dp, 24);
+        // a of each pixel in the four 16-bit lanes of its channels.
+        __m128i a16 = _mm_packs_epi32(a, a);
+        __m128i aPairs = _mm_unpacklo_epi16(a16, a16);
+        __m128i aLo = _mm_unpacklo_epi32(aPairs, aPairs);
+        __m128i aHi = _mm_unpackhi_epi32(aPairs, aPairs);
+        __m128i sLo = _mm_unpacklo_epi8(sp, zero), sHi = _mm_unpackhi_epi8(sp, zero);
+        __m128i dLo = _mm_unpacklo_epi8(dp, zero), dHi = _mm_unpackhi_epi8(dp, zero);
+        __m128i mLo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(full255, aLo))), 8);
+        __m128i mHi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(full255, aHi))), 8);
+        __m128i mixed = _mm_packus_epi16(mLo, mHi);
+        __m128i over = _mm_xor_si128(_mm_cmpeq_epi32(da, zero), _mm_set1_epi32(-1));
+        __m128i colour = _mm_or_si128(_mm_and_si128(over, mixed), _mm_andnot_si128(over, sp));
+        __m128i top = _mm_or_si128(_mm_and_si128(over, _mm_max_epi16(da, a)), _mm_andnot_si128(over, a));
+        __m128i result = _mm_or_si128(_mm_and_si128(colour, colourMask), _mm_slli_epi32(top, 24));
+        __m128i drawn = _mm_xor_si128(_mm_cmpeq_epi32(sa, zero), _mm_set1_epi32(-1));
+        result = _mm_or_si128(_mm_and_si128(drawn, result), _mm_andnot_si128(drawn, dp));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), result);
+    }
+#endif
+    for (; i < n; ++i) BlendPixelRgba<FULL>(s + i, d + i, ga);
+}
+
+void BlitRgba(const Kernel& k)
+{
+    if (k.matte != RASTER_NO_MATTE) {
+        BlitLoop<FetchRgb, PlotAlpha>(k);
+        return;
+    }
+    int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
+    int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
+    int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
+    int32_t x1 = std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right));
+    int32_t y1 = std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom));
+    if (x1 <= x0) return;
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(k.src.pixels) +
+                            static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride + (k.src.x + (x0 - k.cornerX));
+        uint32_t* d = DestRow(k, y) + x0;
+        if (k.full)
+            BlendRowRgba<true>(s, d, x1 - x0, k.a);
+        else
+            BlendRowRgba<false>(s, d, x1 - x0, k.a);
+    }
+}
 void BlitRgbaMasked(const Kernel& k) { BlitLoop<FetchRgb, PlotMasked>(k); }
 void RotateRgba(const Kernel& k) { RotateLoop<FetchRgb, PlotAlpha>(k); }
 void InvertRgba(const Kernel& k) { RotateLoop<NoMatte<FetchRgb>, PlotInvert>(k); }

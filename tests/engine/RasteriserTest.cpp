@@ -132,6 +132,49 @@ TEST(RasteriserTest, BlendRulesOfOnePixel)
     }
 }
 
+// The normal blend of one pixel of a source with alpha, written out as the rule states it.
+uint32_t ReferenceBlend(uint32_t s, uint32_t d, double alpha)
+{
+    uint32_t sa = s >> 24;
+    if (sa == 0) return d;
+    uint32_t a = alpha >= 1 ? sa : (sa * static_cast<uint32_t>(alpha * 255)) >> 8;
+    uint32_t da = d >> 24;
+    if (da == 0) return (s & 0xFFFFFFu) | (a << 24);
+    uint32_t out = std::max(da, a) << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+    return out;
+}
+
+TEST(RasteriserTest, WideAlphaBlendsMatchTheRuleOnEveryPixel)
+{
+    // Rows long enough for the four-pixel path, with an odd tail; alphas of 0, 255 and between on both sides.
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto alphaOf = [&next]() {
+        uint32_t r = next() % 4;
+        return r == 0 ? 0u : r == 1 ? 255u : next() & 0xFF;
+    };
+    const int W = 37, H = 5;
+    std::vector<uint32_t> src, dst;
+    for (int i = 0; i < W * H; ++i) {
+        src.push_back(alphaOf() << 24 | (next() & 0xFFFFFF));
+        dst.push_back(alphaOf() << 24 | (next() & 0xFFFFFF));
+    }
+    for (double alpha : {1.0, 0.5, 0.2}) {
+        OwnedImage image;
+        MakeRgba(image.get(), W, H, src, IMAGE_FLAG_ALPHA);
+        Surface s(W, H, 0);
+        s.px = dst;
+        Draw(s, *image, Params((W + 1) / 2, (H + 1) / 2, W, H), alpha);
+        for (int i = 0; i < W * H; ++i)
+            ASSERT_EQ(s.px[i], ReferenceBlend(src[i], dst[i], alpha)) << "alpha " << alpha << " pixel " << i;
+    }
+}
+
 TEST(RasteriserTest, PlacementAndClipEdges)
 {
     struct Case {
