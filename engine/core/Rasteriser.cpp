@@ -326,7 +326,6 @@ void InvertIndexed(const Kernel& k, bool withAlpha)
     else
         RotateLoop<NoMatte<FetchIndexed>, PlotInvert>(k);
 }
-void BlitRgbKeyed(const Kernel& k) { BlitLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbKeyed(const Kernel& k) { RotateLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbaSmooth(const Kernel& k) { RotateSmoothLoop<FetchRgb>(k); }
 // One row of the normal blend of 32-bit pixels with alpha: the arithmetic of PlotAlpha, four pixels at a time
@@ -383,12 +382,10 @@ void BlendRowRgba(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
     for (; i < n; ++i) BlendPixelRgba<FULL>(s + i, d + i, ga);
 }
 
-void BlitRgba(const Kernel& k)
+// Walks the rows of the unrotated box of a 32-bit source, cut to the clip rectangle and the readable source.
+template <typename Row>
+void ForEachRow32(const Kernel& k, Row row)
 {
-    if (k.matte != RASTER_NO_MATTE) {
-        BlitLoop<FetchRgb, PlotAlpha>(k);
-        return;
-    }
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
     int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
@@ -398,12 +395,47 @@ void BlitRgba(const Kernel& k)
     for (int32_t y = y0; y < y1; ++y) {
         const uint32_t* s = reinterpret_cast<const uint32_t*>(k.src.pixels) +
                             static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride + (k.src.x + (x0 - k.cornerX));
-        uint32_t* d = DestRow(k, y) + x0;
-        if (k.full)
-            BlendRowRgba<true>(s, d, x1 - x0, k.a);
-        else
-            BlendRowRgba<false>(s, d, x1 - x0, k.a);
+        row(s, DestRow(k, y) + x0, x1 - x0);
     }
+}
+
+// Keyed pixels at full strength: every pixel whose alpha byte is not 0 is copied whole.
+void CopyRowKeyed(const uint32_t* s, uint32_t* d, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i keyed = _mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_or_si128(_mm_and_si128(keyed, dp), _mm_andnot_si128(keyed, sp)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] >> 24) d[i] = s[i];
+}
+
+void BlitRgba(const Kernel& k)
+{
+    if (k.matte != RASTER_NO_MATTE) {
+        BlitLoop<FetchRgb, PlotAlpha>(k);
+        return;
+    }
+    ForEachRow32(k, [&k](const uint32_t* s, uint32_t* d, int32_t n) {
+        if (k.full)
+            BlendRowRgba<true>(s, d, n, k.a);
+        else
+            BlendRowRgba<false>(s, d, n, k.a);
+    });
+}
+void BlitRgbKeyed(const Kernel& k)
+{
+    if (k.full && k.matte == RASTER_NO_MATTE)
+        ForEachRow32(k, CopyRowKeyed);
+    else
+        BlitLoop<FetchRgbKeyed, PlotOpaque>(k);
 }
 void BlitRgbaMasked(const Kernel& k) { BlitLoop<FetchRgb, PlotMasked>(k); }
 void RotateRgba(const Kernel& k) { RotateLoop<FetchRgb, PlotAlpha>(k); }

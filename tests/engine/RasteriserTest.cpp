@@ -173,6 +173,13 @@ TEST(RasteriserTest, WideAlphaBlendsMatchTheRuleOnEveryPixel)
         for (int i = 0; i < W * H; ++i)
             ASSERT_EQ(s.px[i], ReferenceBlend(src[i], dst[i], alpha)) << "alpha " << alpha << " pixel " << i;
     }
+    // A keyed image without alpha channel at full strength: every pixel with a non-zero alpha byte is copied.
+    OwnedImage keyed;
+    MakeRgba(keyed.get(), W, H, src, IMAGE_FLAG_COLOR_KEY);
+    Surface s(W, H, 0);
+    s.px = dst;
+    Draw(s, *keyed, Params((W + 1) / 2, (H + 1) / 2, W, H));
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(s.px[i], (src[i] >> 24) ? src[i] : dst[i]) << "keyed pixel " << i;
 }
 
 TEST(RasteriserTest, PlacementAndClipEdges)
