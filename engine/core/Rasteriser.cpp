@@ -214,18 +214,51 @@ Turn TurnOf(double angle, int64_t scale)
 
 // Visits the destination pixels of the rotated square that lie in the clip rectangle, with the source
 // position each maps to in 10-bit (shift 10) or 16.16 (shift 16) fixed point.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Narrows [*first, *last) to the x for which lo <= base + x * step < hi.
+void NarrowSpan(int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* first, int64_t* last)
+{
+    if (step == 0) {
+        if (base < lo || base >= hi) *last = *first;
+        return;
+    }
+    int64_t from, to;  // from <= x < to
+    if (step > 0) {
+        from = -FloorDiv(-(lo - base), step);  // ceil((lo - base) / step)
+        to = -FloorDiv(-(hi - base), step);
+    } else {
+        from = FloorDiv(base - hi, -step) + 1;
+        to = FloorDiv(base - lo, -step) + 1;
+    }
+    *first = std::max(*first, from);
+    *last = std::min(*last, to);
+}
+
+// Visits the destination pixels of the rotated square that lie in the clip rectangle and whose source
+// position (A, B), in 10-bit (shift 10) or 16.16 (shift 16) fixed point, can fall in aLo <= A < aHi and
+// bLo <= B < bHi; the visitor still tests each position.
 template <int SHIFT, typename Visit>
-void RotateWalk(const Kernel& k, Visit visit)
+void RotateWalk(const Kernel& k, int64_t aLo, int64_t aHi, int64_t bLo, int64_t bHi, Visit visit)
 {
     int64_t side = 2 * static_cast<int64_t>(k.radius);
     Turn turn = TurnOf(k.angle, int64_t{1} << SHIFT);
     int64_t x0 = std::max<int64_t>(k.cornerX, k.clip.left), x1 = std::min<int64_t>(k.cornerX + side, k.clip.right);
     int64_t y0 = std::max<int64_t>(k.cornerY, k.clip.top), y1 = std::min<int64_t>(k.cornerY + side, k.clip.bottom);
+    int64_t ux = -static_cast<int64_t>(k.cornerX) - k.radius;  // u = x + ux
     for (int64_t y = y0; y < y1; ++y) {
         uint32_t* row = DestRow(k, static_cast<int32_t>(y));
         int64_t v = y - k.cornerY - k.radius;
-        for (int64_t x = x0; x < x1; ++x) {
-            int64_t u = x - k.cornerX - k.radius;
+        // A = u cos - v sin and B = -u sin - v cos are linear in x.
+        int64_t first = x0, last = x1;
+        NarrowSpan(ux * turn.cos - v * turn.sin, turn.cos, aLo, aHi, &first, &last);
+        NarrowSpan(-ux * turn.sin - v * turn.cos, -turn.sin, bLo, bHi, &first, &last);
+        for (int64_t x = first; x < last; ++x) {
+            int64_t u = x + ux;
             visit(row + x, u * turn.cos - v * turn.sin, -u * turn.sin - v * turn.cos);
         }
     }
@@ -238,7 +271,9 @@ void RotateLoop(const Kernel& kernel)
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = (k.w + 1) / 2, cy = (k.h + 1) / 2;
     Texel t;
-    RotateWalk<10>(k, [&](uint32_t* d, int64_t pu, int64_t pv) {
+    // 0 <= (A >> 10) + cx < w and 0 <= cy - (B >> 10) < h.
+    RotateWalk<10>(k, -cx * 1024, (w - cx) * 1024, (cy - h + 1) * 1024, (cy + 1) * 1024,
+                   [&](uint32_t* d, int64_t pu, int64_t pv) {
         int64_t sx = (pu >> 10) + cx;
         int64_t sy = cy - (pv >> 10);
         if (sx < 0 || sy < 0 || sx >= w || sy >= h) return;
@@ -272,7 +307,9 @@ void RotateSmoothLoop(const Kernel& kernel)
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = static_cast<int64_t>(k.w + 1) << 15, cy = static_cast<int64_t>(k.h + 1) << 15;
     uint32_t ga = k.full ? 255 : k.a;
-    RotateWalk<16>(k, [&](uint32_t* d, int64_t pu, int64_t pv) {
+    // 0 <= (A + cx) >> 16 < w and 0 <= (cy - B) >> 16 < h.
+    RotateWalk<16>(k, -cx, (static_cast<int64_t>(w) << 16) - cx, cy - (static_cast<int64_t>(h) << 16) + 1, cy + 1,
+                   [&](uint32_t* d, int64_t pu, int64_t pv) {
         int64_t px = pu + cx;
         int64_t py = cy - pv;
         int64_t ix = px >> 16, iy = py >> 16;
