@@ -283,7 +283,7 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
     if (pSent->fnReply) {
         auto fn = std::move(pSent->fnReply);
         lock.unlock();
-        fn(pSent->bAbandoned ? 0 : lResult);
+        fn(!pSent->bAbandoned, pSent->bAbandoned ? 0 : lResult);
         lock.lock();
     }
     return true;
@@ -376,7 +376,7 @@ ThreadQueueHolder::~ThreadQueueHolder()
             if (pSent->fnReply) {
                 auto fn = std::move(pSent->fnReply);
                 lock.unlock();
-                fn(0);
+                fn(false, 0);
                 lock.lock();
             }
         }

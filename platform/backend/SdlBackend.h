@@ -1,13 +1,19 @@
 #pragma once
-// The desktop display through SDL2, run on a display thread of its own.
+// The desktop display through SDL2, run on a display thread of its own: SDL windows show the top-level
+// surfaces, SDL's events become window messages through InputRouter.
 
 #include "platform/backend/DisplayBackend.h"
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
 // Null when SDL cannot open the display.
 std::unique_ptr<DisplayBackend> CreateSdlBackend();
+
+// Desktop events as SDL would deliver them (a left click at window coordinates, typed text), for the display test.
+bool SdlPushTestClick(DisplayBackend* pBackend, HWND hWnd, int x, int y);
+bool SdlPushTestText(DisplayBackend* pBackend, HWND hWnd, const std::string& strUtf8);
 
 } // namespace platform
