@@ -39,6 +39,7 @@ public:
     // Bytes that begin with this prefix do not decode (CreateStream answers 0).
     void SetUndecodablePrefix(const std::string& prefix) { m_strBadPrefix = prefix; }
     void SetOpenResult(bool ok) { m_bOpenResult = ok; }
+    bool HasRenderHook() const { return m_pfnRender != nullptr; }
 
 private:
     void Note(const std::string& text) { m_vecCalls.push_back(text); }

@@ -27,8 +27,8 @@ public:
 
 private:
     struct Stream {
-        void* pChunk;  // Mix_Chunk
-        int nChannel;  // the channel it last played on, -1 before
+        void* pChunk; // Mix_Chunk
+        int nChannel; // the channel it last played on, -1 before
     };
     // The stream's channel when that channel still holds its chunk, else -1.
     int OwnChannel(const Stream& stream) const;

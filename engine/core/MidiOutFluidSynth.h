@@ -13,8 +13,7 @@ class MidiOutFluidSynth : public MidiOutDevice {
 public:
     // Null when the soundfont cannot be loaded. With a backend the synthesiser is hooked into its output,
     // otherwise it is rendered only through Render.
-    static std::unique_ptr<MidiOutFluidSynth> Create(const char* soundfontPath, int sampleRate,
-                                                     AudioBackend* backend);
+    static std::unique_ptr<MidiOutFluidSynth> Create(const char* soundfontPath, int sampleRate, AudioBackend* backend);
     ~MidiOutFluidSynth() override;
     MidiOutFluidSynth(const MidiOutFluidSynth&) = delete;
     MidiOutFluidSynth& operator=(const MidiOutFluidSynth&) = delete;

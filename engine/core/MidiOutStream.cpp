@@ -8,8 +8,7 @@ namespace {
 
 int64_t SteadyMicros()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -38,8 +37,7 @@ std::unique_ptr<MidiOutStream> MidiOutStream::Open(MidiOutDevice* device, MidiPa
     return stream;
 }
 
-MidiOutStream::MidiOutStream(MidiOutDevice* device, MidiPacing pacing, MidiStreamCallbackFn callback,
-                             void* instance)
+MidiOutStream::MidiOutStream(MidiOutDevice* device, MidiPacing pacing, MidiStreamCallbackFn callback, void* instance)
     : m_pDevice(device), m_ePacing(pacing), m_pfnCallback(callback), m_pInstance(instance)
 {
 }

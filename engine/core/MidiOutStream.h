@@ -80,8 +80,8 @@ class MidiOutStream {
 public:
     // Opens a stream on the device (null: silent) and starts its thread; the stream is paused. Null when the
     // thread cannot be started.
-    static std::unique_ptr<MidiOutStream> Open(MidiOutDevice* device, MidiPacing pacing,
-                                               MidiStreamCallbackFn callback, void* instance);
+    static std::unique_ptr<MidiOutStream> Open(MidiOutDevice* device, MidiPacing pacing, MidiStreamCallbackFn callback,
+                                               void* instance);
     ~MidiOutStream();
     MidiOutStream(const MidiOutStream&) = delete;
     MidiOutStream& operator=(const MidiOutStream&) = delete;

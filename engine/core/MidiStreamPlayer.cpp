@@ -40,8 +40,7 @@ bool IsEndOfTrack(const MidiPendingEvent& event)
 
 } // namespace
 
-MidiStreamPlayer::MidiStreamPlayer(MidiOutDevice* device, MidiPacing pacing)
-    : m_pDevice(device), m_ePacing(pacing)
+MidiStreamPlayer::MidiStreamPlayer(MidiOutDevice* device, MidiPacing pacing) : m_pDevice(device), m_ePacing(pacing)
 {
     // Unnamed: a named event would be shared with every other player and client on the machine.
     m_bufferEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -65,11 +64,20 @@ void MidiStreamPlayer::MidiStreamCallback(MidiOutStream*, uint32_t message, void
 {
     auto* self = static_cast<MidiStreamPlayer*>(instance);
     switch (message) {
-    case MOM_OPEN: self->OnOpen(); break;
-    case MOM_CLOSE: self->OnClose(); break;
-    case MOM_DONE: self->OnBufferDone(header); break;
-    case MOM_POSITIONCB: self->OnPositionCallback(header, event); break;
-    default: break;
+    case MOM_OPEN:
+        self->OnOpen();
+        break;
+    case MOM_CLOSE:
+        self->OnClose();
+        break;
+    case MOM_DONE:
+        self->OnBufferDone(header);
+        break;
+    case MOM_POSITIONCB:
+        self->OnPositionCallback(header, event);
+        break;
+    default:
+        break;
     }
 }
 
@@ -329,8 +337,8 @@ int MidiStreamPlayer::AddEventToBuffer(MidiPendingEvent* event, MidiStreamBuffer
     }
 
     if (event->nStatus < 0xF0) {
-        uint32_t value = event->nStatus | static_cast<uint32_t>(event->nData1) << 8 |
-                         static_cast<uint32_t>(event->nData2) << 16;
+        uint32_t value =
+            event->nStatus | static_cast<uint32_t>(event->nData1) << 8 | static_cast<uint32_t>(event->nData2) << 16;
         if ((event->nStatus & 0xF0) == 0xB0 && event->nData1 == 7) value |= MEVT_F_CALLBACK;
         if (!WriteStreamEvent(buffer, delta, value)) return CONVERT_BUFFER_FULL;
         m_currentTick = event->nTick;
@@ -629,7 +637,8 @@ void MidiStreamPlayer::OnPositionCallback(MidiHeader*, const MidiStreamEvent* ev
         notify = m_notifyWindow;
     }
     if (notify && IsWindow(notify))
-        PostMessage(notify, UM_MIDI_VOLUME, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(volume << 16 | channel));
+        PostMessage(notify, UM_MIDI_VOLUME, reinterpret_cast<WPARAM>(this),
+                    static_cast<LPARAM>(volume << 16 | channel));
 }
 
 uint32_t MidiStreamPlayer::IsPaused()

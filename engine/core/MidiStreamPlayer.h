@@ -39,11 +39,11 @@ constexpr uint32_t MIDI_BUFFER_BYTES = 1024;
 constexpr uint32_t MIDI_STOP_WAIT_MS = 2000;
 
 struct MidiTrack {
-    uint32_t nFlags;       // MIDI_TRACK_ENDED
-    uint32_t nLength;      // bytes of track data
-    uint32_t nStart;       // offset of the first data byte in the file
-    uint32_t nPos;         // read position, from nStart
-    uint32_t nNextTick;    // absolute tick of the next event
+    uint32_t nFlags;    // MIDI_TRACK_ENDED
+    uint32_t nLength;   // bytes of track data
+    uint32_t nStart;    // offset of the first data byte in the file
+    uint32_t nPos;      // read position, from nStart
+    uint32_t nNextTick; // absolute tick of the next event
     uint8_t nRunningStatus;
 };
 constexpr uint32_t MIDI_TRACK_ENDED = 0x1;

@@ -7,13 +7,32 @@
 #include "engine/core/EngineFiles.h"
 #include "engine/core/MidiOutFluidSynth.h"
 #include "engine/core/MidiStreamPlayer.h"
+#include "engine/core/ResourceModule.h"
 #include "engine/core/RunLog.h"
 
 namespace {
+
 constexpr uint32_t RECORDS_PER_BLOCK = 32;
+
+// The module takes the entry's bytes, so the resource module reads them again (or cannot, for a buffer or a
+// memory pack) when the sound is loaded once more.
+bool TakeFromResourceModule(EngineModule* module, const NameKey& key, SoundResource* out)
+{
+    auto* resources = dynamic_cast<ResourceModule*>(module);
+    if (!resources || !resources->HasEntry(key)) return false;
+    ResourceEntry* entry = resources->ReadEntry(key);
+    if (!entry || !entry->data) return false;
+    out->bytes.assign(entry->data, entry->data + entry->size);
+    out->nTypeHash = entry->typeHash;
+    FreeResourceData(entry->data);
+    entry->data = nullptr;
+    return true;
+}
+
 } // namespace
 
-MusicModule::MusicModule(std::unique_ptr<AudioBackend> backend) : m_pBackend(std::move(backend))
+MusicModule::MusicModule(std::unique_ptr<AudioBackend> backend)
+    : m_pBackend(std::move(backend)), m_fnReadResource(TakeFromResourceModule)
 {
     if (!m_pBackend) m_pBackend = std::make_unique<AudioBackendSdl>();
     m_recordPool.Create(sizeof(PlayingSound), RECORDS_PER_BLOCK);

@@ -80,7 +80,8 @@ public:
     virtual int PlayMidi(uint32_t loops, const EventRecord* onEnd);
     virtual void NotifySoundEnd(const EventRecord* onEnd);
 
-    // Set before the first sound plays.
+    // Where sound bytes come from; by default they are taken out of the resource module. Set before the
+    // first sound plays.
     void SetResourceReader(SoundResourceReader reader) { m_fnReadResource = std::move(reader); }
     // The General MIDI soundfont; by default the one the system has (see MidiOutFluidSynth::FindSoundFont).
     void SetSoundFontPath(const char* path) { m_strSoundFont = path ? path : ""; }

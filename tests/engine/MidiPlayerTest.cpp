@@ -383,6 +383,18 @@ TEST(MidiPlayerTest, TempoOfZeroIsIgnored)
     EXPECT_EQ(played.messages[1].nMicros, 500000u);
 }
 
+TEST(MidiPlayerTest, SmpteDivisionCountsTicksPerFrame)
+{
+    // 25 frames a second of 40 ticks: a millisecond a tick, whatever the tempo says.
+    TrackWriter t;
+    t.Tempo(0, 250000).Event(500, {0x90, 60, 100}).Event(250, {0x80, 60, 0}).End();
+    PlayResult played = PlayThrough(MakeSmf(0, 0xE728, {t.body}));
+    ASSERT_TRUE(played.bEnded);
+    ASSERT_EQ(played.messages.size(), 2u);
+    EXPECT_EQ(played.messages[0].nMicros, 500000u);
+    EXPECT_EQ(played.messages[1].nMicros, 750000u);
+}
+
 TEST(MidiPlayerTest, BrokenFilesAreRefused)
 {
     TrackWriter good;
@@ -424,8 +436,7 @@ TEST(MidiPlayerTest, BrokenFilesAreRefused)
     cases.push_back({"SysEx longer than the track", MakeSmf(0, 96, {sysex.body}), "SysEx event truncated"});
     TrackWriter sysexLength;
     sysexLength.Event(0, {0xF0, 0xFF});
-    cases.push_back(
-        {"SysEx length cut", MakeSmf(0, 96, {sysexLength.body}), "SysEx event truncated (length)"});
+    cases.push_back({"SysEx length cut", MakeSmf(0, 96, {sysexLength.body}), "SysEx event truncated (length)"});
     TrackWriter meta;
     meta.Event(0, {0xFF, 0x01, 0x10, 'a'});
     cases.push_back({"meta longer than the track", MakeSmf(0, 96, {meta.body}), "Meta event truncated"});
@@ -654,8 +665,8 @@ TEST(MidiPlayerTest, FluidSynthRendersANote)
     };
     EXPECT_LE(peakOf(1), 4); // nothing but dither
 
-    synth->ShortMessage(0x0000C0, 0);  // piano
-    synth->ShortMessage(0x7F3C90, 0);  // middle C, loud
+    synth->ShortMessage(0x0000C0, 0); // piano
+    synth->ShortMessage(0x7F3C90, 0); // middle C, loud
     EXPECT_GT(peakOf(8), 100);
     synth.reset();
     EXPECT_EQ(backend.Render(16), std::vector<int16_t>(32, 0)); // the hook is gone with the synthesiser

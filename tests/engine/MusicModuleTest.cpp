@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,9 +17,11 @@
 
 #include "engine/core/AudioBackendRecorder.h"
 #include "engine/core/AudioBackendSdl.h"
+#include "engine/core/MidiOutFluidSynth.h"
 #include "engine/core/MidiOutRecorder.h"
 #include "engine/core/MidiStreamPlayer.h"
 #include "engine/core/MusicModule.h"
+#include "engine/core/ResourceModule.h"
 #include "engine/support/EngineBench.h"
 #include "engine/support/ScriptedModule.h"
 
@@ -35,8 +38,8 @@ constexpr uint32_t END_CODE = 80000146;
 Bytes TinySong(uint32_t lengthTicks = 10)
 {
     Bytes track = {0x00, 0x90, 60, 100, static_cast<uint8_t>(lengthTicks), 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-    Bytes smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                 static_cast<uint8_t>(track.size())};
+    Bytes smf = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                 1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
     smf.insert(smf.end(), track.begin(), track.end());
     return smf;
 }
@@ -128,11 +131,11 @@ protected:
         return MakeEventRecord(receiver, code, 7, 9);
     }
 
+    MidiOutRecorder m_midi; // outlives the engine, whose MIDI player plays on it
     EngineBench m_bench;
     ScriptedModule* m_pObjects = nullptr;
     AudioBackendRecorder* m_pAudio = nullptr;
     MusicModule* m_pMusic = nullptr;
-    MidiOutRecorder m_midi;
     std::map<std::string, SoundResource> m_mapResources;
     int m_nReads = 0;
 };
@@ -489,6 +492,75 @@ TEST_F(MusicModuleTest, MissingSoundfontLeavesMidiSilentAndSaysSoOnce)
     size_t first = log.find("soundfont");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("soundfont", first + 1), std::string::npos) << log;
+}
+
+TEST_F(MusicModuleTest, MidiPlaysThroughTheSynthesiserOnTheAudioOutput)
+{
+    if (MidiOutFluidSynth::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    m_bench.Core().UnloadModule(LUMADEX_MODULE_MUSIC);
+    auto backend = std::make_unique<AudioBackendRecorder>();
+    AudioBackendRecorder* audio = backend.get();
+    auto* music = new MusicModule(std::move(backend));
+    Wire(music);
+    ASSERT_EQ(m_bench.Load(music), LUMADEX_RETURN_OK);
+    EXPECT_FALSE(audio->HasRenderHook()); // the soundfont is read for the first song only
+    AddSound("Tune", ".mid", TinySong());
+    music->PlaySound("Tune", 1, nullptr);
+    EXPECT_TRUE(audio->HasRenderHook());
+    EXPECT_EQ(m_bench.RunLogText().find("soundfont"), std::string::npos);
+    m_bench.Core().UnloadModule(LUMADEX_MODULE_MUSIC);
+}
+
+TEST(MusicModuleResourceTest, SoundsAreTakenFromTheResourceModule)
+{
+    MidiOutRecorder midi;
+    EngineBench bench;
+    bench.Start();
+    auto* resources = new ResourceModule();
+    ASSERT_EQ(bench.Load(resources), LUMADEX_RETURN_OK);
+    auto* objects = new ScriptedModule(LUMADEX_MODULE_OBJECT, "ObjectModule");
+    ASSERT_EQ(bench.Load(objects), LUMADEX_RETURN_OK);
+    auto backend = std::make_unique<AudioBackendRecorder>();
+    AudioBackendRecorder* audio = backend.get();
+    auto* music = new MusicModule(std::move(backend));
+    music->SetMidiOutput(&midi, MidiPacing::Immediate);
+    ASSERT_EQ(bench.Load(music), LUMADEX_RETURN_OK);
+
+    Bytes wave = Wave("throw");
+    uint8_t* block = AllocResourceData(static_cast<uint32_t>(wave.size()));
+    std::copy(wave.begin(), wave.end(), block);
+    NameKey key{};
+    resources->AddBuffer(&key, "Snd_Throw.wav", block, static_cast<uint32_t>(wave.size()));
+    EXPECT_NE(music->PlaySound("Snd_Throw", 1, nullptr), 0u);
+    EXPECT_EQ(audio->Calls().back(), "play 1");
+    EXPECT_EQ(resources->GetEntryData(key), nullptr); // the module has the bytes now
+
+    // A song in a loose file is read again for every play; one in a buffer only once.
+    Bytes song = TinySong();
+    std::string path = bench.Folder().Path() + "Tune.mid";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(song.data(), 1, song.size(), f);
+    std::fclose(f);
+    resources->AddFile(&key, path.c_str(), nullptr);
+    uint8_t* jingle = AllocResourceData(static_cast<uint32_t>(song.size()));
+    std::copy(song.begin(), song.end(), jingle);
+    resources->AddBuffer(&key, "Jingle.mid", jingle, static_cast<uint32_t>(song.size()));
+    for (int round = 0; round < 2; ++round) {
+        music->PlaySound("Tune", 1, nullptr);
+        ASSERT_NE(music->GetMidiPlayer(), nullptr);
+        for (int i = 0; i < 20000 && music->GetMidiPlayer()->IsPlaying(); ++i)
+            Nap();
+    }
+    EXPECT_EQ(midi.MessageCount(), 4u);
+    music->PlaySound("Jingle", 1, nullptr);
+    MidiStreamPlayer* player = music->GetMidiPlayer();
+    EXPECT_NE(player, nullptr);
+    size_t playing = music->GetPlayingCount();
+    EXPECT_EQ(music->PlaySound("Jingle", 1, nullptr), 0u);
+    EXPECT_EQ(music->GetPlayingCount(), playing);
+    EXPECT_EQ(music->GetMidiPlayer(), player); // nothing was read, so the song in hand stays
+    bench.Core().UnloadAll();
 }
 
 namespace {
