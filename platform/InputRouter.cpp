@@ -10,8 +10,6 @@
 
 namespace platform {
 
-HWND WindowAtLocked(POINT pt);
-bool CursorClip(RECT* pRect);
 
 namespace {
 

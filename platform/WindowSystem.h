@@ -191,6 +191,13 @@ LRESULT InvokeWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 
 // Invalidates the visible children of hWnd that overlap rc (hWnd client coordinates), so they paint after it.
+// Lock held.
 void InvalidateChildrenOver(HWND hWnd, const RECT& rc);
+
+// Lock held: the deepest shown window under a screen point, topmost windows first.
+HWND WindowAtLocked(POINT pt);
+
+// The ClipCursor rectangle, when one is set.
+bool CursorClip(RECT* pRect);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -361,30 +362,40 @@ public:
         return nHit < 0 ? buttons[nButtons - 1].buttonid : nHit;
     }
 
-    // Synthetic desktop events for the display test.
+    // Desktop events for the display test. The click goes through the X server: the pointer is warped onto the
+    // window (real motion), and the button is pressed and released there.
     bool PushClick(HWND hWnd, int x, int y)
     {
         return Call<bool>([this, hWnd, x, y] {
             auto it = m_shown.find(hWnd);
             if (it == m_shown.end()) return false;
-            const Uint32 id = SDL_GetWindowID(it->second.pWindow);
-            SDL_Event e{};
-            e.type = SDL_MOUSEMOTION;
-            e.motion.windowID = id;
-            e.motion.x = x;
-            e.motion.y = y;
-            SDL_PushEvent(&e);
-            for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-                SDL_Event b{};
-                b.type = type;
-                b.button.windowID = id;
-                b.button.button = SDL_BUTTON_LEFT;
-                b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                b.button.clicks = 1;
-                b.button.x = x;
-                b.button.y = y;
-                SDL_PushEvent(&b);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (!SDL_GetWindowWMInfo(it->second.pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+            Display* pDisplay = info.info.x11.display;
+            const ::Window win = info.info.x11.window;
+            XWarpPointer(pDisplay, None, win, 0, 0, 0, 0, x, y);
+            XSync(pDisplay, False);
+            int wx = 0;
+            int wy = 0;
+            SDL_GetWindowPosition(it->second.pWindow, &wx, &wy);
+            for (int type : {ButtonPress, ButtonRelease}) {
+                XEvent ev{};
+                ev.xbutton.type = type;
+                ev.xbutton.display = pDisplay;
+                ev.xbutton.window = win;
+                ev.xbutton.root = DefaultRootWindow(pDisplay);
+                ev.xbutton.time = CurrentTime;
+                ev.xbutton.x = x;
+                ev.xbutton.y = y;
+                ev.xbutton.x_root = wx + x;
+                ev.xbutton.y_root = wy + y;
+                ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+                ev.xbutton.button = Button1;
+                ev.xbutton.same_screen = True;
+                XSendEvent(pDisplay, win, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &ev);
             }
+            XFlush(pDisplay);
             return true;
         });
     }

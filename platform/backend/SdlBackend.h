@@ -12,7 +12,8 @@ namespace platform {
 // Null when SDL cannot open the display.
 std::unique_ptr<DisplayBackend> CreateSdlBackend();
 
-// Desktop events as SDL would deliver them (a left click at window coordinates, typed text), for the display test.
+// Desktop input for the display test: a left click at window coordinates through the X server, and text as the
+// input method hands it to SDL.
 bool SdlPushTestClick(DisplayBackend* pBackend, HWND hWnd, int x, int y);
 bool SdlPushTestText(DisplayBackend* pBackend, HWND hWnd, const std::string& strUtf8);
 

@@ -19,6 +19,10 @@ using namespace windowtest;
 
 namespace {
 
+// Away from where other display tests sharing the server put their windows.
+constexpr int WINDOW_X = 900;
+constexpr int WINDOW_Y = 700;
+
 class PrivateXServer {
 public:
     ~PrivateXServer()
@@ -108,7 +112,7 @@ TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
     wc.lpfnWndProc = PatternProc;
     wc.lpszClassName = "VeskTestSdlPattern";
     RegisterClass(&wc);
-    HWND h = CreateWindowEx(0, "VeskTestSdlPattern", "\xB2\xE2\xCA\xD4", WS_POPUP | WS_VISIBLE, 100, 100, 64, 48,
+    HWND h = CreateWindowEx(0, "VeskTestSdlPattern", "\xB2\xE2\xCA\xD4", WS_POPUP | WS_VISIBLE, WINDOW_X, WINDOW_Y, 64, 48,
                             nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(h);
     RECT rcScreen = pBackend->GetScreenRect();
@@ -116,13 +120,14 @@ TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
 
     GdiSurface screen;
     const bool bShown = PumpUntil([&] {
-        return pBackend->CaptureScreen(&screen) && screen.GetPixel(110, 120) == 0xFF0000u &&
-               screen.GetPixel(150, 120) == 0x0000FFu;
+        return pBackend->CaptureScreen(&screen) && screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20) == 0xFF0000u &&
+               screen.GetPixel(WINDOW_X + 50, WINDOW_Y + 20) == 0x0000FFu;
     });
-    EXPECT_TRUE(bShown) << std::hex << screen.GetPixel(110, 120) << " " << screen.GetPixel(150, 120);
+    EXPECT_TRUE(bShown) << std::hex << screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20) << " "
+                        << screen.GetPixel(WINDOW_X + 50, WINDOW_Y + 20);
     // The screenshot path sees the same through GetDC(NULL).
     HDC hScreen = GetDC(nullptr);
-    EXPECT_EQ(GetPixel(hScreen, 110, 120), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(hScreen, WINDOW_X + 10, WINDOW_Y + 20), RGB(255, 0, 0));
     ReleaseDC(nullptr, hScreen);
 
     Recorder::Get().Take();
