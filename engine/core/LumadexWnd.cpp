@@ -53,7 +53,11 @@ void SetLumadexModuleFactory(LumadexModuleFactory factory)
 
 CLumadexWnd::CLumadexWnd() : m_pScene(nullptr), m_nTimerId(0), m_nClientWidth(0), m_nClientHeight(0) {}
 
-CLumadexWnd::~CLumadexWnd() = default;
+CLumadexWnd::~CLumadexWnd()
+{
+    // While this is still the window's object, so that the engine is unloaded and its timer killed first.
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+}
 
 BOOL CLumadexWnd::Create(LPCSTR lpszWindowName, DWORD dwStyle, DWORD dwExStyle, const RECT& rect, CWnd* pParentWnd)
 {
