@@ -105,6 +105,7 @@ public:
 
 private:
     enginebench::TempProgramFolder m_folder;
+
 public:
     CountingWnd m_wnd;
 
@@ -154,4 +155,4 @@ void BM_HostOneSpriteMoving(benchmark::State& state)
 }
 BENCHMARK(BM_HostOneSpriteMoving)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

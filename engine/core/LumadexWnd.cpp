@@ -7,8 +7,8 @@
 #include "engine/core/InputModule.h"
 #include "engine/core/MusicModule.h"
 #include "engine/core/ObjectModule.h"
-#include "engine/core/ResourceModule.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/core/ResourceModule.h"
 #include "platform/Afx.h"
 #include "platform/Input.h"
 
@@ -24,13 +24,27 @@ void MakeBuiltInModules(LumadexModules* out, bool withResource)
     out->resource = withResource ? new ResourceModule() : nullptr;
     out->object = new ObjectModule();
     out->paint = new GdiPaintModule();
-    out->music = new MusicModule();
+    auto* music = new MusicModule();
+    music->SetResourceReader(ReadSoundResource);
+    out->music = music;
     out->input = new InputModule();
 }
 
 LumadexModuleFactory g_pfnModuleFactory = MakeBuiltInModules;
 
-}  // namespace
+} // namespace
+
+bool ReadSoundResource(EngineModule* resources, const NameKey& key, SoundResource* out)
+{
+    auto* index = dynamic_cast<ResourceModule*>(resources);
+    ResourceEntry* entry = index ? index->ReadEntry(key) : nullptr;
+    if (!entry || !entry->data || !out) return false;
+    out->bytes.assign(entry->data, entry->data + entry->size);
+    out->nTypeHash = entry->typeHash;
+    FreeResourceData(entry->data);
+    entry->data = nullptr;
+    return true;
+}
 
 void SetLumadexModuleFactory(LumadexModuleFactory factory)
 {
@@ -39,7 +53,11 @@ void SetLumadexModuleFactory(LumadexModuleFactory factory)
 
 CLumadexWnd::CLumadexWnd() : m_pScene(nullptr), m_nTimerId(0), m_nClientWidth(0), m_nClientHeight(0) {}
 
-CLumadexWnd::~CLumadexWnd() = default;
+CLumadexWnd::~CLumadexWnd()
+{
+    // While this is still the window's object, so that the engine is unloaded and its timer killed first.
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+}
 
 BOOL CLumadexWnd::Create(LPCSTR lpszWindowName, DWORD dwStyle, DWORD dwExStyle, const RECT& rect, CWnd* pParentWnd)
 {

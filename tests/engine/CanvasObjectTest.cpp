@@ -265,6 +265,35 @@ TEST_F(CanvasObjectTest, TextLinesStopAtTheBottomAndShowTheCutWithoutHalfCharact
     EXPECT_EQ(drawn, "abcdefghABCDE...");
 }
 
+TEST_F(CanvasObjectTest, FittingTheHeightToTextResizesObjectAndSurface)
+{
+    auto c = Make(40, 10);
+    c->SetFont(10, 400, "");
+    int32_t one = c->MeasureText("ab", 40);
+    int32_t three = c->MeasureText("abcdefghABCDEFGHxyz", 40);
+    EXPECT_GT(three, one);
+    c->FitHeightToText("abcdefghABCDEFGHxyz", 40);
+    EXPECT_EQ(c->GetHeight(), static_cast<double>(three));
+    EXPECT_EQ(c->GetSurfaceHeight(), three);
+    EXPECT_EQ(c->GetSurfaceWidth(), 40);
+    // The renderer's own style is put back after every use.
+    TextStyle after;
+    renderer.GetStyle(&after);
+    EXPECT_NE(after.size, 10);
+}
+
+TEST_F(CanvasObjectTest, FitTextDrawsTheFittedCaption)
+{
+    auto c = Make(80, 30);
+    drawn.clear();
+    c->FitText("\xC8\xB7\xB6\xA8", 0, 0, 0);
+    EXPECT_EQ(drawn, "\xC8\xB7\xB6\xA8");
+    TextStyle style;
+    c->GetTextStyle(&style);
+    EXPECT_GT(style.size, 0);
+    EXPECT_GT(CountSet(*c), 0);
+}
+
 // The stored picture: ASCII PPM (P3) of what reaches the window.
 std::string FixturePath() { return std::string(VESK_FIXTURES_DIR) + "/engine/canvas_expected.ppm"; }
 

@@ -32,7 +32,10 @@ class RecordingRoot : public CRectPanelObject {
 public:
     void OnCreate() override { ++created; }
     void OnViewResized() override { ++resized; }
-    void OnCopyData(COPYDATASTRUCT* data) override { copied.assign(static_cast<const char*>(data->lpData), data->cbData); }
+    void OnCopyData(COPYDATASTRUCT* data) override
+    {
+        copied.assign(static_cast<const char*>(data->lpData), data->cbData);
+    }
     int created = 0;
     int resized = 0;
     std::string copied;
@@ -327,5 +330,17 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
     EXPECT_EQ(root->GetViewWidth(), 400);
     EXPECT_EQ(root->GetViewHeight(), 300);
 }
+TEST_F(HostWindowTest, AHostWindowObjectDeletedWithItsWindowOpenTakesTheEngineDown)
+{
+    auto wnd = std::make_unique<CountingWnd>();
+    const RECT rc{0, 0, 200, 100};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    wnd->Start(new RecordingRoot(), nullptr);
+    const HWND hWnd = wnd->m_hWnd;
+    wnd.reset();
+    EXPECT_FALSE(IsWindow(hWnd));
+    platform::AdvanceTestClock(100);
+    Pump();
+}
 
-}  // namespace
+} // namespace

@@ -173,7 +173,7 @@ TEST(CoreLockTest, LockCoreNestsAndUnlockCoreLeavesIt)
     root->UnlockCore();
     root->UnlockCore();
     EXPECT_EQ(bench.Core().GetLockDepth(), 0u);
-    bench.Step(20);  // a tick takes the lock again
+    bench.Step(20); // a tick takes the lock again
 }
 
 TEST(PictureTest, FramesDelaysAndSizes)
@@ -190,7 +190,7 @@ TEST(PictureTest, FramesDelaysAndSizes)
     picture->SetSize(50, 50);
     ImageRefState s = frames.State();
     picture->SetImage(&s, FALSE);
-    EXPECT_EQ(picture->GetWidth(), 50.0);  // drawn scaled to the object
+    EXPECT_EQ(picture->GetWidth(), 50.0); // drawn scaled to the object
     picture->SetImage(&s, TRUE);
     EXPECT_EQ(picture->GetWidth(), 16.0);
     EXPECT_EQ(picture->GetImage(), &picture->GetImageRef());
@@ -238,4 +238,4 @@ TEST(PictureTest, APictureIsDrawnWithItsImageReference)
     EXPECT_EQ(draws[0].geometry.width, 16.0);
 }
 
-}  // namespace
+} // namespace
