@@ -56,6 +56,18 @@ inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a)
     return rb | g;
 }
 
+inline uint32_t Bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy)
+{
+    uint32_t w11 = (fx * fy) >> 8;
+    uint32_t w10 = fx - w11;
+    uint32_t w01 = fy - w11;
+    uint32_t w00 = 256 - fx - fy + w11;
+    constexpr uint32_t M = 0x00FF00FFu;
+    uint32_t rb = ((p00 & M) * w00 + (p10 & M) * w10 + (p01 & M) * w01 + (p11 & M) * w11) >> 8;
+    uint32_t ga = (((p00 >> 8) & M) * w00 + ((p10 >> 8) & M) * w10 + ((p01 >> 8) & M) * w01 + ((p11 >> 8) & M) * w11) >> 8;
+    return (rb & M) | ((ga & M) << 8);
+}
+
 // A matte COLORREF (red low) as a destination word.
 inline uint32_t MatteWord(uint32_t matte)
 {
@@ -320,7 +332,7 @@ void RotateSmoothLoop(const Kernel& kernel)
         if (ix == 0 || iy == 0 || ix >= w - 1 || iy >= h - 1) {
             sample = SmoothTexel<F>(k, sx, sy);
         } else {
-            sample = SampleRgbaBilinear(SmoothTexel<F>(k, sx, sy), SmoothTexel<F>(k, sx + 1, sy),
+            sample = Bilinear(SmoothTexel<F>(k, sx, sy), SmoothTexel<F>(k, sx + 1, sy),
                                         SmoothTexel<F>(k, sx, sy + 1), SmoothTexel<F>(k, sx + 1, sy + 1),
                                         static_cast<uint32_t>(px >> 8) & 0xFF, static_cast<uint32_t>(py >> 8) & 0xFF);
         }
@@ -514,7 +526,7 @@ void BilinearScale(const uint32_t* image, int32_t stride, int32_t imageRows, int
                 continue;
             }
             const uint32_t* p00 = image + static_cast<size_t>(srcY + row) * stride + (srcX + col);
-            o[i] = SampleRgbaBilinear(p00[0], p00[1], p00[stride], p00[stride + 1], static_cast<uint32_t>(p >> 8) & 0xFF,
+            o[i] = Bilinear(p00[0], p00[1], p00[stride], p00[stride + 1], static_cast<uint32_t>(p >> 8) & 0xFF,
                                       fy);
         }
     }
@@ -612,14 +624,7 @@ uint8_t* ScaleIndexedNearest(const uint8_t* pixels, int32_t stride, int32_t srcX
 
 uint32_t SampleRgbaBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy)
 {
-    uint32_t w11 = (fx * fy) >> 8;
-    uint32_t w10 = fx - w11;
-    uint32_t w01 = fy - w11;
-    uint32_t w00 = 256 - fx - fy + w11;
-    constexpr uint32_t M = 0x00FF00FFu;
-    uint32_t rb = ((p00 & M) * w00 + (p10 & M) * w10 + (p01 & M) * w01 + (p11 & M) * w11) >> 8;
-    uint32_t ga = (((p00 >> 8) & M) * w00 + ((p10 >> 8) & M) * w10 + ((p01 >> 8) & M) * w01 + ((p11 >> 8) & M) * w11) >> 8;
-    return (rb & M) | ((ga & M) << 8);
+    return Bilinear(p00, p10, p01, p11, fx, fy);
 }
 
 uint32_t SampleRgbaClamped(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y)
