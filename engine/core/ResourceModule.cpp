@@ -217,14 +217,8 @@ void ResourceModule::AddFile(NameKey* out, const char* path, const char* name)
     char resourceName[RESOURCE_NAME_MAX];
     if (!MakeResourceName(path, name, resourceName)) return;
     ResourceEntry entry{};
-    entry.key = MakeNameKey(resourceName);
-    entry.typeHash = TypeHash(GetExtensionLower(path).GetString());
-    entry.categoryHash = LookupCategory(entry.typeHash);
-    entry.sourceKind = RESOURCE_SOURCE_LOOSE;
     entry.path = path;
-    if (HasEntry(entry.key)) RemoveEntry(entry.key);
-    if (out) *out = entry.key;
-    Insert(std::move(entry));
+    InsertLoose(out, resourceName, path, std::move(entry));
 }
 
 void ResourceModule::AddBuffer(NameKey* out, const char* name, void* data, uint32_t size)
@@ -237,12 +231,17 @@ void ResourceModule::AddBuffer(NameKey* out, const char* name, void* data, uint3
         return;
     }
     ResourceEntry entry{};
-    entry.key = MakeNameKey(resourceName);
-    entry.typeHash = TypeHash(GetExtensionLower(name).GetString());
-    entry.categoryHash = LookupCategory(entry.typeHash);
-    entry.sourceKind = RESOURCE_SOURCE_LOOSE;
     entry.size = size;
     entry.data = static_cast<uint8_t*>(data);
+    InsertLoose(out, resourceName, name, std::move(entry));
+}
+
+void ResourceModule::InsertLoose(NameKey* out, const char* resourceName, const char* path, ResourceEntry entry)
+{
+    entry.key = MakeNameKey(resourceName);
+    entry.typeHash = TypeHash(GetExtensionLower(path).GetString());
+    entry.categoryHash = LookupCategory(entry.typeHash);
+    entry.sourceKind = RESOURCE_SOURCE_LOOSE;
     if (HasEntry(entry.key)) RemoveEntry(entry.key);
     if (out) *out = entry.key;
     Insert(std::move(entry));
