@@ -59,7 +59,6 @@ public:
     // Entries that exist: the entry count, bounded by the directory.
     uint32_t GetEntryCount() const { return static_cast<uint32_t>(m_directory.size()); }
     uint32_t GetCurrentIndex() const { return m_nCurrent; }
-    const KwrPackHeader& GetHeader() const { return m_header; }
 
 protected:
     CResourcePack();

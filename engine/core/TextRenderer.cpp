@@ -531,15 +531,14 @@ POINT TextRenderer::FitText(int W, int H, char* text, TextStyle* style, int mx0,
         }
 
         int a = 0, b = 0;
-        bool hasSingle = false, hasDouble = false;
+        bool hasSingle = false;
         const std::vector<size_t> starts = CharStarts(text, static_cast<size_t>(len));
         for (size_t i = 0; i < starts.size(); ++i) {
             const bool dbl = static_cast<unsigned char>(text[starts[i]]) >= 0x80;
-            (dbl ? hasDouble : hasSingle) = true;
+            if (!dbl) hasSingle = true;
             if (i == 0) continue;
             (dbl ? b : a) += 1;
         }
-        (void)hasDouble;
         const int g = a + 2 * b;
 
         const int w = DivU(size * len, 2);
