@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "engine/core/CMemResourcePack.h"
 #include "engine/core/CResourcePack.h"
 #include "engine/core/PpsImage.h"
+#include "engine/core/Rasteriser.h"
 #include "engine/core/ResourceModule.h"
 #include "engine/support/EngineBench.h"
 #include "engine/support/PackBytes.h"
@@ -87,6 +89,38 @@ void ExpectConsistent(const ImageRecord& r)
     }
 }
 
+// Whatever decodes is drawn: plain, scaled, turned, with alpha and matte, every frame.
+void DrawEveryWay(const ImageRecord& r)
+{
+    if (!r.pixels) return;
+    std::vector<uint32_t> pixels(40 * 30, 0xFF102030u);
+    const RasterTarget target{pixels.data(), 40, 30};
+    struct Way {
+        int32_t width, height;
+        double angle;
+        uint32_t flags;
+        double alpha;
+        uint32_t matte;
+    } ways[] = {
+        {r.width, r.height, 0, 0, 1.0, RASTER_NO_MATTE},
+        {13, 7, 0, 0x4000, 0.5, RASTER_NO_MATTE},
+        {r.width, r.height, 33.5, 32, 1.0, RASTER_NO_MATTE},
+        {9, 11, 270, 0x800 | 8, 0.7, 0x40FFFFFFu},
+    };
+    for (uint32_t frame = 0; frame < std::min<uint32_t>(r.frameCount, 3); ++frame)
+        for (const Way& w : ways) {
+            DrawParams p{};
+            p.angle = w.angle;
+            p.screenX = p.sceneX = 20;
+            p.screenY = p.sceneY = 15;
+            p.width = w.width;
+            p.height = w.height;
+            p.flags = w.flags;
+            RasterizeSprite(target, &p, r, 0, static_cast<int32_t>(r.height * frame), r.width, r.height, w.alpha,
+                            w.matte);
+        }
+}
+
 Bytes PpsSeed(ImageRecord* image, uint8_t method)
 {
     uint32_t size = 0;
@@ -107,14 +141,17 @@ TEST(DecoderFuzzTest, DamagedEngineImagesAreRefusedOrDecodeWithinTheirBuffers)
         pairs.push_back(static_cast<uint8_t>(i % 3 ? i & 0x0F : 0xFF));
     testimages::MakeIndexed(indexed.get(), 7, 4, pairs, std::vector<uint8_t>(16 * 3, 0x44), IMAGE_FLAG_ALPHA, 3, 1);
 
+    OwnedImage keyed, plain;
+    testimages::MakeRgba(keyed.get(), 5, 3, std::vector<uint32_t>(15, 0xFF00FF00u), IMAGE_FLAG_COLOR_KEY);
+    testimages::MakeIndexed(plain.get(), 4, 4, std::vector<uint8_t>(16, 2), std::vector<uint8_t>(3 * 3, 0x77), 0, 1);
+
     std::vector<Bytes> seeds;
-    for (uint8_t method : {PPS_METHOD_RAW, PPS_METHOD_RLE, PPS_METHOD_RLE_ZLIB, PPS_METHOD_ZLIB, PPS_METHOD_BEST}) {
-        seeds.push_back(PpsSeed(rgba.get(), method));
-        seeds.push_back(PpsSeed(indexed.get(), method));
-    }
+    for (uint8_t method : {PPS_METHOD_RAW, PPS_METHOD_RLE, PPS_METHOD_RLE_ZLIB, PPS_METHOD_ZLIB, PPS_METHOD_BEST})
+        for (ImageRecord* image : {rgba.get(), indexed.get(), keyed.get(), plain.get()})
+            seeds.push_back(PpsSeed(image, method));
     Mutator mutator(20261218);
     int decoded = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         const Bytes input = mutator.Mutate(seeds[round % seeds.size()]);
         SCOPED_TRACE(round);
         OwnedImage out;
@@ -126,6 +163,7 @@ TEST(DecoderFuzzTest, DamagedEngineImagesAreRefusedOrDecodeWithinTheirBuffers)
         ++decoded;
         EXPECT_EQ(pixelBytes, out->pixelBytes);
         ExpectConsistent(*out);
+        DrawEveryWay(*out);
     }
     // The damage must not always hit the header: some inputs still decode.
     EXPECT_GT(decoded, 0);
@@ -231,10 +269,12 @@ TEST(DecoderFuzzTest, DamagedLibraryImagesFailCleanly)
             std::unique_ptr<uint8_t[]> block(new uint8_t[input.size() + 1]);
             if (!input.empty()) std::memcpy(block.get(), input.data(), input.size());
             OwnedImage out;
-            if (paint.DecodeImage(block.get(), static_cast<uint32_t>(input.size()), NameHash(f.extension), out.get()))
+            if (paint.DecodeImage(block.get(), static_cast<uint32_t>(input.size()), NameHash(f.extension), out.get())) {
                 ExpectConsistent(*out);
-            else
+                DrawEveryWay(*out);
+            } else {
                 EXPECT_EQ(out->pixels, nullptr);
+            }
         }
     }
 }
