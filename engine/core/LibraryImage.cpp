@@ -79,8 +79,40 @@ bool ReadWbmpInt(const uint8_t* data, uint32_t size, uint32_t* pos, uint64_t* ou
     return false;
 }
 
+// A GIF's logical screen and every image in it; a file cut short is left to the library.
+bool GifSizesAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 13) return false;
+    if (!SizeAllowed(data[6] | (data[7] << 8), data[8] | (data[9] << 8))) return false;
+    uint64_t pos = 13;
+    if (data[10] & 0x80) pos += 3u << ((data[10] & 7) + 1);
+    auto skipSubBlocks = [&]() {
+        while (pos < size && data[pos] != 0) pos += 1u + data[pos];
+        ++pos;
+    };
+    while (pos < size) {
+        const uint8_t kind = data[pos++];
+        if (kind == 0x21) {
+            ++pos; // the extension's label
+            skipSubBlocks();
+        } else if (kind == 0x2C) {
+            if (pos + 9 > size) return true;
+            if (!SizeAllowed(data[pos + 4] | (data[pos + 5] << 8), data[pos + 6] | (data[pos + 7] << 8)))
+                return false;
+            const uint8_t flags = data[pos + 8];
+            pos += 9;
+            if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
+            ++pos; // the smallest code size
+            skipSubBlocks();
+        } else {
+            return true; // the trailer, or bytes the library will refuse
+        }
+    }
+    return true;
+}
+
 // The size the file's header declares, for formats the library cannot read without the pixels: false when it
-// is unreadable or too large. A GIF is played back onto its logical screen, a WBMP must hold its rows.
+// is unreadable or too large. A WBMP must also hold its rows.
 bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t size, FIMEMORY* mem)
 {
     if (FreeImage_FIFSupportsNoPixels(format)) {
@@ -92,10 +124,7 @@ bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t
         FreeImage_Unload(header);
         return allowed;
     }
-    if (format == FIF_GIF) {
-        if (size < 10) return false;
-        return SizeAllowed(data[6] | (data[7] << 8), data[8] | (data[9] << 8));
-    }
+    if (format == FIF_GIF) return GifSizesAllowed(data, size);
     if (format == FIF_WBMP) {
         uint32_t pos = 0;
         uint64_t type = 0, width = 0, height = 0;
