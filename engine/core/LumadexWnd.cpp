@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "engine/core/AudioBackend.h"
 #include "engine/core/GdiPaintModule.h"
 #include "engine/core/InputModule.h"
 #include "engine/core/MusicModule.h"
