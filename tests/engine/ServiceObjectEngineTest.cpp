@@ -48,7 +48,6 @@ protected:
         auto backend = std::make_unique<AudioBackendRecorder>();
         audio = backend.get();
         music = new MusicModule(std::move(backend));
-        music->SetResourceReader(ReadSoundResource);
         bench.Load(music, true, false);
         paint->SetViewSize(VIEW_W, VIEW_H);
         objects->SetViewCentre(VIEW_W / 2, VIEW_H / 2);
