@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
@@ -277,6 +278,31 @@ TEST_F(ObjectModuleTest, ReleaseDestroysEveryObjectOnce)
     b->AddChild(c, LINK_DESTROY);
     bench.Core().UnloadModule(LUMADEX_MODULE_OBJECT);
     EXPECT_EQ(destroyed, 3);
+}
+
+TEST_F(ObjectModuleTest, OwnsOneTextRendererReadyFromItsConstruction)
+{
+    TestSprite* canvas = bench.AddSprite(100, 100, 20, 20);
+    TextRenderer* renderer = ModuleOf(canvas)->GetTextRenderer();
+    ASSERT_EQ(renderer, objects.GetTextRenderer());
+    TextStyle style{};
+    renderer->GetStyle(&style);
+    EXPECT_EQ(style.color, TEXT_INITIAL_COLOR);
+    std::strcpy(style.face, "宋体");
+    style.size = 16;
+    style.weight = 400;
+    style.color = RGB(255, 255, 255);
+    style.wrap = 1;
+    style.alpha = 255;
+    std::vector<uint32_t> pixels(64 * 32, 0);
+    renderer->Lock();
+    renderer->SetStyle(&style);
+    renderer->DrawText(pixels.data(), 64, 32, 0, 0, "牌", 0);
+    renderer->Unlock();
+    uint32_t ink = 0;
+    for (uint32_t p : pixels)
+        ink += p >> 24;
+    EXPECT_GT(ink, 0u);
 }
 
 // Timed events.
