@@ -524,16 +524,31 @@ RECT* CEngineObject::GetClipRect(RECT* out)
     return out;
 }
 
+namespace {
+// A record that is not handed over would lose the heap block it gives away.
+void DropUndelivered(const EventRecord* record)
+{
+    if (IsBlockFreeingEventCode(record->code)) FreeEventBlock(record->param1);
+}
+} // namespace
+
 uint32_t CEngineObject::DispatchEvent(const EventRecord* record)
 {
-    if (!HasModule() || !record || !record->receiver || !record->code) return 0;
+    if (!record) return 0;
+    if (!HasModule() || !record->receiver || !record->code) {
+        DropUndelivered(record);
+        return 0;
+    }
     return static_cast<uint32_t>(ModuleCommandNow(LUMADEX_CMD_DISPATCH_EVENT, ToModuleParam(record), 0));
 }
 
 uint32_t CEngineObject::PostEvent(const EventRecord* record)
 {
-    if (!HasModule() || !record || !record->code) return 0;
-    if (!record->receiver) return 1;
+    if (!record) return 0;
+    if (!HasModule() || !record->code || !record->receiver) {
+        DropUndelivered(record);
+        return HasModule() && record->code ? 1 : 0;
+    }
     return static_cast<uint32_t>(ModuleCommandNow(LUMADEX_CMD_POST_EVENT, ToModuleParam(record), 0));
 }
 
