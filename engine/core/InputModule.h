@@ -82,7 +82,6 @@ public:
     HCURSOR GetCursorHandle() const { return m_hCursor; }
     BOOL IsCursorShown() const { return m_bCursorShown; }
     BOOL IsInputAccepted() const { return m_bInputAccepted; }
-    void SetDoubleClickTime(uint32_t ms) { m_nDoubleClickTime = ms; }
     const BlockPool& GetEventPool() const { return m_poolEvents; }
     const BlockPool& GetStatePool() const { return m_poolStates; }
     // Records raised by this module that have not come back yet.
