@@ -512,6 +512,8 @@ uint32_t CEngineObject::PostEvent(const EventRecord* record)
 void CEngineObject::Subscribe(uint32_t code, const EventRecord* templ)
 {
     if (!templ) return;
+    // Each raise would hand the same heap block on to be freed again.
+    if (IsBlockFreeingEventCode(templ->code) && templ->param1) return;
     if (!m_subs.Add(code, *templ)) return;
     if (!IsInputEventCode(code)) return;
     SetInputEnabled(TRUE);

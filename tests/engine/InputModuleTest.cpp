@@ -316,6 +316,21 @@ TEST_F(InputModuleTest, LosingTheWindowFocusWhileDraggingEndsThePress)
     EXPECT_EQ(button->Count(LUMADEX_EVENT_FIRST_PRESS), 1);
 }
 
+TEST_F(InputModuleTest, LosingTheWindowFocusFreesAConfinedPointer)
+{
+    TestSprite* slider = bench.AddSprite(500, 300, 40, 40);
+    slider->SetClipRect(480, 280, 520, 320);
+    slider->AddFlags(OBJECT_FLAG_CONFINE_CURSOR);
+    slider->MakeDraggable(TRUE);
+    bench.MouseMove(500, 300);
+    bench.LeftDown(500, 300);
+    ASSERT_TRUE(bench.Desktop().m_bClipped);
+    EXPECT_EQ(bench.Desktop().m_rcClip.left, 480);
+    input.OnKillFocus();
+    bench.Deliver();
+    EXPECT_EQ(bench.Desktop().m_rcClip.left, enginebench::ScriptedDesktop::FREE.left);
+}
+
 TEST_F(InputModuleTest, RefusedInputRaisesOnlyTheFirstPress)
 {
     bench.MouseMove(100, 100);
