@@ -211,13 +211,19 @@ TEST_F(ObjectModuleTest, DispatchedAtOncePostedAtTheNextUpdateInOrder)
     EventRecord posted1 = MakeEventRecord(receiver->GetId(), 80000001, 1);
     EventRecord posted2 = MakeEventRecord(receiver->GetId(), 80000002, 2);
     EventRecord now = MakeEventRecord(receiver->GetId(), 80000003, 3);
+    // The handler of the dispatched event posts one more, which waits behind the two posted before.
+    receiver->m_fnOnEvent = [](TestSprite* self, const EventRecord* record) {
+        if (record->code != 80000003) return;
+        EventRecord more = MakeEventRecord(self->GetId(), 80000004);
+        self->PostEvent(&more);
+    };
     EXPECT_EQ(sender->PostEvent(&posted1), 1u);
     posted1.code = 80000009; // the caller's record is copied
     EXPECT_EQ(sender->PostEvent(&posted2), 1u);
     EXPECT_EQ(sender->DispatchEvent(&now), 1u);
     EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003}));
     bench.Deliver();
-    EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003, 80000001, 80000002}));
+    EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003, 80000001, 80000002, 80000004}));
 
     EventRecord nobody = MakeEventRecord(0, 80000001);
     EXPECT_EQ(sender->PostEvent(&nobody), 1u);
