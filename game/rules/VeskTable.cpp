@@ -264,9 +264,9 @@ int CVeskTable::BuildSeatSnapshot(void* pOut, int nSize, int nChair, BOOL bHideA
         snapshot.seats[c].nHandCount = GetHandSize(c);
     }
 
-    // A chair that holds no cards (gone out) watches the rest of the game with every hand open.
+    // A chair that has gone out sees no other hand either: the view would show them face down anyway, and
+    // open hands would let it tell its partner what the opponents hold.
     BOOL bHide = bHideAll || !IsChair(nChair);
-    BOOL bReceiverHolds = IsChair(nChair) && HoldsAnyCard(nChair);
     for (CardRecord& card : snapshot.body.cards) {
         if (card.nStatus == CARD_IN_DECK) {
             HideCard(card);
@@ -274,7 +274,7 @@ int CVeskTable::BuildSeatSnapshot(void* pOut, int nSize, int nChair, BOOL bHideA
         }
         if (card.nStatus != CARD_IN_HAND) continue;
         card.nPlayed = GetHandSize(card.nOwner);
-        if (bHide || (bReceiverHolds && card.nOwner != nChair)) HideCard(card);
+        if (bHide || card.nOwner != nChair) HideCard(card);
     }
 
     for (int c = 0; c < TABLE_STATUS_CHAIRS; c++)

@@ -459,13 +459,14 @@ TEST_F(VeskPlayTest, SnapshotHidesEveryAttributeOfUnseenCards)
         EXPECT_EQ(body.nTableCards[0], Card(3, 3));
     }
 
-    // A chair that went out sees every hand.
+    // A chair that went out still sees no other hand while the game goes on.
     for (int c : Hand(t, 1))
         t.SetCardStatus(c, -1, CARD_DONE);
     ASSERT_EQ(t.BuildSeatSnapshot(snap.get(), sizeof *snap, 1, FALSE), 4936);
     for (int i = 0; i < 54; i++) {
         if (t.GetTableState()->cards[i].nStatus == CARD_IN_HAND) {
-            EXPECT_EQ(snap->body.cards[i].nCard, t.GetTableState()->cards[i].nCard);
+            EXPECT_EQ(snap->body.cards[i].nCard, -1) << i;
+            EXPECT_EQ(snap->body.cards[i].nFace, 0) << i;
         }
     }
 
