@@ -86,7 +86,7 @@ TEST(ZebCrc32, WorkerReportsProgressAndPostsTheResultToTheParent)
     EXPECT_EQ(g_seen[1].lParam, MAKELPARAM(0, 100));
     ASSERT_EQ(g_seen.back().uMsg, UM_CRC_DONE);
     EXPECT_EQ(g_seen.back().hWnd, hParent);
-    EXPECT_EQ(static_cast<DWORD>(g_seen.back().wParam), job);
+    EXPECT_EQ(g_seen.back().wParam, static_cast<WPARAM>(job)) << "the result carries the id Compute returned";
     EXPECT_EQ(static_cast<DWORD>(g_seen.back().lParam), expect);
     DestroyWindow(hBar);
     DestroyWindow(hParent);
