@@ -1,5 +1,7 @@
 #include "platform/Afx.h"
 
+#include "platform/Cursor.h"
+
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -45,4 +47,34 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/)
     CWinApp* pApp = AfxGetApp();
     return ::MessageBox(pMain ? pMain->m_hWnd : nullptr, lpszText, pApp && pApp->m_pszAppName ? pApp->m_pszAppName : "",
                         nType);
+}
+
+void CCmdTarget::BeginWaitCursor()
+{
+    if (CWinApp* pApp = AfxGetApp()) {
+        pApp->BeginWaitCursor();
+    } else {
+        ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+    }
+}
+
+void CCmdTarget::EndWaitCursor()
+{
+    if (CWinApp* pApp = AfxGetApp()) {
+        pApp->EndWaitCursor();
+    } else {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+    }
+}
+
+CWaitCursor::CWaitCursor()
+{
+    CCmdTarget target;
+    target.BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    CCmdTarget target;
+    target.EndWaitCursor();
 }

@@ -137,7 +137,6 @@ BOOL GetClipCursor(RECT* lpRect)
 
 namespace platform {
 
-// The pointer confined by ClipCursor, for the backends that move it themselves.
 bool CursorClip(RECT* pRect)
 {
     std::lock_guard<std::mutex> lock(g_clipMutex);

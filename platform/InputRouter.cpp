@@ -5,11 +5,11 @@
 #include "platform/CodePage.h"
 #include "platform/WindowSystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform {
 
-HWND WindowAtLocked(POINT pt);
 
 namespace {
 
@@ -67,10 +67,21 @@ HWND KeyTarget(WindowSystem& ws) { return ws.m_hFocus ? ws.m_hFocus : ws.m_hActi
 
 LPARAM PackPoint(POINT pt) { return MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)); }
 
+// The pointer stays inside the ClipCursor rectangle, as the desktop keeps it there.
+POINT Confined(POINT pt)
+{
+    RECT rc;
+    if (!CursorClip(&rc) || IsRectEmpty(&rc)) return pt;
+    pt.x = std::max<LONG>(rc.left, std::min<LONG>(pt.x, rc.right - 1));
+    pt.y = std::max<LONG>(rc.top, std::min<LONG>(pt.y, rc.bottom - 1));
+    return pt;
+}
+
 } // namespace
 
 void InputRouter::MouseMove(POINT ptScreen)
 {
+    ptScreen = Confined(ptScreen);
     WindowSystem& ws = WindowSystem::Get();
     std::lock_guard<std::mutex> rlock(g_routerMutex);
     std::lock_guard<std::mutex> lock(ws.m_mutex);
@@ -83,6 +94,7 @@ void InputRouter::MouseMove(POINT ptScreen)
 
 void InputRouter::MouseButtonEvent(MouseButton button, bool bDown, POINT ptScreen)
 {
+    ptScreen = Confined(ptScreen);
     WindowSystem& ws = WindowSystem::Get();
     std::lock_guard<std::mutex> rlock(g_routerMutex);
     std::lock_guard<std::mutex> lock(ws.m_mutex);
@@ -211,6 +223,13 @@ void InputRouter::WindowMoved(HWND hTop, POINT ptScreen)
 {
     RunOnOwnerThread(hTop, [hTop, ptScreen] {
         SetWindowPos(hTop, nullptr, ptScreen.x, ptScreen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
+
+void InputRouter::WindowResized(HWND hTop, int cx, int cy)
+{
+    RunOnOwnerThread(hTop, [hTop, cx, cy] {
+        SetWindowPos(hTop, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     });
 }
 

@@ -25,6 +25,7 @@ public:
     static void WindowShow(HWND hTop, int nCmdShow);
     static void WindowClose(HWND hTop);
     static void WindowMoved(HWND hTop, POINT ptScreen);
+    static void WindowResized(HWND hTop, int cx, int cy);
 };
 
 } // namespace platform

@@ -283,7 +283,7 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
     if (pSent->fnReply) {
         auto fn = std::move(pSent->fnReply);
         lock.unlock();
-        fn(pSent->bAbandoned ? 0 : lResult);
+        fn(!pSent->bAbandoned, pSent->bAbandoned ? 0 : lResult);
         lock.lock();
     }
     return true;
@@ -363,24 +363,22 @@ ThreadQueueHolder::~ThreadQueueHolder()
     if (!pQueue) return;
     WindowSystem& ws = WindowSystem::Get();
     std::vector<PostedMessage> discarded;
+    std::vector<std::function<void(bool, LRESULT)>> replies;
     std::vector<HWND> gone;
     {
-        std::unique_lock<std::mutex> lock(ws.m_mutex);
+        std::lock_guard<std::mutex> lock(ws.m_mutex);
         ws.m_queues.erase(pQueue->m_dwThreadId);
         discarded.assign(pQueue->m_posted.begin(), pQueue->m_posted.end());
         pQueue->m_posted.clear();
+        // Senders waiting on this thread are let go empty-handed.
         for (auto& pSent : pQueue->m_sent) {
             pSent->bAbandoned = true;
             pSent->bDone = true;
             if (pSent->pSender) pSent->pSender->Wake();
-            if (pSent->fnReply) {
-                auto fn = std::move(pSent->fnReply);
-                lock.unlock();
-                fn(0);
-                lock.lock();
-            }
+            if (pSent->fnReply) replies.push_back(std::move(pSent->fnReply));
         }
         pQueue->m_sent.clear();
+        pQueue->m_tasks.clear();
         for (auto& [id, pQ] : ws.m_queues) {
             for (auto& pSent : pQ->m_sent) {
                 if (pSent->pSender == pQueue) pSent->pSender = nullptr;
@@ -398,11 +396,13 @@ ThreadQueueHolder::~ThreadQueueHolder()
             if (ws.m_hActive == h) ws.m_hActive = nullptr;
             if (ws.m_hForeground == h) ws.m_hForeground = nullptr;
             if (ws.m_hLastFocus == h) ws.m_hLastFocus = nullptr;
+            if (ws.m_hMouseWindow == h) ws.m_hMouseWindow = nullptr;
         }
         for (auto& [id, pRec] : ws.m_windows) {
             std::erase_if(pRec->children, [&](HWND c) { return !ws.m_windows.count(HwndToId(c)); });
         }
     }
+    for (auto& fn : replies) fn(false, 0);
     for (HWND h : gone) {
         IpcForgetWindow(h);
         ws.Backend()->OnWindowDestroyed(h);

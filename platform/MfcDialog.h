@@ -68,3 +68,9 @@ protected:
     int m_nBaseUnitX = 6;
     int m_nBaseUnitY = 12;
 };
+
+// A dialog bar docked in a frame. Nothing here reads one, so it holds no window: creating it always succeeds.
+class CDialogBar : public CWnd {
+public:
+    BOOL Create(CWnd* /*pParentWnd*/, UINT /*nIDTemplate*/, UINT /*nStyle*/, UINT /*nID*/) { return TRUE; }
+};

@@ -32,6 +32,9 @@ class CCmdTarget : public CObject {
 public:
     static const CRuntimeClass classCCmdTarget;
     const CRuntimeClass* GetRuntimeClass() const override { return &classCCmdTarget; }
+    // The wait cursor while a long call runs; calls nest.
+    void BeginWaitCursor();
+    void EndWaitCursor();
 };
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)

@@ -23,6 +23,8 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
     }
     m_hInstance = ::GetModuleHandle(nullptr);
     m_bAutoDelete = FALSE;
+    // The application object is built on the main thread, whose loop it runs.
+    m_nThreadID = GetCurrentThreadId();
     g_pApp = this;
 }
 
@@ -43,11 +45,13 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const
 
 void CWinApp::BeginWaitCursor()
 {
+    std::lock_guard<std::mutex> lock(m_waitMutex);
     if (m_nWaitCursor++ == 0) m_hCursorBefore = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
 }
 
 void CWinApp::EndWaitCursor()
 {
+    std::lock_guard<std::mutex> lock(m_waitMutex);
     if (m_nWaitCursor == 0) return;
     if (--m_nWaitCursor == 0) ::SetCursor(m_hCursorBefore ? m_hCursorBefore : ::LoadCursor(nullptr, IDC_ARROW));
 }

@@ -3,6 +3,9 @@
 
 #include "platform/MfcWinThread.h"
 
+#include <mutex>
+#include <string>
+
 class CWinApp : public CWinThread {
 public:
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
@@ -21,6 +24,7 @@ public:
 private:
     std::string m_strCmdLine;
     std::string m_strAppName;
+    std::mutex m_waitMutex;
     HCURSOR m_hCursorBefore = nullptr;
     int m_nWaitCursor = 0;
     friend int AfxWinMain(int argc, char** argv);

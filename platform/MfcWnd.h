@@ -9,6 +9,9 @@
 
 class CWinThread;
 
+constexpr BOOL ICON_SMALL = 0;
+constexpr BOOL ICON_BIG = 1;
+
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
@@ -148,6 +151,7 @@ public:
     BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
     void BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
     BOOL FlashWindow(BOOL bInvert) { return ::FlashWindow(m_hWnd, bInvert); }
+    // bBigIcon: ICON_BIG or ICON_SMALL.
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtr(m_hWnd, GWL_STYLE)); }

@@ -1072,7 +1072,6 @@ BOOL ClientToScreen(HWND hWnd, POINT* lpPoint)
 
 namespace platform {
 
-// Lock held. The deepest shown, enabled window under a screen point; topmost windows first.
 HWND WindowAtLocked(POINT pt)
 {
     WindowSystem& ws = WindowSystem::Get();

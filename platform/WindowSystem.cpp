@@ -26,6 +26,12 @@ DisplayBackend* WindowSystem::Backend()
     return m_pBackend.get();
 }
 
+DisplayBackend* WindowSystem::PeekBackend()
+{
+    std::lock_guard<std::mutex> lock(m_backendMutex);
+    return m_pBackend.get();
+}
+
 void WindowSystem::SetBackend(std::unique_ptr<DisplayBackend> pBackend)
 {
     std::unique_ptr<DisplayBackend> pOld;

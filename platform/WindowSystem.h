@@ -55,7 +55,8 @@ struct SentMessage {
     // WM_COPYDATA travels as a copy, so a sender that gave up leaves nothing dangling.
     std::vector<uint8_t> payload;
     COPYDATASTRUCT cds{};
-    std::function<void(LRESULT)> fnReply;
+    // Answers a sender in another process: whether the window got the message, and its result.
+    std::function<void(bool, LRESULT)> fnReply;
 };
 
 struct WindowRecord {
@@ -132,6 +133,7 @@ public:
     uint64_t NowMs();
 
     DisplayBackend* Backend();
+    DisplayBackend* PeekBackend(); // without choosing one
     void SetBackend(std::unique_ptr<DisplayBackend> pBackend);
 
     // Lock held.
@@ -189,6 +191,13 @@ LRESULT InvokeWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 
 // Invalidates the visible children of hWnd that overlap rc (hWnd client coordinates), so they paint after it.
+// Lock held.
 void InvalidateChildrenOver(HWND hWnd, const RECT& rc);
+
+// Lock held: the deepest shown window under a screen point, topmost windows first.
+HWND WindowAtLocked(POINT pt);
+
+// The ClipCursor rectangle, when one is set.
+bool CursorClip(RECT* pRect);
 
 } // namespace platform

@@ -84,7 +84,23 @@ struct FontGlyphSource::Impl {
     std::map<std::pair<std::string, int>, FT_Face> opened;
     std::map<FT_Face, int> pixelSize;
     std::map<std::pair<std::string, bool>, std::vector<ResolvedFace>> chains;
-    std::unordered_map<std::string, std::vector<uint8_t>> glyphs;
+    // Coverage by font, then by character and cell; the last font is remembered, since text runs in one font.
+    std::map<std::string, std::unordered_map<uint64_t, std::vector<uint8_t>>> glyphs;
+    size_t glyphCount = 0;
+    std::string lastFontKey;
+    std::unordered_map<uint64_t, std::vector<uint8_t>>* lastFont = nullptr;
+
+    std::unordered_map<uint64_t, std::vector<uint8_t>>& FontCache(const GlyphFont& font)
+    {
+        std::string key(font.face ? font.face : "");
+        const int32_t words[] = {font.size, font.weight >= 600 ? 1 : 0, font.italic ? 1 : 0, font.underline ? 1 : 0};
+        key.push_back('\0');
+        key.append(reinterpret_cast<const char*>(words), sizeof(words));
+        if (lastFont && key == lastFontKey) return *lastFont;
+        lastFont = &glyphs[key];
+        lastFontKey = std::move(key);
+        return *lastFont;
+    }
 
     ~Impl()
     {
@@ -341,19 +357,22 @@ void FontGlyphSource::RenderGlyph(const GlyphFont& font, const char* character, 
     if (used != static_cast<size_t>(length)) drawGlyph = false;
     if (!drawGlyph && !font.underline) return;
 
-    std::string key(font.face ? font.face : "");
-    const int32_t words[] = {
-        font.size,  font.weight >= 600 ? 1 : 0, font.italic ? 1 : 0,       font.underline ? 1 : 0, cellWidth,
-        cellHeight, drawGlyph ? 1 : 0,          static_cast<int32_t>(code)};
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char*>(words), sizeof(words));
+    const uint64_t key = static_cast<uint64_t>(code) << 32 | static_cast<uint64_t>(cellWidth) << 16 |
+                         static_cast<uint64_t>(cellHeight) << 1 | (drawGlyph ? 1u : 0u);
     const size_t bytes = static_cast<size_t>(cellWidth) * cellHeight;
-    auto found = m_pImpl->glyphs.find(key);
-    if (found != m_pImpl->glyphs.end()) {
+    auto* cache = &m_pImpl->FontCache(font);
+    auto found = cache->find(key);
+    if (found != cache->end()) {
         std::memcpy(cell, found->second.data(), bytes);
         return;
     }
     m_pImpl->Render(font, code, drawGlyph, cell, cellWidth, cellHeight);
-    if (m_pImpl->glyphs.size() >= GLYPH_CACHE_LIMIT) m_pImpl->glyphs.clear();
-    m_pImpl->glyphs.emplace(std::move(key), std::vector<uint8_t>(cell, cell + bytes));
+    if (m_pImpl->glyphCount >= GLYPH_CACHE_LIMIT) {
+        m_pImpl->glyphs.clear();
+        m_pImpl->lastFont = nullptr;
+        m_pImpl->glyphCount = 0;
+        cache = &m_pImpl->FontCache(font);
+    }
+    cache->emplace(key, std::vector<uint8_t>(cell, cell + bytes));
+    ++m_pImpl->glyphCount;
 }

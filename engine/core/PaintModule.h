@@ -50,7 +50,7 @@ public:
     virtual double GetFps();
     virtual void SetViewSize(uint32_t width, uint32_t height) = 0;
     virtual void RenderFrame(DrawBatch* batch) = 0;
-    virtual void DrawRecord(struct DrawRecord* record, CImageRef* reference) = 0;
+    virtual void DrawRecord(struct DrawRecord* record, CImageRefBase* reference) = 0;
     // The state of image `name` (loaded on first use) at frame `frame` modulo its frame count; all zero
     // when the image can be neither found nor loaded.
     virtual void MakeImageState(ImageRefState* out, const char* name, uint32_t frame);
@@ -81,7 +81,7 @@ public:
     // (loading it when needed). TRUE when it may be drawn now.
     virtual BOOL RefreshRef(CImageRef* reference);
     virtual void FreeImageRecord(ImageRecord* record) = 0;
-    virtual void DrawImage(struct DrawRecord* record, CImageRef* reference) = 0;
+    virtual void DrawImage(struct DrawRecord* record, CImageRefBase* reference) = 0;
 
     size_t GetCachedCount() const { return m_cache.GetCount(); }
 

@@ -7,18 +7,12 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/core/GeometryBlock.h"
 #include "engine/core/RunLog.h"
 
 namespace {
 
-constexpr double RASTER_DEGREES_TO_RADIANS = 0.01745327777777778;
 
-// The object flags the rasteriser reads.
-constexpr uint32_t FLAG_CLIP = 0x2;
-constexpr uint32_t FLAG_MASKED = 0x8;
-constexpr uint32_t FLAG_SMOOTH_ROTATE = 0x20;
-constexpr uint32_t FLAG_INVERT = 0x800;
-constexpr uint32_t FLAG_SMOOTH_SCALE = 0x4000;
 
 // Where the kernel reads: a rectangle of a buffer of `stride` pixels a row. availWidth and availHeight bound
 // the readable part of the rectangle, which is smaller than the size drawn when the source was cut at the
@@ -207,7 +201,7 @@ Turn TurnOf(double angle, int64_t scale)
     if (angle == 90) return {0, scale};
     if (angle == 180) return {-scale, 0};
     if (angle == 270) return {0, -scale};
-    double r = angle * RASTER_DEGREES_TO_RADIANS;
+    double r = angle * DEGREES_TO_RADIANS;
     return {static_cast<int64_t>(std::cos(r) * static_cast<double>(scale)),
             static_cast<int64_t>(std::sin(r) * static_cast<double>(scale))};
 }
@@ -534,10 +528,10 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
     k.w = params->width;
     k.h = params->height;
     if (k.w <= 0 || k.h <= 0) return;
-    k.clip = (params->flags & FLAG_CLIP) ? GetSpriteClip(dest, *params) : RECT{0, 0, dest.width, dest.height};
+    k.clip = (params->flags & OBJECT_FLAG_CLIP) ? GetSpriteClip(dest, *params) : RECT{0, 0, dest.width, dest.height};
     if (k.clip.right <= k.clip.left || k.clip.bottom <= k.clip.top) return;
 
-    bool invert = (params->flags & FLAG_INVERT) && (record.flags & IMAGE_FLAG_COLOR_KEY);
+    bool invert = (params->flags & OBJECT_FLAG_INVERT) && (record.flags & IMAGE_FLAG_COLOR_KEY);
     // Sources without alpha turn only at whole degrees; the placement follows the same test as the kernel.
     bool rotated = invert || (hasAlpha ? params->angle != 0 : static_cast<int64_t>(params->angle) != 0);
     if (rotated) {
@@ -549,7 +543,7 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
         k.cornerX = params->screenX - (params->width + 1) / 2;
         k.cornerY = params->screenY - (params->height + 1) / 2;
     }
-    bool smoothRotate = (params->flags & FLAG_SMOOTH_ROTATE) != 0;
+    bool smoothRotate = (params->flags & OBJECT_FLAG_SMOOTH_ROTATE) != 0;
     bool sameSize = params->width == srcWidth && params->height == srcHeight;
 
     if (paletted) {
@@ -582,7 +576,7 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
             else
                 BlitIndexed(k);
         } else if (!rotated) {
-            (params->flags & FLAG_MASKED) ? BlitIndexedAlphaMasked(k) : BlitIndexedAlpha(k);
+            (params->flags & OBJECT_FLAG_MASKED) ? BlitIndexedAlphaMasked(k) : BlitIndexedAlpha(k);
         } else {
             smoothRotate ? RotateIndexedAlphaSmooth(k) : RotateIndexedAlpha(k);
         }
@@ -594,7 +588,7 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
     if (sameSize) {
         k.src = {record.pixels, srcX, srcY, record.width, static_cast<int32_t>(cutW), static_cast<int32_t>(cutH)};
     } else {
-        if (params->flags & FLAG_SMOOTH_SCALE) {
+        if (params->flags & OBJECT_FLAG_SMOOTH_SCALE) {
             scaled.reset(new (std::nothrow) uint32_t[static_cast<size_t>(k.w) * k.h]);
             if (!scaled) return;
             BilinearScale(image, record.width, static_cast<int32_t>(rows), srcX, srcY, static_cast<int32_t>(cutW),
@@ -616,7 +610,7 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
         else
             CopyRgb(k);
     } else if (!rotated) {
-        (params->flags & FLAG_MASKED) ? BlitRgbaMasked(k) : BlitRgba(k);
+        (params->flags & OBJECT_FLAG_MASKED) ? BlitRgbaMasked(k) : BlitRgba(k);
     } else {
         smoothRotate ? RotateRgbaSmooth(k) : RotateRgba(k);
     }

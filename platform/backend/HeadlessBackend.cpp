@@ -191,11 +191,11 @@ bool HeadlessBackend::GetImeRect(HWND* phWnd, RECT* pRect)
 std::unique_ptr<DisplayBackend> CreateDefaultBackend()
 {
     const char* pszChoice = std::getenv("VESK_DISPLAY");
-    const bool bWantSdl = pszChoice && std::strcmp(pszChoice, "sdl") == 0;
+    const bool bWantHeadless = pszChoice && std::strcmp(pszChoice, "headless") == 0;
     const char* pszDisplay = std::getenv("DISPLAY");
     const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
     const bool bHasDisplay = (pszDisplay && *pszDisplay) || (pszWayland && *pszWayland);
-    if (bWantSdl && bHasDisplay) {
+    if (!bWantHeadless && bHasDisplay) {
         if (auto p = CreateSdlBackend()) return p;
     }
     return std::make_unique<HeadlessBackend>();
@@ -214,6 +214,6 @@ bool UseDisplayBackend(std::unique_ptr<DisplayBackend> pBackend)
 
 DisplayBackend* GetDisplayBackend() { return WindowSystem::Get().Backend(); }
 
-HeadlessBackend* GetHeadlessBackend() { return dynamic_cast<HeadlessBackend*>(GetDisplayBackend()); }
+HeadlessBackend* GetHeadlessBackend() { return dynamic_cast<HeadlessBackend*>(WindowSystem::Get().PeekBackend()); }
 
 } // namespace platform

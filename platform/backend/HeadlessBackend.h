@@ -64,12 +64,12 @@ private:
     RECT m_rcIme{};
 };
 
-// The backend chosen at start: the VESK_DISPLAY setting ("headless" or "sdl"); without a display, headless.
+// The backend chosen at first use: SDL when there is a display, unless the VESK_DISPLAY setting says "headless".
 std::unique_ptr<DisplayBackend> CreateDefaultBackend();
 // Replaces the display; only while no window exists.
 bool UseDisplayBackend(std::unique_ptr<DisplayBackend> pBackend);
 DisplayBackend* GetDisplayBackend();
-// The headless display in use, or null.
+// The headless display in use, or null (also while no display was chosen yet).
 HeadlessBackend* GetHeadlessBackend();
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GeometryBlock.h"
 #include "engine/support/EngineBench.h"
 #include "engine/support/TestImages.h"
 
@@ -15,11 +16,6 @@ using testimages::OwnedImage;
 
 namespace {
 
-constexpr uint32_t FLAG_CLIP = 0x2;
-constexpr uint32_t FLAG_MASKED = 0x8;
-constexpr uint32_t FLAG_SMOOTH_ROTATE = 0x20;
-constexpr uint32_t FLAG_INVERT = 0x800;
-constexpr uint32_t FLAG_SMOOTH_SCALE = 0x4000;
 
 struct Surface {
     Surface(int w, int h, uint32_t fill) : width(w), height(h), px(static_cast<size_t>(w) * h, fill) {}
@@ -109,9 +105,9 @@ TEST(RasteriserTest, BlendRulesOfOnePixel)
         {"above the threshold blends against the matte", false, ALPHA, 0x81FF0000u, 0, 1.0, 0x800000FFu, 0,
          0xFFFE0000u},
         {"masked: not over a pixel below 255", false, ALPHA, 0xFF0000C8u, 0xFE000064u, 1.0, RASTER_NO_MATTE,
-         FLAG_MASKED, 0xFE000064u},
+         OBJECT_FLAG_MASKED, 0xFE000064u},
         {"masked: blended over an opaque pixel", false, ALPHA, 0x800000C8u, 0xFF000064u, 1.0, RASTER_NO_MATTE,
-         FLAG_MASKED, 0xFF000095u},
+         OBJECT_FLAG_MASKED, 0xFF000095u},
         {"transparent index skipped", true, KEY, 3, 0xFF808080u, 1.0, RASTER_NO_MATTE, 0, 0xFF808080u},
         {"other index drawn opaque from the palette", true, KEY, 1, 0x00808080u, 1.0, RASTER_NO_MATTE, 0,
          0xFFFF0000u},
@@ -151,9 +147,9 @@ TEST(RasteriserTest, PlacementAndClipEdges)
         {"inside", 2, 2, 0, {}, 0, {{0, 0}, {2, 2}, {0, 2}}, 0, 0},
         {"cut at the top-left", 0, 0, 0, {}, 0, {{0, 0}}, -2, -2},
         {"cut at the bottom-right", 5, 5, 0, {}, 0, {{3, 3}, {4, 4}}, 3, 3},
-        {"clip rectangle", 2, 2, FLAG_CLIP, {1, 1, 3, 2}, 0, {{1, 1}, {2, 1}}, 0, 0},
-        {"clip rectangle follows the scene offset", 2, 2, FLAG_CLIP, {2, 1, 4, 2}, 1, {{1, 1}, {2, 1}}, 0, 0},
-        {"clip outside the destination", 2, 2, FLAG_CLIP, {6, 6, 9, 9}, 0, {}, 0, 0},
+        {"clip rectangle", 2, 2, OBJECT_FLAG_CLIP, {1, 1, 3, 2}, 0, {{1, 1}, {2, 1}}, 0, 0},
+        {"clip rectangle follows the scene offset", 2, 2, OBJECT_FLAG_CLIP, {2, 1, 4, 2}, 1, {{1, 1}, {2, 1}}, 0, 0},
+        {"clip outside the destination", 2, 2, OBJECT_FLAG_CLIP, {6, 6, 9, 9}, 0, {}, 0, 0},
     };
     for (const Case& c : cases) {
         OwnedImage image;
@@ -172,7 +168,7 @@ TEST(RasteriserTest, PlacementAndClipEdges)
                 int sx = x - c.cornerX, sy = y - c.cornerY;
                 bool inSprite = sx >= 0 && sy >= 0 && sx < 3 && sy < 3;
                 if (!inSprite) continue;
-                bool clipped = (c.flags & FLAG_CLIP) &&
+                bool clipped = (c.flags & OBJECT_FLAG_CLIP) &&
                                !(x + c.sceneDx >= c.clip.left && x + c.sceneDx < c.clip.right && y >= c.clip.top &&
                                  y < c.clip.bottom);
                 if (clipped) continue;
@@ -270,7 +266,7 @@ TEST(RasteriserTest, BilinearScalingBlendsInteriorPixelsAndKeepsEdges)
     OwnedImage image;
     MakeRgba(image.get(), 3, 3, px);
     Surface s(6, 6, 0);
-    Draw(s, *image, Params(3, 3, 5, 5, 0, FLAG_SMOOTH_SCALE));
+    Draw(s, *image, Params(3, 3, 5, 5, 0, OBJECT_FLAG_SMOOTH_SCALE));
     EXPECT_EQ(s.At(3, 2), 0xFF000096u);  // (100 x 128 + 201 x 128) >> 8
     EXPECT_EQ(s.At(2, 2), 0xFF000064u);  // on the source pixel
     EXPECT_EQ(s.At(0, 0), px[0]);        // edge: nearest
@@ -322,13 +318,13 @@ TEST(RasteriserTest, SmoothRotationBlendsSamplesAndKeepsAnOpaqueDestinationOpaqu
     OwnedImage image;
     MakeRgba(image.get(), 3, 3, Numbered(3, 3), IMAGE_FLAG_ALPHA);
     Surface s(5, 5, 0xFF0000FFu);
-    Draw(s, *image, Params(2, 2, 3, 3, 90, FLAG_SMOOTH_ROTATE));
+    Draw(s, *image, Params(2, 2, 3, 3, 90, OBJECT_FLAG_SMOOTH_ROTATE));
     // Source (1, 1) lands at (1, 3); a = 255 x 255 >> 8 = 254: (S x 254 + D x 1) >> 8.
     uint32_t blue = (18 * 254 + 255 * 1) >> 8;
     EXPECT_EQ(s.At(1, 3), 0xFF000000u | blue);
     // Over a transparent destination the sample's colour is copied with alpha a.
     Surface t(5, 5, 0);
-    Draw(t, *image, Params(2, 2, 3, 3, 90, FLAG_SMOOTH_ROTATE), 0.5);
+    Draw(t, *image, Params(2, 2, 3, 3, 90, OBJECT_FLAG_SMOOTH_ROTATE), 0.5);
     EXPECT_EQ(t.At(1, 3), (uint32_t(255 * 127 >> 8) << 24) | 18u);
 }
 
@@ -337,7 +333,7 @@ TEST(RasteriserTest, InvertFlagInvertsWhereAKeyedImageCovers)
     OwnedImage image;
     MakeRgba(image.get(), 2, 2, {0xFF000001u, 0x00FF00FFu, 0xFF000001u, 0xFF000001u}, IMAGE_FLAG_COLOR_KEY);
     Surface s(3, 3, 0x00102030u);
-    Draw(s, *image, Params(1, 1, 2, 2, 0, FLAG_INVERT));
+    Draw(s, *image, Params(1, 1, 2, 2, 0, OBJECT_FLAG_INVERT));
     EXPECT_EQ(s.At(0, 0), 0xFFEFDFCFu);
     EXPECT_EQ(s.At(1, 0), 0x00102030u);  // keyed
     EXPECT_EQ(s.At(1, 1), 0xFFEFDFCFu);
@@ -345,7 +341,7 @@ TEST(RasteriserTest, InvertFlagInvertsWhereAKeyedImageCovers)
     OwnedImage plain;
     MakeRgba(plain.get(), 2, 2, {1, 2, 3, 4});
     Surface t(3, 3, 0);
-    Draw(t, *plain, Params(1, 1, 2, 2, 0, FLAG_INVERT));
+    Draw(t, *plain, Params(1, 1, 2, 2, 0, OBJECT_FLAG_INVERT));
     EXPECT_EQ(t.At(0, 0), 1u);
 }
 

@@ -19,6 +19,7 @@ struct DrawnGlyph {
     int italic;
     int underline;
     int cellWidth;
+    std::string face;
 };
 
 class BoxGlyphSource : public GlyphSource {
@@ -28,7 +29,7 @@ public:
                      int cellHeight) override
     {
         m_pLog->push_back({std::string(character, static_cast<size_t>(length)), font.size, font.weight, font.italic,
-                           font.underline, cellWidth});
+                           font.underline, cellWidth, font.face});
         std::memset(cell, 255, static_cast<size_t>(cellWidth) * cellHeight);
     }
 
@@ -347,6 +348,34 @@ TEST_F(TextRendererTest, FitTextShortensWithDotsAndNeverSplitsACharacter)
     TextStyle tiny = BaseStyle(12);
     m_renderer.FitText(10, 10, small, &tiny, 2, 2, 40);
     EXPECT_STREQ(small, "");
+}
+
+TEST_F(TextRendererTest, SpacingAndMarginTags)
+{
+    EXPECT_EQ(m_renderer.Measure(100, "a<break>b"), 24); // the line ends right after the tag
+    EXPECT_EQ(m_renderer.Measure(100, "<rowspace=5>a\nb"), 12 + 5 + 12);
+    m_renderer.Measure(100, "<pitch=3>ab");
+    EXPECT_EQ(m_renderer.GetWidestX(), 6 + 3 + 6);
+
+    TextStyle style = BaseStyle(12);
+    m_renderer.SetStyle(&style);
+    std::vector<uint32_t> pixels(40 * 30, 0);
+    m_renderer.DrawText(pixels.data(), 40, 30, 0, 0, "<leftmargin=10>a\nb", 0);
+    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_NE(pixels[10], 0u);           // the current line moves to the new margin
+    EXPECT_NE(pixels[12 * 40 + 10], 0u); // and so does the next one
+}
+
+TEST_F(TextRendererTest, FaceTagsSelectAndRestoreTheFace)
+{
+    TextStyle style = BaseStyle(12);
+    std::strcpy(style.face, "宋体");
+    m_renderer.SetStyle(&style);
+    std::vector<uint32_t> pixels(100 * 12, 0);
+    m_renderer.DrawText(pixels.data(), 100, 12, 0, 0, "<fontname=\"黑体\">a</fontname>b", 0);
+    ASSERT_EQ(m_glyphs.size(), 2u);
+    EXPECT_EQ(m_glyphs[0].face, "黑体");
+    EXPECT_EQ(m_glyphs[1].face, "宋体");
 }
 
 } // namespace

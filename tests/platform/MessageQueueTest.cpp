@@ -357,3 +357,31 @@ TEST_F(MessageQueueTest, MsgWaitWakesForTheEventTheQueueOrTheTimeout)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageQueueTest, FiltersByWindowAndRangeLeaveTheRestQueued)
+{
+    HWND a = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
+    HWND b = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
+    PumpAll();
+    PostMessage(a, WM_USER + 1, 0, 0);
+    PostMessage(b, WM_USER + 2, 0, 0);
+    PostMessage(nullptr, WM_USER + 3, 0, 0); // a thread message
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 2);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_NOREMOVE));
+    EXPECT_EQ(msg.hwnd, nullptr);
+    ASSERT_TRUE(PeekMessage(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 3);
+    EXPECT_FALSE(PeekMessage(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1);
+    EXPECT_FALSE(GetQueueStatus(QS_POSTMESSAGE));
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+} // namespace

@@ -170,6 +170,23 @@ TEST_F(WindowInputTest, TypedTextArrivesAsOneCharPerGbkByte)
     EXPECT_EQ(chars, (std::vector<WPARAM>{'a', 0xD6, 0xD0, 0x0D}));
 }
 
+TEST_F(WindowInputTest, ClipCursorKeepsThePointerInsideItsRectangle)
+{
+    RECT rc{100, 200, 150, 240};
+    ClipCursor(&rc);
+    RECT got;
+    GetClipCursor(&got);
+    EXPECT_TRUE(EqualRect(&got, &rc));
+    InputRouter::MouseMove(POINT{500, 500});
+    POINT pt;
+    GetCursorPos(&pt);
+    EXPECT_EQ(pt.x, 149);
+    EXPECT_EQ(pt.y, 239);
+    ClipCursor(nullptr);
+    GetClipCursor(&got);
+    EXPECT_EQ(got.right, GetSystemMetrics(SM_CXSCREEN));
+}
+
 TEST_F(WindowInputTest, DisabledWindowsGetNoMouseInput)
 {
     EnableWindow(m_hTop, FALSE);

@@ -172,6 +172,39 @@ TEST_F(WindowMfcTest, ThreadFromItsRuntimeClassRunsItsLoopAndEndsWithItsMainWind
     delete pThread;
 }
 
+class CProbeApp : public CWinApp {
+public:
+    CProbeApp() : CWinApp("probe") {}
+    BOOL InitInstance() override
+    {
+        auto* pFrame = new CProbeFrame();
+        if (!pFrame->Create(nullptr, "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 40))) return FALSE;
+        m_pMainWnd = pFrame;
+        EXPECT_EQ(AfxGetMainWnd(), pFrame);
+        // Closing the main window ends the application's loop.
+        pFrame->PostMessage(WM_CLOSE);
+        return TRUE;
+    }
+    int ExitInstance() override { return 5; }
+};
+
+TEST_F(WindowMfcTest, ClosingTheApplicationsMainWindowEndsItsLoop)
+{
+    g_nFramesDeleted = 0;
+    {
+        CProbeApp app;
+        ASSERT_EQ(AfxGetApp(), &app);
+        char szName[] = "/usr/bin/probe";
+        char szArg[] = "a|b";
+        char* argv[] = {szName, szArg, nullptr};
+        EXPECT_EQ(AfxWinMain(2, argv), 5);
+        EXPECT_STREQ(app.m_lpCmdLine, "a|b");
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    }
+    EXPECT_EQ(AfxGetApp(), nullptr);
+    EXPECT_EQ(g_nFramesDeleted, 1);
+}
+
 class CProbeDialog : public CDialog {
 public:
     bool m_bInit = false;

@@ -2,6 +2,9 @@
 
 #include "platform/Gdi.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace windowtest;
 
 namespace {
@@ -203,6 +206,44 @@ TEST_F(WindowPaintTest, EraseUsesTheClassBrushOnlyWhenAsked)
     DestroyWindow(h);
     UnregisterClass("VeskTestErase", nullptr);
     DeleteObject(wc.hbrBackground);
+}
+
+TEST_F(WindowPaintTest, BitmapFilesLoadAndBrokenOnesFail)
+{
+    // A 2 x 2 24-bit bottom-up BMP: bottom row blue, green; top row red, white.
+    const uint8_t bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0,
+                           24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+    char szDir[] = "/tmp/vesk-bmp-XXXXXX";
+    ASSERT_TRUE(mkdtemp(szDir));
+    const std::string strGood = std::string(szDir) + "/good.bmp";
+    const std::string strShort = std::string(szDir) + "/short.bmp";
+    FILE* f = std::fopen(strGood.c_str(), "wb");
+    std::fwrite(bmp, 1, sizeof(bmp), f);
+    std::fclose(f);
+    f = std::fopen(strShort.c_str(), "wb");
+    std::fwrite(bmp, 1, sizeof(bmp) - 10, f);
+    std::fclose(f);
+    auto hbm = static_cast<HBITMAP>(LoadImage(nullptr, strGood.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_TRUE(hbm);
+    BITMAP bm;
+    ASSERT_EQ(GetObject(hbm, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmWidth, 2);
+    HDC hMem = CreateCompatibleDC(nullptr);
+    HGDIOBJ hOld = SelectObject(hMem, hbm);
+    EXPECT_EQ(GetPixel(hMem, 0, 1), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(hMem, 1, 1), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(hMem, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(hMem, 1, 0), RGB(255, 255, 255));
+    SelectObject(hMem, hOld);
+    DeleteDC(hMem);
+    DeleteObject(hbm);
+    EXPECT_EQ(LoadImage(nullptr, strShort.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImage(nullptr, (std::string(szDir) + "/missing.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+              nullptr);
+    std::remove(strGood.c_str());
+    std::remove(strShort.c_str());
+    rmdir(szDir);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/CResourcePack.h"
 #include "engine/core/ResourceModule.h"
 #include "engine/support/TempFolder.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -90,6 +91,18 @@ TEST(PackWriterTest, RefusesUnusableInput)
     CMemResourcePack pack(empty.data(), empty.size());
     EXPECT_TRUE(pack.IsOpen());
     EXPECT_EQ(pack.GetEntryCount(), 0u);
+}
+
+TEST(PackWriterTest, OutputMatchesTheCommittedSamplePack)
+{
+    // The sample was written by kwrpack from three files; the layout must not drift.
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(ReadAllBytesPosix(std::string(VESK_FIXTURES_DIR) + "/engine/sample.kwr", expected, 1 << 20));
+    PackWriter writer;
+    writer.AddFile("btnFrameClose.png", "png-stand-in", 12);
+    writer.AddFile("Snd_Throw.wav", "RIFF-stand-in", 13);
+    writer.AddFile("按钮_挨牌.pps", "pps-stand-in", 12);
+    EXPECT_EQ(writer.Build(), expected);
 }
 
 } // namespace

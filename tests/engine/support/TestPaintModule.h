@@ -23,7 +23,7 @@ public:
 
     void SetViewSize(uint32_t, uint32_t) override {}
     void RenderFrame(DrawBatch*) override {}
-    void DrawRecord(struct DrawRecord*, CImageRef*) override {}
+    void DrawRecord(struct DrawRecord*, CImageRefBase*) override {}
     BOOL LoadImage(const NameKey& key) override
     {
         for (auto& [name, file] : m_files) {
@@ -49,7 +49,7 @@ public:
         ::CopyImageRecord(source, destination, true);
     }
     void FreeImageRecord(ImageRecord* record) override { ::FreeImageRecord(record); }
-    void DrawImage(struct DrawRecord*, CImageRef*) override {}
+    void DrawImage(struct DrawRecord*, CImageRefBase*) override {}
 
 private:
     std::map<std::string, std::pair<std::vector<uint8_t>, std::string>> m_files;

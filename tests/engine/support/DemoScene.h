@@ -1,0 +1,130 @@
+#pragma once
+// A small scene for tests of a real host window: a red picture, a sprite whose two frames (green, blue)
+// alternate every 100 ms, and a button-like panel (grey, turning yellow once clicked). Its images are
+// registered with the resource module as engine image files when the scene is created.
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/AudioBackendRecorder.h"
+#include "engine/core/EngineEvents.h"
+#include "engine/core/InputModule.h"
+#include "engine/core/LumadexWnd.h"
+#include "engine/core/MusicModule.h"
+#include "engine/core/ObjectModule.h"
+#include "engine/core/GdiPaintModule.h"
+#include "engine/core/PanelObject.h"
+#include "engine/core/PictureObject.h"
+#include "engine/core/PpsImage.h"
+#include "engine/core/RectPanelObject.h"
+#include "engine/core/ResourceModule.h"
+#include "engine/core/TimedAnimations.h"
+
+namespace demoscene {
+
+// 0x00RRGGBB, as the desktop shows them.
+constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t GREEN = 0x00FF00;
+constexpr uint32_t BLUE = 0x0000FF;
+constexpr uint32_t GREY = 0x808080;
+constexpr uint32_t YELLOW = 0xFFFF00;
+
+constexpr int PICTURE_X = 60, PICTURE_Y = 60;
+constexpr int SPRITE_X = 160, SPRITE_Y = 60;
+constexpr int BUTTON_X = 120, BUTTON_Y = 160;
+
+// Frames of w x h, one colour each, stacked; registered as name.pps.
+inline void AddImage(ResourceModule* resources, const char* name, uint16_t w, uint16_t h,
+                     const std::vector<uint32_t>& colors, uint32_t delay)
+{
+    const uint16_t frames = static_cast<uint16_t>(colors.size());
+    std::vector<uint32_t> pixels;
+    for (uint32_t c : colors) pixels.insert(pixels.end(), static_cast<size_t>(w) * h, 0xFF000000u | c);
+    std::vector<uint32_t> delays(frames, delay);
+    ImageRecord record{};
+    record.width = w;
+    record.height = h;
+    record.frameCount = frames;
+    record.framesPerRow = 1;
+    record.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    record.pixelBytes = static_cast<uint32_t>(pixels.size() * 4);
+    record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
+    if (delay) {
+        record.flags |= IMAGE_FLAG_FRAME_DELAYS;
+        record.frameDelays = delays.data();
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> file(EncodePpsImage(&record, nullptr, PPS_METHOD_RAW, &size));
+    if (!file) return;
+    uint8_t* block = AllocResourceData(size);
+    std::memcpy(block, file.get(), size);
+    resources->AddBuffer(nullptr, (std::string(name) + ".pps").c_str(), block, size);
+}
+
+class DemoButton : public CPanelObject {
+public:
+    uint32_t OnEvent(const EventRecord* record) override
+    {
+        if (record->code == LUMADEX_EVENT_LCLICK) {
+            ++m_nClicks;
+            if (auto* face = dynamic_cast<CPictureObject*>(GetBody())) {
+                face->SetFrame(1);
+                face->Changed();
+            }
+        }
+        return CPanelObject::OnEvent(record);
+    }
+    int m_nClicks = 0;
+};
+
+class DemoRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        ResourceModule* resources = GetResourceModule();
+        if (!resources) return;
+        AddImage(resources, "demo_picture", 40, 40, {RED}, 0);
+        AddImage(resources, "demo_sprite", 30, 30, {GREEN, BLUE}, 100);
+        AddImage(resources, "demo_button", 60, 30, {GREY, YELLOW}, 0);
+        FillBackground(0x000000);
+
+        ImageRefState state;
+        m_pPicture = CreatePicture(FindResource(&state, "demo_picture", 0));
+        m_pPicture->MoveTo(PICTURE_X, PICTURE_Y);
+        m_pPicture->Show();
+        m_pPicture->Changed();
+
+        m_pSprite = CreatePicture(FindResource(&state, "demo_sprite", 0));
+        m_pSprite->MoveTo(SPRITE_X, SPRITE_Y);
+        m_pSprite->Show();
+        m_pSprite->Changed();
+        PlayFrames(m_pSprite, FRAMES_LOOP, -1, 0, 30, nullptr);
+
+        m_pButton = new DemoButton();
+        AddObject(m_pButton);
+        CPictureObject* face = CreatePicture(FindResource(&state, "demo_button", 0));
+        m_pButton->SetBody(face, LINK_BODY);
+        m_pButton->MoveTo(BUTTON_X, BUTTON_Y);
+        face->MoveTo(BUTTON_X, BUTTON_Y);
+        m_pButton->SubscribeSelf(LUMADEX_EVENT_LCLICK);
+        m_pButton->Show();
+        m_pButton->Changed();
+    }
+    CPictureObject* m_pPicture = nullptr;
+    CPictureObject* m_pSprite = nullptr;
+    DemoButton* m_pButton = nullptr;
+};
+
+// The engine's own modules, with the music module on a recording audio backend (tests have no sound card).
+inline void DemoModules(LumadexModules* out, bool withResource)
+{
+    out->resource = withResource ? new ResourceModule() : nullptr;
+    out->object = new ObjectModule();
+    out->paint = new GdiPaintModule();
+    out->music = new MusicModule(std::make_unique<AudioBackendRecorder>());
+    out->input = new InputModule();
+}
+
+}  // namespace demoscene
