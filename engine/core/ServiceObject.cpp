@@ -341,8 +341,7 @@ CCanvasObject* CServiceObject::CreateCanvas(int32_t width, int32_t height, uint3
     if (!objects) return nullptr;
     auto* canvas = new CCanvasObject();
     objects->AddObject(canvas, this);
-    // No text renderer is shared through the object module yet: such a canvas draws no text.
-    canvas->Create(width, height, backColor, nullptr);
+    canvas->Create(width, height, backColor, objects->GetTextRenderer());
     return canvas;
 }
 
