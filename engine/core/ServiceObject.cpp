@@ -430,20 +430,22 @@ void CServiceObject::SetSoundOff(BOOL off)
 
 // Groups and stopping: posted, so they keep their order with the events posted around them.
 
-EventGroup* CServiceObject::BeginGroup()
+EventGroup* CServiceObject::PostNewGroup(uint32_t command)
 {
     ObjectModule* objects = GetObjectModule();
     EventGroup* group = objects ? objects->NewGroup() : nullptr;
-    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_BEGIN_GROUP, ToModuleParam(group), 0);
+    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, command, ToModuleParam(group), 0);
     return group;
+}
+
+EventGroup* CServiceObject::BeginGroup()
+{
+    return PostNewGroup(LUMADEX_CMD_BEGIN_GROUP);
 }
 
 EventGroup* CServiceObject::NextGroup()
 {
-    ObjectModule* objects = GetObjectModule();
-    EventGroup* group = objects ? objects->NewGroup() : nullptr;
-    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_NEXT_GROUP, ToModuleParam(group), 0);
-    return group;
+    return PostNewGroup(LUMADEX_CMD_NEXT_GROUP);
 }
 
 void CServiceObject::EndGroup()
