@@ -141,6 +141,20 @@ TEST_F(PanelTest, ABodyDiesWithItsPanel)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST_F(PanelTest, ABodyDestroyedOnItsOwnIsForgotten)
+{
+    panel->SetBody(body, LINK_BODY);
+    EXPECT_EQ(panel->GetWidth(), 60.0);
+    bench.Objects().DestroyObject(body->GetId());
+    EXPECT_EQ(panel->GetBody(), panel);
+    EXPECT_EQ(panel->GetWidth(), 4.0);
+    EXPECT_EQ(panel->GetX(), 10.0);
+    TestSprite* next = bench.AddSprite(300, 300, 20, 20);
+    panel->SetBody(next, LINK_BODY);
+    EXPECT_EQ(panel->GetBody(), next);
+    EXPECT_EQ(panel->GetWidth(), 20.0);
+}
+
 TEST(RectPanelTest, SetRectLaysOutOnceAndGetRectCopiesOut)
 {
     CountingRoot root;
