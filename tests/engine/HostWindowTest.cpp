@@ -135,6 +135,21 @@ TEST_F(HostWindowTest, StartLoadsTheFiveModulesInOrder)
                                                "input init"};
     EXPECT_EQ(trace.events, expected);
     EXPECT_EQ(wnd->GetCore().GetModuleCount(), 5u);
+    // All enabled; the object and music modules are the ones not protected.
+    const struct {
+        uint32_t id;
+        BOOL protect;
+    } loads[] = {{LUMADEX_MODULE_RESOURCE, TRUE},
+                 {LUMADEX_MODULE_OBJECT, FALSE},
+                 {LUMADEX_MODULE_PAINT, TRUE},
+                 {LUMADEX_MODULE_MUSIC, FALSE},
+                 {LUMADEX_MODULE_INPUT, TRUE}};
+    for (const auto& load : loads) {
+        EngineModule* module = wnd->GetCore().FindModule(load.id);
+        ASSERT_NE(module, nullptr) << load.id;
+        EXPECT_TRUE(module->GetFlags() & MODULE_FLAG_ENABLED) << load.id;
+        EXPECT_EQ(module->IsProtected(), load.protect) << load.id;
+    }
     // The core's run log was started with the window.
     EXPECT_NE(folder.Read("GameRun.log").find("GameCore Start"), std::string::npos);
     EXPECT_EQ(wnd->GetCore().GetMainWnd(), wnd->m_hWnd);
