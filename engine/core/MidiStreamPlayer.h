@@ -120,9 +120,7 @@ private:
     MidiPacing m_ePacing;
 
     std::mutex m_lock;
-    uint32_t m_size = 0;
     std::vector<uint8_t> m_data;
-    uint32_t m_format = 0;
     uint32_t m_trackCount = 0;
     uint32_t m_division = 0;
     std::atomic<uint32_t> m_playing{0};
@@ -135,8 +133,6 @@ private:
     uint32_t m_tempoPercent = 100;
     uint32_t m_insertTempo = 0;
     uint32_t m_headersPrepared = 0;
-    uint32_t m_currentBuffer = 0;
-    uint32_t m_deviceId = 0xFFFFFFFF;
     uint32_t m_emptyBuffers = 0;
     uint32_t m_paused = 0;
     uint32_t m_state = MIDI_STATE_NORMAL;
