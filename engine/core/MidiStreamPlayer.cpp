@@ -143,7 +143,6 @@ int MidiStreamPlayer::LoadLocked(std::vector<uint8_t> data, HWND notify)
         }
         track.nNextTick = delta;
     }
-    m_trackCount = trackCount;
     m_division = division;
     m_notifyWindow = notify;
     for (uint32_t& volume : m_channelVolume)

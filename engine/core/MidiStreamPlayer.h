@@ -95,8 +95,6 @@ public:
     uint32_t IsPlaying() const { return m_playing.load(); }
     uint32_t IsPaused();
     uint32_t GetState();
-    uint32_t GetTrackCount() const { return m_trackCount; }
-    uint32_t GetDivision() const { return m_division; }
     uint32_t GetChannelVolume(uint32_t channel);
     uint32_t GetProgressBytes();
 
@@ -121,7 +119,6 @@ private:
 
     std::mutex m_lock;
     std::vector<uint8_t> m_data;
-    uint32_t m_trackCount = 0;
     uint32_t m_division = 0;
     std::atomic<uint32_t> m_playing{0};
     std::unique_ptr<MidiOutStream> m_stream;
