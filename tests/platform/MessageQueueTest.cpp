@@ -109,22 +109,14 @@ TEST_F(MessageQueueTest, CrossThreadSendIsServedWhileTheOwnerWaitsInItsOwnSend)
     wc.lpszClassName = "VeskTestBouncer";
     RegisterClass(&wc);
     g_hMainWindow = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
-    std::promise<HWND> hPromise;
-    std::thread t([&] {
-        HWND h = CreateWindowEx(0, "VeskTestBouncer", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        hPromise.set_value(h);
-        MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-        DestroyWindow(h);
-    });
-    HWND hOther = hPromise.get_future().get();
+    WindowThread other("VeskTestBouncer");
+    HWND hOther = other.Window();
     ASSERT_TRUE(hOther);
     EXPECT_EQ(SendMessage(hOther, WM_USER + 1, 21, 0), 43);
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeout(hOther, WM_USER + 1, 5, 0, SMTO_NORMAL, 5000, &r));
     EXPECT_EQ(r, 11u);
-    PostMessage(hOther, WM_QUIT, 0, 0);
-    t.join();
+    other.Stop();
     EXPECT_FALSE(IsWindow(hOther));
     EXPECT_EQ(SendMessage(hOther, WM_USER + 1, 1, 0), 0);
     DestroyWindow(g_hMainWindow);
@@ -172,23 +164,14 @@ TEST_F(MessageQueueTest, CopyDataReachesAnotherThreadAsItsOwnCopy)
     wc.lpfnWndProc = Local::Proc;
     wc.lpszClassName = "VeskTestCopyData";
     RegisterClass(&wc);
-    std::promise<HWND> hPromise;
-    std::thread t([&] {
-        HWND h = CreateWindowEx(0, "VeskTestCopyData", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        hPromise.set_value(h);
-        MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-        DestroyWindow(h);
-    });
-    HWND h = hPromise.get_future().get();
+    WindowThread owner("VeskTestCopyData");
+    HWND h = owner.Window();
     char payload[] = "abc";
     COPYDATASTRUCT cds{14, 3, payload};
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
     EXPECT_EQ(r, 1u);
     EXPECT_EQ(s_got, "abc");
-    PostMessage(h, WM_QUIT, 0, 0);
-    t.join();
 }
 
 std::atomic<int> g_nFreed{0};
