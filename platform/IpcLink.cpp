@@ -29,8 +29,10 @@ namespace {
 
 constexpr size_t MAX_FRAME = sizeof(IpcFrameHeader) + IPC_MAX_PAYLOAD;
 
-std::mutex g_mutex;
-std::string g_strFolder;
+// The endpoint thread is never joined: it may still run while statics are destroyed at exit, so what it reads
+// is never destroyed.
+std::mutex& g_mutex = *new std::mutex;
+std::string& g_strFolder = *new std::string;
 
 struct Connection {
     int fd = -1;
@@ -53,8 +55,8 @@ struct Endpoint {
 };
 
 // Everything the endpoint thread serves. Guarded by g_mutex.
-std::map<HWND, std::shared_ptr<Endpoint>> g_endpoints;
-std::vector<std::shared_ptr<Connection>> g_connections;
+std::map<HWND, std::shared_ptr<Endpoint>>& g_endpoints = *new std::map<HWND, std::shared_ptr<Endpoint>>;
+std::vector<std::shared_ptr<Connection>>& g_connections = *new std::vector<std::shared_ptr<Connection>>;
 int g_wakePipe[2] = {-1, -1};
 bool g_bThreadStarted = false;
 
