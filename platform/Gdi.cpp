@@ -55,8 +55,9 @@ namespace {
 
 using namespace platform;
 
+// Never destroyed: a thread still painting while statics are torn down at exit finds the table intact.
 std::mutex g_gdiMutex;
-std::unordered_set<const void*> g_objects;
+std::unordered_set<const void*>& g_objects = *new std::unordered_set<const void*>;
 
 void Track(const void* p)
 {
