@@ -472,8 +472,9 @@ int MidiStreamPlayer::Play(uint32_t loop)
             return 1;
         }
     }
-    uint32_t state = GetState();
-    if (m_playing.load() || state == MIDI_STATE_STOPPED) {
+    // The flag first: the stream's thread clears it and enters the stopped state in one step, so music that
+    // ends meanwhile is seen as stopped rather than missed.
+    if (m_playing.load() || GetState() == MIDI_STATE_STOPPED) {
         if (!Stop(1)) return 0;
     }
     std::lock_guard<std::mutex> lock(m_lock);

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AudioBackend.h"
 #include "engine/core/BlockPool.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/EventRecord.h"
 #include "engine/core/MidiOutStream.h"
 #include "engine/core/NameKey.h"
 
-class AudioBackend;
 class MidiOutDevice;
 class MidiStreamPlayer;
 

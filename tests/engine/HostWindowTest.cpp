@@ -265,7 +265,13 @@ TEST_F(HostWindowTest, TheTimerTicksTheEngineAndStopsWithTheWindow)
     auto* root = new RecordingRoot();
     wnd->Start(root, nullptr);
     Pump();
-    for (int i = 0; i < 10; ++i) {
+    platform::AdvanceTestClock(4);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 0);
+    platform::AdvanceTestClock(1);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 1);
+    for (int i = 1; i < 10; ++i) {
         platform::AdvanceTestClock(5);
         Pump();
     }
@@ -330,6 +336,7 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
     EXPECT_EQ(root->GetViewWidth(), 400);
     EXPECT_EQ(root->GetViewHeight(), 300);
 }
+
 TEST_F(HostWindowTest, AHostWindowObjectDeletedWithItsWindowOpenTakesTheEngineDown)
 {
     auto wnd = std::make_unique<CountingWnd>();

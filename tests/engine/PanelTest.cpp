@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/support/RecordingPanel.h"
 #include "engine/support/TestPictures.h"
 #include "tests/support/EngineBench.h"
 
+using enginebench::RecordingPanel;
 using enginebench::SceneBench;
 using enginebench::TestFrames;
 using enginebench::TestSprite;
 
 namespace {
-
-class RecordingPanel : public CPanelObject {
-public:
-    uint32_t OnEvent(const EventRecord* record) override
-    {
-        codes.push_back(record->code);
-        return CPanelObject::OnEvent(record);
-    }
-    std::vector<uint32_t> codes;
-};
 
 class CountingRoot : public CRectPanelObject {
 public:
