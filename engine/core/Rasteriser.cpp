@@ -186,18 +186,30 @@ inline uint32_t* DestRow(const Kernel& k, int32_t y)
     return k.dest->pixels + static_cast<size_t>(y) * static_cast<size_t>(k.dest->width);
 }
 
+// Destination columns x0..x1 - 1 and rows y0..y1 - 1 of an unrotated draw.
+struct Span {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+};
+
 // The w x h box at the corner, cut to the clip rectangle and to the readable source.
+Span VisibleBox(const Kernel& k)
+{
+    int32_t w = std::min(k.w, k.src.availWidth);
+    int32_t h = std::min(k.h, k.src.availHeight);
+    return {std::max(k.cornerX, static_cast<int32_t>(k.clip.left)), std::max(k.cornerY, static_cast<int32_t>(k.clip.top)),
+            static_cast<int32_t>(std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right))),
+            static_cast<int32_t>(std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom)))};
+}
+
 template <typename F, typename P>
 void BlitLoop(const Kernel& kernel)
 {
     // A local copy: stores through the destination could otherwise alias the kernel's fields.
     const Kernel k = kernel;
-    int32_t w = std::min(k.w, k.src.availWidth);
-    int32_t h = std::min(k.h, k.src.availHeight);
-    int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
-    int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
-    int32_t x1 = std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right));
-    int32_t y1 = std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom));
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
     Texel t;
     for (int32_t y = y0; y < y1; ++y) {
         uint32_t* row = DestRow(k, y);
@@ -435,11 +447,7 @@ void BlendRowRgba(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
 template <typename Row>
 void ForEachRow32(const Kernel& k, Row row)
 {
-    int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
-    int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
-    int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
-    int32_t x1 = std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right));
-    int32_t y1 = std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom));
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
     if (x1 <= x0) return;
     for (int32_t y = y0; y < y1; ++y) {
         const uint32_t* s = reinterpret_cast<const uint32_t*>(k.src.pixels) +
@@ -493,19 +501,7 @@ void InvertRgba(const Kernel& k) { RotateLoop<NoMatte<FetchRgb>, PlotInvert>(k);
 // The plain copy of unkeyed opaque 32-bit sources.
 void CopyRgb(const Kernel& k)
 {
-    int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
-    int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
-    int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
-    int32_t x1 = std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right));
-    int32_t y1 = std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom));
-    if (x1 <= x0) return;
-    size_t bytes = static_cast<size_t>(x1 - x0) * 4;
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* s =
-            k.src.pixels +
-            (static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride + (k.src.x + (x0 - k.cornerX))) * 4;
-        std::memcpy(DestRow(k, y) + x0, s, bytes);
-    }
+    ForEachRow32(k, [](const uint32_t* s, uint32_t* d, int32_t n) { std::memcpy(d, s, static_cast<size_t>(n) * 4); });
 }
 
 void BilinearScale(const uint32_t* image, int32_t stride, int32_t imageRows, int32_t srcX, int32_t srcY, int32_t sw,

@@ -195,6 +195,24 @@ TEST_F(CanvasObjectTest, ThreePartsAndStretchedFrames)
     EXPECT_EQ(Px(*s, 0, 2), 0xFF000003u);
     EXPECT_EQ(Px(*s, 0, 3), 0xFF000004u);
     EXPECT_EQ(Px(*s, 0, 4), 0xFF000005u);
+
+    // Along the width, a state 4 wide of a 9-wide image: caps of 2 columns from the state, the middle from
+    // column 2 to the image's width less both caps.
+    OwnedImage row;
+    testimages::MakeRgba(row.get(), 9, 1,
+                         {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u, 0xFF000006u, 0xFF000007u,
+                          0xFF000008u, 0xFF000009u});
+    ImageRefState narrow = state(row.get());
+    narrow.width = 4;
+    auto wide = Make(12, 1);
+    wide->DrawStretchedHorizontal(narrow);
+    const uint32_t across[] = {1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 3, 4};
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(Px(*wide, x, 0), 0xFF000000u | across[x]) << x;
+    auto small = Make(3, 1);
+    small->DrawStretchedHorizontal(narrow);
+    EXPECT_EQ(Px(*small, 0, 0), 0xFF000001u);
+    EXPECT_EQ(Px(*small, 1, 0), 0xFF000002u);
+    EXPECT_EQ(Px(*small, 2, 0), 0xFF000004u);
 }
 
 TEST_F(CanvasObjectTest, SurfaceResizeScalesThePictureAndResetsTheKey)
