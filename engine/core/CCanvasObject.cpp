@@ -174,18 +174,25 @@ void CCanvasObject::DrawDottedBorder(COLORREF color)
 void CCanvasObject::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     COLORREF color = m_style.color;
+    // Straight lines walk only the part on the surface, so that far ends cost nothing and cannot overflow.
     if (x1 == x2) {
-        for (int32_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y) SetPixel(x1, y, color);
+        const int32_t last = std::min(std::max(y1, y2), GetSurfaceHeight() - 1);
+        for (int32_t y = std::max(std::min(y1, y2), 0); y <= last; ++y) SetPixel(x1, y, color);
     } else if (y1 == y2) {
-        for (int32_t x = std::min(x1, x2); x <= std::max(x1, x2); ++x) SetPixel(x, y1, color);
-    } else if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
+        const int32_t last = std::min(std::max(x1, x2), GetSurfaceWidth() - 1);
+        for (int32_t x = std::max(std::min(x1, x2), 0); x <= last; ++x) SetPixel(x, y1, color);
+    } else if (std::abs(int64_t{x2} - x1) >= std::abs(int64_t{y2} - y1)) {
         if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
-        double slope = static_cast<double>(y2 - y1) / (x2 - x1);
-        for (int32_t i = 0; i < x2 - x1; ++i) SetPixel(x1 + i, static_cast<int32_t>(y1 + i * slope), color);
+        const int64_t run = int64_t{x2} - x1;
+        const double slope = static_cast<double>(int64_t{y2} - y1) / static_cast<double>(run);
+        for (int64_t i = std::max<int64_t>(0, -int64_t{x1}); i < run && x1 + i < GetSurfaceWidth(); ++i)
+            SetPixel(static_cast<int32_t>(x1 + i), static_cast<int32_t>(y1 + static_cast<double>(i) * slope), color);
     } else {
         if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-        double slope = static_cast<double>(x2 - x1) / (y2 - y1);
-        for (int32_t i = 0; i < y2 - y1; ++i) SetPixel(static_cast<int32_t>(x1 + i * slope), y1 + i, color);
+        const int64_t run = int64_t{y2} - y1;
+        const double slope = static_cast<double>(int64_t{x2} - x1) / static_cast<double>(run);
+        for (int64_t i = std::max<int64_t>(0, -int64_t{y1}); i < run && y1 + i < GetSurfaceHeight(); ++i)
+            SetPixel(static_cast<int32_t>(x1 + static_cast<double>(i) * slope), static_cast<int32_t>(y1 + i), color);
     }
     MarkImageChanged();
     Changed();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +120,15 @@ TEST_F(CanvasObjectTest, LinesAndRectangles)
     v->SetColor(0xFFFFFF, 1.0);
     v->DrawLine(0, 0, 0, 3);
     EXPECT_EQ(CountSet(*v), 4);
+
+    // Far ends: only the part on the surface is drawn, and the call ends.
+    auto far = Make(6, 6);
+    far->SetColor(0xFFFFFF, 1.0);
+    far->DrawLine(2, INT32_MIN, 2, INT32_MAX);
+    far->DrawLine(INT32_MIN, 4, INT32_MAX, 4);
+    EXPECT_EQ(CountSet(*far), 11);
+    far->DrawLine(-1000000000, -1000000000, 1000000000, 1000000000);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Px(*far, i, i), 0xFFFFFFFFu) << i;
 
     auto r = Make(6, 6);
     r->SetColor(0x0000FF, 1.0);
