@@ -25,7 +25,7 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hbrBackground)),
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hIcon)));
     std::lock_guard<std::mutex> lock(s_mutex);
-    auto [it, bNew] = s_names.insert(szName);
+    const auto it = s_names.insert(szName).first;
     WNDCLASS wc{};
     if (!::GetClassInfo(nullptr, it->c_str(), &wc)) {
         wc.style = nClassStyle;
@@ -37,7 +37,6 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
         wc.lpszClassName = it->c_str();
         ::RegisterClass(&wc);
     }
-    (void)bNew;
     return it->c_str();
 }
 

@@ -20,7 +20,6 @@ namespace {
 std::mutex g_mutex;
 std::unordered_set<HGLOBAL> g_blocks;
 DWORD g_dwOpenThread = 0;
-bool g_bEmptied = false;
 HGLOBAL g_hIncoming = nullptr; // what GetClipboardData handed out while open
 
 bool LiveLocked(HGLOBAL h) { return h && g_blocks.count(h); }
@@ -82,7 +81,6 @@ BOOL OpenClipboard(HWND /*hWndNewOwner*/)
     const DWORD self = GetCurrentThreadId();
     if (g_dwOpenThread && g_dwOpenThread != self) return FALSE;
     g_dwOpenThread = self;
-    g_bEmptied = false;
     return TRUE;
 }
 
@@ -101,7 +99,6 @@ BOOL EmptyClipboard()
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_dwOpenThread != GetCurrentThreadId()) return FALSE;
-        g_bEmptied = true;
     }
     platform::WindowSystem::Get().Backend()->SetClipboardText(std::string());
     return TRUE;

@@ -1,11 +1,11 @@
 #include "platform/Gdi.h"
 
+#include "platform/File.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 #include "platform/backend/DisplayBackend.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -55,8 +55,9 @@ namespace {
 
 using namespace platform;
 
+// Never destroyed: a thread still painting while statics are torn down at exit finds the table intact.
 std::mutex g_gdiMutex;
-std::unordered_set<const void*> g_objects;
+std::unordered_set<const void*>& g_objects = *new std::unordered_set<const void*>;
 
 void Track(const void* p)
 {
@@ -588,13 +589,9 @@ int GetObject(HGDIOBJ h, int c, void* pv)
 HGDIOBJ LoadImage(HINSTANCE /*hInst*/, LPCSTR name, UINT type, int /*cx*/, int /*cy*/, UINT fuLoad)
 {
     if (type != IMAGE_BITMAP || !(fuLoad & LR_LOADFROMFILE) || !name) return nullptr;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return nullptr;
+    // The name is a Windows-form path, as the program builds it from its folders.
     std::vector<uint8_t> data;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0 && data.size() < (64u << 20)) data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
+    if (!ReadAllBytes(name, data, 64u << 20)) return nullptr;
     auto u16 = [&](size_t o) { return static_cast<uint32_t>(data[o] | (data[o + 1] << 8)); };
     auto u32 = [&](size_t o) { return u16(o) | (u16(o + 2) << 16); };
     if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;

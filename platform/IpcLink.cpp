@@ -1,9 +1,9 @@
 #include "platform/IpcLink.h"
 
 #include "platform/IpcFrame.h"
+#include "platform/LastError.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
-#include "platform/Time.h"
 #include "platform/WindowSystem.h"
 
 #include <atomic>
@@ -29,8 +29,10 @@ namespace {
 
 constexpr size_t MAX_FRAME = sizeof(IpcFrameHeader) + IPC_MAX_PAYLOAD;
 
-std::mutex g_mutex;
-std::string g_strFolder;
+// The endpoint thread is never joined: it may still run while statics are destroyed at exit, so what it reads
+// is never destroyed.
+std::mutex& g_mutex = *new std::mutex;
+std::string& g_strFolder = *new std::string;
 
 struct Connection {
     int fd = -1;
@@ -41,14 +43,20 @@ struct Connection {
     }
 };
 
+// Closed with its last holder, so that the endpoint thread never polls or accepts on a number reused meanwhile.
 struct Endpoint {
     int fdListen = -1;
+    HWND hWnd = nullptr;
     std::string strPath;
+    ~Endpoint()
+    {
+        if (fdListen >= 0) close(fdListen);
+    }
 };
 
 // Everything the endpoint thread serves. Guarded by g_mutex.
-std::map<HWND, Endpoint> g_endpoints;
-std::vector<std::shared_ptr<Connection>> g_connections;
+std::map<HWND, std::shared_ptr<Endpoint>>& g_endpoints = *new std::map<HWND, std::shared_ptr<Endpoint>>;
+std::vector<std::shared_ptr<Connection>>& g_connections = *new std::vector<std::shared_ptr<Connection>>;
 int g_wakePipe[2] = {-1, -1};
 bool g_bThreadStarted = false;
 
@@ -123,17 +131,25 @@ void Reply(int fd, const IpcFrameHeader& request, DWORD dwStatus, DWORD dwResult
     SendFrame(fd, r, nullptr);
 }
 
+// Messages another process may send or post. System messages below WM_USER carry pointers or describe this
+// process's own state: only those without parameters to read cross, and WM_COPYDATA sent (never posted: its
+// payload lives only as long as the sender waits).
+bool RemoteMessageAllowed(DWORD dwType, DWORD dwMessage)
+{
+    if (dwMessage >= WM_USER || dwMessage == WM_NULL) return true;
+    if (dwType == IPC_FRAME_SEND) return dwMessage == WM_COPYDATA;
+    return dwMessage == WM_CLOSE || dwMessage == WM_QUIT;
+}
+
 // One received frame, already checked for size. Delivered to the owner thread of the endpoint's window.
 void Deliver(const std::shared_ptr<Connection>& pConn, const IpcFrameHeader& hdr, const uint8_t* pPayload)
 {
     HWND hTarget = pConn->hTarget;
-    if (hdr.dwTarget != HwndToId(hTarget)) {
+    if (hdr.dwTarget != HwndToId(hTarget) || !RemoteMessageAllowed(hdr.dwType, hdr.dwMessage)) {
         if (hdr.dwType == IPC_FRAME_SEND) Reply(pConn->fd, hdr, IPC_STATUS_FAILED, 0);
         return;
     }
     if (hdr.dwType == IPC_FRAME_POST) {
-        // WM_COPYDATA carries a payload only the sender's wait keeps alive: it cannot be posted.
-        if (hdr.dwMessage == WM_COPYDATA) return;
         PostMessage(hTarget, hdr.dwMessage, hdr.dwWParam, static_cast<LPARAM>(static_cast<LONG>(hdr.dwLParam)));
         return;
     }
@@ -192,14 +208,14 @@ void EndpointThread()
 {
     for (;;) {
         std::vector<pollfd> fds;
-        std::vector<HWND> listenOwners;
+        std::vector<std::shared_ptr<Endpoint>> listeners;
         std::vector<std::shared_ptr<Connection>> conns;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
             fds.push_back(pollfd{g_wakePipe[0], POLLIN, 0});
-            for (auto& [h, ep] : g_endpoints) {
-                fds.push_back(pollfd{ep.fdListen, POLLIN, 0});
-                listenOwners.push_back(h);
+            for (auto& [h, pEp] : g_endpoints) {
+                fds.push_back(pollfd{pEp->fdListen, POLLIN, 0});
+                listeners.push_back(pEp);
             }
             conns = g_connections;
         }
@@ -213,7 +229,7 @@ void EndpointThread()
             while (read(g_wakePipe[0], drain, sizeof(drain)) > 0) {
             }
         }
-        for (size_t i = 0; i < listenOwners.size(); ++i) {
+        for (size_t i = 0; i < listeners.size(); ++i) {
             if (!(fds[1 + i].revents & POLLIN)) continue;
             const int fd = accept4(fds[1 + i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) continue;
@@ -223,11 +239,12 @@ void EndpointThread()
             }
             auto pConn = std::make_shared<Connection>();
             pConn->fd = fd;
-            pConn->hTarget = listenOwners[i];
+            pConn->hTarget = listeners[i]->hWnd;
             std::lock_guard<std::mutex> lock(g_mutex);
-            g_connections.push_back(pConn);
+            // A window forgotten while its connection was accepted takes no frames.
+            if (g_endpoints.count(pConn->hTarget)) g_connections.push_back(pConn);
         }
-        const size_t nBase = 1 + listenOwners.size();
+        const size_t nBase = 1 + listeners.size();
         for (size_t i = 0; i < conns.size(); ++i) {
             const short re = fds[nBase + i].revents;
             if (!re) continue;
@@ -322,7 +339,11 @@ bool IpcExportWindow(HWND hWnd)
         std::thread(EndpointThread).detach();
         g_bThreadStarted = true;
     }
-    g_endpoints[hWnd] = Endpoint{fd, addr.sun_path};
+    auto pEp = std::make_shared<Endpoint>();
+    pEp->fdListen = fd;
+    pEp->hWnd = hWnd;
+    pEp->strPath = addr.sun_path;
+    g_endpoints[hWnd] = pEp;
     Wake();
     return true;
 }
@@ -332,8 +353,7 @@ void IpcForgetWindow(HWND hWnd)
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_endpoints.find(hWnd);
     if (it == g_endpoints.end()) return;
-    unlink(it->second.strPath.c_str());
-    close(it->second.fdListen);
+    unlink(it->second->strPath.c_str());
     g_endpoints.erase(it);
     std::erase_if(g_connections, [hWnd](const std::shared_ptr<Connection>& c) { return c->hTarget == hWnd; });
     Wake();
@@ -390,15 +410,17 @@ bool IpcSendRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTim
         hdr.dwLParam = static_cast<DWORD>(lParam);
     }
     const int fd = ConnectTo(hWnd);
-    if (fd < 0) return false;
-    if (!SendFrame(fd, hdr, pPayload)) {
-        close(fd);
+    if (fd < 0 || !SendFrame(fd, hdr, pPayload)) {
+        if (fd >= 0) close(fd);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
-    // While the answer is out, this thread still serves what other threads and processes send it.
+    // While the answer is out, this thread still serves what other threads and processes send it. The time-out
+    // runs on the real clock, also while tests hold the tick count.
     WindowSystem& ws = WindowSystem::Get();
-    const uint64_t start = GetTickCount64();
+    const auto start = std::chrono::steady_clock::now();
     bool bOk = false;
+    DWORD dwError = ERROR_INVALID_WINDOW_HANDLE;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(ws.m_mutex);
@@ -406,8 +428,11 @@ bool IpcSendRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTim
             while (ProcessIncoming(lock, pQueue)) {
             }
         }
-        const uint64_t elapsed = GetTickCount64() - start;
-        if (nTimeoutMs != INFINITE && elapsed >= nTimeoutMs) break;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (nTimeoutMs != INFINITE && elapsed >= std::chrono::milliseconds(nTimeoutMs)) {
+            dwError = ERROR_TIMEOUT;
+            break;
+        }
         pollfd pfd{fd, POLLIN, 0};
         if (poll(&pfd, 1, 5) <= 0) continue;
         IpcFrameHeader reply{};
@@ -419,6 +444,7 @@ bool IpcSendRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTim
         break;
     }
     close(fd);
+    if (!bOk) SetLastError(dwError);
     return bOk;
 }
 

@@ -312,6 +312,7 @@ bool SendInternal(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTime
     WindowRecord* pTarget = ws.Find(hWnd);
     if (!pTarget) {
         lock.unlock();
+        if (pResult) *pResult = 0;
         return IpcSendRemote(hWnd, uMsg, wParam, lParam, nTimeoutMs, pResult);
     }
     MessageQueue* pSelf = CurrentQueue(true);
@@ -349,11 +350,16 @@ bool SendInternal(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTime
             // Not yet taken: it never runs. Taken: it runs to its end, on its own copy of any WM_COPYDATA payload.
             pSent->bAbandoned = !pSent->bTaken;
             pSent->pSender = nullptr;
+            SetLastError(ERROR_TIMEOUT);
             return false;
         }
     }
+    if (pSent->bAbandoned) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
     if (pResult) *pResult = pSent->lResult;
-    return !pSent->bAbandoned;
+    return true;
 }
 
 namespace {
@@ -365,6 +371,7 @@ ThreadQueueHolder::~ThreadQueueHolder()
     std::vector<PostedMessage> discarded;
     std::vector<std::function<void(bool, LRESULT)>> replies;
     std::vector<HWND> gone;
+    std::vector<HWND> tops;
     {
         std::lock_guard<std::mutex> lock(ws.m_mutex);
         ws.m_queues.erase(pQueue->m_dwThreadId);
@@ -388,7 +395,8 @@ ThreadQueueHolder::~ThreadQueueHolder()
         for (HWND h : pQueue->m_windows) {
             auto pRec = ws.FindShared(h);
             if (!pRec) continue;
-            if (!(pRec->dwStyle & WS_CHILD)) gone.push_back(h);
+            gone.push_back(h);
+            if (!(pRec->dwStyle & WS_CHILD)) tops.push_back(h);
             ws.m_windows.erase(HwndToId(h));
             std::erase(ws.m_zOrder, h);
             if (ws.m_hFocus == h) ws.m_hFocus = nullptr;
@@ -403,10 +411,8 @@ ThreadQueueHolder::~ThreadQueueHolder()
         }
     }
     for (auto& fn : replies) fn(false, 0);
-    for (HWND h : gone) {
-        IpcForgetWindow(h);
-        ws.Backend()->OnWindowDestroyed(h);
-    }
+    for (HWND h : gone) IpcForgetWindow(h);
+    for (HWND h : tops) ws.Backend()->OnWindowDestroyed(h);
     ws.FreeDiscarded(discarded);
     delete pQueue;
     pQueue = nullptr;
@@ -420,7 +426,16 @@ using namespace platform;
 
 BOOL GetMessage(MSG* pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
-    if (!GetOrPeek(pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, true)) return -1;
+    bool bFilterOk = true;
+    if (hWnd && hWnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
+        WindowSystem& ws = WindowSystem::Get();
+        std::lock_guard<std::mutex> lock(ws.m_mutex);
+        bFilterOk = ws.Find(hWnd) != nullptr;
+    }
+    if (!bFilterOk || !GetOrPeek(pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, true)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
     return pMsg->message != WM_QUIT;
 }
 
@@ -470,17 +485,20 @@ LRESULT DispatchMessage(const MSG* pMsg)
     if (!pMsg) return 0;
     WindowSystem& ws = WindowSystem::Get();
     if (pMsg->message == WM_TIMER && pMsg->lParam) {
+        // Only the callback of a live timer runs: a timer killed (or a window destroyed) after its message left the
+        // queue does not fire, and a posted WM_TIMER cannot name code to call.
+        TIMERPROC pfnProc = nullptr;
         {
-            // A timer killed (or a window destroyed) after its message left the queue does not fire.
             std::lock_guard<std::mutex> lock(ws.m_mutex);
             MessageQueue* pQueue = CurrentQueue(true);
-            bool bLive = false;
             for (const TimerRecord& t : pQueue->m_timers) {
-                if (t.hWnd == pMsg->hwnd && t.nId == pMsg->wParam) bLive = true;
+                if (t.hWnd == pMsg->hwnd && t.nId == pMsg->wParam &&
+                    reinterpret_cast<LPARAM>(t.pfnProc) == pMsg->lParam) {
+                    pfnProc = t.pfnProc;
+                }
             }
-            if (!bLive) return 0;
         }
-        reinterpret_cast<TIMERPROC>(pMsg->lParam)(pMsg->hwnd, WM_TIMER, pMsg->wParam, pMsg->time);
+        if (pfnProc) pfnProc(pMsg->hwnd, WM_TIMER, pMsg->wParam, pMsg->time);
         return 0;
     }
     if (!pMsg->hwnd) return 0;
@@ -513,7 +531,9 @@ BOOL PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     WindowRecord* p = ws.Find(hWnd);
     if (!p) {
         lock.unlock();
-        return IpcPostRemote(hWnd, uMsg, wParam, lParam) ? TRUE : FALSE;
+        if (IpcPostRemote(hWnd, uMsg, wParam, lParam)) return TRUE;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
     }
     Push(p->pQueue, msg, false);
     return TRUE;
@@ -524,7 +544,10 @@ BOOL PostThreadMessage(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam)
     WindowSystem& ws = WindowSystem::Get();
     std::lock_guard<std::mutex> lock(ws.m_mutex);
     MessageQueue* pQueue = ws.QueueOf(idThread);
-    if (!pQueue) return FALSE;
+    if (!pQueue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
     Push(pQueue, MSG{nullptr, uMsg, wParam, lParam, static_cast<DWORD>(ws.NowMs()), ws.m_ptCursor}, false);
     return TRUE;
 }

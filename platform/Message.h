@@ -90,6 +90,14 @@ constexpr DWORD QS_INPUT = QS_MOUSE | QS_KEY;
 constexpr DWORD QS_ALLEVENTS = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
 constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
 
+// Last-error codes of the message calls.
+#ifndef ERROR_INVALID_WINDOW_HANDLE
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#endif
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -107,6 +115,8 @@ struct COPYDATASTRUCT {
 };
 using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 
+// 0 for WM_QUIT; -1 (ERROR_INVALID_WINDOW_HANDLE) without a message buffer or for a window filter that is not a
+// window.
 BOOL GetMessage(MSG* pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 BOOL PeekMessage(MSG* pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 BOOL WaitMessage();
@@ -116,10 +126,12 @@ BOOL TranslateMessage(const MSG* pMsg);
 LRESULT DispatchMessage(const MSG* pMsg);
 // Without a window the message goes to the calling thread's own queue.
 BOOL PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-// Fails while the thread has no queue: a thread gets one with its first window or its first message call.
+// Fails (ERROR_INVALID_THREAD_ID) while the thread has no queue: a thread gets one with its first window or its
+// first message call.
 BOOL PostThreadMessage(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-// Answers 0 on time-out or when the window is gone; *lpdwResult gets the window procedure's result.
+// Answers 0 on time-out (ERROR_TIMEOUT) or when the window is gone (ERROR_INVALID_WINDOW_HANDLE);
+// *lpdwResult gets the window procedure's result, 0 on failure.
 LRESULT SendMessageTimeout(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
                            DWORD_PTR* lpdwResult);
 void PostQuitMessage(int nExitCode);

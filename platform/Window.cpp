@@ -507,9 +507,9 @@ BOOL DestroyWindow(HWND hWnd)
     SendNcDestroy(hWnd);
 
     std::vector<PostedMessage> discarded;
+    std::vector<HWND> subtree;
     {
         std::lock_guard<std::mutex> lock(ws.m_mutex);
-        std::vector<HWND> subtree;
         CollectSubtree(ws, hWnd, &subtree);
         WindowRecord* p = ws.Find(hWnd);
         if (p && p->hParent && (p->dwStyle & WS_CHILD)) {
@@ -536,10 +536,9 @@ BOOL DestroyWindow(HWND hWnd)
             ws.m_windows.erase(HwndToId(h));
         }
     }
-    if (bTop) {
-        IpcForgetWindow(hWnd);
-        ws.Backend()->OnWindowDestroyed(hWnd);
-    }
+    // Any window may have been exported, children too: none stays reachable once gone.
+    for (HWND h : subtree) IpcForgetWindow(h);
+    if (bTop) ws.Backend()->OnWindowDestroyed(hWnd);
     ws.FreeDiscarded(discarded);
     return TRUE;
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "engine/core/AudioBackend.h"
 #include "engine/core/GdiPaintModule.h"
 #include "engine/core/InputModule.h"
 #include "engine/core/MusicModule.h"
@@ -24,27 +23,13 @@ void MakeBuiltInModules(LumadexModules* out, bool withResource)
     out->resource = withResource ? new ResourceModule() : nullptr;
     out->object = new ObjectModule();
     out->paint = new GdiPaintModule();
-    auto* music = new MusicModule();
-    music->SetResourceReader(ReadSoundResource);
-    out->music = music;
+    out->music = new MusicModule();
     out->input = new InputModule();
 }
 
 LumadexModuleFactory g_pfnModuleFactory = MakeBuiltInModules;
 
 } // namespace
-
-bool ReadSoundResource(EngineModule* resources, const NameKey& key, SoundResource* out)
-{
-    auto* index = dynamic_cast<ResourceModule*>(resources);
-    ResourceEntry* entry = index ? index->ReadEntry(key) : nullptr;
-    if (!entry || !entry->data || !out) return false;
-    out->bytes.assign(entry->data, entry->data + entry->size);
-    out->nTypeHash = entry->typeHash;
-    FreeResourceData(entry->data);
-    entry->data = nullptr;
-    return true;
-}
 
 void SetLumadexModuleFactory(LumadexModuleFactory factory)
 {

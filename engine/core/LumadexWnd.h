@@ -12,8 +12,6 @@
 class CRectPanelObject;
 class EngineModule;
 class InputModule;
-struct NameKey;
-struct SoundResource;
 
 // The period of the engine timer, in ms.
 constexpr UINT LUMADEX_TICK_MS = 5;
@@ -32,10 +30,6 @@ struct LumadexModules {
 using LumadexModuleFactory = void (*)(LumadexModules* out, bool withResource);
 // Null restores the built-in modules.
 void SetLumadexModuleFactory(LumadexModuleFactory factory);
-
-// How the music module takes a sound's bytes out of the resource module: the entry gives them up (they are
-// read again from their file when one is behind it). False when there is no such entry or it cannot be read.
-bool ReadSoundResource(EngineModule* resources, const NameKey& key, SoundResource* out);
 
 class CLumadexWnd : public CWnd {
     DECLARE_DYNCREATE(CLumadexWnd)

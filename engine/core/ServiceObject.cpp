@@ -341,8 +341,7 @@ CCanvasObject* CServiceObject::CreateCanvas(int32_t width, int32_t height, uint3
     if (!objects) return nullptr;
     auto* canvas = new CCanvasObject();
     objects->AddObject(canvas, this);
-    // No text renderer is shared through the object module yet: such a canvas draws no text.
-    canvas->Create(width, height, backColor, nullptr);
+    canvas->Create(width, height, backColor, objects->GetTextRenderer());
     return canvas;
 }
 
@@ -431,20 +430,22 @@ void CServiceObject::SetSoundOff(BOOL off)
 
 // Groups and stopping: posted, so they keep their order with the events posted around them.
 
-EventGroup* CServiceObject::BeginGroup()
+EventGroup* CServiceObject::PostNewGroup(uint32_t command)
 {
     ObjectModule* objects = GetObjectModule();
     EventGroup* group = objects ? objects->NewGroup() : nullptr;
-    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_BEGIN_GROUP, ToModuleParam(group), 0);
+    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, command, ToModuleParam(group), 0);
     return group;
+}
+
+EventGroup* CServiceObject::BeginGroup()
+{
+    return PostNewGroup(LUMADEX_CMD_BEGIN_GROUP);
 }
 
 EventGroup* CServiceObject::NextGroup()
 {
-    ObjectModule* objects = GetObjectModule();
-    EventGroup* group = objects ? objects->NewGroup() : nullptr;
-    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_NEXT_GROUP, ToModuleParam(group), 0);
-    return group;
+    return PostNewGroup(LUMADEX_CMD_NEXT_GROUP);
 }
 
 void CServiceObject::EndGroup()

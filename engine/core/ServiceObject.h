@@ -154,6 +154,8 @@ public:
     virtual uint64_t CallLater(CallLaterFunction function, const void* data, size_t size);
 
 private:
+    // A new group of the object module, posted with the command; null without an object module.
+    EventGroup* PostNewGroup(uint32_t command);
     TimedEvent* NewTimedEvent(CEngineObject* target, const EventRecord* record, TimedStepFunction step,
                               uint32_t interval);
     uint64_t PostTimedEvent(TimedEvent* event);

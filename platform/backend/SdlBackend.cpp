@@ -21,6 +21,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -275,14 +276,18 @@ public:
 
     bool GetClipboardText(std::string* pstrUtf8) override
     {
-        return Call<bool>([pstrUtf8] {
-            if (!SDL_HasClipboardText()) return false;
+        // The text comes back by value: a call that timed out must not write into the caller's string later.
+        auto text = Call<std::optional<std::string>>([]() -> std::optional<std::string> {
+            if (!SDL_HasClipboardText()) return std::nullopt;
             char* p = SDL_GetClipboardText();
-            if (!p) return false;
-            *pstrUtf8 = p;
+            if (!p) return std::nullopt;
+            std::string str = p;
             SDL_free(p);
-            return true;
+            return str;
         });
+        if (!text) return false;
+        *pstrUtf8 = std::move(*text);
+        return true;
     }
 
     void SetImeRect(HWND hWnd, const RECT& rcClient) override

@@ -285,6 +285,7 @@ TEST_F(AnimationTest, StopGroupStopsItsLaterStagesWithoutCompletions)
 
 uint32_t g_repeatDelivered = 0;
 CRectPanelObject* g_repeatRoot = nullptr;
+TestSprite* g_victim = nullptr;
 
 TEST_F(AnimationTest, RepeatEventDeliversExactlyItsCountOnTheInterval)
 {
@@ -340,6 +341,28 @@ TEST_F(AnimationTest, RepeatEventStopsWhenItsHandlerDestroysTheTarget)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST_F(AnimationTest, AnEventWhoseTargetAnotherCompletionDestroyedNeverSteps)
+{
+    TestSprite* victim = bench.AddSprite(200, 200, 10, 10);
+    int destroyed = 0;
+    victim->m_pDestroyed = &destroyed;
+    victim->SetAlpha(0.0);
+    g_repeatRoot = root;
+    g_victim = victim;
+    sprite->m_fnOnEvent = [](TestSprite*, const EventRecord* r) {
+        if (r->code == DONE) g_repeatRoot->RemoveObject(g_victim, FALSE);
+    };
+    // The delay comes first in the list, so its completion destroys the victim while the victim's fade is
+    // still ahead in the same walk.
+    ASSERT_NE(root->Delay(0, &done), 0u);
+    ASSERT_NE(root->FadeTo(victim, 0.1, 1.0, 30, nullptr), 0u);
+    bench.Step(15);
+    EXPECT_EQ(sprite->Count(DONE), 1);
+    EXPECT_EQ(destroyed, 1);
+    bench.Step(200);
+    EXPECT_EQ(bench.Objects().CountTimedEvents(), 0u);
+}
+
 class PictureAnimationTest : public AnimationTest {
 protected:
     PictureAnimationTest() : frames(2, 40, 30, 4, 100), back(3, 40, 30, 1, 0)
@@ -377,6 +400,50 @@ TEST_F(PictureAnimationTest, PlayFramesLoopOnceEndsOnTheLastFrameOfTheCycle)
     EXPECT_EQ(next, std::size(probes));
     EXPECT_EQ(doneAt, 435u); // the first step at an elapsed 400 ms or more
     EXPECT_EQ(picture->GetFrame(), 3u);
+}
+
+TEST_F(PictureAnimationTest, PlayFramesAheadAndTimedFollowTheClockAndEndAsTheirModeSays)
+{
+    struct Probe {
+        uint32_t at;
+        uint32_t frame;
+    };
+    struct Case {
+        int32_t mode;
+        int32_t n;
+        int32_t start;
+        std::vector<Probe> probes; // times from posting
+        uint32_t doneAt;
+        uint32_t lastFrame;
+    };
+    // Steps every 30 ms from 15 whatever interval is asked for; 100 ms a frame.
+    const Case cases[] = {
+        // Two frames ahead of frame 0 take 200 ms; it ends on the frame the time shows.
+        {FRAMES_AHEAD, 2, 0, {{15, 0}, {135, 1}}, 225, 2},
+        // 250 ms counted from start frame 1, then frame 250 modulo the four frames.
+        {FRAMES_TIMED, 250, 1, {{15, 1}, {135, 2}, {255, 3}}, 285, 2},
+    };
+    for (const Case& c : cases) {
+        ImageRefState s = frames.State();
+        CPictureObject* p = root->CreatePicture(&s);
+        ASSERT_NE(p, nullptr);
+        const int before = sprite->Count(DONE);
+        const uint32_t begin = bench.Now();
+        ASSERT_NE(root->PlayFrames(p, c.mode, c.n, c.start, 5, &pictureDone), 0u);
+        size_t next = 0;
+        uint32_t doneAt = 0;
+        Ticks(600, [&] {
+            const uint32_t t = bench.Now() - begin;
+            if (next < c.probes.size() && t == c.probes[next].at) {
+                EXPECT_EQ(p->GetFrame(), c.probes[next].frame) << "mode " << c.mode << " at " << t;
+                ++next;
+            }
+            if (!doneAt && sprite->Count(DONE) > before) doneAt = t;
+        });
+        EXPECT_EQ(next, c.probes.size()) << "mode " << c.mode;
+        EXPECT_EQ(doneAt, c.doneAt) << "mode " << c.mode;
+        EXPECT_EQ(p->GetFrame(), c.lastFrame) << "mode " << c.mode;
+    }
 }
 
 TEST_F(PictureAnimationTest, PlayFramesSetStepAndAnInvalidImage)

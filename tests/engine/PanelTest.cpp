@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/support/RecordingPanel.h"
 #include "engine/support/TestPictures.h"
 #include "tests/support/EngineBench.h"
 
+using enginebench::RecordingPanel;
 using enginebench::SceneBench;
 using enginebench::TestFrames;
 using enginebench::TestSprite;
 
 namespace {
-
-class RecordingPanel : public CPanelObject {
-public:
-    uint32_t OnEvent(const EventRecord* record) override
-    {
-        codes.push_back(record->code);
-        return CPanelObject::OnEvent(record);
-    }
-    std::vector<uint32_t> codes;
-};
 
 class CountingRoot : public CRectPanelObject {
 public:
@@ -148,6 +139,20 @@ TEST_F(PanelTest, ABodyDiesWithItsPanel)
     panel->SetBody(body, LINK_BODY);
     bench.Objects().DestroyObject(panel->GetId());
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(PanelTest, ABodyDestroyedOnItsOwnIsForgotten)
+{
+    panel->SetBody(body, LINK_BODY);
+    EXPECT_EQ(panel->GetWidth(), 60.0);
+    bench.Objects().DestroyObject(body->GetId());
+    EXPECT_EQ(panel->GetBody(), panel);
+    EXPECT_EQ(panel->GetWidth(), 4.0);
+    EXPECT_EQ(panel->GetX(), 10.0);
+    TestSprite* next = bench.AddSprite(300, 300, 20, 20);
+    panel->SetBody(next, LINK_BODY);
+    EXPECT_EQ(panel->GetBody(), next);
+    EXPECT_EQ(panel->GetWidth(), 20.0);
 }
 
 TEST(RectPanelTest, SetRectLaysOutOnceAndGetRectCopiesOut)

@@ -12,6 +12,7 @@
 #include "engine/core/AudioBackendRecorder.h"
 #include "engine/core/CCanvasObject.h"
 #include "engine/core/GdiPaintModule.h"
+#include "engine/core/GlyphSource.h"
 #include "engine/core/LumadexWnd.h"
 #include "engine/core/MusicModule.h"
 #include "engine/core/ObjectModule.h"
@@ -20,6 +21,7 @@
 #include "engine/core/PpsImage.h"
 #include "engine/core/RectPanelObject.h"
 #include "engine/core/ResourceModule.h"
+#include "engine/core/TextRenderer.h"
 #include "engine/support/DemoScene.h"
 #include "engine/support/HeadlessPaint.h"
 #include "tests/support/TestSprite.h"
@@ -48,7 +50,6 @@ protected:
         auto backend = std::make_unique<AudioBackendRecorder>();
         audio = backend.get();
         music = new MusicModule(std::move(backend));
-        music->SetResourceReader(ReadSoundResource);
         bench.Load(music, true, false);
         paint->SetViewSize(VIEW_W, VIEW_H);
         objects->SetViewCentre(VIEW_W / 2, VIEW_H / 2);
@@ -196,6 +197,31 @@ TEST_F(EngineServiceTest, CanvasesAndSoftShadows)
     const uint32_t id = shadow->GetId();
     root->RemoveObject(picture, FALSE);
     EXPECT_EQ(root->FindObjectById(id), nullptr);
+}
+
+// Every glyph a solid cell, so that ink shows whatever fonts the machine has.
+class SolidGlyphs : public GlyphSource {
+public:
+    void RenderGlyph(const GlyphFont&, const char*, int, uint8_t* cell, int cellWidth, int cellHeight) override
+    {
+        std::memset(cell, 255, static_cast<size_t>(cellWidth) * cellHeight);
+    }
+};
+
+TEST_F(EngineServiceTest, ACanvasDrawsTextWithTheEnginesTextRenderer)
+{
+    objects->GetTextRenderer()->SetGlyphSource(std::make_unique<SolidGlyphs>());
+    CCanvasObject* canvas = root->CreateCanvas(40, 20, 0x000000);
+    ASSERT_NE(canvas, nullptr);
+    canvas->SetFont(12, 400, "");
+    canvas->SetColor(0xFFFFFF, 1.0);
+    canvas->DrawText(2, 2, "Ab");
+    int ink = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ink += canvas->GetPixel(x, y) != 0x000000u;
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(canvas->GetPixel(39, 19), 0x000000u);
 }
 
 TEST_F(EngineServiceTest, ASoundPlaysAndItsRecordArrivesOnceAfterItEnded)

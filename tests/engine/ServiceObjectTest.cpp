@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,25 +15,16 @@
 #include "engine/core/PanelObject.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/support/RecordingPanel.h"
 #include "engine/support/TestPictures.h"
 #include "tests/support/EngineBench.h"
 
+using enginebench::RecordingPanel;
 using enginebench::SceneBench;
 using enginebench::TestFrames;
 using enginebench::TestSprite;
 
 namespace {
-
-class RecordingPanel : public CPanelObject {
-public:
-    uint32_t OnEvent(const EventRecord* record) override
-    {
-        codes.push_back(record->code);
-        return CPanelObject::OnEvent(record);
-    }
-    int Count(uint32_t code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
-    std::vector<uint32_t> codes;
-};
 
 class ServiceObjectTest : public ::testing::Test {
 protected:

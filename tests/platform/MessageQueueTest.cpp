@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "platform/LastError.h"
 #include "platform/Thread.h"
 #include "platform/Time.h"
 
@@ -56,6 +57,11 @@ TEST_F(MessageQueueTest, QuitComesAfterThePostedMessages)
     EXPECT_EQ(msg.wParam, 3u);
     EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
     DestroyWindow(h);
+    // Errors answer -1, not 0: a loop "while (GetMessage(...))" would otherwise spin on them.
+    SetLastError(0);
+    EXPECT_EQ(GetMessage(&msg, h, 0, 0), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(GetMessage(nullptr, nullptr, 0, 0), -1);
 }
 
 TEST_F(MessageQueueTest, PostThreadMessageFailsUntilTheThreadHasAQueue)
@@ -74,7 +80,9 @@ TEST_F(MessageQueueTest, PostThreadMessageFailsUntilTheThreadHasAQueue)
         gotPromise.set_value(got);
     });
     const DWORD tid = idPromise.get_future().get();
+    SetLastError(0);
     EXPECT_FALSE(PostThreadMessage(tid, WM_USER + 9, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
     goPromise.set_value();
     // The queue appears with the thread's first message call.
     for (int i = 0; i < 5000 && !PostThreadMessage(tid, WM_USER + 10, 0, 0); ++i) Sleep(1);
@@ -101,22 +109,14 @@ TEST_F(MessageQueueTest, CrossThreadSendIsServedWhileTheOwnerWaitsInItsOwnSend)
     wc.lpszClassName = "VeskTestBouncer";
     RegisterClass(&wc);
     g_hMainWindow = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
-    std::promise<HWND> hPromise;
-    std::thread t([&] {
-        HWND h = CreateWindowEx(0, "VeskTestBouncer", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        hPromise.set_value(h);
-        MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-        DestroyWindow(h);
-    });
-    HWND hOther = hPromise.get_future().get();
+    WindowThread other("VeskTestBouncer");
+    HWND hOther = other.Window();
     ASSERT_TRUE(hOther);
     EXPECT_EQ(SendMessage(hOther, WM_USER + 1, 21, 0), 43);
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeout(hOther, WM_USER + 1, 5, 0, SMTO_NORMAL, 5000, &r));
     EXPECT_EQ(r, 11u);
-    PostMessage(hOther, WM_QUIT, 0, 0);
-    t.join();
+    other.Stop();
     EXPECT_FALSE(IsWindow(hOther));
     EXPECT_EQ(SendMessage(hOther, WM_USER + 1, 1, 0), 0);
     DestroyWindow(g_hMainWindow);
@@ -137,8 +137,10 @@ TEST_F(MessageQueueTest, SendTimeoutToABusyThreadGivesUpAndTheMessageNeverRuns)
     HWND h = hPromise.get_future().get();
     Recorder::Get().Take();
     DWORD_PTR r = 99;
+    SetLastError(0);
     EXPECT_FALSE(SendMessageTimeout(h, WM_USER + 50, 4, 0, SMTO_NORMAL, 50, &r));
     EXPECT_EQ(r, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
     releasePromise.set_value();
     t.join();
     EXPECT_EQ(Recorder::Count(Recorder::Get().Take(), WM_USER + 50), 0);
@@ -162,23 +164,14 @@ TEST_F(MessageQueueTest, CopyDataReachesAnotherThreadAsItsOwnCopy)
     wc.lpfnWndProc = Local::Proc;
     wc.lpszClassName = "VeskTestCopyData";
     RegisterClass(&wc);
-    std::promise<HWND> hPromise;
-    std::thread t([&] {
-        HWND h = CreateWindowEx(0, "VeskTestCopyData", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        hPromise.set_value(h);
-        MSG msg;
-        while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-        DestroyWindow(h);
-    });
-    HWND h = hPromise.get_future().get();
+    WindowThread owner("VeskTestCopyData");
+    HWND h = owner.Window();
     char payload[] = "abc";
     COPYDATASTRUCT cds{14, 3, payload};
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
     EXPECT_EQ(r, 1u);
     EXPECT_EQ(s_got, "abc");
-    PostMessage(h, WM_QUIT, 0, 0);
-    t.join();
 }
 
 std::atomic<int> g_nFreed{0};
@@ -226,6 +219,33 @@ TEST_F(MessageQueueTest, PostedRecordsAreFreedWhenTheirWindowOrThreadIsGone)
     DestroyWindow(h2);
     DispatchMessage(&fake);
     EXPECT_EQ(g_nFreed, 4);
+    RegisterPostedRecordDeleter(UM_RECORD, nullptr);
+}
+
+TEST_F(MessageQueueTest, AThreadEndingWithItsWindowLetsItsSenderGoAndFreesWhatWasPosted)
+{
+    constexpr UINT UM_RECORD = WM_USER + 78;
+    RegisterPostedRecordDeleter(UM_RECORD, FreeIntRecord);
+    g_nFreed = 0;
+    std::promise<HWND> hPromise;
+    std::promise<void> endPromise;
+    std::thread owner([&] {
+        hPromise.set_value(
+            CreateWindowEx(0, RecordingClass(), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+        endPromise.get_future().wait(); // never handles a message
+    });
+    HWND h = hPromise.get_future().get();
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(PostMessage(h, UM_RECORD, reinterpret_cast<WPARAM>(new int(1)), 0));
+    std::atomic<LRESULT> sent{-1};
+    std::thread sender([&] { sent = SendMessage(h, WM_USER + 50, 1, 0); });
+    Sleep(20); // mostly the send is waiting by now; either way it must come back with 0
+    endPromise.set_value();
+    owner.join();
+    sender.join();
+    EXPECT_EQ(sent.load(), 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(g_nFreed, 1);
     RegisterPostedRecordDeleter(UM_RECORD, nullptr);
 }
 
@@ -286,6 +306,10 @@ TEST_F(MessageQueueTest, TimerCallbacksRunInsteadOfWmTimerAndStopWithTheWindow)
     // Re-setting an id restarts it rather than adding a second timer.
     SetTimer(h, 19840323, 5, CountTick);
     platform::AdvanceTestClock(5);
+    PumpAll();
+    EXPECT_EQ(g_nTicks, 4);
+    // A posted WM_TIMER runs only the callback the timer was set with, never an address it carries.
+    PostMessage(h, WM_TIMER, 19840323, 0x1234);
     PumpAll();
     EXPECT_EQ(g_nTicks, 4);
     DestroyWindow(h);

@@ -223,6 +223,30 @@ TEST_F(WindowIpc, FramesOfTheWrongSizeAreRefused)
     EXPECT_EQ(r, 16u);
 }
 
+TEST_F(WindowIpc, SystemMessagesThatCarryPointersDoNotCross)
+{
+    IpcFrameHeader hdr{};
+    hdr.dwMagic = IPC_FRAME_MAGIC;
+    hdr.dwType = IPC_FRAME_SEND;
+    hdr.dwSeq = 9;
+    hdr.dwTarget = HwndToId(m_hPeer);
+    hdr.dwLParam = 0x41414141; // would be read as the peer's own address
+    for (UINT uMsg : {WM_SETTEXT, WM_GETTEXT, WM_GETMINMAXINFO, WM_CREATE, WM_TIMER}) {
+        hdr.dwMessage = uMsg;
+        EXPECT_EQ(SendRaw(&hdr, sizeof(hdr)), static_cast<int>(IPC_STATUS_FAILED)) << uMsg;
+    }
+    EXPECT_FALSE(SendMessageTimeout(m_hPeer, WM_SETTEXT, 0, 0x41414141, SMTO_NORMAL, 5000, nullptr));
+    // Posted ones are dropped unseen; the peer still serves.
+    hdr.dwType = IPC_FRAME_POST;
+    hdr.dwMessage = WM_SETTEXT;
+    EXPECT_EQ(SendRaw(&hdr, sizeof(hdr)), -1);
+    char data[3] = {1, 2, 3};
+    COPYDATASTRUCT cds{5, 3, data};
+    DWORD_PTR r = 0;
+    EXPECT_TRUE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
+    EXPECT_EQ(r, 3u);
+}
+
 TEST_F(WindowIpc, AWindowWhoseProcessEndedAnswersAsGone)
 {
     ASSERT_TRUE(IsWindow(m_hPeer));
@@ -240,6 +264,23 @@ TEST_F(WindowIpc, AWindowWhoseProcessEndedAnswersAsGone)
     EXPECT_LT(GetTickCount64() - start, 1000u);
     EXPECT_EQ(r, 0u);
     EXPECT_FALSE(PostMessage(m_hPeer, UM_NOTICE, 0, 0));
+}
+
+TEST(WindowIpcFolder, AnExportedChildGoesWithItsParent)
+{
+    char szTemplate[] = "/tmp/vesk-ipc-child-XXXXXX";
+    ASSERT_TRUE(mkdtemp(szTemplate));
+    platform::IpcSetRuntimeFolder(szTemplate);
+    Headless();
+    HWND hTop = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
+    HWND hChild = CreateWindowEx(0, RecordingClass(), "", WS_CHILD, 0, 0, 5, 5, hTop, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hChild);
+    ASSERT_TRUE(platform::IpcExportWindow(hChild));
+    EXPECT_TRUE(platform::IpcIsRemoteWindow(hChild));
+    DestroyWindow(hTop);
+    EXPECT_FALSE(platform::IpcIsRemoteWindow(hChild));
+    EXPECT_FALSE(IsWindow(hChild));
+    std::system(("rm -rf '" + std::string(szTemplate) + "'").c_str());
 }
 
 TEST(WindowIpcFolder, AFolderOthersCanEnterIsRefused)

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "platform/Gdi.h"
+#include "platform/Path.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -237,6 +238,12 @@ TEST_F(WindowPaintTest, BitmapFilesLoadAndBrokenOnesFail)
     EXPECT_EQ(GetPixel(hMem, 1, 0), RGB(255, 255, 255));
     SelectObject(hMem, hOld);
     DeleteDC(hMem);
+    DeleteObject(hbm);
+    // The Windows form the program builds, with a name in another case.
+    std::string strWindows;
+    ASSERT_TRUE(ToWindowsPath(std::string(szDir) + "/GOOD.BMP", strWindows));
+    hbm = static_cast<HBITMAP>(LoadImage(nullptr, strWindows.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    EXPECT_TRUE(hbm);
     DeleteObject(hbm);
     EXPECT_EQ(LoadImage(nullptr, strShort.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImage(nullptr, (std::string(szDir) + "/missing.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),

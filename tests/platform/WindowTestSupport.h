@@ -1,5 +1,6 @@
 #pragma once
-// Shared pieces of the window tests: a headless display, a recording window class and a message pump.
+// Shared pieces of the window tests: a headless display, a recording window class, a message pump and a thread
+// that owns a window.
 
 #include "platform/Message.h"
 #include "platform/Window.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace windowtest {
@@ -105,5 +108,38 @@ inline HWND MakeTopLevel(int x, int y, int w, int h, DWORD dwStyle = WS_POPUP | 
     return CreateWindowEx(0, RecordingClass(uClassStyle), "test", dwStyle, x, y, w, h, nullptr, nullptr, nullptr,
                           nullptr);
 }
+
+// A thread that owns one window of a class and runs its message loop until WM_QUIT, then destroys the window.
+class WindowThread {
+public:
+    explicit WindowThread(const char* pszClass)
+    {
+        std::promise<HWND> hPromise;
+        std::future<HWND> hFuture = hPromise.get_future();
+        m_thread = std::thread([pszClass, &hPromise] {
+            HWND h = CreateWindowEx(0, pszClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            hPromise.set_value(h);
+            MSG msg;
+            while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+            DestroyWindow(h);
+        });
+        m_hWnd = hFuture.get();
+    }
+    ~WindowThread() { Stop(); }
+    WindowThread(const WindowThread&) = delete;
+    WindowThread& operator=(const WindowThread&) = delete;
+
+    HWND Window() const { return m_hWnd; }
+    void Stop()
+    {
+        if (!m_thread.joinable()) return;
+        PostMessage(m_hWnd, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    HWND m_hWnd = nullptr;
+};
 
 } // namespace windowtest

@@ -124,9 +124,7 @@ inline void DemoModules(LumadexModules* out, bool withResource)
     out->resource = withResource ? new ResourceModule() : nullptr;
     out->object = new ObjectModule();
     out->paint = new GdiPaintModule();
-    auto* music = new MusicModule(std::make_unique<AudioBackendRecorder>());
-    music->SetResourceReader(ReadSoundResource);
-    out->music = music;
+    out->music = new MusicModule(std::make_unique<AudioBackendRecorder>());
     out->input = new InputModule();
 }
 
