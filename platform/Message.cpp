@@ -378,13 +378,7 @@ ThreadQueueHolder::~ThreadQueueHolder()
         discarded.assign(pQueue->m_posted.begin(), pQueue->m_posted.end());
         pQueue->m_posted.clear();
         // Senders waiting on this thread are let go empty-handed.
-        for (auto& pSent : pQueue->m_sent) {
-            pSent->bAbandoned = true;
-            pSent->bDone = true;
-            if (pSent->pSender) pSent->pSender->Wake();
-            if (pSent->fnReply) replies.push_back(std::move(pSent->fnReply));
-        }
-        pQueue->m_sent.clear();
+        ws.ReleaseSenders(pQueue, nullptr, &replies);
         pQueue->m_tasks.clear();
         for (auto& [id, pQ] : ws.m_queues) {
             for (auto& pSent : pQ->m_sent) {
