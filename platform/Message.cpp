@@ -115,8 +115,6 @@ Retrieved Retrieve(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue, MSG
             const bool bInput = it->bInput;
             if (bRemove) {
                 pQueue->m_posted.erase(it);
-                pQueue->m_dwLastMessageTime = pMsg->time;
-                pQueue->m_ptLastMessage = pMsg->pt;
                 if (bInput) UpdateKeyState(ws, *pMsg);
             }
             return bInput ? Retrieved::Input : Retrieved::Message;
@@ -269,11 +267,9 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
     LRESULT lResult = 0;
     if (ws.Find(pSent->hWnd)) {
         LPARAM lParam = pSent->uMsg == WM_COPYDATA ? reinterpret_cast<LPARAM>(&pSent->cds) : pSent->lParam;
-        ++pQueue->m_nInSend;
         lock.unlock();
         lResult = InvokeWindowProc(pSent->hWnd, pSent->uMsg, pSent->wParam, lParam);
         lock.lock();
-        --pQueue->m_nInSend;
     } else {
         pSent->bAbandoned = true;
     }
@@ -572,14 +568,6 @@ void PostQuitMessage(int nExitCode)
     pQueue->Wake();
 }
 
-BOOL InSendMessage()
-{
-    WindowSystem& ws = WindowSystem::Get();
-    std::lock_guard<std::mutex> lock(ws.m_mutex);
-    MessageQueue* pQueue = CurrentQueue(false);
-    return pQueue && pQueue->m_nInSend > 0;
-}
-
 DWORD GetQueueStatus(UINT flags)
 {
     WindowSystem& ws = WindowSystem::Get();
@@ -636,14 +624,6 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         }
         if (r == WAIT_FAILED) return r;
     }
-}
-
-DWORD GetMessageTime()
-{
-    WindowSystem& ws = WindowSystem::Get();
-    std::lock_guard<std::mutex> lock(ws.m_mutex);
-    MessageQueue* pQueue = CurrentQueue(false);
-    return pQueue ? pQueue->m_dwLastMessageTime : 0;
 }
 
 void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter)

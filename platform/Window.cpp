@@ -255,7 +255,6 @@ void Activate(HWND h)
 } // namespace
 
 void SetStaticTextPainter(StaticTextPainter pfn) { g_pfnStaticPainter = pfn; }
-StaticTextPainter GetStaticTextPainter() { return g_pfnStaticPainter.load(); }
 
 void SetThreadCreateHook(CreateHook pfnHook, void* pContext)
 {

@@ -95,9 +95,6 @@ public:
     std::vector<HWND> m_windows;
     bool m_bQuit = false;
     int m_nQuitCode = 0;
-    int m_nInSend = 0;
-    DWORD m_dwLastMessageTime = 0;
-    POINT m_ptLastMessage{};
     // Lets a wait on kernel objects wake for the queue (MsgWaitForMultipleObjects).
     std::shared_ptr<QueueSignal> m_pSignal;
 
