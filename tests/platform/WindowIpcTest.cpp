@@ -218,9 +218,9 @@ TEST_F(WindowIpc, FramesOfTheWrongSizeAreRefused)
     COPYDATASTRUCT cds{5, static_cast<DWORD>(huge.size()), huge.data()};
     DWORD_PTR r = 0;
     EXPECT_FALSE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 2000, &r));
-    cds.cbData = 16;
+    cds.cbData = IPC_MAX_PAYLOAD;
     EXPECT_TRUE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
-    EXPECT_EQ(r, 16u);
+    EXPECT_EQ(r, IPC_MAX_PAYLOAD);
 }
 
 TEST_F(WindowIpc, SystemMessagesThatCarryPointersDoNotCross)
