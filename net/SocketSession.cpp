@@ -12,6 +12,15 @@ namespace {
 // The assembled form holds a 16-byte head and a 4-byte length per chunk beside the encoded bytes.
 constexpr size_t MAX_ASSEMBLED = CODEC_MAX_MESSAGE + CODEC_MAX_MESSAGE / 100;
 
+void Complete(DWORD dwType, DWORD dwSequence, CZebBuffer& buffer, std::vector<AssembledMessage>& out)
+{
+    AssembledMessage done;
+    done.dwType = dwType;
+    done.dwSequence = dwSequence;
+    done.buffer = std::move(buffer);
+    out.push_back(std::move(done));
+}
+
 } // namespace
 
 SocketSession::SocketSession(DWORD dwSocket, DWORD dwConnectionId)
@@ -54,16 +63,8 @@ BOOL SocketSession::BuildUnits(const CZebBuffer& framed, DWORD dwType, LONG nSeq
 void SocketSession::BeginResponse(LONG nSequence)
 {
     std::lock_guard<std::mutex> lock(m_fragmentLock);
+    ClearResponse();
     m_nExpectedSequence = nSequence;
-    m_nResponseIndex = 0;
-    m_response.Reset();
-}
-
-void SocketSession::GetResponseState(LONG& nExpected, LONG& nLastIndex)
-{
-    std::lock_guard<std::mutex> lock(m_fragmentLock);
-    nExpected = m_nExpectedSequence;
-    nLastIndex = m_nResponseIndex;
 }
 
 BOOL SocketSession::ProcessReceived(std::vector<AssembledMessage>& out)
@@ -118,6 +119,13 @@ BOOL SocketSession::AppendFragment(CZebBuffer& buffer, const FragmentHeader& hea
     return buffer.Append(pUnit + UNIT_CHUNK_LENGTH_OFFSET, 4 + n);
 }
 
+void SocketSession::ClearResponse()
+{
+    m_nExpectedSequence = 0;
+    m_nResponseIndex = 0;
+    m_response.Reset();
+}
+
 void SocketSession::ClearNotification()
 {
     m_nNotificationSequence = 0;
@@ -144,11 +152,7 @@ BOOL SocketSession::OnMessageFragment(const FragmentHeader& header, const BYTE* 
     }
     m_nNotificationIndex = nIndex;
     if (header.dwLast) {
-        AssembledMessage done;
-        done.dwType = FRAGMENT_TYPE_MESSAGE;
-        done.dwSequence = header.dwSequence;
-        done.buffer = std::move(m_notification);
-        out.push_back(std::move(done));
+        Complete(FRAGMENT_TYPE_MESSAGE, header.dwSequence, m_notification, out);
         ClearNotification();
     }
     return TRUE;
@@ -164,31 +168,18 @@ BOOL SocketSession::OnResponseFragment(const FragmentHeader& header, const BYTE*
         // A response to a sequence we issued but no longer wait for (late, duplicate, or for a message that
         // wanted none) is dropped; one for a sequence never issued is a protocol error.
         if (nSequence <= m_nMessageCounter.load()) return TRUE;
-        m_nExpectedSequence = 0;
-        m_nResponseIndex = 0;
+        ClearResponse();
         return FALSE;
     }
     if (nIndex <= m_nResponseIndex) return TRUE;
-    if (nIndex > m_nResponseIndex + 1) {
-        m_nExpectedSequence = 0;
-        m_nResponseIndex = 0;
-        return FALSE;
-    }
-    if (!AppendFragment(m_response, header, pUnit)) {
-        m_nExpectedSequence = 0;
-        m_nResponseIndex = 0;
+    if (nIndex > m_nResponseIndex + 1 || !AppendFragment(m_response, header, pUnit)) {
+        ClearResponse();
         return FALSE;
     }
     m_nResponseIndex = nIndex;
     if (header.dwLast) {
-        AssembledMessage done;
-        done.dwType = FRAGMENT_TYPE_RESPONSE;
-        done.dwSequence = header.dwSequence;
-        done.buffer = std::move(m_response);
-        out.push_back(std::move(done));
-        m_response.Reset();
-        m_nExpectedSequence = 0;
-        m_nResponseIndex = 0;
+        Complete(FRAGMENT_TYPE_RESPONSE, header.dwSequence, m_response, out);
+        ClearResponse();
     }
     return TRUE;
 }

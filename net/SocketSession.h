@@ -30,13 +30,11 @@ public:
 
     // Sending. The sequence of a new own-initiative message; a response reuses its request's.
     LONG NextSequence() { return ++m_nMessageCounter; }
-    LONG GetLastSequence() const { return m_nMessageCounter.load(); }
     // Cuts a framed buffer into finished units (CRC applied when bCrc). Fails on a chunk record that lies.
     BOOL BuildUnits(const CZebBuffer& framed, DWORD dwType, LONG nSequence, BOOL bNeedReply, BOOL bCrc,
                     std::vector<CZebBuffer>& units);
     // Arms the response state before the request's first fragment leaves.
     void BeginResponse(LONG nSequence);
-    void GetResponseState(LONG& nExpected, LONG& nLastIndex);
 
     // Receiving: append raw bytes, then process. FALSE = the read counts as failed (the connection reports
     // an error); completed messages are appended to `out` either way.
@@ -53,6 +51,8 @@ private:
     BOOL OnResponseFragment(const FragmentHeader& header, const BYTE* pUnit, std::vector<AssembledMessage>& out);
     BOOL AppendFragment(CZebBuffer& buffer, const FragmentHeader& header, const BYTE* pUnit);
     void ClearNotification();
+    // Under m_fragmentLock.
+    void ClearResponse();
 
     DWORD m_dwSocket;
     DWORD m_dwConnectionId;

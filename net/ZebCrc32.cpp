@@ -17,7 +17,13 @@ struct CrcJob {
     std::vector<BYTE> data;
     HWND hWnd;
     HANDLE hThread = nullptr;
+    DWORD dwJobId = 0; // what Compute returned, also posted with the result
 };
+
+DWORD JobIdOf(HANDLE hThread)
+{
+    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(hThread));
+}
 
 DWORD Crc(const BYTE* p, size_t n, DWORD crc)
 {
@@ -47,9 +53,11 @@ DWORD CZebCrc32::Compute(const void* pData, DWORD nLength, HWND hProgressWnd) co
     HANDLE hThread = CreateThread(nullptr, 0, WorkerProc, pJob.get(), CREATE_SUSPENDED, nullptr);
     if (!hThread) return 0;
     pJob->hThread = hThread;
+    pJob->dwJobId = JobIdOf(hThread);
+    DWORD dwJobId = pJob->dwJobId;
     pJob.release();
     ResumeThread(hThread);
-    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(hThread));
+    return dwJobId;
 }
 
 // The CRC worker thread: owns its job record.
@@ -72,7 +80,7 @@ DWORD CZebCrc32::WorkerProc(LPVOID pParam)
         if (IsWindow(hWnd)) PostMessage(hWnd, UM_CRC_PROGRESS, static_cast<WPARAM>(percent), 0);
     }
     if (IsWindow(hWnd))
-        PostMessage(GetParent(hWnd), UM_CRC_DONE, reinterpret_cast<WPARAM>(pJob->hThread), static_cast<LPARAM>(crc));
+        PostMessage(GetParent(hWnd), UM_CRC_DONE, static_cast<WPARAM>(pJob->dwJobId), static_cast<LPARAM>(crc));
     CloseHandle(pJob->hThread);
     return 0;
 }

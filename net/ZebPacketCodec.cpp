@@ -28,6 +28,21 @@ BOOL ReadStageHeader(const CZebBuffer& buffer, CodecStageHeader& header)
     return TRUE;
 }
 
+enum class StageRead { Broken, Stored, Transformed };
+
+// A received stage follows its own flags: stored data is taken as it stands (the header is dropped); transformed
+// data must be exactly its stored length.
+StageRead ReadStage(CZebBuffer& buffer, CodecStageHeader& header)
+{
+    if (!ReadStageHeader(buffer, header)) return StageRead::Broken;
+    if (header.dwFlags == 0) {
+        buffer.Discard(sizeof(CodecStageHeader));
+        return StageRead::Stored;
+    }
+    if (buffer.GetSize() - sizeof(CodecStageHeader) != header.dwStoredLength) return StageRead::Broken;
+    return StageRead::Transformed;
+}
+
 } // namespace
 
 CZebPacketCodec::CZebPacketCodec(const BYTE* pKey, DWORD nKeyBits, DWORD dwCipherFlags, DWORD dwCompressFlags)
@@ -72,13 +87,9 @@ BOOL CZebPacketCodec::ZipStage(CZebBuffer& buffer, DWORD dwMode)
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
 
     CodecStageHeader header;
-    if (!ReadStageHeader(buffer, header)) return FALSE;
-    size_t nRest = buffer.GetSize() - sizeof(CodecStageHeader);
-    if (header.dwFlags == 0) {
-        buffer.Discard(sizeof(CodecStageHeader));
-        return TRUE;
-    }
-    if (nRest != header.dwStoredLength) return FALSE;
+    StageRead read = ReadStage(buffer, header);
+    if (read != StageRead::Transformed) return read == StageRead::Stored;
+    size_t nRest = header.dwStoredLength;
     std::vector<BYTE> out;
     DWORD nOut = header.dwOriginalLength;
     if (!RunCompressor(buffer.GetData(sizeof(CodecStageHeader)), static_cast<DWORD>(nRest), out, &nOut,
@@ -111,13 +122,10 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
 
     CodecStageHeader header;
-    if (!ReadStageHeader(buffer, header)) return FALSE;
-    size_t nRest = buffer.GetSize() - sizeof(CodecStageHeader);
-    if (header.dwFlags == 0) {
-        buffer.Discard(sizeof(CodecStageHeader));
-        return TRUE;
-    }
-    if (nRest != header.dwStoredLength || header.dwOriginalLength > header.dwStoredLength || nRest == 0) return FALSE;
+    StageRead read = ReadStage(buffer, header);
+    if (read != StageRead::Transformed) return read == StageRead::Stored;
+    size_t nRest = header.dwStoredLength;
+    if (header.dwOriginalLength > header.dwStoredLength || nRest == 0) return FALSE;
     DWORD dwFlags = header.dwFlags | CODEC_MODE_DECODE;
     const BYTE* pIn = buffer.GetData(sizeof(CodecStageHeader));
     DWORD nOut = 0;

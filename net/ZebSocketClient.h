@@ -102,7 +102,6 @@ protected:
 
 private:
     static DWORD SocketThreadEntry(LPVOID pParam);
-    static LRESULT SocketWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void PostPacket(NetPacketHead* pHead, NetMessage* pMessage);
     void PostLocalMessage(DWORD dwMessageId);
     void Log(const char* pszLine) const;

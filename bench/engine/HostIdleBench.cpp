@@ -102,13 +102,12 @@ public:
         }
     }
     StillRoot* Root() { return m_pRoot; }
+    uint64_t Ticks() const { return m_wnd.m_nTicks; }
 
 private:
+    // Before the window, whose engine logs into it.
     enginebench::TempProgramFolder m_folder;
-public:
     CountingWnd m_wnd;
-
-private:
     StillRoot* m_pRoot = nullptr;
 };
 
@@ -124,13 +123,13 @@ void BM_HostIdle(benchmark::State& state)
 {
     HostRun run;
     double cpu = 0;
-    const uint64_t ticks = run.m_wnd.m_nTicks;
+    const uint64_t ticks = run.Ticks();
     for (auto _ : state) {
         const double start = ProcessCpuMs();
         run.Run(RUN_MS);
         cpu += ProcessCpuMs() - start;
     }
-    Report(state, cpu, run.m_wnd.m_nTicks - ticks);
+    Report(state, cpu, run.Ticks() - ticks);
 }
 BENCHMARK(BM_HostIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -138,7 +137,7 @@ void BM_HostOneSpriteMoving(benchmark::State& state)
 {
     HostRun run;
     double cpu = 0;
-    const uint64_t ticks = run.m_wnd.m_nTicks;
+    const uint64_t ticks = run.Ticks();
     int direction = 1;
     for (auto _ : state) {
         // Across the view and back, one pixel per 30 ms step: moving for the whole run.
@@ -150,8 +149,8 @@ void BM_HostOneSpriteMoving(benchmark::State& state)
         run.Run(RUN_MS);
         cpu += ProcessCpuMs() - start;
     }
-    Report(state, cpu, run.m_wnd.m_nTicks - ticks);
+    Report(state, cpu, run.Ticks() - ticks);
 }
 BENCHMARK(BM_HostOneSpriteMoving)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

@@ -174,18 +174,25 @@ void CCanvasObject::DrawDottedBorder(COLORREF color)
 void CCanvasObject::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     COLORREF color = m_style.color;
+    // Straight lines walk only the part on the surface, so that far ends cost nothing and cannot overflow.
     if (x1 == x2) {
-        for (int32_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y) SetPixel(x1, y, color);
+        const int32_t last = std::min(std::max(y1, y2), GetSurfaceHeight() - 1);
+        for (int32_t y = std::max(std::min(y1, y2), 0); y <= last; ++y) SetPixel(x1, y, color);
     } else if (y1 == y2) {
-        for (int32_t x = std::min(x1, x2); x <= std::max(x1, x2); ++x) SetPixel(x, y1, color);
-    } else if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
+        const int32_t last = std::min(std::max(x1, x2), GetSurfaceWidth() - 1);
+        for (int32_t x = std::max(std::min(x1, x2), 0); x <= last; ++x) SetPixel(x, y1, color);
+    } else if (std::abs(int64_t{x2} - x1) >= std::abs(int64_t{y2} - y1)) {
         if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
-        double slope = static_cast<double>(y2 - y1) / (x2 - x1);
-        for (int32_t i = 0; i < x2 - x1; ++i) SetPixel(x1 + i, static_cast<int32_t>(y1 + i * slope), color);
+        const int64_t run = int64_t{x2} - x1;
+        const double slope = static_cast<double>(int64_t{y2} - y1) / static_cast<double>(run);
+        for (int64_t i = std::max<int64_t>(0, -int64_t{x1}); i < run && x1 + i < GetSurfaceWidth(); ++i)
+            SetPixel(static_cast<int32_t>(x1 + i), static_cast<int32_t>(y1 + static_cast<double>(i) * slope), color);
     } else {
         if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-        double slope = static_cast<double>(x2 - x1) / (y2 - y1);
-        for (int32_t i = 0; i < y2 - y1; ++i) SetPixel(static_cast<int32_t>(x1 + i * slope), y1 + i, color);
+        const int64_t run = int64_t{y2} - y1;
+        const double slope = static_cast<double>(int64_t{x2} - x1) / static_cast<double>(run);
+        for (int64_t i = std::max<int64_t>(0, -int64_t{y1}); i < run && y1 + i < GetSurfaceHeight(); ++i)
+            SetPixel(static_cast<int32_t>(x1 + static_cast<double>(i) * slope), static_cast<int32_t>(y1 + i), color);
     }
     MarkImageChanged();
     Changed();
@@ -288,58 +295,50 @@ void CCanvasObject::DrawVertical3(const ImageRefState* top, const ImageRefState*
 
 void CCanvasObject::DrawStretchedVertical(ImageRefState state)
 {
-    if (!state.record) return;
-    int32_t k = (state.height + 1) / 2 + state.record->hotSpotY;
-    int32_t h = static_cast<int32_t>(m_geom.height);
-    int32_t s = state.height;
-    ImageRefState part = state;
-    if (h > 2 * k) {
-        part.srcY = 0;
-        part.height = k;
-        DrawImage(&part, 0, 0, 0, k, 0, 1.0);
-        part.srcY = k;
-        part.height = state.record->height - 2 * k;
-        if (part.height > 0) DrawImage(&part, 0, k, 0, h - 2 * k, 0, 1.0);
-        part.srcY = s - k;
-        part.height = k;
-        DrawImage(&part, 0, h - k, 0, k, 0, 1.0);
-    } else {
-        int32_t h1 = (h + 1) / 2, h2 = h - h1;
-        part.srcY = 0;
-        part.height = h1;
-        DrawImage(&part, 0, 0, 0, h1, 0, 1.0);
-        part.srcY = s - h2;
-        part.height = h2;
-        // The bottom half goes under the top half, so that an odd height leaves no row undrawn.
-        if (h2 > 0) DrawImage(&part, 0, h1, 0, h2, 0, 1.0);
-    }
+    DrawStretched(state, true);
 }
 
 void CCanvasObject::DrawStretchedHorizontal(ImageRefState state)
 {
+    DrawStretched(state, false);
+}
+
+void CCanvasObject::DrawStretched(const ImageRefState& state, bool vertical)
+{
     if (!state.record) return;
-    int32_t k = (state.width + 1) / 2 + state.record->hotSpotX;
-    int32_t w = static_cast<int32_t>(m_geom.width);
-    int32_t s = state.width;
     ImageRefState part = state;
-    if (w > 2 * k) {
-        part.srcX = 0;
-        part.width = k;
-        DrawImage(&part, 0, 0, k, 0, 0, 1.0);
-        part.srcX = k;
-        part.width = state.record->width - 2 * k;
-        if (part.width > 0) DrawImage(&part, k, 0, w - 2 * k, 0, 0, 1.0);
-        part.srcX = s - k;
-        part.width = k;
-        DrawImage(&part, w - k, 0, k, 0, 0, 1.0);
+    int32_t& srcPos = vertical ? part.srcY : part.srcX;
+    int32_t& srcLength = vertical ? part.height : part.width;
+    const int32_t s = vertical ? state.height : state.width;
+    const int32_t k = (s + 1) / 2 + (vertical ? state.record->hotSpotY : state.record->hotSpotX);
+    const int32_t n = static_cast<int32_t>(vertical ? m_geom.height : m_geom.width);
+    const int32_t recordLength = vertical ? state.record->height : state.record->width;
+    // One piece along the axis, from pos and length long; across the axis it spans the surface.
+    auto draw = [&](int32_t pos, int32_t length) {
+        if (vertical)
+            DrawImage(&part, 0, pos, 0, length, 0, 1.0);
+        else
+            DrawImage(&part, pos, 0, length, 0, 0, 1.0);
+    };
+    if (n > 2 * k) {
+        srcPos = 0;
+        srcLength = k;
+        draw(0, k);
+        srcPos = k;
+        srcLength = recordLength - 2 * k;
+        if (srcLength > 0) draw(k, n - 2 * k);
+        srcPos = s - k;
+        srcLength = k;
+        draw(n - k, k);
     } else {
-        int32_t w1 = (w + 1) / 2, w2 = w - w1;
-        part.srcX = 0;
-        part.width = w1;
-        DrawImage(&part, 0, 0, w1, 0, 0, 1.0);
-        part.srcX = s - w2;
-        part.width = w2;
-        if (w2 > 0) DrawImage(&part, w1, 0, w2, 0, 0, 1.0);
+        const int32_t first = (n + 1) / 2, second = n - first;
+        srcPos = 0;
+        srcLength = first;
+        draw(0, first);
+        srcPos = s - second;
+        srcLength = second;
+        // The second half goes after the first, so that an odd length leaves no row or column undrawn.
+        if (second > 0) draw(first, second);
     }
 }
 

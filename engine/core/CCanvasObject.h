@@ -82,6 +82,8 @@ private:
     uint32_t* PixelPtr(int32_t x, int32_t y);
     void MarkImageChanged() { m_ref.MarkChanged(); }
     void FillCanvasRecord(int32_t width, int32_t height);
+    // Caps of half the state's length (plus the hot spot) at both ends, the rest of the image stretched between.
+    void DrawStretched(const ImageRefState& state, bool vertical);
     // Ordered corners cut to the surface (inclusive); false when no pixel is left.
     bool OrderAndClamp(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
     int32_t CharWidth(const char* p, int* length) const;

@@ -83,22 +83,14 @@ void CEngineObject::MoveBy(double dx, double dy)
         m_geom.clipTop = static_cast<int32_t>(m_geom.clipTop + dy);
         m_geom.clipBottom = static_cast<int32_t>(m_geom.clipBottom + dy);
     }
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_MOVE) link.child->MoveBy(dx, dy);
-    }
+    ForEachLinked(LINK_MOVE, [&](CEngineObject* child) { child->MoveBy(dx, dy); });
 }
 
 void CEngineObject::SetSize(double w, double h)
 {
     m_geom.width = w;
     m_geom.height = h;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_SIZE) link.child->SetSize(w, h);
-    }
+    ForEachLinked(LINK_SIZE, [&](CEngineObject* child) { child->SetSize(w, h); });
 }
 
 void CEngineObject::SetDepth(double d)
@@ -110,11 +102,7 @@ void CEngineObject::MoveDepth(double dd)
 {
     m_geom.depth += dd;
     if (m_geom.depth > OBJECT_MAX_DEPTH) m_geom.depth = OBJECT_MAX_DEPTH;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_DEPTH) link.child->MoveDepth(dd);
-    }
+    ForEachLinked(LINK_DEPTH, [&](CEngineObject* child) { child->MoveDepth(dd); });
 }
 
 void CEngineObject::BringToFront()
@@ -156,11 +144,7 @@ void CEngineObject::Hide()
 void CEngineObject::SetAlpha(double a)
 {
     m_geom.alpha = a;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_ALPHA) link.child->SetAlpha(a);
-    }
+    ForEachLinked(LINK_ALPHA, [&](CEngineObject* child) { child->SetAlpha(a); });
 }
 
 void CEngineObject::SetAngle(double a)
@@ -171,11 +155,7 @@ void CEngineObject::SetAngle(double a)
 void CEngineObject::RotateBy(double d)
 {
     m_geom.angle += d;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_ROTATE) link.child->RotateAround(m_geom.x, m_geom.y, d);
-    }
+    ForEachLinked(LINK_ROTATE, [&](CEngineObject* child) { child->RotateAround(m_geom.x, m_geom.y, d); });
 }
 
 void CEngineObject::RotateAround(double cx, double cy, double d)
@@ -197,11 +177,7 @@ void CEngineObject::ScaleSize(double sx, double sy)
 {
     m_geom.width *= sx;
     m_geom.height *= sy;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_SCALE) link.child->ScaleSize(sx, sy);
-    }
+    ForEachLinked(LINK_SCALE, [&](CEngineObject* child) { child->ScaleSize(sx, sy); });
 }
 
 void CEngineObject::Resize(double w, double h)
@@ -211,15 +187,12 @@ void CEngineObject::Resize(double w, double h)
     bool scale = m_geom.width != 0.0 && m_geom.height != 0.0;
     double sx = scale ? w / m_geom.width : 0.0;
     double sy = scale ? h / m_geom.height : 0.0;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (!(link.flags & LINK_SCALE)) continue;
+    ForEachLinked(LINK_SCALE, [&](CEngineObject* child) {
         if (scale)
-            link.child->ScaleSize(sx, sy);
+            child->ScaleSize(sx, sy);
         else
-            link.child->Resize(w, h);
-    }
+            child->Resize(w, h);
+    });
     m_geom.width = w;
     m_geom.height = h;
 }
@@ -231,11 +204,7 @@ void CEngineObject::SetClipRect(int32_t left, int32_t top, int32_t right, int32_
     m_geom.clipRight = right;
     m_geom.clipBottom = bottom;
     m_geom.flags |= OBJECT_FLAG_CLIP;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_CLIP) link.child->SetClipRect(left, top, right, bottom);
-    }
+    ForEachLinked(LINK_CLIP, [&](CEngineObject* child) { child->SetClipRect(left, top, right, bottom); });
 }
 
 void CEngineObject::SetEnabled(BOOL on)
@@ -353,11 +322,7 @@ void CEngineObject::BroadcastEvent(const EventRecord* record)
         return;
     }
     EventRecord copy = *record;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_BROADCAST) link.child->OnEvent(&copy);
-    }
+    ForEachLinked(LINK_BROADCAST, [&](CEngineObject* child) { child->OnEvent(&copy); });
 }
 
 void CEngineObject::SetName(const char* text)
@@ -371,11 +336,7 @@ void CEngineObject::SetInputEnabled(BOOL on)
         m_geom.flags |= OBJECT_FLAG_INPUT;
     else
         m_geom.flags &= ~OBJECT_FLAG_INPUT;
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_INPUT_ENABLE) link.child->SetInputEnabled(on);
-    }
+    ForEachLinked(LINK_INPUT_ENABLE, [&](CEngineObject* child) { child->SetInputEnabled(on); });
 }
 
 void CEngineObject::MakeDraggable(BOOL on)
@@ -414,11 +375,7 @@ void CEngineObject::SetTopLayer()
 void CEngineObject::Changed()
 {
     if (HasModule()) ModuleCommandNow(LUMADEX_CMD_OBJECT_CHANGED, ToModuleParam(this), 0);
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_CHANGED) link.child->Changed();
-    }
+    ForEachLinked(LINK_CHANGED, [&](CEngineObject* child) { child->Changed(); });
 }
 
 void CEngineObject::ConfineCursor()
@@ -524,31 +481,44 @@ RECT* CEngineObject::GetClipRect(RECT* out)
     return out;
 }
 
+namespace {
+// A record that is not handed over would lose the heap block it gives away.
+void DropUndelivered(const EventRecord* record)
+{
+    if (IsBlockFreeingEventCode(record->code)) FreeEventBlock(record->param1);
+}
+} // namespace
+
 uint32_t CEngineObject::DispatchEvent(const EventRecord* record)
 {
-    if (!HasModule() || !record || !record->receiver || !record->code) return 0;
+    if (!record) return 0;
+    if (!HasModule() || !record->receiver || !record->code) {
+        DropUndelivered(record);
+        return 0;
+    }
     return static_cast<uint32_t>(ModuleCommandNow(LUMADEX_CMD_DISPATCH_EVENT, ToModuleParam(record), 0));
 }
 
 uint32_t CEngineObject::PostEvent(const EventRecord* record)
 {
-    if (!HasModule() || !record || !record->code) return 0;
-    if (!record->receiver) return 1;
+    if (!record) return 0;
+    if (!HasModule() || !record->code || !record->receiver) {
+        DropUndelivered(record);
+        return HasModule() && record->code ? 1 : 0;
+    }
     return static_cast<uint32_t>(ModuleCommandNow(LUMADEX_CMD_POST_EVENT, ToModuleParam(record), 0));
 }
 
 void CEngineObject::Subscribe(uint32_t code, const EventRecord* templ)
 {
     if (!templ) return;
+    // Each raise would hand the same heap block on to be freed again.
+    if (IsBlockFreeingEventCode(templ->code) && templ->param1) return;
     if (!m_subs.Add(code, *templ)) return;
     if (!IsInputEventCode(code)) return;
     SetInputEnabled(TRUE);
     Changed();
-    // By index, with a copy of the link: an operation on a child may change this object's list.
-    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-        const ChildLink link = m_vecChildren[i];
-        if (link.flags & LINK_INPUT_SUBSCRIPTIONS) link.child->Subscribe(code, templ);
-    }
+    ForEachLinked(LINK_INPUT_SUBSCRIPTIONS, [&](CEngineObject* child) { child->Subscribe(code, templ); });
 }
 
 void CEngineObject::SubscribeSelf(uint32_t code)

@@ -156,6 +156,15 @@ protected:
     uint32_t m_nOwnedCount;
 
 private:
+    // fn(child) for every child whose link carries a bit of mask. By index, with a copy of the link: an
+    // operation on a child may change this object's list.
+    template <typename Fn> void ForEachLinked(uint32_t mask, Fn fn)
+    {
+        for (size_t i = 0; i < m_vecChildren.size(); ++i) {
+            const ChildLink link = m_vecChildren[i];
+            if (link.flags & mask) fn(link.child);
+        }
+    }
     ChildLink* FindLink(uint32_t id);
     void ConfineCursor();
     void RestoreCursor();

@@ -47,6 +47,7 @@ BOOL InputModule::Init()
 
 BOOL InputModule::Release()
 {
+    m_mapLive.clear();
     m_poolStates.Reset();
     m_poolEvents.Reset();
     m_poolStates.Destroy();
@@ -119,12 +120,15 @@ uint32_t InputModule::SendEvent(uint32_t code, uint32_t id)
             void* piece = m_poolEvents.Alloc(sizeof(EventRecord));
             if (!piece) break;
             auto* record = new (piece) EventRecord(*templ);
+            void* state = nullptr;
             if (templ->param2 == 0) {
-                if (void* state = m_poolStates.Alloc(sizeof(InputState))) {
+                state = m_poolStates.Alloc(sizeof(InputState));
+                if (state) {
                     std::memcpy(state, &m_state, sizeof(InputState));
                     record->param2 = ToEventParam(state);
                 }
             }
+            m_mapLive.emplace(record, state);
             PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_DISPATCH_INPUT, ToModuleParam(record), 0);
         }
         return 1;
@@ -132,15 +136,17 @@ uint32_t InputModule::SendEvent(uint32_t code, uint32_t id)
     void* piece = m_poolEvents.Alloc(sizeof(EventRecord));
     if (!piece) return 0;
     auto* record = new (piece) EventRecord(MakeEventRecord(id, code));
+    m_mapLive.emplace(record, nullptr);
     PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_DISPATCH_INPUT, ToModuleParam(record), 0);
     return 1;
 }
 
 void InputModule::ReleaseInputEvent(EventRecord* record)
 {
-    if (!record || !OwnsEventRecord(record)) return;
-    void* state = FromEventParam<void>(record->param2);
-    if (state && m_poolStates.Owns(state)) m_poolStates.Free(state);
+    auto it = m_mapLive.find(record);
+    if (it == m_mapLive.end()) return;
+    if (it->second) m_poolStates.Free(it->second);
+    m_mapLive.erase(it);
     m_poolEvents.Free(record);
 }
 

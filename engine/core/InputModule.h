@@ -9,6 +9,7 @@
 // the view's left and top), the frame of object geometry and hit tests.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/EngineDesktop.h"
@@ -81,11 +82,10 @@ public:
     HCURSOR GetCursorHandle() const { return m_hCursor; }
     BOOL IsCursorShown() const { return m_bCursorShown; }
     BOOL IsInputAccepted() const { return m_bInputAccepted; }
-    void SetDoubleClickTime(uint32_t ms) { m_nDoubleClickTime = ms; }
     const BlockPool& GetEventPool() const { return m_poolEvents; }
     const BlockPool& GetStatePool() const { return m_poolStates; }
     // Records raised by this module that have not come back yet.
-    bool OwnsEventRecord(const EventRecord* record) const { return m_bPools && m_poolEvents.Owns(record); }
+    bool OwnsEventRecord(const EventRecord* record) const { return m_mapLive.count(record) != 0; }
 
 private:
     ObjectModule* GetObjects();
@@ -118,4 +118,7 @@ private:
     BOOL m_bFirstPressRaised;
     BOOL m_bInputAccepted;
     uint32_t m_nModalId;
+    // Each raised record with the state piece it carries (null when its subscription gave param2), so that a
+    // record is given back once and only what this module handed out goes back to the pools.
+    std::unordered_map<const EventRecord*, void*> m_mapLive;
 };

@@ -57,6 +57,56 @@ struct Frame {
     uint32_t delayMs;
 };
 
+// A damaged header can claim any size, and the library allocates (and for animations fills) the whole bitmap
+// before it finds the data missing: images declared larger than this are refused before they are decoded.
+constexpr uint64_t MAX_PIXELS = uint64_t{1} << 26;
+
+bool SizeAllowed(uint64_t width, uint64_t height)
+{
+    return width <= 0xFFFF && height <= 0xFFFF && width * height <= MAX_PIXELS;
+}
+
+// WBMP multi-byte integer: 7 bits a byte, high bit set on all but the last.
+bool ReadWbmpInt(const uint8_t* data, uint32_t size, uint32_t* pos, uint64_t* out)
+{
+    *out = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (*pos >= size) return false;
+        uint8_t b = data[(*pos)++];
+        *out = (*out << 7) | (b & 0x7F);
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// The size the file's header declares, for formats the library cannot read without the pixels: false when it
+// is unreadable or too large. A GIF is played back onto its logical screen, a WBMP must hold its rows.
+bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t size, FIMEMORY* mem)
+{
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        FreeImage_SeekMemory(mem, 0, SEEK_SET);
+        FIBITMAP* header =
+            FreeImage_LoadFromMemory(format, mem, FIF_LOAD_NOPIXELS | (format == FIF_ICO ? ICO_MAKEALPHA : 0));
+        if (!header) return false;
+        const bool allowed = SizeAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+        FreeImage_Unload(header);
+        return allowed;
+    }
+    if (format == FIF_GIF) {
+        if (size < 10) return false;
+        return SizeAllowed(data[6] | (data[7] << 8), data[8] | (data[9] << 8));
+    }
+    if (format == FIF_WBMP) {
+        uint32_t pos = 0;
+        uint64_t type = 0, width = 0, height = 0;
+        if (!ReadWbmpInt(data, size, &pos, &type) || type != 0 || pos >= size) return false;
+        if (data[pos++] & 0x80) return false; // extension headers: not written by any encoder in use
+        if (!ReadWbmpInt(data, size, &pos, &width) || !ReadWbmpInt(data, size, &pos, &height)) return false;
+        return SizeAllowed(width, height) && (width + 7) / 8 * height <= size - pos;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct LibraryImage::Impl {
@@ -91,6 +141,10 @@ bool LibraryImage::Impl::Load()
     if (format == FIF_UNKNOWN || !data || size == 0) return false;
     FIMEMORY* mem = FreeImage_OpenMemory(const_cast<BYTE*>(data), size);
     if (!mem) return false;
+    if (!DeclaredSizeAllowed(format, data, size, mem)) {
+        FreeImage_CloseMemory(mem);
+        return false;
+    }
     pages = 1;
     if (format == FIF_GIF) {
         FIMULTIBITMAP* probe = FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, mem, 0);

@@ -2,13 +2,12 @@
 
 #include <atomic>
 
-#include "engine/core/AudioBackend.h"
 #include "engine/core/GdiPaintModule.h"
 #include "engine/core/InputModule.h"
 #include "engine/core/MusicModule.h"
 #include "engine/core/ObjectModule.h"
-#include "engine/core/ResourceModule.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/core/ResourceModule.h"
 #include "platform/Afx.h"
 #include "platform/Input.h"
 
@@ -30,7 +29,7 @@ void MakeBuiltInModules(LumadexModules* out, bool withResource)
 
 LumadexModuleFactory g_pfnModuleFactory = MakeBuiltInModules;
 
-}  // namespace
+} // namespace
 
 void SetLumadexModuleFactory(LumadexModuleFactory factory)
 {
@@ -39,7 +38,11 @@ void SetLumadexModuleFactory(LumadexModuleFactory factory)
 
 CLumadexWnd::CLumadexWnd() : m_pScene(nullptr), m_nTimerId(0), m_nClientWidth(0), m_nClientHeight(0) {}
 
-CLumadexWnd::~CLumadexWnd() = default;
+CLumadexWnd::~CLumadexWnd()
+{
+    // While this is still the window's object, so that the engine is unloaded and its timer killed first.
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+}
 
 BOOL CLumadexWnd::Create(LPCSTR lpszWindowName, DWORD dwStyle, DWORD dwExStyle, const RECT& rect, CWnd* pParentWnd)
 {

@@ -29,12 +29,10 @@ struct MidiStreamEvent {
 };
 static_assert(sizeof(MidiStreamEvent) == 12);
 
-constexpr uint32_t MEVT_F_SHORT = 0x00000000;
 constexpr uint32_t MEVT_F_LONG = 0x80000000;
 constexpr uint32_t MEVT_F_CALLBACK = 0x40000000;
 constexpr uint32_t MEVT_SHORTMSG = 0x00;
 constexpr uint32_t MEVT_TEMPO = 0x01;
-constexpr uint32_t MEVT_NOP = 0x02;
 
 // A buffer handed to the stream. The caller owns the bytes; the stream reads them from Out until the buffer
 // comes back done.

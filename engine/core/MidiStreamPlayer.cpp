@@ -110,7 +110,6 @@ int MidiStreamPlayer::LoadLocked(std::vector<uint8_t> data, HWND notify)
     const uint8_t* p = data.data();
     uint32_t size = static_cast<uint32_t>(data.size());
     if (std::memcmp(p, "MThd", 4) != 0 || Be32(p + 4) != 6) return 0;
-    uint32_t format = Be16(p + 8);
     uint32_t trackCount = Be16(p + 10);
     uint32_t division = Be16(p + 12);
     // The stream's clock divides by the division, and by the frame rate of an SMPTE one.
@@ -144,9 +143,6 @@ int MidiStreamPlayer::LoadLocked(std::vector<uint8_t> data, HWND notify)
         }
         track.nNextTick = delta;
     }
-    m_size = size;
-    m_format = format;
-    m_trackCount = trackCount;
     m_division = division;
     m_notifyWindow = notify;
     for (uint32_t& volume : m_channelVolume)
@@ -170,7 +166,6 @@ int MidiStreamPlayer::SetupStreamBuffers()
     }
     // Counted as empty until queued, so that the end is seen however many buffers went out.
     m_emptyBuffers = 2;
-    m_currentBuffer = 0;
     for (int i = 0; i < 2; ++i) {
         MidiStreamBuffer& buffer = m_buffers[i];
         buffer.data.assign(MIDI_BUFFER_BYTES, 0);
@@ -199,7 +194,6 @@ int MidiStreamPlayer::SetupStreamBuffers()
         --m_emptyBuffers;
         if (converted == CONVERT_DONE) break;
     }
-    m_currentBuffer = 0;
     m_headersPrepared = 1;
     return 1;
 }
@@ -472,8 +466,9 @@ int MidiStreamPlayer::Play(uint32_t loop)
             return 1;
         }
     }
-    uint32_t state = GetState();
-    if (m_playing.load() || state == MIDI_STATE_STOPPED) {
+    // The flag first: the stream's thread clears it and enters the stopped state in one step, so music that
+    // ends meanwhile is seen as stopped rather than missed.
+    if (m_playing.load() || GetState() == MIDI_STATE_STOPPED) {
         if (!Stop(1)) return 0;
     }
     std::lock_guard<std::mutex> lock(m_lock);
@@ -604,12 +599,10 @@ void MidiStreamPlayer::OnBufferDone(MidiHeader* header)
     if (converted == 0) {
         buffer.hdr.dwBytesRecorded = buffer.nUsed;
         uint32_t result = m_stream->Out(&buffer.hdr);
-        if (result == MMSYSERR_NOERROR) {
+        if (result == MMSYSERR_NOERROR)
             --m_emptyBuffers;
-            m_currentBuffer = (index + 1) % 2;
-        } else {
+        else
             OnError(result);
-        }
     } else {
         // Played out, or the rest of the file cannot be read: the music ends here.
         m_state = MIDI_STATE_ENDING;

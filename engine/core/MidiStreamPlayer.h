@@ -95,8 +95,6 @@ public:
     uint32_t IsPlaying() const { return m_playing.load(); }
     uint32_t IsPaused();
     uint32_t GetState();
-    uint32_t GetTrackCount() const { return m_trackCount; }
-    uint32_t GetDivision() const { return m_division; }
     uint32_t GetChannelVolume(uint32_t channel);
     uint32_t GetProgressBytes();
 
@@ -120,10 +118,7 @@ private:
     MidiPacing m_ePacing;
 
     std::mutex m_lock;
-    uint32_t m_size = 0;
     std::vector<uint8_t> m_data;
-    uint32_t m_format = 0;
-    uint32_t m_trackCount = 0;
     uint32_t m_division = 0;
     std::atomic<uint32_t> m_playing{0};
     std::unique_ptr<MidiOutStream> m_stream;
@@ -135,8 +130,6 @@ private:
     uint32_t m_tempoPercent = 100;
     uint32_t m_insertTempo = 0;
     uint32_t m_headersPrepared = 0;
-    uint32_t m_currentBuffer = 0;
-    uint32_t m_deviceId = 0xFFFFFFFF;
     uint32_t m_emptyBuffers = 0;
     uint32_t m_paused = 0;
     uint32_t m_state = MIDI_STATE_NORMAL;

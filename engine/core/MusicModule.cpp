@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/core/AudioBackend.h"
 #include "engine/core/AudioBackendSdl.h"
 #include "engine/core/EngineFiles.h"
 #include "engine/core/MidiOutFluidSynth.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AudioBackend.h"
 #include "engine/core/BlockPool.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/EventRecord.h"
 #include "engine/core/MidiOutStream.h"
 #include "engine/core/NameKey.h"
 
-class AudioBackend;
 class MidiOutDevice;
 class MidiStreamPlayer;
 
@@ -92,11 +92,9 @@ public:
     static NameKey SoundKey(const char* name);
 
     bool IsLibraryLoaded() const { return m_bLibrary; }
-    uint32_t IsMuted() const { return m_muted; }
     size_t GetPlayingCount() const;
     size_t GetLoadedCount() const { return m_sounds.size(); }
     MidiStreamPlayer* GetMidiPlayer() const { return m_midiPlayer.get(); }
-    AudioBackend* GetBackend() const { return m_pBackend.get(); }
 
 private:
     void AppendPlaying(uint32_t handle, uint32_t loops, const EventRecord* onEnd);

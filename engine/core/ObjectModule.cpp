@@ -39,11 +39,14 @@ ObjectModule::ObjectModule()
       m_dHitDepthFloor(DEFAULT_HIT_DEPTH_FLOOR), m_bReleasing(false), m_nRun(0)
 {
     InitializeCriticalSection(&m_csObjects);
+    m_textRenderer.Init();
 }
 
 ObjectModule::~ObjectModule()
 {
     if (!m_mapRegistry.empty() || m_bPools) Release();
+    // After the objects, which may hold a pointer to it.
+    m_textRenderer.Release();
     DeleteCriticalSection(&m_csObjects);
 }
 

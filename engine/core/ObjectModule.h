@@ -20,6 +20,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/EventRecord.h"
 #include "engine/core/GeometryBlock.h"
+#include "engine/core/TextRenderer.h"
 #include "engine/core/TimedEvent.h"
 #include "platform/Sync.h"
 
@@ -92,7 +93,8 @@ public:
     EventGroup* GetOpenGroup() const { return m_pOpenGroup; }
 
     BlockPool& GetEventPool() { return m_poolEvents; }
-    BlockPool& GetDrawRecordPool() { return m_poolDrawRecords; }
+    // The engine's one text renderer, ready from construction to destruction; canvases keep a pointer to it.
+    TextRenderer* GetTextRenderer() { return &m_textRenderer; }
 
 private:
     struct ObjectRecord;
@@ -154,6 +156,7 @@ private:
     int32_t m_nViewCentreY;
     RECT m_rcView;
     DirtyRectList m_dirty;
+    TextRenderer m_textRenderer;
     uint32_t m_nRedrawAll;
     uint64_t m_nTimedIdCounter;
     EventGroup* m_pOpenGroup;

@@ -4,8 +4,8 @@
 
 void CPanelObject::SetBody(CEngineObject* object, uint32_t linkFlags)
 {
-    if (m_pBody) {
-        CEngineObject::RemoveChild(m_pBody->GetId());
+    if (CEngineObject* old = Body()) {
+        CEngineObject::RemoveChild(old->GetId());
         m_pBody = nullptr;
     }
     if (!object) return;
@@ -27,102 +27,121 @@ void CPanelObject::SetActive(BOOL on)
 
 CEngineObject* CPanelObject::GetBody()
 {
-    return m_pBody ? m_pBody : this;
+    CEngineObject* body = Body();
+    return body ? body : this;
+}
+
+const ChildLink* CPanelObject::BodyLink()
+{
+    if (!m_pBody) return nullptr;
+    // By address: a body destroyed on its own has left this list, and its pointer must not be followed.
+    for (const ChildLink& link : m_vecChildren)
+        if (link.child == m_pBody) return &link;
+    m_pBody = nullptr;
+    return nullptr;
+}
+
+CEngineObject* CPanelObject::Body()
+{
+    const ChildLink* link = BodyLink();
+    return link ? link->child : nullptr;
 }
 
 CEngineObject* CPanelObject::BodyIf(uint32_t mask)
 {
-    if (!m_pBody) return nullptr;
-    return (CEngineObject::GetChildFlags(m_pBody->GetId()) & mask) == mask ? m_pBody : nullptr;
+    const ChildLink* link = BodyLink();
+    return link && (link->flags & mask) == mask ? link->child : nullptr;
 }
 
 uint32_t CPanelObject::AddChild(CEngineObject* child, uint32_t linkFlags)
 {
-    return m_pBody ? m_pBody->AddChild(child, linkFlags) : CEngineObject::AddChild(child, linkFlags);
+    CEngineObject* body = Body();
+    return body ? body->AddChild(child, linkFlags) : CEngineObject::AddChild(child, linkFlags);
 }
 
 uint32_t CPanelObject::GetChildFlags(uint32_t id)
 {
-    if (m_pBody && m_pBody->HasChild(id)) return m_pBody->GetChildFlags(id);
+    CEngineObject* body = Body();
+    if (body && body->HasChild(id)) return body->GetChildFlags(id);
     return CEngineObject::GetChildFlags(id);
 }
 
 void CPanelObject::SetChildFlags(uint32_t id, uint32_t flags)
 {
-    if (m_pBody)
-        m_pBody->SetChildFlags(id, flags);
+    if (CEngineObject* body = Body())
+        body->SetChildFlags(id, flags);
     else
         CEngineObject::SetChildFlags(id, flags);
 }
 
 void CPanelObject::RemoveChild(uint32_t id)
 {
-    if (m_pBody)
-        m_pBody->RemoveChild(id);
+    if (CEngineObject* body = Body())
+        body->RemoveChild(id);
     else
         CEngineObject::RemoveChild(id);
 }
 
 void CPanelObject::RemoveAllChildren()
 {
-    if (m_pBody)
-        m_pBody->RemoveAllChildren();
+    if (CEngineObject* body = Body())
+        body->RemoveAllChildren();
     else
         CEngineObject::RemoveAllChildren();
 }
 
 void CPanelObject::SetInputEnabled(BOOL on)
 {
-    if (m_pBody)
-        m_pBody->SetInputEnabled(on);
+    if (CEngineObject* body = Body())
+        body->SetInputEnabled(on);
     else
         CEngineObject::SetInputEnabled(on);
 }
 
 void CPanelObject::MakeDraggable(BOOL on)
 {
-    if (m_pBody)
-        m_pBody->MakeDraggable(on);
+    if (CEngineObject* body = Body())
+        body->MakeDraggable(on);
     else
         CEngineObject::MakeDraggable(on);
 }
 
 void CPanelObject::SetFlags(uint32_t v)
 {
-    if (m_pBody)
-        m_pBody->SetFlags(v);
+    if (CEngineObject* body = Body())
+        body->SetFlags(v);
     else
         CEngineObject::SetFlags(v);
 }
 
 void CPanelObject::AddFlags(uint32_t mask)
 {
-    if (m_pBody)
-        m_pBody->AddFlags(mask);
+    if (CEngineObject* body = Body())
+        body->AddFlags(mask);
     else
         CEngineObject::AddFlags(mask);
 }
 
 void CPanelObject::RemoveFlags(uint32_t mask)
 {
-    if (m_pBody)
-        m_pBody->RemoveFlags(mask);
+    if (CEngineObject* body = Body())
+        body->RemoveFlags(mask);
     else
         CEngineObject::RemoveFlags(mask);
 }
 
 void CPanelObject::SetLayer(uint32_t layer)
 {
-    if (m_pBody)
-        m_pBody->SetLayer(layer);
+    if (CEngineObject* body = Body())
+        body->SetLayer(layer);
     else
         CEngineObject::SetLayer(layer);
 }
 
 void CPanelObject::SetTopLayer()
 {
-    if (m_pBody)
-        m_pBody->SetTopLayer();
+    if (CEngineObject* body = Body())
+        body->SetTopLayer();
     else
         CEngineObject::SetTopLayer();
 }
@@ -141,22 +160,26 @@ BOOL CPanelObject::IsVisible()
 
 BOOL CPanelObject::IsInputEnabled()
 {
-    return m_pBody ? m_pBody->IsInputEnabled() : CEngineObject::IsInputEnabled();
+    CEngineObject* body = Body();
+    return body ? body->IsInputEnabled() : CEngineObject::IsInputEnabled();
 }
 
 BOOL CPanelObject::IsFocusWithin()
 {
-    return m_pBody ? m_pBody->IsFocusWithin() : CEngineObject::IsFocusWithin();
+    CEngineObject* body = Body();
+    return body ? body->IsFocusWithin() : CEngineObject::IsFocusWithin();
 }
 
 uint32_t CPanelObject::GetFlags()
 {
-    return m_pBody ? m_pBody->GetFlags() : CEngineObject::GetFlags();
+    CEngineObject* body = Body();
+    return body ? body->GetFlags() : CEngineObject::GetFlags();
 }
 
 uint32_t CPanelObject::GetLayer()
 {
-    return m_pBody ? m_pBody->GetLayer() : CEngineObject::GetLayer();
+    CEngineObject* body = Body();
+    return body ? body->GetLayer() : CEngineObject::GetLayer();
 }
 
 double CPanelObject::GetX()

@@ -57,6 +57,9 @@ protected:
     CEngineObject* m_pBody = nullptr;
 
 private:
+    // The body's link while the body hangs on the panel; a body that has gone is forgotten.
+    const ChildLink* BodyLink();
+    CEngineObject* Body();
     // The body when its link carries every bit of the mask.
     CEngineObject* BodyIf(uint32_t mask);
 };

@@ -25,6 +25,7 @@ uint32_t CPictureObject::GetDelayBetween(uint32_t from, uint32_t to) const
     if (from > to) to += count;
     uint32_t sum = 0;
     // A frame count of 0 with from > to leaves nothing to sum.
-    for (uint32_t i = from; i < to; ++i) sum += GetFrameDelay(i);
+    for (uint32_t i = from; i < to; ++i)
+        sum += GetFrameDelay(i);
     return sum;
 }

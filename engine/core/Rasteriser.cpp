@@ -7,6 +7,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/GeometryBlock.h"
 #include "engine/core/RunLog.h"
 
@@ -50,6 +54,18 @@ inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a)
     uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
     uint32_t g = (((s & 0xFF00u) * a + (d & 0xFF00u) * na) >> 8) & 0xFF00u;
     return rb | g;
+}
+
+inline uint32_t Bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy)
+{
+    uint32_t w11 = (fx * fy) >> 8;
+    uint32_t w10 = fx - w11;
+    uint32_t w01 = fy - w11;
+    uint32_t w00 = 256 - fx - fy + w11;
+    constexpr uint32_t M = 0x00FF00FFu;
+    uint32_t rb = ((p00 & M) * w00 + (p10 & M) * w10 + (p01 & M) * w01 + (p11 & M) * w11) >> 8;
+    uint32_t ga = (((p00 >> 8) & M) * w00 + ((p10 >> 8) & M) * w10 + ((p01 >> 8) & M) * w01 + ((p11 >> 8) & M) * w11) >> 8;
+    return (rb & M) | ((ga & M) << 8);
 }
 
 // A matte COLORREF (red low) as a destination word.
@@ -170,16 +186,30 @@ inline uint32_t* DestRow(const Kernel& k, int32_t y)
     return k.dest->pixels + static_cast<size_t>(y) * static_cast<size_t>(k.dest->width);
 }
 
+// Destination columns x0..x1 - 1 and rows y0..y1 - 1 of an unrotated draw.
+struct Span {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+};
+
 // The w x h box at the corner, cut to the clip rectangle and to the readable source.
-template <typename F, typename P>
-void BlitLoop(const Kernel& k)
+Span VisibleBox(const Kernel& k)
 {
     int32_t w = std::min(k.w, k.src.availWidth);
     int32_t h = std::min(k.h, k.src.availHeight);
-    int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
-    int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
-    int32_t x1 = std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right));
-    int32_t y1 = std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom));
+    return {std::max(k.cornerX, static_cast<int32_t>(k.clip.left)), std::max(k.cornerY, static_cast<int32_t>(k.clip.top)),
+            static_cast<int32_t>(std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right))),
+            static_cast<int32_t>(std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom)))};
+}
+
+template <typename F, typename P>
+void BlitLoop(const Kernel& kernel)
+{
+    // A local copy: stores through the destination could otherwise alias the kernel's fields.
+    const Kernel k = kernel;
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
     Texel t;
     for (int32_t y = y0; y < y1; ++y) {
         uint32_t* row = DestRow(k, y);
@@ -208,30 +238,66 @@ Turn TurnOf(double angle, int64_t scale)
 
 // Visits the destination pixels of the rotated square that lie in the clip rectangle, with the source
 // position each maps to in 10-bit (shift 10) or 16.16 (shift 16) fixed point.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Narrows [*first, *last) to the x for which lo <= base + x * step < hi.
+void NarrowSpan(int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* first, int64_t* last)
+{
+    if (step == 0) {
+        if (base < lo || base >= hi) *last = *first;
+        return;
+    }
+    int64_t from, to;  // from <= x < to
+    if (step > 0) {
+        from = -FloorDiv(-(lo - base), step);  // ceil((lo - base) / step)
+        to = -FloorDiv(-(hi - base), step);
+    } else {
+        from = FloorDiv(base - hi, -step) + 1;
+        to = FloorDiv(base - lo, -step) + 1;
+    }
+    *first = std::max(*first, from);
+    *last = std::min(*last, to);
+}
+
+// Visits the destination pixels of the rotated square that lie in the clip rectangle and whose source
+// position (A, B), in 10-bit (shift 10) or 16.16 (shift 16) fixed point, can fall in aLo <= A < aHi and
+// bLo <= B < bHi; the visitor still tests each position.
 template <int SHIFT, typename Visit>
-void RotateWalk(const Kernel& k, Visit visit)
+void RotateWalk(const Kernel& k, int64_t aLo, int64_t aHi, int64_t bLo, int64_t bHi, Visit visit)
 {
     int64_t side = 2 * static_cast<int64_t>(k.radius);
     Turn turn = TurnOf(k.angle, int64_t{1} << SHIFT);
     int64_t x0 = std::max<int64_t>(k.cornerX, k.clip.left), x1 = std::min<int64_t>(k.cornerX + side, k.clip.right);
     int64_t y0 = std::max<int64_t>(k.cornerY, k.clip.top), y1 = std::min<int64_t>(k.cornerY + side, k.clip.bottom);
+    int64_t ux = -static_cast<int64_t>(k.cornerX) - k.radius;  // u = x + ux
     for (int64_t y = y0; y < y1; ++y) {
         uint32_t* row = DestRow(k, static_cast<int32_t>(y));
         int64_t v = y - k.cornerY - k.radius;
-        for (int64_t x = x0; x < x1; ++x) {
-            int64_t u = x - k.cornerX - k.radius;
+        // A = u cos - v sin and B = -u sin - v cos are linear in x.
+        int64_t first = x0, last = x1;
+        NarrowSpan(ux * turn.cos - v * turn.sin, turn.cos, aLo, aHi, &first, &last);
+        NarrowSpan(-ux * turn.sin - v * turn.cos, -turn.sin, bLo, bHi, &first, &last);
+        for (int64_t x = first; x < last; ++x) {
+            int64_t u = x + ux;
             visit(row + x, u * turn.cos - v * turn.sin, -u * turn.sin - v * turn.cos);
         }
     }
 }
 
 template <typename F, typename P>
-void RotateLoop(const Kernel& k)
+void RotateLoop(const Kernel& kernel)
 {
+    const Kernel k = kernel;
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = (k.w + 1) / 2, cy = (k.h + 1) / 2;
     Texel t;
-    RotateWalk<10>(k, [&](uint32_t* d, int64_t pu, int64_t pv) {
+    // 0 <= (A >> 10) + cx < w and 0 <= cy - (B >> 10) < h.
+    RotateWalk<10>(k, -cx * 1024, (w - cx) * 1024, (cy - h + 1) * 1024, (cy + 1) * 1024,
+                   [&](uint32_t* d, int64_t pu, int64_t pv) {
         int64_t sx = (pu >> 10) + cx;
         int64_t sy = cy - (pv >> 10);
         if (sx < 0 || sy < 0 || sx >= w || sy >= h) return;
@@ -259,12 +325,15 @@ uint32_t SmoothTexel(const Kernel& k, int32_t x, int32_t y)
 }
 
 template <typename F>
-void RotateSmoothLoop(const Kernel& k)
+void RotateSmoothLoop(const Kernel& kernel)
 {
+    const Kernel k = kernel;
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = static_cast<int64_t>(k.w + 1) << 15, cy = static_cast<int64_t>(k.h + 1) << 15;
     uint32_t ga = k.full ? 255 : k.a;
-    RotateWalk<16>(k, [&](uint32_t* d, int64_t pu, int64_t pv) {
+    // 0 <= (A + cx) >> 16 < w and 0 <= (cy - B) >> 16 < h.
+    RotateWalk<16>(k, -cx, (static_cast<int64_t>(w) << 16) - cx, cy - (static_cast<int64_t>(h) << 16) + 1, cy + 1,
+                   [&](uint32_t* d, int64_t pu, int64_t pv) {
         int64_t px = pu + cx;
         int64_t py = cy - pv;
         int64_t ix = px >> 16, iy = py >> 16;
@@ -275,7 +344,7 @@ void RotateSmoothLoop(const Kernel& k)
         if (ix == 0 || iy == 0 || ix >= w - 1 || iy >= h - 1) {
             sample = SmoothTexel<F>(k, sx, sy);
         } else {
-            sample = SampleRgbaBilinear(SmoothTexel<F>(k, sx, sy), SmoothTexel<F>(k, sx + 1, sy),
+            sample = Bilinear(SmoothTexel<F>(k, sx, sy), SmoothTexel<F>(k, sx + 1, sy),
                                         SmoothTexel<F>(k, sx, sy + 1), SmoothTexel<F>(k, sx + 1, sy + 1),
                                         static_cast<uint32_t>(px >> 8) & 0xFF, static_cast<uint32_t>(py >> 8) & 0xFF);
         }
@@ -318,10 +387,113 @@ void InvertIndexed(const Kernel& k, bool withAlpha)
     else
         RotateLoop<NoMatte<FetchIndexed>, PlotInvert>(k);
 }
-void BlitRgbKeyed(const Kernel& k) { BlitLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbKeyed(const Kernel& k) { RotateLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbaSmooth(const Kernel& k) { RotateSmoothLoop<FetchRgb>(k); }
-void BlitRgba(const Kernel& k) { BlitLoop<FetchRgb, PlotAlpha>(k); }
+// One row of the normal blend of 32-bit pixels with alpha: the arithmetic of PlotAlpha, four pixels at a time
+// in 16-bit lanes where SSE2 is there (every product and sum stays below 65536).
+template <bool FULL>
+void BlendPixelRgba(const uint32_t* s, uint32_t* d, uint32_t ga)
+{
+    uint32_t sa = *s >> 24;
+    if (sa == 0) return;
+    uint32_t a = FULL ? sa : (sa * ga) >> 8;
+    uint32_t da = *d >> 24;
+    if (da != 0)
+        *d = Mix(*s & 0xFFFFFFu, *d, a) | (std::max(da, a) << 24);
+    else
+        *d = (*s & 0xFFFFFFu) | (a << 24);
+}
+
+template <bool FULL>
+void BlendRowRgba(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full255 = _mm_set1_epi16(255);
+    const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i gaVec = _mm_set1_epi32(static_cast<int>(ga));
+    for (; i + 4 <= n; i += 4) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i sa = _mm_srli_epi32(sp, 24);
+        __m128i a = FULL ? sa : _mm_srli_epi32(_mm_mullo_epi16(sa, gaVec), 8);
+        __m128i da = _mm_srli_epi32(dp, 24);
+        // a of each pixel in the four 16-bit lanes of its channels.
+        __m128i a16 = _mm_packs_epi32(a, a);
+        __m128i aPairs = _mm_unpacklo_epi16(a16, a16);
+        __m128i aLo = _mm_unpacklo_epi32(aPairs, aPairs);
+        __m128i aHi = _mm_unpackhi_epi32(aPairs, aPairs);
+        __m128i sLo = _mm_unpacklo_epi8(sp, zero), sHi = _mm_unpackhi_epi8(sp, zero);
+        __m128i dLo = _mm_unpacklo_epi8(dp, zero), dHi = _mm_unpackhi_epi8(dp, zero);
+        __m128i mLo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(full255, aLo))), 8);
+        __m128i mHi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(full255, aHi))), 8);
+        __m128i mixed = _mm_packus_epi16(mLo, mHi);
+        __m128i over = _mm_xor_si128(_mm_cmpeq_epi32(da, zero), _mm_set1_epi32(-1));
+        __m128i colour = _mm_or_si128(_mm_and_si128(over, mixed), _mm_andnot_si128(over, sp));
+        __m128i top = _mm_or_si128(_mm_and_si128(over, _mm_max_epi16(da, a)), _mm_andnot_si128(over, a));
+        __m128i result = _mm_or_si128(_mm_and_si128(colour, colourMask), _mm_slli_epi32(top, 24));
+        __m128i drawn = _mm_xor_si128(_mm_cmpeq_epi32(sa, zero), _mm_set1_epi32(-1));
+        result = _mm_or_si128(_mm_and_si128(drawn, result), _mm_andnot_si128(drawn, dp));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), result);
+    }
+#endif
+    for (; i < n; ++i) BlendPixelRgba<FULL>(s + i, d + i, ga);
+}
+
+// Walks the rows of the unrotated box of a 32-bit source, cut to the clip rectangle and the readable source.
+template <typename Row>
+void ForEachRow32(const Kernel& k, Row row)
+{
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
+    if (x1 <= x0) return;
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(k.src.pixels) +
+                            static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride + (k.src.x + (x0 - k.cornerX));
+        row(s, DestRow(k, y) + x0, x1 - x0);
+    }
+}
+
+// Keyed pixels at full strength: every pixel whose alpha byte is not 0 is copied whole.
+void CopyRowKeyed(const uint32_t* s, uint32_t* d, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i keyed = _mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_or_si128(_mm_and_si128(keyed, dp), _mm_andnot_si128(keyed, sp)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] >> 24) d[i] = s[i];
+}
+
+void BlitRgba(const Kernel& k)
+{
+    if (k.matte != RASTER_NO_MATTE) {
+        BlitLoop<FetchRgb, PlotAlpha>(k);
+        return;
+    }
+    ForEachRow32(k, [&k](const uint32_t* s, uint32_t* d, int32_t n) {
+        if (k.full)
+            BlendRowRgba<true>(s, d, n, k.a);
+        else
+            BlendRowRgba<false>(s, d, n, k.a);
+    });
+}
+void BlitRgbKeyed(const Kernel& k)
+{
+    if (k.full && k.matte == RASTER_NO_MATTE)
+        ForEachRow32(k, CopyRowKeyed);
+    else
+        BlitLoop<FetchRgbKeyed, PlotOpaque>(k);
+}
 void BlitRgbaMasked(const Kernel& k) { BlitLoop<FetchRgb, PlotMasked>(k); }
 void RotateRgba(const Kernel& k) { RotateLoop<FetchRgb, PlotAlpha>(k); }
 void InvertRgba(const Kernel& k) { RotateLoop<NoMatte<FetchRgb>, PlotInvert>(k); }
@@ -329,19 +501,7 @@ void InvertRgba(const Kernel& k) { RotateLoop<NoMatte<FetchRgb>, PlotInvert>(k);
 // The plain copy of unkeyed opaque 32-bit sources.
 void CopyRgb(const Kernel& k)
 {
-    int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
-    int32_t x0 = std::max(k.cornerX, static_cast<int32_t>(k.clip.left));
-    int32_t y0 = std::max(k.cornerY, static_cast<int32_t>(k.clip.top));
-    int32_t x1 = std::min(static_cast<int64_t>(k.cornerX) + w, static_cast<int64_t>(k.clip.right));
-    int32_t y1 = std::min(static_cast<int64_t>(k.cornerY) + h, static_cast<int64_t>(k.clip.bottom));
-    if (x1 <= x0) return;
-    size_t bytes = static_cast<size_t>(x1 - x0) * 4;
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* s =
-            k.src.pixels +
-            (static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride + (k.src.x + (x0 - k.cornerX))) * 4;
-        std::memcpy(DestRow(k, y) + x0, s, bytes);
-    }
+    ForEachRow32(k, [](const uint32_t* s, uint32_t* d, int32_t n) { std::memcpy(d, s, static_cast<size_t>(n) * 4); });
 }
 
 void BilinearScale(const uint32_t* image, int32_t stride, int32_t imageRows, int32_t srcX, int32_t srcY, int32_t sw,
@@ -362,7 +522,7 @@ void BilinearScale(const uint32_t* image, int32_t stride, int32_t imageRows, int
                 continue;
             }
             const uint32_t* p00 = image + static_cast<size_t>(srcY + row) * stride + (srcX + col);
-            o[i] = SampleRgbaBilinear(p00[0], p00[1], p00[stride], p00[stride + 1], static_cast<uint32_t>(p >> 8) & 0xFF,
+            o[i] = Bilinear(p00[0], p00[1], p00[stride], p00[stride + 1], static_cast<uint32_t>(p >> 8) & 0xFF,
                                       fy);
         }
     }
@@ -460,14 +620,7 @@ uint8_t* ScaleIndexedNearest(const uint8_t* pixels, int32_t stride, int32_t srcX
 
 uint32_t SampleRgbaBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy)
 {
-    uint32_t w11 = (fx * fy) >> 8;
-    uint32_t w10 = fx - w11;
-    uint32_t w01 = fy - w11;
-    uint32_t w00 = 256 - fx - fy + w11;
-    constexpr uint32_t M = 0x00FF00FFu;
-    uint32_t rb = ((p00 & M) * w00 + (p10 & M) * w10 + (p01 & M) * w01 + (p11 & M) * w11) >> 8;
-    uint32_t ga = (((p00 >> 8) & M) * w00 + ((p10 >> 8) & M) * w10 + ((p01 >> 8) & M) * w01 + ((p11 >> 8) & M) * w11) >> 8;
-    return (rb & M) | ((ga & M) << 8);
+    return Bilinear(p00, p10, p01, p11, fx, fy);
 }
 
 uint32_t SampleRgbaClamped(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y)

@@ -285,24 +285,7 @@ int ResourceModule::LoadPack(const char* path)
         return 0;
     }
     m_files.push_back(stream);
-    reader.Reset();
-    const uint32_t count = reader.GetEntryCount();
-    for (uint32_t visited = 0; visited < count; ++visited) {
-        if (visited > 0 && !reader.NextEntry(0)) break;
-        const KwrDirEntry record = reader.CurrentEntry();
-        NameKey key{record.hash1, record.hash2, record.hash3};
-        if (HasEntry(key)) continue;
-        ResourceEntry entry{};
-        entry.key = key;
-        entry.typeHash = record.kind;
-        entry.categoryHash = LookupCategory(record.kind);
-        entry.file = stream;
-        entry.sourceKind = RESOURCE_SOURCE_PACK;
-        entry.offset = record.offset;
-        entry.size = record.size;
-        Insert(std::move(entry));
-    }
-    return static_cast<int>(count);
+    return IndexPack(reader, stream, nullptr);
 }
 
 int ResourceModule::LoadPackMemory(const void* block, size_t size)
@@ -314,7 +297,11 @@ int ResourceModule::LoadPackMemory(const void* block, size_t size)
         ReportPackFailure(text.GetString());
         return 0;
     }
-    const uint8_t* bytes = static_cast<const uint8_t*>(block);
+    return IndexPack(reader, nullptr, static_cast<const uint8_t*>(block));
+}
+
+int ResourceModule::IndexPack(CResourcePack& reader, FILE* stream, const uint8_t* block)
+{
     reader.Reset();
     const uint32_t count = reader.GetEntryCount();
     for (uint32_t visited = 0; visited < count; ++visited) {
@@ -322,17 +309,19 @@ int ResourceModule::LoadPackMemory(const void* block, size_t size)
         const KwrDirEntry record = reader.CurrentEntry();
         NameKey key{record.hash1, record.hash2, record.hash3};
         if (HasEntry(key)) continue;
-        uint8_t* copy = AllocResourceData(record.size);
-        if (!copy) continue;
-        std::memcpy(copy, bytes + record.offset, record.size);
         ResourceEntry entry{};
+        if (block) {
+            entry.data = AllocResourceData(record.size);
+            if (!entry.data) continue;
+            std::memcpy(entry.data, block + record.offset, record.size);
+        }
         entry.key = key;
         entry.typeHash = record.kind;
         entry.categoryHash = LookupCategory(record.kind);
+        entry.file = stream;
         entry.sourceKind = RESOURCE_SOURCE_PACK;
         entry.offset = record.offset;
         entry.size = record.size;
-        entry.data = copy;
         Insert(std::move(entry));
     }
     return static_cast<int>(count);

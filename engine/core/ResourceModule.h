@@ -17,6 +17,8 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/NameKey.h"
 
+class CResourcePack;
+
 constexpr uint32_t RESOURCE_SOURCE_LOOSE = 0x11;
 constexpr uint32_t RESOURCE_SOURCE_PACK = 0x21;
 // Resource names with their suffix, and the zero after them.
@@ -85,6 +87,8 @@ public:
 private:
     void ReportPackFailure(const char* text);
     void Insert(ResourceEntry entry);
+    // Enters the pack's entries whose keys are new: read later from the stream, or copied now from the block.
+    int IndexPack(CResourcePack& reader, FILE* stream, const uint8_t* block);
 
     std::map<NameKey, ResourceEntry, NameKeyOrder> m_index;
     std::vector<FILE*> m_files; // pack streams the module opened, closed by Release

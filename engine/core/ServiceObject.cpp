@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/CCanvasObject.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/InputModule.h"
@@ -24,7 +25,7 @@ MusicModule* MusicOf(GameCore* core)
     return core ? dynamic_cast<MusicModule*>(core->FindModule(LUMADEX_MODULE_MUSIC)) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t PlayEngineSound(GameCore* core, const char* name, uint32_t times, const EventRecord* record)
 {
@@ -39,7 +40,8 @@ std::vector<uint32_t> MakeShadowPixels(const CImageRef& image, int32_t w, int32_
     const int32_t gh = h + 2;
     std::vector<uint32_t> alpha(static_cast<size_t>(gw) * gh, 0);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) alpha[static_cast<size_t>(y + 1) * gw + (x + 1)] = image.AlphaAt(x, y) & 0xff;
+        for (int32_t x = 0; x < w; ++x)
+            alpha[static_cast<size_t>(y + 1) * gw + (x + 1)] = image.AlphaAt(x, y) & 0xff;
     // Summed-area table with a zero row and column in front.
     std::vector<uint64_t> sum(static_cast<size_t>(gw + 1) * (gh + 1), 0);
     auto at = [&](int32_t r, int32_t c) -> uint64_t& { return sum[static_cast<size_t>(r) * (gw + 1) + c]; };
@@ -333,16 +335,35 @@ CPictureObject* CServiceObject::CreatePicture(const ImageRefState* state)
     return picture;
 }
 
-CCanvasObject* CServiceObject::CreateCanvas(int32_t /*width*/, int32_t /*height*/, uint32_t /*backColor*/)
+CCanvasObject* CServiceObject::CreateCanvas(int32_t width, int32_t height, uint32_t backColor)
 {
-    return nullptr;
+    ObjectModule* objects = GetObjectModule();
+    if (!objects) return nullptr;
+    auto* canvas = new CCanvasObject();
+    objects->AddObject(canvas, this);
+    canvas->Create(width, height, backColor, objects->GetTextRenderer());
+    return canvas;
 }
 
 CCanvasObject* CServiceObject::CreateShadow(CPictureObject* picture)
 {
     if (!picture) return nullptr;
-    return CreateCanvas(picture->GetImageRef().GetWidth() + 2, picture->GetImageRef().GetHeight() + 2,
-                        IMAGE_DEFAULT_COLOR_KEY);
+    const int32_t w = picture->GetImageRef().GetWidth();
+    const int32_t h = picture->GetImageRef().GetHeight();
+    CCanvasObject* canvas = CreateCanvas(w + 2, h + 2, IMAGE_DEFAULT_COLOR_KEY);
+    if (!canvas) return nullptr;
+    // Two pixels right of and below the picture, just behind it.
+    canvas->MoveTo(picture->GetLeft() + w / 2 + 2.0, picture->GetTop() + h / 2 + 2.0);
+    canvas->SetDepth(picture->GetDepth() - 0.0000001);
+    if (picture->IsVisible()) canvas->Show();
+    picture->AddChild(canvas, LINK_BODY);
+    const std::vector<uint32_t> pixels = MakeShadowPixels(picture->GetImageRef(), w, h);
+    uint32_t* target = canvas->GetPixels();
+    if (target && canvas->GetSurfaceWidth() == w + 2 && canvas->GetSurfaceHeight() == h + 2)
+        std::memcpy(target, pixels.data(), pixels.size() * sizeof(uint32_t));
+    if (auto* ref = dynamic_cast<CImageRef*>(canvas->GetImage())) ref->MarkChanged();
+    canvas->Changed();
+    return canvas;
 }
 
 CEngineObject* CServiceObject::FindObjectByName(const char* name)
@@ -409,20 +430,22 @@ void CServiceObject::SetSoundOff(BOOL off)
 
 // Groups and stopping: posted, so they keep their order with the events posted around them.
 
-EventGroup* CServiceObject::BeginGroup()
+EventGroup* CServiceObject::PostNewGroup(uint32_t command)
 {
     ObjectModule* objects = GetObjectModule();
     EventGroup* group = objects ? objects->NewGroup() : nullptr;
-    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_BEGIN_GROUP, ToModuleParam(group), 0);
+    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, command, ToModuleParam(group), 0);
     return group;
+}
+
+EventGroup* CServiceObject::BeginGroup()
+{
+    return PostNewGroup(LUMADEX_CMD_BEGIN_GROUP);
 }
 
 EventGroup* CServiceObject::NextGroup()
 {
-    ObjectModule* objects = GetObjectModule();
-    EventGroup* group = objects ? objects->NewGroup() : nullptr;
-    if (group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_NEXT_GROUP, ToModuleParam(group), 0);
-    return group;
+    return PostNewGroup(LUMADEX_CMD_NEXT_GROUP);
 }
 
 void CServiceObject::EndGroup()
@@ -432,8 +455,7 @@ void CServiceObject::EndGroup()
 
 void CServiceObject::StopGroup(EventGroup* group)
 {
-    if (m_pCore && group)
-        m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_STOP_GROUP, ToModuleParam(group), 0);
+    if (m_pCore && group) m_pCore->PostCommand(LUMADEX_MODULE_OBJECT, LUMADEX_CMD_STOP_GROUP, ToModuleParam(group), 0);
 }
 
 void CServiceObject::StopTimedEventsOf(uint32_t id)
@@ -521,7 +543,7 @@ double WholeMagnitude(double v)
     return t < 0 ? -t : t;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t CServiceObject::MoveToOverTime(CEngineObject* object, int32_t x, int32_t y, double speed, double acceleration,
                                         double limit, const EventRecord* record)
@@ -615,8 +637,7 @@ uint64_t CServiceObject::ResizeTo(CEngineObject* object, int32_t width, int32_t 
     if (!object) return 0;
     TimedEvent* e = NewTimedEvent(object, record, StepResizeTo, MIN_STEP_INTERVAL);
     if (!e) return 0;
-    *e->params.As<ResizeToParams>() =
-        ResizeToParams{width, height, targetWidth, targetHeight, widthStep, heightStep};
+    *e->params.As<ResizeToParams>() = ResizeToParams{width, height, targetWidth, targetHeight, widthStep, heightStep};
     return PostTimedEvent(e);
 }
 

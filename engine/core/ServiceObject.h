@@ -15,6 +15,7 @@
 #include "engine/core/EngineDesktop.h"
 #include "engine/core/EngineObject.h"
 #include "engine/core/InputState.h"
+#include "engine/core/TimedAnimations.h"
 #include "engine/core/TimedEvent.h"
 
 class CCanvasObject;
@@ -24,15 +25,6 @@ class MusicModule;
 class ObjectModule;
 class PaintModule;
 class ResourceModule;
-
-// The least step interval of the animations that take one, in ms.
-constexpr uint32_t MIN_STEP_INTERVAL = 30;
-// Room for the caller's data of CallLater.
-constexpr size_t CALL_LATER_MAX_DATA = 60;
-// Sound names of PlaySoundLater are shorter than this.
-constexpr size_t SOUND_LATER_NAME_SIZE = 32;
-
-using CallLaterFunction = void (*)(void* data);
 
 // The sound operations of the core's music module, shared by the service object and the timed sounds.
 // Without a music module nothing plays and the channel is 0.
@@ -150,18 +142,20 @@ public:
     virtual uint64_t Delay(uint32_t ms, const EventRecord* record);
     virtual uint64_t WaitElapsed(uint32_t ms, const EventRecord* record);
     virtual uint64_t RepeatEvent(uint32_t interval, int32_t count, const EventRecord* record);
-    virtual uint64_t PlayFrames(CPictureObject* picture, int32_t mode, int32_t n, int32_t startFrame,
-                                uint32_t interval, const EventRecord* record);
+    virtual uint64_t PlayFrames(CPictureObject* picture, int32_t mode, int32_t n, int32_t startFrame, uint32_t interval,
+                                const EventRecord* record);
     virtual uint64_t PlaySoundLater(const char* name, int32_t times, const EventRecord* record);
     virtual uint64_t DestroyLater(CEngineObject* object, const EventRecord* record);
     virtual uint64_t ResizeTo(CEngineObject* object, int32_t width, int32_t height, int32_t targetWidth,
                               int32_t targetHeight, int32_t widthStep, int32_t heightStep, const EventRecord* record);
-    virtual uint64_t FlipImage(CPictureObject* picture, int32_t angleStep, int32_t endAngle,
-                               const ImageRefState* other, uint32_t interval, const EventRecord* record);
+    virtual uint64_t FlipImage(CPictureObject* picture, int32_t angleStep, int32_t endAngle, const ImageRefState* other,
+                               uint32_t interval, const EventRecord* record);
     // data is copied (at most CALL_LATER_MAX_DATA bytes; more starts nothing).
     virtual uint64_t CallLater(CallLaterFunction function, const void* data, size_t size);
 
 private:
+    // A new group of the object module, posted with the command; null without an object module.
+    EventGroup* PostNewGroup(uint32_t command);
     TimedEvent* NewTimedEvent(CEngineObject* target, const EventRecord* record, TimedStepFunction step,
                               uint32_t interval);
     uint64_t PostTimedEvent(TimedEvent* event);

@@ -79,7 +79,7 @@ TextRenderer::TextRenderer()
     : m_nHalfAdvance(0), m_style{}, m_entryStyle{}, m_lineStartStyle{}, m_bSourceFailed(false), m_bFontSelected(false),
       m_colorBlue(0), m_colorGreen(0), m_colorRed(0), m_colorAlpha(0), m_pTarget(nullptr), m_nTargetWidth(0),
       m_nTargetHeight(0), m_nPenX(0), m_nLineTop(0), m_nLineHeight(0), m_nLineBottom(0), m_nIndex(0),
-      m_nLineStartIndex(0), m_nLineStartX(0), m_nLineGlyphs(0), m_bLineWrapped(false), m_bDrawingPass(false),
+      m_nLineStartIndex(0), m_nLineStartX(0), m_bLineWrapped(false), m_bDrawingPass(false),
       m_bMeasureOnly(false), m_nWidestX(0), m_nTextBottom(0)
 {
 }
@@ -196,7 +196,6 @@ void TextRenderer::DrawGlyph(const char* character, int length, int y)
         m_nLineHeight = size;
         m_nLineBottom = m_nLineTop + size;
     }
-    ++m_nLineGlyphs;
     const bool visible = !(length == 1 && character[0] == ' ') || m_style.underline;
     GlyphSource* source = Source();
     if (m_bDrawingPass && m_pTarget && visible && source && m_pCell && size > 0 && advance > 0 &&
@@ -236,7 +235,6 @@ void TextRenderer::RewindLine()
 {
     m_nIndex = m_nLineStartIndex;
     m_nPenX = m_nLineStartX;
-    m_nLineGlyphs = 0;
     SetStyle(&m_lineStartStyle);
 }
 
@@ -255,7 +253,6 @@ void TextRenderer::EndLine()
     m_nLineStartIndex = m_nIndex;
     m_bDrawingPass = false;
     m_lineStartStyle = m_style;
-    m_nLineGlyphs = 0;
     m_bLineWrapped = true;
 }
 
@@ -287,7 +284,6 @@ void TextRenderer::DrawText(uint32_t* pixels, int width, int height, int x, int 
     m_nLineHeight = 1;
     m_nLineBottom = m_nLineTop + 1;
     m_nLineStartIndex = 0;
-    m_nLineGlyphs = 0;
     m_bLineWrapped = false;
     m_bDrawingPass = false;
 
@@ -338,8 +334,9 @@ void TextRenderer::DrawText(uint32_t* pixels, int width, int height, int x, int 
                 RestoreEntryStyle();
                 return;
             }
-            // A character that does not fit on a line of its own would wrap forever.
-            if (m_nLineGlyphs == 0 && m_bLineWrapped && !m_bDrawingPass) {
+            // A wrapped line that cannot take the character it starts with would be followed by the same line
+            // again, forever (in the drawing pass too: a leftmargin tag can move the start of a measured line).
+            if (m_bLineWrapped && m_nIndex == m_nLineStartIndex) {
                 RestoreEntryStyle();
                 return;
             }

@@ -114,7 +114,6 @@ private:
     size_t m_nIndex;
     size_t m_nLineStartIndex;
     int m_nLineStartX;
-    int m_nLineGlyphs;   // characters placed on the line in the current pass
     bool m_bLineWrapped; // the line began at the left margin after an earlier one
     bool m_bDrawingPass;
     bool m_bMeasureOnly;

@@ -75,7 +75,7 @@ double Truncate(double v)
     return static_cast<double>(static_cast<int64_t>(v));
 }
 
-}  // namespace
+} // namespace
 
 uint32_t StepMoveTo(CEngineObject* target, TimedEventParams* params, GameCore*, uint32_t)
 {
@@ -210,7 +210,7 @@ int32_t Towards(int32_t value, int32_t target, int32_t step)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t StepResizeTo(CEngineObject* target, TimedEventParams* params, GameCore*, uint32_t)
 {

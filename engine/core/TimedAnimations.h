@@ -10,6 +10,16 @@
 #include "engine/core/EventRecord.h"
 #include "engine/core/TimedEvent.h"
 
+class CEngineObject;
+class GameCore;
+
+// The least step interval of the animations that take one, in ms.
+constexpr uint32_t MIN_STEP_INTERVAL = 30;
+// Room for the caller's data of CallLater.
+constexpr size_t CALL_LATER_MAX_DATA = 60;
+// Sound names of PlaySoundLater are shorter than this.
+constexpr size_t SOUND_LATER_NAME_SIZE = 32;
+
 using CallLaterFunction = void (*)(void* data);
 
 struct BlinkAlphaParams {
@@ -20,7 +30,7 @@ struct BlinkAlphaParams {
 };
 
 struct RotateToParams {
-    double step;  // degrees
+    double step; // degrees
     double target;
 };
 
@@ -34,7 +44,7 @@ struct ShowHideParams {
 };
 
 struct MoveToParams {
-    double speed;  // pixels per step
+    double speed; // pixels per step
     double acceleration;
     double limit;
     double targetX;
@@ -46,13 +56,13 @@ struct DelayParams {
 };
 
 struct WaitElapsedParams {
-    uint32_t postTime;  // core time
+    uint32_t postTime; // core time
     uint32_t delay;
 };
 
 struct RepeatEventParams {
     uint32_t interval;
-    int32_t count;  // <= 0: until stopped
+    int32_t count; // <= 0: until stopped
     uint32_t delivered;
     EventRecord record;
 };
@@ -61,11 +71,11 @@ struct PlayFramesParams {
     int32_t startFrame;
     int32_t mode;
     int32_t n;
-    uint32_t duration;  // ms, or a frame count in FRAMES_STEP
+    uint32_t duration; // ms, or a frame count in FRAMES_STEP
 };
 
 struct PlaySoundLaterParams {
-    char name[32];
+    char name[SOUND_LATER_NAME_SIZE];
     int32_t times;
     EventRecord record;
 };
@@ -90,7 +100,7 @@ struct FlipImageParams {
 
 struct CallLaterParams {
     CallLaterFunction function;
-    uint8_t data[60];
+    uint8_t data[CALL_LATER_MAX_DATA];
 };
 
 // PlayFrames modes.

@@ -683,28 +683,28 @@ BOOL CCardRules::FindSingle(const int32_t* pCards, int nCount, const int32_t*, i
     return TRUE;
 }
 
+BOOL CCardRules::FindSameValue(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
+                               CombinationEntry* pEntry, uint32_t nKind, int nSame) const
+{
+    uint32_t nThreshold;
+    if (!pEntry || !ThresholdFor(pEntry, nKind, 0, &nThreshold)) return FALSE;
+    int v = FindValueWithCountAbove(pCounts, CARD_VALUE_COUNT, nSame, nWild, nThreshold);
+    if (v < 0) return FALSE;
+    FillEntry(pEntry, nKind, nKind, static_cast<uint32_t>(Rank(v, GetLevel())), nSame);
+    FillRunCards(pCards, nCount, pEntry, v, 1, nSame);
+    return TRUE;
+}
+
 BOOL CCardRules::FindPair(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
                           CombinationEntry* pEntry)
 {
-    uint32_t nThreshold;
-    if (!pEntry || !ThresholdFor(pEntry, COMBO_PAIR, 0, &nThreshold)) return FALSE;
-    int v = FindValueWithCountAbove(pCounts, CARD_VALUE_COUNT, 2, nWild, nThreshold);
-    if (v < 0) return FALSE;
-    FillEntry(pEntry, COMBO_PAIR, COMBO_PAIR, static_cast<uint32_t>(Rank(v, GetLevel())), 2);
-    FillRunCards(pCards, nCount, pEntry, v, 1, 2);
-    return TRUE;
+    return FindSameValue(pCards, nCount, pCounts, nWild, pEntry, COMBO_PAIR, 2);
 }
 
 BOOL CCardRules::FindTriple(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
                             CombinationEntry* pEntry)
 {
-    uint32_t nThreshold;
-    if (!pEntry || !ThresholdFor(pEntry, COMBO_TRIPLE, 0, &nThreshold)) return FALSE;
-    int v = FindValueWithCountAbove(pCounts, CARD_VALUE_COUNT, 3, nWild, nThreshold);
-    if (v < 0) return FALSE;
-    FillEntry(pEntry, COMBO_TRIPLE, COMBO_TRIPLE, static_cast<uint32_t>(Rank(v, GetLevel())), 3);
-    FillRunCards(pCards, nCount, pEntry, v, 1, 3);
-    return TRUE;
+    return FindSameValue(pCards, nCount, pCounts, nWild, pEntry, COMBO_TRIPLE, 3);
 }
 
 BOOL CCardRules::FindTriplePair(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
@@ -753,34 +753,31 @@ BOOL RunFits(const int32_t* pCounts, int nStart, int nLength, int nPer, int nWil
 }
 } // namespace
 
-BOOL CCardRules::FindPairRun(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
-                             CombinationEntry* pEntry, int nLength)
+BOOL CCardRules::FindSameValueRun(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
+                                  CombinationEntry* pEntry, int nLength, uint32_t nKind, int nPer) const
 {
     uint32_t nThreshold;
-    if (!pEntry || nLength < 2 || !ThresholdFor(pEntry, COMBO_PAIR_RUN, 2 * nLength, &nThreshold)) return FALSE;
+    if (!pEntry || nLength < 2 || !ThresholdFor(pEntry, nKind, nPer * nLength, &nThreshold)) return FALSE;
     for (int s = 2; s <= 14 - nLength; s++) {
         uint32_t nValue = static_cast<uint32_t>(Rank(s, NO_PROMOTION) + 1000 * nLength);
-        if (nValue <= nThreshold || !RunFits(pCounts, s, nLength, 2, nWild)) continue;
-        FillEntry(pEntry, COMBO_PAIR_RUN, COMBO_PAIR_RUN, nValue, 2 * nLength);
-        FillRunCards(pCards, nCount, pEntry, s, nLength, 2);
+        if (nValue <= nThreshold || !RunFits(pCounts, s, nLength, nPer, nWild)) continue;
+        FillEntry(pEntry, nKind, nKind, nValue, nPer * nLength);
+        FillRunCards(pCards, nCount, pEntry, s, nLength, nPer);
         return TRUE;
     }
     return FALSE;
 }
 
+BOOL CCardRules::FindPairRun(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
+                             CombinationEntry* pEntry, int nLength)
+{
+    return FindSameValueRun(pCards, nCount, pCounts, nWild, pEntry, nLength, COMBO_PAIR_RUN, 2);
+}
+
 BOOL CCardRules::FindTripleRun(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
                                CombinationEntry* pEntry, int nLength)
 {
-    uint32_t nThreshold;
-    if (!pEntry || nLength < 2 || !ThresholdFor(pEntry, COMBO_TRIPLE_RUN, 3 * nLength, &nThreshold)) return FALSE;
-    for (int s = 2; s <= 14 - nLength; s++) {
-        uint32_t nValue = static_cast<uint32_t>(Rank(s, NO_PROMOTION) + 1000 * nLength);
-        if (nValue <= nThreshold || !RunFits(pCounts, s, nLength, 3, nWild)) continue;
-        FillEntry(pEntry, COMBO_TRIPLE_RUN, COMBO_TRIPLE_RUN, nValue, 3 * nLength);
-        FillRunCards(pCards, nCount, pEntry, s, nLength, 3);
-        return TRUE;
-    }
-    return FALSE;
+    return FindSameValueRun(pCards, nCount, pCounts, nWild, pEntry, nLength, COMBO_TRIPLE_RUN, 3);
 }
 
 BOOL CCardRules::FindPlane(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,

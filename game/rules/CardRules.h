@@ -185,6 +185,12 @@ protected:
                       int nPer) const;
     BOOL BeginTry(const int32_t* pCards, int nCount, CombinationList* pList, int32_t* pCounts, int* pWild,
                   CombinationEntry** ppEntry) const;
+    // nSame cards of one value (a pair or a triple) above the entry's value.
+    BOOL FindSameValue(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild, CombinationEntry* pEntry,
+                       uint32_t nKind, int nSame) const;
+    // nLength consecutive values of nPer cards each (a pair run or a triple run) above the entry's value.
+    BOOL FindSameValueRun(const int32_t* pCards, int nCount, const int32_t* pCounts, int nWild,
+                          CombinationEntry* pEntry, int nLength, uint32_t nKind, int nPer) const;
 
     int m_nCardCount;
     int m_nDeckCount;

@@ -74,14 +74,36 @@ struct ServerTransport::Impl {
     std::vector<ServerRequest> requests;
     DWORD dwNextId = 1;
 
+    // The handlers may be replaced while the thread runs; each is copied out under this lock and called
+    // without it, so a handler may set handlers itself.
+    mutable std::mutex handlerLock;
     std::map<DWORD, RequestHandler> handlers;
     RequestHandler defaultHandler = DefaultReply;
     ConnectionHandler onOpen, onClose;
     LogHandler log;
 
+    template <class F> F Copy(const F& f) const
+    {
+        std::lock_guard<std::mutex> guard(handlerLock);
+        return f;
+    }
+    RequestHandler HandlerFor(DWORD dwMessageId) const
+    {
+        std::lock_guard<std::mutex> guard(handlerLock);
+        auto it = handlers.find(dwMessageId);
+        return it != handlers.end() ? it->second : defaultHandler;
+    }
     void Log(const std::string& line)
     {
-        if (log) log(line);
+        if (LogHandler f = Copy(log)) f(line);
+    }
+    void NotifyOpen(DWORD dwId)
+    {
+        if (ConnectionHandler f = Copy(onOpen)) f(dwId);
+    }
+    void NotifyClose(DWORD dwId)
+    {
+        if (ConnectionHandler f = Copy(onClose)) f(dwId);
     }
     void Wake()
     {
@@ -192,7 +214,7 @@ void ServerTransport::Stop()
         d.delayed.clear();
     }
     for (DWORD id : ids)
-        if (d.onClose) d.onClose(id);
+        d.NotifyClose(id);
     ::close(d.listenFd);
     ::close(d.wakeFds[0]);
     ::close(d.wakeFds[1]);
@@ -207,22 +229,26 @@ USHORT ServerTransport::GetPort() const
 
 void ServerTransport::SetHandler(DWORD dwMessageId, RequestHandler handler)
 {
+    std::lock_guard<std::mutex> guard(m_pImpl->handlerLock);
     m_pImpl->handlers[dwMessageId] = std::move(handler);
 }
 
 void ServerTransport::SetDefaultHandler(RequestHandler handler)
 {
+    std::lock_guard<std::mutex> guard(m_pImpl->handlerLock);
     m_pImpl->defaultHandler = handler ? std::move(handler) : RequestHandler(DefaultReply);
 }
 
 void ServerTransport::SetConnectionHandlers(ConnectionHandler onOpen, ConnectionHandler onClose)
 {
+    std::lock_guard<std::mutex> guard(m_pImpl->handlerLock);
     m_pImpl->onOpen = std::move(onOpen);
     m_pImpl->onClose = std::move(onClose);
 }
 
 void ServerTransport::SetLogHandler(LogHandler log)
 {
+    std::lock_guard<std::mutex> guard(m_pImpl->handlerLock);
     m_pImpl->log = std::move(log);
 }
 
@@ -444,7 +470,7 @@ void ServerTransport::Impl::Accept()
         Log("connection " + std::to_string(dwId) + " accepted");
         if (!options.bRequireGreeting) {
             changed.notify_all();
-            if (onOpen) onOpen(dwId);
+            NotifyOpen(dwId);
         }
     }
 }
@@ -477,7 +503,7 @@ void ServerTransport::Impl::OnReadable(Connection& c)
             c.bGreeted = true;
         }
         changed.notify_all();
-        if (onOpen) onOpen(c.dwId);
+        NotifyOpen(c.dwId);
     }
     if (c.bGreeted) {
         std::vector<AssembledMessage> done;
@@ -519,8 +545,7 @@ void ServerTransport::Impl::OnRequest(Connection& c, AssembledMessage& message)
     }
     changed.notify_all();
 
-    auto it = handlers.find(request.dwMessageId);
-    ServerReply reply = it != handlers.end() ? it->second(request) : defaultHandler(request);
+    ServerReply reply = HandlerFor(request.dwMessageId)(request);
     if (!request.bNeedReply || !reply.bSend) return;
     std::lock_guard<std::mutex> guard(lock);
     Units units = Encode(c, FRAGMENT_TYPE_RESPONSE, request.dwSequence, reply.dwResultCode, reply.body.data(),
@@ -565,5 +590,5 @@ void ServerTransport::Impl::CloseConnection(DWORD dwId)
     }
     Log("connection " + std::to_string(dwId) + " closed");
     changed.notify_all();
-    if (onClose) onClose(dwId);
+    NotifyClose(dwId);
 }

@@ -70,11 +70,13 @@ TEST_F(AnimationTest, FadeToRaisesByItsStepClampsAndFinishesAStepLater)
         if (!doneAt && sprite->Count(DONE)) doneAt = bench.Now();
     });
     ASSERT_EQ(seen.size(), 11u);
-    for (size_t i = 0; i < 10; ++i) EXPECT_NEAR(seen[i].value, 0.1 * (i + 1), 1e-9) << i;
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(seen[i].value, 0.1 * (i + 1), 1e-9) << i;
     EXPECT_LT(seen[9].value, 1.0);
     EXPECT_EQ(seen[10].value, 1.0);
     // An interval of 0 is raised to 30 ms.
-    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].at - seen[i - 1].at, 30u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].at - seen[i - 1].at, 30u);
     EXPECT_EQ(doneAt, seen[10].at + 30);
     EXPECT_EQ(sprite->Count(DONE), 1);
 }
@@ -102,7 +104,8 @@ TEST_F(AnimationTest, BlinkAlphaBouncesAndFinishesAtTheThirdPushAboveTheTop)
     // Pushes above the top come at the first, sixth and eleventh steps and leave the alpha at 1.0.
     const double expected[] = {0.75, 0.5, 0.75, 1.0, 0.75, 0.5, 0.75, 1.0};
     ASSERT_EQ(seen.size(), std::size(expected));
-    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].value, expected[i]) << i;
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].value, expected[i]) << i;
     // Steps are 60 ms apart (50 on a 15 ms update grid); the first change is the second step.
     EXPECT_EQ(doneAt, seen[0].at + 9 * 60);
     EXPECT_EQ(sprite->GetAlpha(), 1.0);
@@ -149,7 +152,7 @@ TEST_F(AnimationTest, MoveToOverTimeInWholePixelsWithAccelerationAndLimit)
 {
     struct Case {
         double speed, acceleration, limit;
-        std::vector<double> xs;  // after the first three steps
+        std::vector<double> xs; // after the first three steps
     };
     const Case cases[] = {
         {2.7, 0.0, 0.0, {102, 104, 106}},
@@ -195,18 +198,23 @@ TEST_F(AnimationTest, DelayCountsFromItsFirstRunAndWaitElapsedFromPosting)
     TestSprite* b = bench.AddSprite(0, 0, 1, 1);
     EventRecord ra = MakeEventRecord(a->GetId(), DONE);
     EventRecord rb = MakeEventRecord(b->GetId(), DONE);
+    TestSprite* c = bench.AddSprite(0, 0, 1, 1);
+    EventRecord rc = MakeEventRecord(c->GetId(), DONE);
     ASSERT_NE(root->Delay(0, &done), 0u);
     ASSERT_NE(root->Delay(100, &ra), 0u);
     ASSERT_NE(root->WaitElapsed(100, &rb), 0u);
-    uint32_t at0 = 0, atA = 0, atB = 0;
+    ASSERT_NE(root->WaitElapsed(0, &rc), 0u);
+    uint32_t at0 = 0, atA = 0, atB = 0, atC = 0;
     Ticks(300, [&] {
         if (!at0 && sprite->Count(DONE)) at0 = bench.Now();
         if (!atA && a->Count(DONE)) atA = bench.Now();
         if (!atB && b->Count(DONE)) atB = bench.Now();
+        if (!atC && c->Count(DONE)) atC = bench.Now();
     });
-    EXPECT_EQ(at0, 15u);   // the first update
-    EXPECT_EQ(atA, 120u);  // first run at 15, the next once 100 ms have passed
-    EXPECT_EQ(atB, 105u);  // the first update more than 100 ms after posting at 0
+    EXPECT_EQ(at0, 15u);  // the first update
+    EXPECT_EQ(atC, 15u);  // the first update at least 1 ms after posting
+    EXPECT_EQ(atA, 120u); // first run at 15, the next once 100 ms have passed
+    EXPECT_EQ(atB, 105u); // the first update more than 100 ms after posting at 0
 }
 
 TEST_F(AnimationTest, InASequenceDelayCountsFromTheReleaseAndWaitElapsedFromPosting)
@@ -242,8 +250,8 @@ TEST_F(AnimationTest, GroupsRunOneAfterAnother)
     EventRecord ra = MakeEventRecord(a->GetId(), DONE);
     EventRecord rb = MakeEventRecord(b->GetId(), DONE);
     root->BeginGroup();
-    root->FadeTo(a, -0.5, 0.0, 30, &ra);           // three steps
-    root->MoveToOverTime(b, 160, 200, 10, 0, 0, &rb);  // six steps
+    root->FadeTo(a, -0.5, 0.0, 30, &ra);              // three steps
+    root->MoveToOverTime(b, 160, 200, 10, 0, 0, &rb); // six steps
     root->NextGroup();
     root->FadeTo(c, -0.25, 0.0, 30, &done);
     root->EndGroup();
@@ -277,6 +285,7 @@ TEST_F(AnimationTest, StopGroupStopsItsLaterStagesWithoutCompletions)
 
 uint32_t g_repeatDelivered = 0;
 CRectPanelObject* g_repeatRoot = nullptr;
+TestSprite* g_victim = nullptr;
 
 TEST_F(AnimationTest, RepeatEventDeliversExactlyItsCountOnTheInterval)
 {
@@ -284,7 +293,8 @@ TEST_F(AnimationTest, RepeatEventDeliversExactlyItsCountOnTheInterval)
     ASSERT_NE(root->RepeatEvent(100, 3, &tick), 0u);
     std::vector<uint32_t> at;
     Ticks(1000, [&] {
-        while (at.size() < static_cast<size_t>(sprite->Count(555))) at.push_back(bench.Now());
+        while (at.size() < static_cast<size_t>(sprite->Count(555)))
+            at.push_back(bench.Now());
     });
     EXPECT_EQ(at, (std::vector<uint32_t>{120, 225, 330}));
 }
@@ -293,7 +303,7 @@ TEST_F(AnimationTest, RepeatEventCatchesUpAfterAStallButNeverPassesItsCount)
 {
     const EventRecord tick = MakeEventRecord(sprite->GetId(), 555);
     ASSERT_NE(root->RepeatEvent(100, 3, &tick), 0u);
-    bench.Step(15);  // the first run, nothing due yet
+    bench.Step(15); // the first run, nothing due yet
     EXPECT_EQ(sprite->Count(555), 0);
     bench.CoreBench().TickAt(15 + 350);
     EXPECT_EQ(sprite->Count(555), 3);
@@ -331,6 +341,28 @@ TEST_F(AnimationTest, RepeatEventStopsWhenItsHandlerDestroysTheTarget)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST_F(AnimationTest, AnEventWhoseTargetAnotherCompletionDestroyedNeverSteps)
+{
+    TestSprite* victim = bench.AddSprite(200, 200, 10, 10);
+    int destroyed = 0;
+    victim->m_pDestroyed = &destroyed;
+    victim->SetAlpha(0.0);
+    g_repeatRoot = root;
+    g_victim = victim;
+    sprite->m_fnOnEvent = [](TestSprite*, const EventRecord* r) {
+        if (r->code == DONE) g_repeatRoot->RemoveObject(g_victim, FALSE);
+    };
+    // The delay comes first in the list, so its completion destroys the victim while the victim's fade is
+    // still ahead in the same walk.
+    ASSERT_NE(root->Delay(0, &done), 0u);
+    ASSERT_NE(root->FadeTo(victim, 0.1, 1.0, 30, nullptr), 0u);
+    bench.Step(15);
+    EXPECT_EQ(sprite->Count(DONE), 1);
+    EXPECT_EQ(destroyed, 1);
+    bench.Step(200);
+    EXPECT_EQ(bench.Objects().CountTimedEvents(), 0u);
+}
+
 class PictureAnimationTest : public AnimationTest {
 protected:
     PictureAnimationTest() : frames(2, 40, 30, 4, 100), back(3, 40, 30, 1, 0)
@@ -366,8 +398,52 @@ TEST_F(PictureAnimationTest, PlayFramesLoopOnceEndsOnTheLastFrameOfTheCycle)
         if (!doneAt && sprite->Count(DONE)) doneAt = bench.Now();
     });
     EXPECT_EQ(next, std::size(probes));
-    EXPECT_EQ(doneAt, 435u);  // the first step at an elapsed 400 ms or more
+    EXPECT_EQ(doneAt, 435u); // the first step at an elapsed 400 ms or more
     EXPECT_EQ(picture->GetFrame(), 3u);
+}
+
+TEST_F(PictureAnimationTest, PlayFramesAheadAndTimedFollowTheClockAndEndAsTheirModeSays)
+{
+    struct Probe {
+        uint32_t at;
+        uint32_t frame;
+    };
+    struct Case {
+        int32_t mode;
+        int32_t n;
+        int32_t start;
+        std::vector<Probe> probes; // times from posting
+        uint32_t doneAt;
+        uint32_t lastFrame;
+    };
+    // Steps every 30 ms from 15 whatever interval is asked for; 100 ms a frame.
+    const Case cases[] = {
+        // Two frames ahead of frame 0 take 200 ms; it ends on the frame the time shows.
+        {FRAMES_AHEAD, 2, 0, {{15, 0}, {135, 1}}, 225, 2},
+        // 250 ms counted from start frame 1, then frame 250 modulo the four frames.
+        {FRAMES_TIMED, 250, 1, {{15, 1}, {135, 2}, {255, 3}}, 285, 2},
+    };
+    for (const Case& c : cases) {
+        ImageRefState s = frames.State();
+        CPictureObject* p = root->CreatePicture(&s);
+        ASSERT_NE(p, nullptr);
+        const int before = sprite->Count(DONE);
+        const uint32_t begin = bench.Now();
+        ASSERT_NE(root->PlayFrames(p, c.mode, c.n, c.start, 5, &pictureDone), 0u);
+        size_t next = 0;
+        uint32_t doneAt = 0;
+        Ticks(600, [&] {
+            const uint32_t t = bench.Now() - begin;
+            if (next < c.probes.size() && t == c.probes[next].at) {
+                EXPECT_EQ(p->GetFrame(), c.probes[next].frame) << "mode " << c.mode << " at " << t;
+                ++next;
+            }
+            if (!doneAt && sprite->Count(DONE) > before) doneAt = t;
+        });
+        EXPECT_EQ(next, c.probes.size()) << "mode " << c.mode;
+        EXPECT_EQ(doneAt, c.doneAt) << "mode " << c.mode;
+        EXPECT_EQ(p->GetFrame(), c.lastFrame) << "mode " << c.mode;
+    }
 }
 
 TEST_F(PictureAnimationTest, PlayFramesSetStepAndAnInvalidImage)
@@ -377,7 +453,7 @@ TEST_F(PictureAnimationTest, PlayFramesSetStepAndAnInvalidImage)
     EXPECT_EQ(picture->GetFrame(), 2u);
     ASSERT_NE(root->PlayFrames(picture, FRAMES_STEP, 3, 0, 40, &pictureDone), 0u);
     bench.Step(300);
-    EXPECT_EQ(picture->GetFrame(), 1u);  // 2, then three steps on, wrapping
+    EXPECT_EQ(picture->GetFrame(), 1u); // 2, then three steps on, wrapping
     EXPECT_EQ(sprite->Count(DONE), 1);
 
     // A picture whose record was freed and replaced finishes at once.
@@ -529,4 +605,4 @@ TEST_F(AnimationTest, PostersWithoutATargetStartNothing)
     EXPECT_EQ(root->GetMinStepInterval(), 30u);
 }
 
-}  // namespace
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,15 @@ TEST_F(CanvasObjectTest, LinesAndRectangles)
     v->DrawLine(0, 0, 0, 3);
     EXPECT_EQ(CountSet(*v), 4);
 
+    // Far ends: only the part on the surface is drawn, and the call ends.
+    auto far = Make(6, 6);
+    far->SetColor(0xFFFFFF, 1.0);
+    far->DrawLine(2, INT32_MIN, 2, INT32_MAX);
+    far->DrawLine(INT32_MIN, 4, INT32_MAX, 4);
+    EXPECT_EQ(CountSet(*far), 11);
+    far->DrawLine(-1000000000, -1000000000, 1000000000, 1000000000);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Px(*far, i, i), 0xFFFFFFFFu) << i;
+
     auto r = Make(6, 6);
     r->SetColor(0x0000FF, 1.0);
     r->DrawRect(2, 0, 2, 5, FALSE);
@@ -195,6 +205,24 @@ TEST_F(CanvasObjectTest, ThreePartsAndStretchedFrames)
     EXPECT_EQ(Px(*s, 0, 2), 0xFF000003u);
     EXPECT_EQ(Px(*s, 0, 3), 0xFF000004u);
     EXPECT_EQ(Px(*s, 0, 4), 0xFF000005u);
+
+    // Along the width, a state 4 wide of a 9-wide image: caps of 2 columns from the state, the middle from
+    // column 2 to the image's width less both caps.
+    OwnedImage row;
+    testimages::MakeRgba(row.get(), 9, 1,
+                         {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u, 0xFF000006u, 0xFF000007u,
+                          0xFF000008u, 0xFF000009u});
+    ImageRefState narrow = state(row.get());
+    narrow.width = 4;
+    auto wide = Make(12, 1);
+    wide->DrawStretchedHorizontal(narrow);
+    const uint32_t across[] = {1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 3, 4};
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(Px(*wide, x, 0), 0xFF000000u | across[x]) << x;
+    auto small = Make(3, 1);
+    small->DrawStretchedHorizontal(narrow);
+    EXPECT_EQ(Px(*small, 0, 0), 0xFF000001u);
+    EXPECT_EQ(Px(*small, 1, 0), 0xFF000002u);
+    EXPECT_EQ(Px(*small, 2, 0), 0xFF000004u);
 }
 
 TEST_F(CanvasObjectTest, SurfaceResizeScalesThePictureAndResetsTheKey)
@@ -263,6 +291,35 @@ TEST_F(CanvasObjectTest, TextLinesStopAtTheBottomAndShowTheCutWithoutHalfCharact
     c->Clear();
     c->DrawTextLines("abcdefghABCDEFGHxyz", 0);
     EXPECT_EQ(drawn, "abcdefghABCDE...");
+}
+
+TEST_F(CanvasObjectTest, FittingTheHeightToTextResizesObjectAndSurface)
+{
+    auto c = Make(40, 10);
+    c->SetFont(10, 400, "");
+    int32_t one = c->MeasureText("ab", 40);
+    int32_t three = c->MeasureText("abcdefghABCDEFGHxyz", 40);
+    EXPECT_GT(three, one);
+    c->FitHeightToText("abcdefghABCDEFGHxyz", 40);
+    EXPECT_EQ(c->GetHeight(), static_cast<double>(three));
+    EXPECT_EQ(c->GetSurfaceHeight(), three);
+    EXPECT_EQ(c->GetSurfaceWidth(), 40);
+    // The renderer's own style is put back after every use.
+    TextStyle after;
+    renderer.GetStyle(&after);
+    EXPECT_NE(after.size, 10);
+}
+
+TEST_F(CanvasObjectTest, FitTextDrawsTheFittedCaption)
+{
+    auto c = Make(80, 30);
+    drawn.clear();
+    c->FitText("\xC8\xB7\xB6\xA8", 0, 0, 0);
+    EXPECT_EQ(drawn, "\xC8\xB7\xB6\xA8");
+    TextStyle style;
+    c->GetTextStyle(&style);
+    EXPECT_GT(style.size, 0);
+    EXPECT_GT(CountSet(*c), 0);
 }
 
 // The stored picture: ASCII PPM (P3) of what reaches the window.

@@ -54,9 +54,6 @@ TEST(EventRecordTest, ParametersCarryWholePointersAndCodesAreClassified)
     EXPECT_TRUE(IsInputEventCode(LUMADEX_EVENT_FOCUS_LOST));
     EXPECT_FALSE(IsInputEventCode(LUMADEX_EVENT_INPUT_END));
     EXPECT_FALSE(IsInputEventCode(LUMADEX_EVENT_FIRST));
-    EXPECT_TRUE(IsBlockFreeingEventCode(LUMADEX_EVENT_SYSTEM_NOTE));
-    EXPECT_TRUE(IsBlockFreeingEventCode(LUMADEX_EVENT_FREE_PARAM));
-    EXPECT_FALSE(IsBlockFreeingEventCode(LUMADEX_EVENT_HIDE));
     EventParam block = AllocEventBlock(32);
     FreeEventBlock(block); // ASan checks the pairing
     FreeEventBlock(0);

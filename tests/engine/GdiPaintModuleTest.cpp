@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CCanvasObject.h"
 #include "engine/support/HeadlessPaint.h"
 #include "engine/support/TestImages.h"
 
@@ -153,6 +154,35 @@ TEST(GdiPaintModuleTest, DrawToBackgroundPlacesTheImageByItsTopLeft)
     h.Paint().GetBackgroundSurface(&s);
     EXPECT_EQ(s.pixels[1 * 8 + 5], 0xFF000001u);
     EXPECT_EQ(s.pixels[2 * 8 + 6], 0xFF000004u);
+}
+
+TEST(GdiPaintModuleTest, CanvasInTheSceneReachesTheWindowAndIsFreedWithIt)
+{
+    HeadlessPaint h(64, 48, 0, true);
+    h.Paint().FillBackground(0x00FF00);
+    TextRenderer renderer;
+    auto* canvas = new CCanvasObject;
+    h.Objects()->AddObject(canvas, nullptr);
+    ASSERT_TRUE(canvas->Create(20, 10, 0x0000FF, &renderer));
+    canvas->SetPixel(0, 0, 0xff00ff);
+    canvas->MoveTo(32, 24);
+    canvas->Show();
+    canvas->Changed();
+    h.Objects()->RedrawAll();
+    h.Bench().Step(40);
+    h.Bench().Core().SendCommand(LUMADEX_MODULE_PAINT, LUMADEX_CMD_PRESENT, 0, 0);
+    GdiSurface shown;
+    ASSERT_TRUE(platform::ReadWindowPixels(h.Window(), &shown));
+    // The red canvas centred on (32, 24) covers (22, 19) to (41, 28); an opaque pixel of a surface with alpha
+    // blends as S x 255 >> 8.
+    EXPECT_EQ(shown.GetPixel(32, 24), 0xFE0000u);
+    EXPECT_EQ(shown.GetPixel(41, 28), 0xFE0000u);
+    EXPECT_EQ(shown.GetPixel(22, 19), 0x00FF00u);  // its transparent corner
+    EXPECT_EQ(shown.GetPixel(42, 24), 0x00FF00u);
+    EXPECT_EQ(shown.GetPixel(5, 5), 0x00FF00u);
+    // Destroyed by the object module: the paint module frees the surface (the leak check sees to it).
+    h.Objects()->DestroyObject(canvas->GetId());
+    h.Bench().Step(40);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ class RecordingRoot : public CRectPanelObject {
 public:
     void OnCreate() override { ++created; }
     void OnViewResized() override { ++resized; }
-    void OnCopyData(COPYDATASTRUCT* data) override { copied.assign(static_cast<const char*>(data->lpData), data->cbData); }
+    void OnCopyData(COPYDATASTRUCT* data) override
+    {
+        copied.assign(static_cast<const char*>(data->lpData), data->cbData);
+    }
     int created = 0;
     int resized = 0;
     std::string copied;
@@ -132,6 +135,21 @@ TEST_F(HostWindowTest, StartLoadsTheFiveModulesInOrder)
                                                "input init"};
     EXPECT_EQ(trace.events, expected);
     EXPECT_EQ(wnd->GetCore().GetModuleCount(), 5u);
+    // All enabled; the object and music modules are the ones not protected.
+    const struct {
+        uint32_t id;
+        BOOL protect;
+    } loads[] = {{LUMADEX_MODULE_RESOURCE, TRUE},
+                 {LUMADEX_MODULE_OBJECT, FALSE},
+                 {LUMADEX_MODULE_PAINT, TRUE},
+                 {LUMADEX_MODULE_MUSIC, FALSE},
+                 {LUMADEX_MODULE_INPUT, TRUE}};
+    for (const auto& load : loads) {
+        EngineModule* module = wnd->GetCore().FindModule(load.id);
+        ASSERT_NE(module, nullptr) << load.id;
+        EXPECT_TRUE(module->GetFlags() & MODULE_FLAG_ENABLED) << load.id;
+        EXPECT_EQ(module->IsProtected(), load.protect) << load.id;
+    }
     // The core's run log was started with the window.
     EXPECT_NE(folder.Read("GameRun.log").find("GameCore Start"), std::string::npos);
     EXPECT_EQ(wnd->GetCore().GetMainWnd(), wnd->m_hWnd);
@@ -262,7 +280,13 @@ TEST_F(HostWindowTest, TheTimerTicksTheEngineAndStopsWithTheWindow)
     auto* root = new RecordingRoot();
     wnd->Start(root, nullptr);
     Pump();
-    for (int i = 0; i < 10; ++i) {
+    platform::AdvanceTestClock(4);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 0);
+    platform::AdvanceTestClock(1);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 1);
+    for (int i = 1; i < 10; ++i) {
         platform::AdvanceTestClock(5);
         Pump();
     }
@@ -328,4 +352,17 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
     EXPECT_EQ(root->GetViewHeight(), 300);
 }
 
-}  // namespace
+TEST_F(HostWindowTest, AHostWindowObjectDeletedWithItsWindowOpenTakesTheEngineDown)
+{
+    auto wnd = std::make_unique<CountingWnd>();
+    const RECT rc{0, 0, 200, 100};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    wnd->Start(new RecordingRoot(), nullptr);
+    const HWND hWnd = wnd->m_hWnd;
+    wnd.reset();
+    EXPECT_FALSE(IsWindow(hWnd));
+    platform::AdvanceTestClock(100);
+    Pump();
+}
+
+} // namespace

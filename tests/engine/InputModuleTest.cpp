@@ -316,6 +316,21 @@ TEST_F(InputModuleTest, LosingTheWindowFocusWhileDraggingEndsThePress)
     EXPECT_EQ(button->Count(LUMADEX_EVENT_FIRST_PRESS), 1);
 }
 
+TEST_F(InputModuleTest, LosingTheWindowFocusFreesAConfinedPointer)
+{
+    TestSprite* slider = bench.AddSprite(500, 300, 40, 40);
+    slider->SetClipRect(480, 280, 520, 320);
+    slider->AddFlags(OBJECT_FLAG_CONFINE_CURSOR);
+    slider->MakeDraggable(TRUE);
+    bench.MouseMove(500, 300);
+    bench.LeftDown(500, 300);
+    ASSERT_TRUE(bench.Desktop().m_bClipped);
+    EXPECT_EQ(bench.Desktop().m_rcClip.left, 480);
+    input.OnKillFocus();
+    bench.Deliver();
+    EXPECT_EQ(bench.Desktop().m_rcClip.left, enginebench::ScriptedDesktop::FREE.left);
+}
+
 TEST_F(InputModuleTest, RefusedInputRaisesOnlyTheFirstPress)
 {
     bench.MouseMove(100, 100);
@@ -421,6 +436,43 @@ TEST_F(InputModuleTest, EventRecordsAndStatesReturnToTheirPools)
     EXPECT_EQ(input.GetStatePool().GetFreeBytes(), states);
     EXPECT_EQ(input.GetEventPool().GetBlockCount(), blocks);
     EXPECT_EQ(listener->Count(LUMADEX_EVENT_MOUSE_MOVE), 400);
+}
+
+TEST_F(InputModuleTest, OnlyWhatWasHandedOutGoesBackAndOnlyOnce)
+{
+    TestSprite* told = bench.Add(new TestSprite(false));
+    told->m_bStates = false;
+    TestSprite* clickable = bench.AddSprite(500, 300, 40, 40);
+    clickable->Bind(LUMADEX_EVENT_LCLICK, told->GetId(), 80000146, 0, 0);
+    bench.MouseMove(500, 300);
+    input.OnLButtonDown(500, 300, 0);
+    input.OnLButtonUp(500, 300, 0);
+    bench.Step(240);
+    ASSERT_EQ(told->m_vecEvents.size(), 1u);
+    // A subscription's own param2 that happens to be the address of a state piece is not the module's to free.
+    const EventParam stateAddress = told->m_vecEvents[0].param2;
+    clickable->Bind(LUMADEX_EVENT_LCLICK, told->GetId(), 80000147, 0, stateAddress);
+    const uint32_t events = input.GetEventPool().GetFreeBytes();
+    const uint32_t states = input.GetStatePool().GetFreeBytes();
+    input.OnLButtonDown(500, 300, 0);
+    input.OnLButtonUp(500, 300, 0);
+    bench.Deliver();
+    ASSERT_EQ(told->m_vecEvents.size(), 3u);
+    EXPECT_EQ(told->m_vecEvents[2].param2, stateAddress);
+    bench.Step(240);
+    EXPECT_EQ(input.GetEventPool().GetFreeBytes(), events);
+    EXPECT_EQ(input.GetStatePool().GetFreeBytes(), states);
+    // A record handed back a second time is ignored.
+    static const EventRecord* s_pDelivered;
+    s_pDelivered = nullptr;
+    told->m_fnOnEvent = [](TestSprite*, const EventRecord* record) { s_pDelivered = record; };
+    input.OnLButtonDown(500, 300, 0);
+    input.OnLButtonUp(500, 300, 0);
+    bench.Step(240);
+    ASSERT_NE(s_pDelivered, nullptr);
+    input.HandleCommand(LUMADEX_CMD_RELEASE_INPUT_EVENT, ToModuleParam(s_pDelivered), 0);
+    EXPECT_EQ(input.GetEventPool().GetFreeBytes(), events);
+    EXPECT_EQ(input.GetStatePool().GetFreeBytes(), states);
 }
 
 TEST(InputWithoutObjectsTest, RaisesNothingWithoutAnObjectModule)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
@@ -210,13 +211,19 @@ TEST_F(ObjectModuleTest, DispatchedAtOncePostedAtTheNextUpdateInOrder)
     EventRecord posted1 = MakeEventRecord(receiver->GetId(), 80000001, 1);
     EventRecord posted2 = MakeEventRecord(receiver->GetId(), 80000002, 2);
     EventRecord now = MakeEventRecord(receiver->GetId(), 80000003, 3);
+    // The handler of the dispatched event posts one more, which waits behind the two posted before.
+    receiver->m_fnOnEvent = [](TestSprite* self, const EventRecord* record) {
+        if (record->code != 80000003) return;
+        EventRecord more = MakeEventRecord(self->GetId(), 80000004);
+        self->PostEvent(&more);
+    };
     EXPECT_EQ(sender->PostEvent(&posted1), 1u);
     posted1.code = 80000009; // the caller's record is copied
     EXPECT_EQ(sender->PostEvent(&posted2), 1u);
     EXPECT_EQ(sender->DispatchEvent(&now), 1u);
     EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003}));
     bench.Deliver();
-    EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003, 80000001, 80000002}));
+    EXPECT_EQ(receiver->Codes(), (std::vector<uint32_t>{80000003, 80000001, 80000002, 80000004}));
 
     EventRecord nobody = MakeEventRecord(0, 80000001);
     EXPECT_EQ(sender->PostEvent(&nobody), 1u);
@@ -244,6 +251,43 @@ TEST_F(ObjectModuleTest, PostedEventForAReceiverDestroyedMeanwhileIsDroppedAndIt
     bench.Deliver();
     EventRecord note2 = MakeEventRecord(777, LUMADEX_EVENT_SYSTEM_NOTE, AllocEventBlock(16));
     EXPECT_EQ(objects.DispatchEvent(&note2), 0u);
+    // Not handed over at all: to nobody, or from an object that is not registered.
+    CEngineObject loose;
+    struct Case {
+        CEngineObject* sender;
+        uint32_t receiver;
+        uint32_t posted;
+    } cases[] = {{sender, 0, 1}, {&loose, sender->GetId(), 0}};
+    for (const Case& c : cases) {
+        EventRecord posted = MakeEventRecord(c.receiver, LUMADEX_EVENT_FREE_PARAM, AllocEventBlock(16));
+        EXPECT_EQ(c.sender->PostEvent(&posted), c.posted);
+        EventRecord dispatched = MakeEventRecord(c.receiver, LUMADEX_EVENT_SYSTEM_NOTE, AllocEventBlock(16));
+        EXPECT_EQ(c.sender->DispatchEvent(&dispatched), 0u);
+    }
+}
+
+TEST_F(ObjectModuleTest, ChangedAndBroadcastReachOnlyTheirLinkedChildren)
+{
+    TestSprite* parent = Sprite(100, 100, 0, 0.0);
+    TestSprite* linked = Sprite(300, 100, 0, 1.0);
+    TestSprite* other = Sprite(500, 100, 0, 2.0);
+    parent->AddChild(linked, LINK_CHANGED | LINK_BROADCAST);
+    parent->AddChild(other, 0);
+    // Hidden without Changed: still filed as shown until the parent's Changed reaches them.
+    linked->Hide();
+    other->Hide();
+    parent->Changed();
+    EXPECT_EQ(objects.FindAtPoint(300, 100), nullptr);
+    EXPECT_EQ(objects.FindAtPoint(500, 100), other);
+
+    EventRecord hello = MakeEventRecord(0, 80000001, 5);
+    parent->BroadcastEvent(&hello);
+    EXPECT_EQ(linked->Codes(), (std::vector<uint32_t>{80000001}));
+    EXPECT_TRUE(other->m_vecEvents.empty());
+    // A block-freeing record would be freed by every receiver: it reaches none, and its block is freed once.
+    EventRecord note = MakeEventRecord(0, LUMADEX_EVENT_FREE_PARAM, AllocEventBlock(16));
+    parent->BroadcastEvent(&note);
+    EXPECT_EQ(linked->Codes(), (std::vector<uint32_t>{80000001}));
 }
 
 int g_nCompletions = 0;
@@ -277,6 +321,56 @@ TEST_F(ObjectModuleTest, ReleaseDestroysEveryObjectOnce)
     b->AddChild(c, LINK_DESTROY);
     bench.Core().UnloadModule(LUMADEX_MODULE_OBJECT);
     EXPECT_EQ(destroyed, 3);
+}
+
+// Tells another object and stops its own animations as it goes.
+class FarewellSprite : public TestSprite {
+public:
+    ~FarewellSprite() override
+    {
+        EventRecord bye = MakeEventRecord(m_nFriend, 80000001);
+        PostEvent(&bye);
+        m_pObjectModule->StopObjectEvents(GetId());
+    }
+    uint32_t m_nFriend = 0;
+};
+
+TEST_F(ObjectModuleTest, ReleaseTearsDownTheObjectsBeforeTheirPools)
+{
+    auto* leaving = bench.Add(new FarewellSprite());
+    TestSprite* told = bench.AddSprite(100, 100, 20, 20);
+    leaving->m_nFriend = told->GetId();
+    TimedEvent* move = objects.NewTimedEvent();
+    move->target = leaving;
+    move->step = [](CEngineObject*, TimedEventParams*, GameCore*, uint32_t) -> uint32_t { return 0; };
+    objects.AddTimedEvent(move);
+    bench.Core().UnloadModule(LUMADEX_MODULE_OBJECT);
+    EXPECT_EQ(bench.Core().FindModule(LUMADEX_MODULE_OBJECT), nullptr);
+}
+
+TEST_F(ObjectModuleTest, OwnsOneTextRendererReadyFromItsConstruction)
+{
+    TestSprite* canvas = bench.AddSprite(100, 100, 20, 20);
+    TextRenderer* renderer = ModuleOf(canvas)->GetTextRenderer();
+    ASSERT_EQ(renderer, objects.GetTextRenderer());
+    TextStyle style{};
+    renderer->GetStyle(&style);
+    EXPECT_EQ(style.color, TEXT_INITIAL_COLOR);
+    std::strcpy(style.face, "宋体");
+    style.size = 16;
+    style.weight = 400;
+    style.color = RGB(255, 255, 255);
+    style.wrap = 1;
+    style.alpha = 255;
+    std::vector<uint32_t> pixels(64 * 32, 0);
+    renderer->Lock();
+    renderer->SetStyle(&style);
+    renderer->DrawText(pixels.data(), 64, 32, 0, 0, "牌", 0);
+    renderer->Unlock();
+    uint32_t ink = 0;
+    for (uint32_t p : pixels)
+        ink += p >> 24;
+    EXPECT_GT(ink, 0u);
 }
 
 // Timed events.

@@ -289,6 +289,17 @@ TEST(ObjectTest, InputSubscriptionsReachLinkedChildrenOnce)
     parent.RemoveAllChildren();
 }
 
+TEST(ObjectTest, NoSubscriptionHandsOnAHeapBlockToBeFreed)
+{
+    CEngineObject o;
+    uint8_t block[16] = {};
+    o.Bind(LUMADEX_EVENT_LCLICK, 55, LUMADEX_EVENT_FREE_PARAM, ToEventParam(block), 0);
+    o.Bind(LUMADEX_EVENT_LCLICK, 55, LUMADEX_EVENT_SYSTEM_NOTE, ToEventParam(block), 0);
+    EXPECT_EQ(o.FindSubscription(LUMADEX_EVENT_LCLICK), nullptr);
+    o.Bind(LUMADEX_EVENT_LCLICK, 55, LUMADEX_EVENT_FREE_PARAM, 0, 0);
+    EXPECT_NE(o.FindSubscription(LUMADEX_EVENT_LCLICK), nullptr);
+}
+
 TEST(ObjectTest, DefaultHandlingMovesShowsAndFreesBlocks)
 {
     CEngineObject o;

@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/support/RecordingPanel.h"
 #include "engine/support/TestPictures.h"
 #include "tests/support/EngineBench.h"
 
+using enginebench::RecordingPanel;
 using enginebench::SceneBench;
 using enginebench::TestFrames;
 using enginebench::TestSprite;
 
 namespace {
-
-class RecordingPanel : public CPanelObject {
-public:
-    uint32_t OnEvent(const EventRecord* record) override
-    {
-        codes.push_back(record->code);
-        return CPanelObject::OnEvent(record);
-    }
-    std::vector<uint32_t> codes;
-};
 
 class CountingRoot : public CRectPanelObject {
 public:
@@ -150,6 +141,20 @@ TEST_F(PanelTest, ABodyDiesWithItsPanel)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST_F(PanelTest, ABodyDestroyedOnItsOwnIsForgotten)
+{
+    panel->SetBody(body, LINK_BODY);
+    EXPECT_EQ(panel->GetWidth(), 60.0);
+    bench.Objects().DestroyObject(body->GetId());
+    EXPECT_EQ(panel->GetBody(), panel);
+    EXPECT_EQ(panel->GetWidth(), 4.0);
+    EXPECT_EQ(panel->GetX(), 10.0);
+    TestSprite* next = bench.AddSprite(300, 300, 20, 20);
+    panel->SetBody(next, LINK_BODY);
+    EXPECT_EQ(panel->GetBody(), next);
+    EXPECT_EQ(panel->GetWidth(), 20.0);
+}
+
 TEST(RectPanelTest, SetRectLaysOutOnceAndGetRectCopiesOut)
 {
     CountingRoot root;
@@ -173,7 +178,7 @@ TEST(CoreLockTest, LockCoreNestsAndUnlockCoreLeavesIt)
     root->UnlockCore();
     root->UnlockCore();
     EXPECT_EQ(bench.Core().GetLockDepth(), 0u);
-    bench.Step(20);  // a tick takes the lock again
+    bench.Step(20); // a tick takes the lock again
 }
 
 TEST(PictureTest, FramesDelaysAndSizes)
@@ -190,7 +195,7 @@ TEST(PictureTest, FramesDelaysAndSizes)
     picture->SetSize(50, 50);
     ImageRefState s = frames.State();
     picture->SetImage(&s, FALSE);
-    EXPECT_EQ(picture->GetWidth(), 50.0);  // drawn scaled to the object
+    EXPECT_EQ(picture->GetWidth(), 50.0); // drawn scaled to the object
     picture->SetImage(&s, TRUE);
     EXPECT_EQ(picture->GetWidth(), 16.0);
     EXPECT_EQ(picture->GetImage(), &picture->GetImageRef());
@@ -238,4 +243,4 @@ TEST(PictureTest, APictureIsDrawnWithItsImageReference)
     EXPECT_EQ(draws[0].geometry.width, 16.0);
 }
 
-}  // namespace
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,56 @@ TEST(RasteriserTest, BlendRulesOfOnePixel)
         EXPECT_EQ(s.At(0, 0), c.expected) << c.what << std::hex << " got 0x" << s.At(0, 0);
         EXPECT_EQ(s.Changed(c.dest), s.At(0, 0) != c.dest ? 1 : 0) << c.what;
     }
+}
+
+// The normal blend of one pixel of a source with alpha, written out as the rule states it.
+uint32_t ReferenceBlend(uint32_t s, uint32_t d, double alpha)
+{
+    uint32_t sa = s >> 24;
+    if (sa == 0) return d;
+    uint32_t a = alpha >= 1 ? sa : (sa * static_cast<uint32_t>(alpha * 255)) >> 8;
+    uint32_t da = d >> 24;
+    if (da == 0) return (s & 0xFFFFFFu) | (a << 24);
+    uint32_t out = std::max(da, a) << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+    return out;
+}
+
+TEST(RasteriserTest, WideAlphaBlendsMatchTheRuleOnEveryPixel)
+{
+    // Rows long enough for the four-pixel path, with an odd tail; alphas of 0, 255 and between on both sides.
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto alphaOf = [&next]() {
+        uint32_t r = next() % 4;
+        return r == 0 ? 0u : r == 1 ? 255u : next() & 0xFF;
+    };
+    const int W = 37, H = 5;
+    std::vector<uint32_t> src, dst;
+    for (int i = 0; i < W * H; ++i) {
+        src.push_back(alphaOf() << 24 | (next() & 0xFFFFFF));
+        dst.push_back(alphaOf() << 24 | (next() & 0xFFFFFF));
+    }
+    for (double alpha : {1.0, 0.5, 0.2}) {
+        OwnedImage image;
+        MakeRgba(image.get(), W, H, src, IMAGE_FLAG_ALPHA);
+        Surface s(W, H, 0);
+        s.px = dst;
+        Draw(s, *image, Params((W + 1) / 2, (H + 1) / 2, W, H), alpha);
+        for (int i = 0; i < W * H; ++i)
+            ASSERT_EQ(s.px[i], ReferenceBlend(src[i], dst[i], alpha)) << "alpha " << alpha << " pixel " << i;
+    }
+    // A keyed image without alpha channel at full strength: every pixel with a non-zero alpha byte is copied.
+    OwnedImage keyed;
+    MakeRgba(keyed.get(), W, H, src, IMAGE_FLAG_COLOR_KEY);
+    Surface s(W, H, 0);
+    s.px = dst;
+    Draw(s, *keyed, Params((W + 1) / 2, (H + 1) / 2, W, H));
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(s.px[i], (src[i] >> 24) ? src[i] : dst[i]) << "keyed pixel " << i;
 }
 
 TEST(RasteriserTest, PlacementAndClipEdges)
@@ -310,6 +361,68 @@ TEST(RasteriserTest, RotationByExactQuarterTurnsMapsWholePixels)
         Draw(a, *withAlpha, Params(2, 2, 3, 3, 0.5));
         Draw(b, *withAlpha, Params(2, 2, 3, 3, 0));
         EXPECT_NE(a.px, b.px);
+    }
+}
+
+// Rotation written out pixel by pixel over the whole square, as the mapping states it.
+std::vector<uint32_t> ReferenceRotate(const std::vector<uint32_t>& src, int w, int h, double angle, bool smooth,
+                                      int size, int cx, int cy, uint32_t fill)
+{
+    std::vector<uint32_t> out(static_cast<size_t>(size) * size, fill);
+    int r = SpriteRadius(w, h);
+    int64_t scale = smooth ? 65536 : 1024;
+    int64_t c, sn;
+    if (angle == 90) c = 0, sn = scale;
+    else if (angle == 180) c = -scale, sn = 0;
+    else if (angle == 270) c = 0, sn = -scale;
+    else {
+        c = static_cast<int64_t>(std::cos(angle * 0.01745327777777778) * scale);
+        sn = static_cast<int64_t>(std::sin(angle * 0.01745327777777778) * scale);
+    }
+    for (int j = 0; j < 2 * r; ++j)
+        for (int i = 0; i < 2 * r; ++i) {
+            int dx = cx - r + i, dy = cy - r + j;
+            if (dx < 0 || dy < 0 || dx >= size || dy >= size) continue;
+            int64_t u = i - r, v = j - r;
+            uint32_t* d = &out[static_cast<size_t>(dy) * size + dx];
+            if (!smooth) {
+                int64_t sx = ((u * c - v * sn) >> 10) + (w + 1) / 2;
+                int64_t sy = (h + 1) / 2 - ((-u * sn - v * c) >> 10);
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                *d = ReferenceBlend(src[sy * w + sx], *d, 1.0);
+                continue;
+            }
+            int64_t px = (u * c - v * sn) + (static_cast<int64_t>(w + 1) << 15);
+            int64_t py = (static_cast<int64_t>(h + 1) << 15) - (-u * sn - v * c);
+            int64_t ix = px >> 16, iy = py >> 16;
+            if (ix < 0 || iy < 0 || ix >= w || iy >= h) continue;
+            uint32_t sample;
+            if (ix == 0 || iy == 0 || ix == w - 1 || iy == h - 1)
+                sample = SampleRgbaEdge(src.data(), w, w, h, int(ix), int(iy));
+            else
+                sample = SampleRgbaBilinear(src[iy * w + ix], src[iy * w + ix + 1], src[(iy + 1) * w + ix],
+                                            src[(iy + 1) * w + ix + 1], uint32_t(px >> 8) & 0xFF,
+                                            uint32_t(py >> 8) & 0xFF);
+            BlendRgbaPixel(d, sample, 255);
+        }
+    return out;
+}
+
+TEST(RasteriserTest, RotationAtManyAnglesMatchesTheMappingPixelForPixel)
+{
+    for (auto [w, h] : {std::pair{7, 5}, {6, 9}, {1, 4}}) {
+        std::vector<uint32_t> src;
+        for (int i = 0; i < w * h; ++i) src.push_back(0xFF000000u | uint32_t(i * 37 + 11) * 0x010203u % 0xFFFFFF);
+        OwnedImage image;
+        MakeRgba(image.get(), uint16_t(w), uint16_t(h), src, IMAGE_FLAG_ALPHA);
+        for (double angle : {1.0, 17.0, 30.0, 45.0, 89.5, 90.0, 135.0, 180.0, 200.0, 270.0, 333.0, -60.0}) {
+            for (bool smooth : {false, true}) {
+                Surface s(16, 16, 0xFF102030u);
+                Draw(s, *image, Params(8, 7, w, h, angle, smooth ? OBJECT_FLAG_SMOOTH_ROTATE : 0));
+                std::vector<uint32_t> want = ReferenceRotate(src, w, h, angle, smooth, 16, 8, 7, 0xFF102030u);
+                ASSERT_EQ(s.px, want) << w << "x" << h << " at " << angle << (smooth ? " smooth" : "");
+            }
+        }
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,25 +15,16 @@
 #include "engine/core/PanelObject.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
+#include "engine/support/RecordingPanel.h"
 #include "engine/support/TestPictures.h"
 #include "tests/support/EngineBench.h"
 
+using enginebench::RecordingPanel;
 using enginebench::SceneBench;
 using enginebench::TestFrames;
 using enginebench::TestSprite;
 
 namespace {
-
-class RecordingPanel : public CPanelObject {
-public:
-    uint32_t OnEvent(const EventRecord* record) override
-    {
-        codes.push_back(record->code);
-        return CPanelObject::OnEvent(record);
-    }
-    int Count(uint32_t code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
-    std::vector<uint32_t> codes;
-};
 
 class ServiceObjectTest : public ::testing::Test {
 protected:
@@ -42,7 +32,8 @@ protected:
     static size_t CountOf(const std::string& text, const std::string& part)
     {
         size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
         return n;
     }
     SceneBench bench;
@@ -186,10 +177,10 @@ TEST_F(ServiceObjectTest, FocusGoesToTheNearestFocusableAncestorOnce)
     panel->AddChild(inner, LINK_BODY);
     panel->SubscribeSelf(LUMADEX_EVENT_FOCUS_GAINED);
 
-    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u);  // no earlier focus
+    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u); // no earlier focus
     bench.Deliver();
     EXPECT_EQ(panel->Count(LUMADEX_EVENT_FOCUS_GAINED), 1);
-    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u);  // unchanged: nothing sent
+    EXPECT_EQ(root->SetFocusObject(inner->GetId()), 0u); // unchanged: nothing sent
     bench.Deliver();
     EXPECT_EQ(panel->Count(LUMADEX_EVENT_FOCUS_GAINED), 1);
     EXPECT_TRUE(panel->CEngineObject::GetFlags() & OBJECT_FLAG_FOCUSED);
@@ -209,6 +200,22 @@ TEST_F(ServiceObjectTest, BoundInputEventsOfTheListenerGoToTheirReceiver)
     root->UnbindInputEvent(LUMADEX_EVENT_KEY_DOWN);
     bench.KeyDown('B');
     EXPECT_EQ(receiver->Count(4711), 1);
+}
+
+TEST_F(ServiceObjectTest, AModalObjectLaterHiddenIsClearedByTheNextInput)
+{
+    TestSprite* modal = bench.AddSprite(100, 100, 50, 50);
+    TestSprite* outside = bench.AddSprite(400, 300, 50, 50);
+    outside->SubscribeSelf(LUMADEX_EVENT_MOUSE_ENTER);
+    root->SetModalObject(modal->GetId());
+    EXPECT_EQ(bench.Input().GetModalObject(), modal->GetId());
+    bench.MouseMove(400, 300);
+    EXPECT_EQ(outside->Count(LUMADEX_EVENT_MOUSE_ENTER), 0);
+    modal->Hide();
+    modal->Changed();
+    bench.MouseMove(401, 300);
+    EXPECT_EQ(bench.Input().GetModalObject(), 0u);
+    EXPECT_EQ(outside->Count(LUMADEX_EVENT_MOUSE_ENTER), 1);
 }
 
 TEST_F(ServiceObjectTest, ShowSystemCursorReachesTheWantedStateInOneCall)
@@ -231,11 +238,11 @@ TEST(ShadowPixelsTest, BoxBlurOfTheAlphaOffsetByOneCell)
     auto alphaAt = [&](int r, int c) { return grid[static_cast<size_t>(r) * 8 + c] >> 24; };
     // The corner averages four cells of which one is opaque.
     EXPECT_EQ(alphaAt(0, 0), 63u);
-    EXPECT_EQ(alphaAt(0, 1), 85u);  // 2 of 6
+    EXPECT_EQ(alphaAt(0, 1), 85u); // 2 of 6
     EXPECT_EQ(alphaAt(2, 3), 255u);
     EXPECT_EQ(alphaAt(5, 7), 63u);
     // Black, whatever the image's colour.
     EXPECT_EQ(grid[2 * 8 + 3] & 0xffffff, 0u);
 }
 
-}  // namespace
+} // namespace

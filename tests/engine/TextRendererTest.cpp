@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,15 @@ TEST_F(TextRendererTest, ACharacterWiderThanTheLineEndsTheLayout)
         std::vector<uint32_t> pixels(64 * 64, 0);
         m_renderer.DrawText(pixels.data(), std::max(c.width, 1), 64, 0, 0, c.text, 0);
     }
+
+    // A tag moves the start of the measured line past room for its first character, and lines move up.
+    TextStyle style = BaseStyle(10);
+    style.rowspace = -30;
+    m_renderer.SetStyle(&style);
+    m_glyphs.clear();
+    std::vector<uint32_t> pixels(38 * 64, 0);
+    m_renderer.DrawText(pixels.data(), 38, 64, 0, 0, "中<leftmargin=50>", 0);
+    EXPECT_TRUE(m_glyphs.empty());
 }
 
 TEST_F(TextRendererTest, BoldAndItalicAndUnderlineTags)
@@ -376,6 +386,71 @@ TEST_F(TextRendererTest, FaceTagsSelectAndRestoreTheFace)
     ASSERT_EQ(m_glyphs.size(), 2u);
     EXPECT_EQ(m_glyphs[0].face, "黑体");
     EXPECT_EQ(m_glyphs[1].face, "宋体");
+}
+
+} // namespace
+
+namespace {
+
+// Random markup in random boxes: every layout ends, and no glyph is written outside the target.
+TEST_F(TextRendererTest, RandomMarkupAlwaysEndsAndStaysInsideTheTarget)
+{
+    static const char* const PIECES[] = {
+        "中",
+        "a",
+        " ",
+        "\n",
+        "<bold>",
+        "</bold>",
+        "<color=255>",
+        "</color>",
+        "<size=1>",
+        "<size=40>",
+        "<size=299>",
+        "<size=0>",
+        "<size=-5>",
+        "<pitch=30>",
+        "<pitch=-7>",
+        "</pitch>",
+        "<rowspace=-20>",
+        "<rowspace=9>",
+        "<leftmargin=50>",
+        "<leftmargin=-50>",
+        "</leftmargin>",
+        "<rightmargin=60>",
+        "<rightmargin=-9>",
+        "<underline>",
+        "<italic>",
+        "<break>",
+        "<rgb=1,2,3>",
+        "<",
+        ">",
+        "<script:x>",
+        "\x81",
+        "\xFF\x40",
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (uint32_t i = 0, n = 1 + next(24); i < n; ++i)
+            text += PIECES[next(sizeof(PIECES) / sizeof(PIECES[0]))];
+        const int width = static_cast<int>(next(80)) - 5, height = static_cast<int>(next(60)) + 1;
+        TextStyle style = BaseStyle(static_cast<int>(next(30)));
+        style.wrap = static_cast<int>(next(2));
+        style.pitch = static_cast<int>(next(5));
+        m_renderer.SetStyle(&style);
+        SCOPED_TRACE(text);
+        EXPECT_LT(m_renderer.Measure(width, text.c_str()), 1000000);
+        // The target is exactly width x height: a write outside it is a heap overflow.
+        const int w = std::max(width, 1);
+        std::unique_ptr<uint32_t[]> pixels(new uint32_t[static_cast<size_t>(w) * height]());
+        m_renderer.DrawText(pixels.get(), w, height, static_cast<int>(next(20)) - 10, static_cast<int>(next(20)) - 10,
+                            text.c_str(), 0);
+    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
-// POSIX first: the platform header leaves its macros alone.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// The listener brings the POSIX headers first: the platform header leaves their macros alone.
+#include "tests/net/LoopbackListener.h"
 
 #include "platform/AsyncSocket.h"
 
@@ -16,24 +14,6 @@
 #include "platform/backend/HeadlessBackend.h"
 
 namespace {
-
-struct Listener {
-    int fd = -1;
-    USHORT port = 0;
-    Listener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
-        ::listen(fd, 4);
-        socklen_t n = sizeof(a);
-        ::getsockname(fd, reinterpret_cast<struct ::sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-};
 
 class Recording : public CAsyncSocket {
 public:
@@ -78,7 +58,7 @@ void UseHeadless()
 TEST(AsyncSocket, ConnectThenWritableThenDataThenClose)
 {
     UseHeadless();
-    Listener listener;
+    LoopbackListener listener;
     Recording s;
     ASSERT_TRUE(s.Create());
     if (!s.Connect("127.0.0.1", listener.port)) {
@@ -108,7 +88,7 @@ TEST(AsyncSocket, RefusedConnectReportsTheError)
     UseHeadless();
     USHORT port;
     {
-        Listener gone;
+        LoopbackListener gone;
         port = gone.port;
     }
     Recording s;
@@ -121,7 +101,7 @@ TEST(AsyncSocket, RefusedConnectReportsTheError)
 TEST(AsyncSocket, DetachHandsTheSocketOverWithoutClosingIt)
 {
     UseHeadless();
-    Listener listener;
+    LoopbackListener listener;
     Recording s;
     ASSERT_TRUE(s.Create());
     s.Connect("127.0.0.1", listener.port);
@@ -140,7 +120,7 @@ TEST(AsyncSocket, DetachHandsTheSocketOverWithoutClosingIt)
 TEST(AsyncSocket, ReadNoticeComesAgainOnlyAfterAReceive)
 {
     UseHeadless();
-    Listener listener;
+    LoopbackListener listener;
     Recording s;
     ASSERT_TRUE(s.Create(0, 1, FD_READ | FD_CLOSE | FD_CONNECT));
     s.Connect("127.0.0.1", listener.port);

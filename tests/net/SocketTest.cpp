@@ -1,7 +1,5 @@
-// POSIX first: the platform header leaves its macros alone.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// The listener brings the POSIX headers first: the platform header leaves their macros alone.
+#include "tests/net/LoopbackListener.h"
 
 #include "platform/Socket.h"
 
@@ -10,26 +8,6 @@
 #include <thread>
 
 namespace {
-
-// A loopback listener made with POSIX calls, so that the layer is checked against the system's own sockets.
-struct Listener {
-    int fd = -1;
-    USHORT port = 0;
-    Listener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
-        ::listen(fd, 4);
-        socklen_t n = sizeof(a);
-        ::getsockname(fd, reinterpret_cast<struct ::sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-    int Accept() { return ::accept(fd, nullptr, nullptr); }
-};
 
 SOCKADDR_IN Loopback(USHORT port)
 {
@@ -44,7 +22,7 @@ SOCKADDR_IN Loopback(USHORT port)
 
 TEST(Socket, ConnectSendReceiveAndWouldBlock)
 {
-    Listener listener;
+    LoopbackListener listener;
     SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     ASSERT_NE(s, INVALID_SOCKET);
     SOCKADDR_IN a = Loopback(listener.port);
@@ -77,7 +55,7 @@ TEST(Socket, RefusedConnectIsAnExceptionNotWritable)
 {
     USHORT port;
     {
-        Listener gone;
+        LoopbackListener gone;
         port = gone.port;
     }
     SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,48 +47,72 @@ LRESULT RecordProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hWnd, uMsg, wParam, lParam);
 }
 
-} // namespace
+struct WorkerRun {
+    DWORD dwJob = 0;
+    HWND hParent = nullptr;
+    std::vector<WPARAM> progress;
+};
 
-TEST(ZebCrc32, WorkerReportsProgressAndPostsTheResultToTheParent)
+// Runs a worker job over the data with a progress bar whose parent records what arrives (left in g_seen).
+WorkerRun RunWorker(std::vector<BYTE>& data)
 {
     if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
     WNDCLASS wc{};
     wc.lpfnWndProc = RecordProc;
     wc.lpszClassName = "ZebCrcTestWindow";
     RegisterClass(&wc);
-    HWND hParent = CreateWindow("ZebCrcTestWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND hBar = CreateWindow("ZebCrcTestWindow", "", WS_CHILD, 0, 0, 10, 10, hParent, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(hParent && hBar);
+    WorkerRun run;
+    run.hParent = CreateWindow("ZebCrcTestWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hBar = CreateWindow("ZebCrcTestWindow", "", WS_CHILD, 0, 0, 10, 10, run.hParent, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(run.hParent && hBar);
 
-    std::vector<BYTE> data(250000);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<BYTE>(i * 7);
-    CZebCrc32 crc;
-    DWORD expect = crc.Compute(data.data(), static_cast<DWORD>(data.size()));
     g_seen.clear();
-    DWORD job = crc.Compute(data.data(), static_cast<DWORD>(data.size()), hBar);
-    ASSERT_NE(job, 0u);
+    run.dwJob = CZebCrc32().Compute(data.data(), static_cast<DWORD>(data.size()), hBar);
+    EXPECT_NE(run.dwJob, 0u);
     data.assign(data.size(), 0); // the worker has its own copy
 
     MSG msg;
     DWORD start = GetTickCount();
-    while ((g_seen.empty() || g_seen.back().uMsg != UM_CRC_DONE) && GetTickCount() - start < 10000) {
+    while ((g_seen.empty() || g_seen.back().uMsg != UM_CRC_DONE) && GetTickCount() - start < 20000) {
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
         else
             Sleep(1);
     }
-    std::vector<WPARAM> progress;
     for (const Seen& s : g_seen)
-        if (s.uMsg == UM_CRC_PROGRESS) progress.push_back(s.wParam);
-    EXPECT_EQ(progress, (std::vector<WPARAM>{0, 40, 81, 100}));
+        if (s.uMsg == UM_CRC_PROGRESS) run.progress.push_back(s.wParam);
+    DestroyWindow(hBar);
+    DestroyWindow(run.hParent);
+    return run;
+}
+
+} // namespace
+
+TEST(ZebCrc32, WorkerReportsProgressAndPostsTheResultToTheParent)
+{
+    std::vector<BYTE> data(250000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i * 7);
+    DWORD expect = CZebCrc32().Compute(data.data(), static_cast<DWORD>(data.size()));
+    WorkerRun run = RunWorker(data);
+
+    EXPECT_EQ(run.progress, (std::vector<WPARAM>{0, 40, 81, 100}));
     ASSERT_GE(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[1].uMsg, UM_CRC_RANGE);
     EXPECT_EQ(g_seen[1].lParam, MAKELPARAM(0, 100));
     ASSERT_EQ(g_seen.back().uMsg, UM_CRC_DONE);
-    EXPECT_EQ(g_seen.back().hWnd, hParent);
-    EXPECT_EQ(static_cast<DWORD>(g_seen.back().wParam), job);
+    EXPECT_EQ(g_seen.back().hWnd, run.hParent);
+    EXPECT_EQ(g_seen.back().wParam, static_cast<WPARAM>(run.dwJob)) << "the result carries the id Compute returned";
     EXPECT_EQ(static_cast<DWORD>(g_seen.back().lParam), expect);
-    DestroyWindow(hBar);
-    DestroyWindow(hParent);
+}
+
+TEST(ZebCrc32, ProgressOfALargeJobNeverRunsBackwards)
+{
+    // Beyond 42,949,672 bytes "bytes done x 100" no longer fits 32 bits.
+    std::vector<BYTE> data(45000000, 0x5A);
+    WorkerRun run = RunWorker(data);
+    ASSERT_EQ(run.progress.size(), 1 + (45000000 + CZebCrc32::WORKER_CHUNK - 1) / CZebCrc32::WORKER_CHUNK);
+    EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+    EXPECT_EQ(run.progress[run.progress.size() - 2], 99u);
+    EXPECT_EQ(run.progress.back(), 100u);
 }

@@ -187,6 +187,22 @@ TEST_F(ZebSocketClientTest, NotificationsReachTheNotifyThreadInOrder)
     EXPECT_TRUE(got[1].body.empty());
 }
 
+TEST_F(ZebSocketClientTest, NotificationsThatCannotBePostedAreFreed)
+{
+    // No thread has this id, so every post fails; the leak check at exit sees a record that was not freed.
+    const DWORD dwNoThread = 0x7FFFFFF0;
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    ASSERT_TRUE(Connect(client, dwNoThread));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::vector<BYTE> body(300, 9);
+    ASSERT_TRUE(server.PushNotification(server.GetConnectionIds()[0], 211160, body.data(), 300));
+    // The socket thread handles what arrives in order: once the reply is in, the notification has been handled.
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 201001, {}, TRUE, 5000, reply, timedOut));
+    EXPECT_TRUE(notify.Got().empty());
+}
+
 TEST_F(ZebSocketClientTest, LargeMessagesTravelInSeveralFragmentsBothWays)
 {
     CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -20,17 +22,27 @@ std::string Utf8(const char8_t* text)
 
 class PathTest : public ::testing::Test {
 protected:
+    static constexpr const char* kFolderSettings[] = {"VESK_PROGRAM_DIR", "VESK_SYSTEM_DIR", "VESK_PLATFORM_DIR"};
+    std::vector<std::pair<std::string, std::string>> m_savedFolders;
+
     void SetUp() override
     {
         std::string tmpl = (fs::temp_directory_path() / "vesk-path-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         m_root = tmpl;
         ASSERT_TRUE(ToWindowsPath(m_root.string(), m_strRootWin));
+        // Each test starts from the built-in defaults and gives back the folders it found.
+        for (const char* name : kFolderSettings) {
+            if (const char* old = std::getenv(name)) m_savedFolders.emplace_back(name, old);
+            unsetenv(name);
+        }
     }
     void TearDown() override
     {
-        for (const char* name : {"VESK_PROGRAM_DIR", "VESK_SYSTEM_DIR", "VESK_PLATFORM_DIR"})
+        for (const char* name : kFolderSettings)
             unsetenv(name);
+        for (const auto& [name, value] : m_savedFolders)
+            setenv(name.c_str(), value.c_str(), 1);
         if (m_bXdgSet) {
             if (m_strOldXdg.has_value())
                 setenv("XDG_DATA_HOME", m_strOldXdg->c_str(), 1);

@@ -243,10 +243,4 @@ TEST_F(GameTableTest, NextGameWithoutWinnerKeepsTheBanker)
     EXPECT_EQ(table.GetBankerChair(), 3);
 }
 
-TEST_F(GameTableTest, CountdownNeverRunsInThisGame)
-{
-    EXPECT_EQ(m_table.StartCountdown(TRUE, 10), 0);
-    EXPECT_FALSE(m_table.IsCountdownRunning());
-}
-
 } // namespace

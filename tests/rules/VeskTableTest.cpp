@@ -175,6 +175,22 @@ TEST_F(VeskTableTest, SameSeedSameDeal)
     EXPECT_NE(deck(*m_pTable), before);
 }
 
+TEST_F(VeskTableTest, UnseededTablesDealApartAtOneClock)
+{
+    // The clock stands still and both tables have the same (empty) seats: a shuffle seeded from the tick count or
+    // from the players' words would give both the same deck.
+    auto deck = [](CVeskTable& t) {
+        t.SetRoundCount(1);
+        t.StartGame();
+        std::vector<int32_t> ids;
+        for (const CardRecord& card : t.GetTableState()->cards)
+            ids.push_back(card.nCard);
+        return ids;
+    };
+    std::unique_ptr<CVeskTable> pFirst(MakeTable(7)), pSecond(MakeTable(7));
+    EXPECT_NE(deck(*pFirst), deck(*pSecond));
+}
+
 TEST_F(VeskTableTest, LaterGamesFlipTheBottomCardAndDealFromTheBanker)
 {
     bool bSawJokerFlip = false;

@@ -86,6 +86,8 @@ TEST(PackWriterTest, RefusesUnusableInput)
     EXPECT_FALSE(writer.AddEntry("", 0, "x", 1));
     EXPECT_FALSE(writer.AddEntry("x.imge", 0, nullptr, 5));
     EXPECT_FALSE(writer.AddFile((std::string(300, 'n') + ".png").c_str(), "x", 1));
+    // Refused before a byte is read: offsets past 4 GiB would wrap.
+    EXPECT_FALSE(writer.AddEntry("huge.imge", 0, "x", size_t{UINT32_MAX} - 200));
     EXPECT_EQ(writer.GetEntryCount(), 0u);
     const std::vector<uint8_t> empty = writer.Build();
     CMemResourcePack pack(empty.data(), empty.size());

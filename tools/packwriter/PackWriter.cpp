@@ -22,12 +22,17 @@ bool PackWriter::AddFile(const char* fileName, const void* data, size_t size)
 
 bool PackWriter::AddEntry(const char* resourceName, uint32_t kind, const void* data, size_t size)
 {
-    if (!resourceName || !*resourceName || (!data && size) || size > UINT32_MAX - 1) return false;
+    if (!resourceName || !*resourceName || (!data && size)) return false;
+    // Offsets are 32-bit: the whole pack, with this entry's record and bytes, must stay below 4 GiB.
+    const uint64_t packBytes =
+        sizeof(KwrPackHeader) + (m_entries.size() + 1) * sizeof(KwrDirEntry) + m_nDataBytes + size;
+    if (packBytes > UINT32_MAX) return false;
     const NameKey key = MakeNameKey(resourceName);
     for (const Entry& e : m_entries)
         if (MakeNameKey(e.name.c_str()) == key) return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     m_entries.push_back({resourceName, kind, std::vector<uint8_t>(bytes, bytes + size)});
+    m_nDataBytes += size;
     return true;
 }
 

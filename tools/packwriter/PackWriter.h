@@ -16,7 +16,8 @@ public:
     // without folder and extension plus the kind suffix of its extension; the kind is the hash of the
     // lower-cased extension. False when the name is unusable or already in the pack.
     bool AddFile(const char* fileName, const void* data, size_t size);
-    // Bytes under a finished resource name ("btnFrameClose.imge") and kind hash.
+    // Bytes under a finished resource name ("btnFrameClose.imge") and kind hash. False as well when the pack
+    // would reach 4 GiB, past what its offsets can address.
     bool AddEntry(const char* resourceName, uint32_t kind, const void* data, size_t size);
 
     size_t GetEntryCount() const { return m_entries.size(); }
@@ -31,4 +32,5 @@ private:
         std::vector<uint8_t> data;
     };
     std::vector<Entry> m_entries;
+    uint64_t m_nDataBytes = 0;
 };

@@ -73,9 +73,9 @@ TEST(HostDisplayTest, ASceneOnTheScreenAnimatesAndAnswersAClick)
         GdiSurface screen;
         auto at = [&](int x, int y) { return screen.GetPixel(WINDOW_X + x, WINDOW_Y + y); };
         EXPECT_TRUE(PumpUntil([&] {
-            return backend->CaptureScreen(&screen) && at(PICTURE_X, PICTURE_Y) == RED &&
-                   at(BUTTON_X, BUTTON_Y) == GREY;
-        })) << std::hex << at(PICTURE_X, PICTURE_Y) << " " << at(BUTTON_X, BUTTON_Y);
+            return backend->CaptureScreen(&screen) && at(PICTURE_X, PICTURE_Y) == RED && at(BUTTON_X, BUTTON_Y) == GREY;
+        })) << std::hex
+            << at(PICTURE_X, PICTURE_Y) << " " << at(BUTTON_X, BUTTON_Y);
         EXPECT_EQ(at(5, 5), 0x000000u);
         // The sprite shows both its frames in turn.
         bool green = false, blue = false;
@@ -99,4 +99,4 @@ TEST(HostDisplayTest, ASceneOnTheScreenAnimatesAndAnswersAClick)
     platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
 }
 
-}  // namespace
+} // namespace

@@ -10,11 +10,11 @@
 
 #include "engine/core/AudioBackendRecorder.h"
 #include "engine/core/EngineEvents.h"
+#include "engine/core/GdiPaintModule.h"
 #include "engine/core/InputModule.h"
 #include "engine/core/LumadexWnd.h"
 #include "engine/core/MusicModule.h"
 #include "engine/core/ObjectModule.h"
-#include "engine/core/GdiPaintModule.h"
 #include "engine/core/PanelObject.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/PpsImage.h"
@@ -41,7 +41,8 @@ inline void AddImage(ResourceModule* resources, const char* name, uint16_t w, ui
 {
     const uint16_t frames = static_cast<uint16_t>(colors.size());
     std::vector<uint32_t> pixels;
-    for (uint32_t c : colors) pixels.insert(pixels.end(), static_cast<size_t>(w) * h, 0xFF000000u | c);
+    for (uint32_t c : colors)
+        pixels.insert(pixels.end(), static_cast<size_t>(w) * h, 0xFF000000u | c);
     std::vector<uint32_t> delays(frames, delay);
     ImageRecord record{};
     record.width = w;
@@ -127,4 +128,4 @@ inline void DemoModules(LumadexModules* out, bool withResource)
     out->input = new InputModule();
 }
 
-}  // namespace demoscene
+} // namespace demoscene

@@ -9,6 +9,7 @@
 #include "engine/core/BlockPool.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/GdiPaintModule.h"
+#include "engine/core/ObjectModule.h"
 #include "engine/core/PpsImage.h"
 #include "engine/core/ResourceModule.h"
 #include "engine/support/EngineBench.h"
@@ -53,13 +54,20 @@ private:
 
 class HeadlessPaint {
 public:
-    HeadlessPaint(int width, int height, uint32_t bits = 0)
+    // withObjects: the object module too, loaded as the host window loads it, with the view on the window.
+    HeadlessPaint(int width, int height, uint32_t bits = 0, bool withObjects = false)
     {
         m_hWnd = MakeHeadlessWindow(width, height);
         PumpMessages();
         m_bench.Start(m_hWnd);
         m_pResources = new ResourceModule;
         m_bench.Load(m_pResources);
+        if (withObjects) {
+            m_pObjects = new ObjectModule;
+            m_bench.Load(m_pObjects);
+            m_pObjects->SetViewCentre(width / 2, height / 2);
+            m_pObjects->SetViewSize(width, height);
+        }
         m_pPaint = new DepthPaintModule(bits);
         m_nLoad = m_bench.Load(m_pPaint);
         m_pPaint->SetViewSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
@@ -110,6 +118,7 @@ public:
     enginebench::EngineBench& Bench() { return m_bench; }
     GdiPaintModule& Paint() { return *m_pPaint; }
     ResourceModule& Resources() { return *m_pResources; }
+    ObjectModule* Objects() { return m_pObjects; }
     HWND Window() const { return m_hWnd; }
     int32_t LoadResult() const { return m_nLoad; }
 
@@ -117,6 +126,7 @@ private:
     HWND m_hWnd = nullptr;
     enginebench::EngineBench m_bench;
     ResourceModule* m_pResources = nullptr;
+    ObjectModule* m_pObjects = nullptr;
     DepthPaintModule* m_pPaint = nullptr;
     int32_t m_nLoad = 0;
     BlockPool m_pool;

@@ -16,7 +16,8 @@ public:
     TestFrames(uint32_t imageId, uint16_t w, uint16_t h, uint16_t frames, uint32_t delay, uint8_t alpha = 255)
         : m_pixels(static_cast<size_t>(w) * h * frames * 4, 0), m_delays(frames, delay)
     {
-        for (size_t i = 3; i < m_pixels.size(); i += 4) m_pixels[i] = alpha;
+        for (size_t i = 3; i < m_pixels.size(); i += 4)
+            m_pixels[i] = alpha;
         m_record.imageId = imageId;
         m_record.width = w;
         m_record.height = h;
@@ -53,4 +54,4 @@ private:
     ImageRecord m_record{};
 };
 
-}  // namespace enginebench
+} // namespace enginebench
