@@ -12,8 +12,9 @@ constexpr DWORD IPC_FRAME_SEND = 2;
 constexpr DWORD IPC_FRAME_REPLY = 3;
 constexpr DWORD IPC_STATUS_FAILED = 0; // rejected, or the window is gone
 constexpr DWORD IPC_STATUS_OK = 1;
-// The largest payload taken; the hall's biggest message is about 24 KiB.
-constexpr DWORD IPC_MAX_PAYLOAD = 256 * 1024;
+// The largest payload taken; the hall's biggest message is about 24 KiB. A frame must fit the default socket
+// send buffer (208 KiB) to go as one packet.
+constexpr DWORD IPC_MAX_PAYLOAD = 128 * 1024;
 
 struct IpcFrameHeader {
     DWORD dwMagic;

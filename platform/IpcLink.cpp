@@ -257,9 +257,11 @@ void EndpointThread()
     }
 }
 
-// Connects to another process's window; -1 when it is not there (or not ours).
-int ConnectTo(HWND hWnd)
+// Connects to another process's window; -1 when it is not there, not ours, or takes no connection now (*pbBusy:
+// its process is stopped or hung with a full backlog, where a blocking connect would wait without end).
+int ConnectTo(HWND hWnd, bool* pbBusy = nullptr)
 {
+    if (pbBusy) *pbBusy = false;
     std::string strFolder;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -269,9 +271,16 @@ int ConnectTo(HWND hWnd)
     if (!MakeAddress(strFolder, hWnd, &addr)) return -1;
     struct stat st;
     if (stat(addr.sun_path, &st) != 0) return -1;
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || !PeerIsUs(fd)) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        if (pbBusy) *pbBusy = errno == EAGAIN;
+        close(fd);
+        return -1;
+    }
+    // Blocking again once connected: a frame is written whole.
+    const int flags = fcntl(fd, F_GETFL);
+    if (!PeerIsUs(fd) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }
@@ -361,8 +370,10 @@ void IpcForgetWindow(HWND hWnd)
 
 bool IpcIsRemoteWindow(HWND hWnd)
 {
-    const int fd = ConnectTo(hWnd);
-    if (fd < 0) return false;
+    bool bBusy = false;
+    const int fd = ConnectTo(hWnd, &bBusy);
+    // A process that takes no connection now still has its window: only our user can make an endpoint here.
+    if (fd < 0) return bBusy;
     close(fd);
     return true;
 }

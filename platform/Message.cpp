@@ -115,8 +115,6 @@ Retrieved Retrieve(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue, MSG
             const bool bInput = it->bInput;
             if (bRemove) {
                 pQueue->m_posted.erase(it);
-                pQueue->m_dwLastMessageTime = pMsg->time;
-                pQueue->m_ptLastMessage = pMsg->pt;
                 if (bInput) UpdateKeyState(ws, *pMsg);
             }
             return bInput ? Retrieved::Input : Retrieved::Message;
@@ -269,11 +267,9 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
     LRESULT lResult = 0;
     if (ws.Find(pSent->hWnd)) {
         LPARAM lParam = pSent->uMsg == WM_COPYDATA ? reinterpret_cast<LPARAM>(&pSent->cds) : pSent->lParam;
-        ++pQueue->m_nInSend;
         lock.unlock();
         lResult = InvokeWindowProc(pSent->hWnd, pSent->uMsg, pSent->wParam, lParam);
         lock.lock();
-        --pQueue->m_nInSend;
     } else {
         pSent->bAbandoned = true;
     }
@@ -378,13 +374,7 @@ ThreadQueueHolder::~ThreadQueueHolder()
         discarded.assign(pQueue->m_posted.begin(), pQueue->m_posted.end());
         pQueue->m_posted.clear();
         // Senders waiting on this thread are let go empty-handed.
-        for (auto& pSent : pQueue->m_sent) {
-            pSent->bAbandoned = true;
-            pSent->bDone = true;
-            if (pSent->pSender) pSent->pSender->Wake();
-            if (pSent->fnReply) replies.push_back(std::move(pSent->fnReply));
-        }
-        pQueue->m_sent.clear();
+        ws.ReleaseSenders(pQueue, nullptr, &replies);
         pQueue->m_tasks.clear();
         for (auto& [id, pQ] : ws.m_queues) {
             for (auto& pSent : pQ->m_sent) {
@@ -578,14 +568,6 @@ void PostQuitMessage(int nExitCode)
     pQueue->Wake();
 }
 
-BOOL InSendMessage()
-{
-    WindowSystem& ws = WindowSystem::Get();
-    std::lock_guard<std::mutex> lock(ws.m_mutex);
-    MessageQueue* pQueue = CurrentQueue(false);
-    return pQueue && pQueue->m_nInSend > 0;
-}
-
 DWORD GetQueueStatus(UINT flags)
 {
     WindowSystem& ws = WindowSystem::Get();
@@ -642,14 +624,6 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         }
         if (r == WAIT_FAILED) return r;
     }
-}
-
-DWORD GetMessageTime()
-{
-    WindowSystem& ws = WindowSystem::Get();
-    std::lock_guard<std::mutex> lock(ws.m_mutex);
-    MessageQueue* pQueue = CurrentQueue(false);
-    return pQueue ? pQueue->m_dwLastMessageTime : 0;
 }
 
 void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter)

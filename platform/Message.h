@@ -139,9 +139,7 @@ void PostQuitMessage(int nExitCode);
 // WAIT_OBJECT_0 + nCount means the queue. Messages other threads send are handled during the wait.
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
                                 DWORD dwWakeMask);
-BOOL InSendMessage();
 DWORD GetQueueStatus(UINT flags);
-DWORD GetMessageTime();
 
 // Frees the heap records a posted message carries when the message is discarded undelivered (its window was
 // destroyed, its thread ended). Registered per message id; the receiver's handler frees them otherwise.

@@ -12,7 +12,6 @@ namespace platform {
 using StaticTextPainter = void (*)(HWND hWnd, HDC hdc, const RECT& rcClient, const char* pszTextGbk, DWORD dwStyle,
                                    COLORREF textColor, bool bTransparent);
 void SetStaticTextPainter(StaticTextPainter pfn);
-StaticTextPainter GetStaticTextPainter();
 } // namespace platform
 
 class CStatic : public CWnd {

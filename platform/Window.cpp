@@ -255,7 +255,6 @@ void Activate(HWND h)
 } // namespace
 
 void SetStaticTextPainter(StaticTextPainter pfn) { g_pfnStaticPainter = pfn; }
-StaticTextPainter GetStaticTextPainter() { return g_pfnStaticPainter.load(); }
 
 void SetThreadCreateHook(CreateHook pfnHook, void* pContext)
 {
@@ -508,6 +507,7 @@ BOOL DestroyWindow(HWND hWnd)
 
     std::vector<PostedMessage> discarded;
     std::vector<HWND> subtree;
+    std::vector<std::function<void(bool, LRESULT)>> replies;
     {
         std::lock_guard<std::mutex> lock(ws.m_mutex);
         CollectSubtree(ws, hWnd, &subtree);
@@ -525,6 +525,8 @@ BOOL DestroyWindow(HWND hWnd)
             if (!pw) continue;
             MessageQueue* pQueue = pw->pQueue;
             ws.DiscardPosted(pQueue->m_posted, h, &discarded);
+            // Messages sent to it will never be handled: their senders need not wait for the owner's next look.
+            ws.ReleaseSenders(pQueue, h, &replies);
             std::erase_if(pQueue->m_timers, [h](const TimerRecord& t) { return t.hWnd == h; });
             std::erase(pQueue->m_windows, h);
             std::erase(ws.m_zOrder, h);
@@ -536,6 +538,7 @@ BOOL DestroyWindow(HWND hWnd)
             ws.m_windows.erase(HwndToId(h));
         }
     }
+    for (auto& fn : replies) fn(false, 0);
     // Any window may have been exported, children too: none stays reachable once gone.
     for (HWND h : subtree) IpcForgetWindow(h);
     if (bTop) ws.Backend()->OnWindowDestroyed(hWnd);

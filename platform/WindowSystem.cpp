@@ -151,6 +151,19 @@ void WindowSystem::DiscardPosted(std::deque<PostedMessage>& queue, HWND hWnd, st
     }
 }
 
+void WindowSystem::ReleaseSenders(MessageQueue* pQueue, HWND hWnd,
+                                  std::vector<std::function<void(bool, LRESULT)>>* pReplies)
+{
+    std::erase_if(pQueue->m_sent, [&](const std::shared_ptr<SentMessage>& pSent) {
+        if (hWnd && pSent->hWnd != hWnd) return false;
+        pSent->bAbandoned = true;
+        pSent->bDone = true;
+        if (pSent->pSender) pSent->pSender->Wake();
+        if (pSent->fnReply) pReplies->push_back(std::move(pSent->fnReply));
+        return true;
+    });
+}
+
 void WindowSystem::FreeDiscarded(const std::vector<PostedMessage>& discarded)
 {
     for (const PostedMessage& pm : discarded) {

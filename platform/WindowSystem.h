@@ -95,9 +95,6 @@ public:
     std::vector<HWND> m_windows;
     bool m_bQuit = false;
     int m_nQuitCode = 0;
-    int m_nInSend = 0;
-    DWORD m_dwLastMessageTime = 0;
-    POINT m_ptLastMessage{};
     // Lets a wait on kernel objects wake for the queue (MsgWaitForMultipleObjects).
     std::shared_ptr<QueueSignal> m_pSignal;
 
@@ -149,6 +146,9 @@ public:
     bool IsShown(HWND hWnd); // visible with every ancestor, not minimised
     HWND NewHandle();
     void DiscardPosted(std::deque<PostedMessage>& queue, HWND hWnd, std::vector<PostedMessage>* pOut);
+    // Lets go the senders of messages waiting in the queue, for hWnd or (null) for any window: they get 0. The
+    // replies owed to other processes are handed out, to be made with the lock released.
+    void ReleaseSenders(MessageQueue* pQueue, HWND hWnd, std::vector<std::function<void(bool, LRESULT)>>* pReplies);
 
     // Calls the deleters of messages removed undelivered. Lock released.
     void FreeDiscarded(const std::vector<PostedMessage>& discarded);

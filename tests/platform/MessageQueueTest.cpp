@@ -222,6 +222,75 @@ TEST_F(MessageQueueTest, PostedRecordsAreFreedWhenTheirWindowOrThreadIsGone)
     RegisterPostedRecordDeleter(UM_RECORD, nullptr);
 }
 
+TEST_F(MessageQueueTest, DestroyingAWindowLetsItsWaitingSendersGo)
+{
+    HWND h = MakeTopLevel(0, 0, 10, 10, WS_POPUP);
+    std::atomic<LRESULT> sent{-1};
+    std::thread sender([&] { sent = SendMessage(h, WM_USER + 50, 1, 0); });
+    while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE)) Sleep(1);
+    DestroyWindow(h);
+    sender.join(); // without handling a message here
+    EXPECT_EQ(sent.load(), 0);
+    EXPECT_EQ(GetQueueStatus(QS_SENDMESSAGE), 0u);
+}
+
+// Senders and posters on several threads while the owner destroys the window in the middle of them: every send
+// comes back (served, or 0 once the window is gone) and every posted record is freed exactly once.
+TEST_F(MessageQueueTest, DestroyingAWindowWhileOtherThreadsSendAndPostToIt)
+{
+    constexpr UINT UM_RECORD = WM_USER + 79;
+    RegisterPostedRecordDeleter(UM_RECORD, FreeIntRecord);
+    g_nFreed = 0;
+    struct Local {
+        static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+        {
+            if (m == UM_RECORD) {
+                FreeIntRecord(m, w, l); // the receiver's own free
+                return 0;
+            }
+            if (m == WM_USER + 1) return 1;
+            return DefWindowProc(h, m, w, l);
+        }
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Local::Proc;
+    wc.lpszClassName = "VeskTestDestroyedUnderLoad";
+    RegisterClass(&wc);
+    HWND h = CreateWindowEx(0, "VeskTestDestroyedUnderLoad", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_TRUE(h);
+    std::atomic<int> nPosted{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i) {
+        workers.emplace_back([&, i] {
+            for (int n = 0; n < 500; ++n) {
+                if (i % 2) {
+                    auto* p = new int(i);
+                    if (PostMessage(h, UM_RECORD, reinterpret_cast<WPARAM>(p), 0)) {
+                        ++nPosted;
+                    } else {
+                        delete p;
+                    }
+                } else {
+                    DWORD_PTR r = 0;
+                    SendMessageTimeout(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 5000, &r);
+                }
+            }
+        });
+    }
+    MSG msg;
+    while (nPosted < 100) {
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    DestroyWindow(h);
+    for (auto& t : workers) t.join();
+    PumpAll();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(g_nFreed.load(), nPosted.load());
+    RegisterPostedRecordDeleter(UM_RECORD, nullptr);
+    UnregisterClass("VeskTestDestroyedUnderLoad", nullptr);
+}
+
 TEST_F(MessageQueueTest, AThreadEndingWithItsWindowLetsItsSenderGoAndFreesWhatWasPosted)
 {
     constexpr UINT UM_RECORD = WM_USER + 78;

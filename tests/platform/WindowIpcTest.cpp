@@ -218,9 +218,9 @@ TEST_F(WindowIpc, FramesOfTheWrongSizeAreRefused)
     COPYDATASTRUCT cds{5, static_cast<DWORD>(huge.size()), huge.data()};
     DWORD_PTR r = 0;
     EXPECT_FALSE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 2000, &r));
-    cds.cbData = 16;
+    cds.cbData = IPC_MAX_PAYLOAD;
     EXPECT_TRUE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
-    EXPECT_EQ(r, 16u);
+    EXPECT_EQ(r, IPC_MAX_PAYLOAD);
 }
 
 TEST_F(WindowIpc, SystemMessagesThatCarryPointersDoNotCross)
@@ -280,6 +280,43 @@ TEST(WindowIpcFolder, AnExportedChildGoesWithItsParent)
     DestroyWindow(hTop);
     EXPECT_FALSE(platform::IpcIsRemoteWindow(hChild));
     EXPECT_FALSE(IsWindow(hChild));
+    std::system(("rm -rf '" + std::string(szTemplate) + "'").c_str());
+}
+
+TEST(WindowIpcFolder, AProcessThatTakesNoConnectionsIsAliveAndNeverBlocksTheCaller)
+{
+    char szTemplate[] = "/tmp/vesk-ipc-busy-XXXXXX";
+    ASSERT_TRUE(mkdtemp(szTemplate));
+    platform::IpcSetRuntimeFolder(szTemplate);
+    // A stopped process's endpoint: listening, never accepting, its backlog full.
+    const HWND hBusy = HwndFromId(0x12345670);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s/%08x", szTemplate, HwndToId(hBusy));
+    const int fdListen = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    ASSERT_EQ(bind(fdListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(fdListen, 0), 0);
+    std::vector<int> pending;
+    bool bFull = false;
+    for (int i = 0; i < 64 && !bFull; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            pending.push_back(fd);
+        } else {
+            bFull = errno == EAGAIN;
+            close(fd);
+        }
+    }
+    ASSERT_TRUE(bFull);
+    EXPECT_TRUE(IsWindow(hBusy));
+    EXPECT_FALSE(PostMessage(hBusy, WM_USER + 1, 0, 0));
+    char data[2] = {};
+    COPYDATASTRUCT cds{1, 2, data};
+    DWORD_PTR r = 1;
+    EXPECT_FALSE(SendMessageTimeout(hBusy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
+    EXPECT_EQ(r, 0u);
+    for (int fd : pending) close(fd);
+    close(fdListen);
     std::system(("rm -rf '" + std::string(szTemplate) + "'").c_str());
 }
 
