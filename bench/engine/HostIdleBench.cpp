@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/core/EngineMessageBox.h"
-#include "engine/support/DemoScene.h"
-#include "engine/support/EngineBench.h"
+#include "tests/support/DemoScene.h"
+#include "tests/support/EngineBench.h"
 #include "platform/Message.h"
 #include "platform/Time.h"
 #include "platform/backend/HeadlessBackend.h"

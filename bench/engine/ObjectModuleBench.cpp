@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/support/EngineBench.h"
+#include "tests/support/SceneBench.h"
 
 using enginebench::SceneBench;
 using enginebench::TestSprite;

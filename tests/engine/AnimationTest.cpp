@@ -8,8 +8,8 @@
 
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
-#include "engine/support/TestPictures.h"
-#include "tests/support/EngineBench.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/SceneBench.h"
 
 using enginebench::SceneBench;
 using enginebench::TestFrames;

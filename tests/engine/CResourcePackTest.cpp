@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/CMemResourcePack.h"
-#include "engine/support/PackBytes.h"
-#include "engine/support/TempFolder.h"
+#include "tests/support/PackBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

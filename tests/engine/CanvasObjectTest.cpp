@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/GlyphSource.h"
-#include "engine/support/HeadlessPaint.h"
-#include "engine/support/TestImages.h"
+#include "tests/support/HeadlessPaint.h"
+#include "tests/support/TestImages.h"
 
 using testimages::Geometry;
 using testimages::HeadlessPaint;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/EngineBench.h"
+#include "tests/support/EngineBench.h"
 
 using enginebench::TempProgramFolder;
 

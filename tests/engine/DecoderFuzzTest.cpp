@@ -20,10 +20,10 @@
 #include "engine/core/PpsImage.h"
 #include "engine/core/Rasteriser.h"
 #include "engine/core/ResourceModule.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/PackBytes.h"
-#include "engine/support/TestImages.h"
-#include "engine/support/TestPaintModule.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/PackBytes.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/TestPaintModule.h"
 
 using testimages::OwnedImage;
 

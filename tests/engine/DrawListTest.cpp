@@ -4,7 +4,7 @@
 
 #include "engine/core/DrawListDirtyRects.h"
 #include "engine/core/DrawListGeometry.h"
-#include "tests/support/EngineBench.h"
+#include "tests/support/SceneBench.h"
 
 using enginebench::RecordedDrawList;
 using enginebench::SceneBench;

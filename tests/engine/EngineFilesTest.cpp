@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/support/EngineBench.h"
+#include "tests/support/EngineBench.h"
 
 using enginebench::EngineBench;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/CommandQueue.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/ScriptedModule.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/ScriptedModule.h"
 #include "platform/Time.h"
 
 using enginebench::EngineBench;

@@ -7,8 +7,8 @@
 
 #include "engine/core/CoreTimer.h"
 #include "engine/core/EngineModule.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/ScriptedModule.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/ScriptedModule.h"
 
 using enginebench::EngineBench;
 using enginebench::ModuleTrace;

@@ -11,9 +11,9 @@
 
 #include "engine/core/PaintModule.h"
 #include "engine/core/PpsImage.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/TestImages.h"
-#include "engine/support/TestPaintModule.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/TestPaintModule.h"
 
 using testimages::OwnedImage;
 using testimages::TestPaintModule;

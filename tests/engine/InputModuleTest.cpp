@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
-#include "tests/support/EngineBench.h"
+#include "tests/support/SceneBench.h"
 
 using enginebench::SceneBench;
 using enginebench::TestSprite;

@@ -22,8 +22,8 @@
 #include "engine/core/MidiStreamPlayer.h"
 #include "engine/core/MusicModule.h"
 #include "engine/core/ResourceModule.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/ScriptedModule.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/ScriptedModule.h"
 
 using enginebench::EngineBench;
 using enginebench::ScriptedModule;

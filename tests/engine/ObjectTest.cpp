@@ -7,7 +7,7 @@
 
 #include "engine/core/DrawListGeometry.h"
 #include "engine/core/EngineEvents.h"
-#include "tests/support/EngineBench.h"
+#include "tests/support/SceneBench.h"
 
 using enginebench::SceneBench;
 using enginebench::TestSprite;

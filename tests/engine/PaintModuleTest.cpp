@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/core/PpsImage.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/ScriptedModule.h"
-#include "engine/support/TestImages.h"
-#include "engine/support/TestPaintModule.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/ScriptedModule.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/TestPaintModule.h"
 
 using testimages::OwnedImage;
 using testimages::TestPaintModule;

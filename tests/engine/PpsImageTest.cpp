@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/Compression.h"
-#include "engine/support/TestImages.h"
+#include "tests/support/TestImages.h"
 
 using testimages::MakeIndexed;
 using testimages::MakeRgba;

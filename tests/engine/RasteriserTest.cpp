@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/GeometryBlock.h"
-#include "engine/support/EngineBench.h"
-#include "engine/support/TestImages.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/TestImages.h"
 
 using testimages::MakeIndexed;
 using testimages::MakeRgba;

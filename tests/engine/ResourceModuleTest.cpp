@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/PackBytes.h"
-#include "engine/support/TempFolder.h"
+#include "tests/support/PackBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/support/EngineBench.h"
+#include "tests/support/EngineBench.h"
 #include "platform/LastError.h"
 
 using enginebench::EngineBench;

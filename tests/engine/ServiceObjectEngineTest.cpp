@@ -22,8 +22,8 @@
 #include "engine/core/RectPanelObject.h"
 #include "engine/core/ResourceModule.h"
 #include "engine/core/TextRenderer.h"
-#include "engine/support/DemoScene.h"
-#include "engine/support/HeadlessPaint.h"
+#include "tests/support/DemoScene.h"
+#include "tests/support/HeadlessPaint.h"
 #include "tests/support/TestSprite.h"
 
 using enginebench::TestSprite;

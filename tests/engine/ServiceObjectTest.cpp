@@ -15,9 +15,9 @@
 #include "engine/core/PanelObject.h"
 #include "engine/core/PictureObject.h"
 #include "engine/core/RectPanelObject.h"
-#include "engine/support/RecordingPanel.h"
-#include "engine/support/TestPictures.h"
-#include "tests/support/EngineBench.h"
+#include "tests/support/RecordingPanel.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/SceneBench.h"
 
 using enginebench::RecordingPanel;
 using enginebench::SceneBench;

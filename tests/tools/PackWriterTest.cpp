@@ -10,7 +10,7 @@
 #include "engine/core/CMemResourcePack.h"
 #include "engine/core/CResourcePack.h"
 #include "engine/core/ResourceModule.h"
-#include "engine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "platform/File.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/EngineBench.h"
+#include "tests/support/SceneBench.h"
 
 namespace enginebench {
 

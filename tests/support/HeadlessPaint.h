@@ -12,7 +12,7 @@
 #include "engine/core/ObjectModule.h"
 #include "engine/core/PpsImage.h"
 #include "engine/core/ResourceModule.h"
-#include "engine/support/EngineBench.h"
+#include "tests/support/EngineBench.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
