@@ -292,6 +292,19 @@ bool FitsInLong(LPARAM v) { return v >= INT32_MIN && v <= static_cast<LPARAM>(UI
 
 std::atomic<DWORD> g_nSeq{1};
 
+// A post or send to another process's window, numbered for its reply.
+IpcFrameHeader OutgoingFrame(DWORD dwType, HWND hWnd, UINT uMsg, WPARAM wParam)
+{
+    IpcFrameHeader hdr{};
+    hdr.dwMagic = IPC_FRAME_MAGIC;
+    hdr.dwType = dwType;
+    hdr.dwSeq = g_nSeq++;
+    hdr.dwTarget = HwndToId(hWnd);
+    hdr.dwMessage = uMsg;
+    hdr.dwWParam = static_cast<DWORD>(wParam);
+    return hdr;
+}
+
 } // namespace
 
 void IpcSetRuntimeFolder(const std::string& strFolder)
@@ -384,13 +397,7 @@ bool IpcPostRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg == WM_COPYDATA || !FitsInWord(wParam) || !FitsInLong(lParam)) return false;
     const int fd = ConnectTo(hWnd);
     if (fd < 0) return false;
-    IpcFrameHeader hdr{};
-    hdr.dwMagic = IPC_FRAME_MAGIC;
-    hdr.dwType = IPC_FRAME_POST;
-    hdr.dwSeq = g_nSeq++;
-    hdr.dwTarget = HwndToId(hWnd);
-    hdr.dwMessage = uMsg;
-    hdr.dwWParam = static_cast<DWORD>(wParam);
+    IpcFrameHeader hdr = OutgoingFrame(IPC_FRAME_POST, hWnd, uMsg, wParam);
     hdr.dwLParam = static_cast<DWORD>(lParam);
     const bool bOk = SendFrame(fd, hdr, nullptr);
     close(fd);
@@ -401,13 +408,7 @@ bool IpcSendRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTim
 {
     if (pResult) *pResult = 0;
     if (!FitsInWord(wParam)) return false;
-    IpcFrameHeader hdr{};
-    hdr.dwMagic = IPC_FRAME_MAGIC;
-    hdr.dwType = IPC_FRAME_SEND;
-    hdr.dwSeq = g_nSeq++;
-    hdr.dwTarget = HwndToId(hWnd);
-    hdr.dwMessage = uMsg;
-    hdr.dwWParam = static_cast<DWORD>(wParam);
+    IpcFrameHeader hdr = OutgoingFrame(IPC_FRAME_SEND, hWnd, uMsg, wParam);
     const void* pPayload = nullptr;
     if (uMsg == WM_COPYDATA) {
         const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
