@@ -150,7 +150,9 @@ void Deliver(const std::shared_ptr<Connection>& pConn, const IpcFrameHeader& hdr
         return;
     }
     if (hdr.dwType == IPC_FRAME_POST) {
-        PostMessage(hTarget, hdr.dwMessage, hdr.dwWParam, static_cast<LPARAM>(static_cast<LONG>(hdr.dwLParam)));
+        // Never back out through the link: a window gone meanwhile drops the message.
+        PostToLocalWindow(hTarget, hdr.dwMessage, hdr.dwWParam,
+                          static_cast<LPARAM>(static_cast<LONG>(hdr.dwLParam)));
         return;
     }
     if (hdr.dwType != IPC_FRAME_SEND) return;
