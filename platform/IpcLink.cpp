@@ -136,9 +136,9 @@ void Reply(int fd, const IpcFrameHeader& request, DWORD dwStatus, DWORD dwResult
 // payload lives only as long as the sender waits).
 bool RemoteMessageAllowed(DWORD dwType, DWORD dwMessage)
 {
-    if (dwMessage >= WM_USER || dwMessage == WM_NULL) return true;
+    if (dwMessage >= WM_USER || dwMessage == WM_NULL || dwMessage == WM_CLOSE) return true;
     if (dwType == IPC_FRAME_SEND) return dwMessage == WM_COPYDATA;
-    return dwMessage == WM_CLOSE || dwMessage == WM_QUIT;
+    return dwMessage == WM_QUIT;
 }
 
 // One received frame, already checked for size. Delivered to the owner thread of the endpoint's window.
