@@ -136,9 +136,9 @@ void Reply(int fd, const IpcFrameHeader& request, DWORD dwStatus, DWORD dwResult
 // payload lives only as long as the sender waits).
 bool RemoteMessageAllowed(DWORD dwType, DWORD dwMessage)
 {
-    if (dwMessage >= WM_USER || dwMessage == WM_NULL) return true;
+    if (dwMessage >= WM_USER || dwMessage == WM_NULL || dwMessage == WM_CLOSE) return true;
     if (dwType == IPC_FRAME_SEND) return dwMessage == WM_COPYDATA;
-    return dwMessage == WM_CLOSE || dwMessage == WM_QUIT;
+    return dwMessage == WM_QUIT;
 }
 
 // One received frame, already checked for size. Delivered to the owner thread of the endpoint's window.
@@ -150,7 +150,9 @@ void Deliver(const std::shared_ptr<Connection>& pConn, const IpcFrameHeader& hdr
         return;
     }
     if (hdr.dwType == IPC_FRAME_POST) {
-        PostMessage(hTarget, hdr.dwMessage, hdr.dwWParam, static_cast<LPARAM>(static_cast<LONG>(hdr.dwLParam)));
+        // Never back out through the link: a window gone meanwhile drops the message.
+        PostToLocalWindow(hTarget, hdr.dwMessage, hdr.dwWParam,
+                          static_cast<LPARAM>(static_cast<LONG>(hdr.dwLParam)));
         return;
     }
     if (hdr.dwType != IPC_FRAME_SEND) return;
@@ -292,6 +294,19 @@ bool FitsInLong(LPARAM v) { return v >= INT32_MIN && v <= static_cast<LPARAM>(UI
 
 std::atomic<DWORD> g_nSeq{1};
 
+// A post or send to another process's window, numbered for its reply.
+IpcFrameHeader OutgoingFrame(DWORD dwType, HWND hWnd, UINT uMsg, WPARAM wParam)
+{
+    IpcFrameHeader hdr{};
+    hdr.dwMagic = IPC_FRAME_MAGIC;
+    hdr.dwType = dwType;
+    hdr.dwSeq = g_nSeq++;
+    hdr.dwTarget = HwndToId(hWnd);
+    hdr.dwMessage = uMsg;
+    hdr.dwWParam = static_cast<DWORD>(wParam);
+    return hdr;
+}
+
 } // namespace
 
 void IpcSetRuntimeFolder(const std::string& strFolder)
@@ -384,13 +399,7 @@ bool IpcPostRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg == WM_COPYDATA || !FitsInWord(wParam) || !FitsInLong(lParam)) return false;
     const int fd = ConnectTo(hWnd);
     if (fd < 0) return false;
-    IpcFrameHeader hdr{};
-    hdr.dwMagic = IPC_FRAME_MAGIC;
-    hdr.dwType = IPC_FRAME_POST;
-    hdr.dwSeq = g_nSeq++;
-    hdr.dwTarget = HwndToId(hWnd);
-    hdr.dwMessage = uMsg;
-    hdr.dwWParam = static_cast<DWORD>(wParam);
+    IpcFrameHeader hdr = OutgoingFrame(IPC_FRAME_POST, hWnd, uMsg, wParam);
     hdr.dwLParam = static_cast<DWORD>(lParam);
     const bool bOk = SendFrame(fd, hdr, nullptr);
     close(fd);
@@ -401,13 +410,7 @@ bool IpcSendRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTim
 {
     if (pResult) *pResult = 0;
     if (!FitsInWord(wParam)) return false;
-    IpcFrameHeader hdr{};
-    hdr.dwMagic = IPC_FRAME_MAGIC;
-    hdr.dwType = IPC_FRAME_SEND;
-    hdr.dwSeq = g_nSeq++;
-    hdr.dwTarget = HwndToId(hWnd);
-    hdr.dwMessage = uMsg;
-    hdr.dwWParam = static_cast<DWORD>(wParam);
+    IpcFrameHeader hdr = OutgoingFrame(IPC_FRAME_SEND, hWnd, uMsg, wParam);
     const void* pPayload = nullptr;
     if (uMsg == WM_COPYDATA) {
         const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);

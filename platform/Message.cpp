@@ -508,25 +508,33 @@ LRESULT DispatchMessage(const MSG* pMsg)
     return InvokeWindowProc(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam);
 }
 
-BOOL PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+namespace platform {
+
+bool PostToLocalWindow(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     WindowSystem& ws = WindowSystem::Get();
-    std::unique_lock<std::mutex> lock(ws.m_mutex);
-    MSG msg{hWnd, uMsg, wParam, lParam, static_cast<DWORD>(ws.NowMs()), ws.m_ptCursor};
+    std::lock_guard<std::mutex> lock(ws.m_mutex);
+    WindowRecord* p = ws.Find(hWnd);
+    if (!p) return false;
+    Push(p->pQueue, MSG{hWnd, uMsg, wParam, lParam, static_cast<DWORD>(ws.NowMs()), ws.m_ptCursor}, false);
+    return true;
+}
+
+} // namespace platform
+
+BOOL PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
     if (!hWnd) {
-        Push(CurrentQueue(true), msg, false);
+        WindowSystem& ws = WindowSystem::Get();
+        std::lock_guard<std::mutex> lock(ws.m_mutex);
+        Push(CurrentQueue(true), MSG{nullptr, uMsg, wParam, lParam, static_cast<DWORD>(ws.NowMs()), ws.m_ptCursor},
+             false);
         return TRUE;
     }
     if (hWnd == HWND_BROADCAST) return FALSE;
-    WindowRecord* p = ws.Find(hWnd);
-    if (!p) {
-        lock.unlock();
-        if (IpcPostRemote(hWnd, uMsg, wParam, lParam)) return TRUE;
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    Push(p->pQueue, msg, false);
-    return TRUE;
+    if (PostToLocalWindow(hWnd, uMsg, wParam, lParam) || IpcPostRemote(hWnd, uMsg, wParam, lParam)) return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 BOOL PostThreadMessage(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam)

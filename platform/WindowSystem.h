@@ -170,6 +170,9 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue);
 // Runs fn on the owner thread of hWnd, from its message retrieval (now, when that is the calling thread).
 bool RunOnOwnerThread(HWND hWnd, std::function<void()> fn);
 
+// Posts to a window of this process; false when there is none of that handle.
+bool PostToLocalWindow(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 // Sends to a window of the calling thread or another; bWait=false with a time-out gives up after nTimeoutMs.
 bool SendInternal(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTimeoutMs, LRESULT* pResult);
 
