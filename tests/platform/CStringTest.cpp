@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -37,6 +38,9 @@ struct Case {
     std::function<std::string()> run;
     std::string expected;
 };
+
+// Test names show the case's name, not the bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case CASES[] = {
     {"ConstructNull", [] { return S(CString(static_cast<LPCSTR>(nullptr))); }, ""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,9 @@ struct RoundTrip {
     std::string gbk;
     std::string utf8;
 };
+
+// Test names show the case's name, not the bytes of the record.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 const RoundTrip ROUND_TRIPS[] = {
     {"Ascii", "abc 123\r\n", "abc 123\r\n"},
