@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 // Stage kinds, stored in the header.
 constexpr DWORD CODEC_FLAG_AES = 0x100;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 struct FragmentHeader {
     DWORD dwType;          // FRAGMENT_TYPE_*

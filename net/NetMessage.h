@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 // The 24 bytes in front of every plain message on the wire.
 struct NetMessageHeader {

@@ -9,7 +9,7 @@
 
 #include "net/FragmentHeader.h"
 #include "net/ZebBuffer.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 // A completed message: [NetPacketHead][u32 n][chunk]... as the decoder reads it.
 struct AssembledMessage {

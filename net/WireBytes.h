@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 static_assert(std::endian::native == std::endian::little, "wire records are laid out as the host lays out structs");
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class CZebAes {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The cipher stage's transform: AES in ECB mode with our own length rule.
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class CZebAesFilter {
 public:

@@ -2,7 +2,7 @@
 // Growable byte FIFO used by the framing, the codec and the message client.
 // Capacity grows in whole KiB and never shrinks.
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class CZebBuffer {
 public:

@@ -7,9 +7,9 @@
 
 #include <zlib.h>
 
-#include "platform/Message.h"
-#include "platform/Thread.h"
-#include "platform/Window.h"
+#include "platform/base/Thread.h"
+#include "platform/window/Message.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // CRC-32 of IEEE 802.3 (reflected 0x04C11DB7), the checksum on every wire fragment. Given a progress window it
 // runs in a worker thread instead, reports progress to that window and posts the result to its parent.
 
-#include "platform/Handles.h"
-#include "platform/Types.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Types.h"
 
 constexpr UINT UM_CRC_PROGRESS = 0x402; // a progress bar's set-position: wParam percent
 constexpr UINT UM_CRC_RANGE = 0x406;    // its set-range: lParam MAKELPARAM(0, 100)

@@ -8,7 +8,7 @@
 #include "net/FragmentHeader.h"
 #include "net/NetMessage.h"
 #include "net/ZebBuffer.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class CZebPacketCodec;
 

@@ -6,7 +6,7 @@
 
 #include <openssl/crypto.h>
 
-#include "platform/Path.h"
+#include "platform/base/Path.h"
 
 namespace {
 

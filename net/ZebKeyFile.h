@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class CZebKeyFile {
 public:

@@ -5,7 +5,7 @@
 #include "net/ZebAesFilter.h"
 #include "net/ZebBuffer.h"
 #include "net/ZebZipFilter.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class CZebPacketCodec {
 public:

@@ -8,11 +8,11 @@
 #include "net/CodecStageHeader.h"
 #include "net/SocketSession.h"
 #include "net/ZebPacketCodec.h"
-#include "platform/Cursor.h"
-#include "platform/Message.h"
-#include "platform/Thread.h"
-#include "platform/Time.h"
-#include "platform/Window.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Time.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/Message.h"
+#include "platform/window/Window.h"
 
 namespace {
 

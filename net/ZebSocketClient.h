@@ -14,9 +14,9 @@
 #include "net/SocketSession.h"
 #include "net/ZebBuffer.h"
 #include "net/ZebFraming.h"
-#include "platform/Handles.h"
-#include "platform/Socket.h"
-#include "platform/Sync.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Sync.h"
+#include "platform/sockets/Socket.h"
 
 constexpr UINT UM_NET_PACKET = 0x07E9;
 constexpr UINT UM_SOCKET_EVENT = 0x2B11;

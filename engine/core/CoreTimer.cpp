@@ -1,6 +1,6 @@
 #include "engine/core/CoreTimer.h"
 
-#include "platform/Time.h"
+#include "platform/base/Time.h"
 
 CoreTimer::CoreTimer()
     : m_nStartCounter(0), m_nFrequency(1), m_nCurrentCounter(0), m_nLastResult(0), m_nStartTick(0), m_nLastTick(0)

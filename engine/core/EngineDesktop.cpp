@@ -1,9 +1,9 @@
 #include "engine/core/EngineDesktop.h"
 
-#include "platform/Afx.h"
-#include "platform/Cursor.h"
-#include "platform/Input.h"
-#include "platform/Window.h"
+#include "platform/mfc/Afx.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/Input.h"
+#include "platform/window/Window.h"
 
 namespace {
 

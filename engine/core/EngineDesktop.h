@@ -2,7 +2,7 @@
 // What the engine asks of the desktop: the pointer, the system cursor, the main window's place and state.
 // By default the window system answers; tests put a scripted desktop in its place.
 
-#include "platform/Handles.h"
+#include "platform/base/Handles.h"
 
 class EngineDesktop {
 public:

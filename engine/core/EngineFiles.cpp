@@ -7,9 +7,9 @@
 #include "engine/core/EngineMessageBox.h"
 #include "engine/core/EngineStrings.h"
 #include "engine/core/RunLog.h"
-#include "platform/CodePage.h"
-#include "platform/File.h"
-#include "platform/Path.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/Path.h"
 
 namespace {
 // Whole files the engine reads are resources, packs and logs; anything larger is refused.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/CString.h"
-#include "platform/Types.h"
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
 
 // The program folder with its trailing backslash.
 std::string GetExeDir();

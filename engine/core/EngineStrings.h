@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/CString.h"
+#include "platform/base/CString.h"
 
 // Lower-cases A to Z in place, stepping over double-byte characters (a byte of 0x80 or more and the byte
 // after it), so a trail byte that codes a capital letter stays as it is.

@@ -1,4 +1,4 @@
 #pragma once
 // The window handle type the engine passes around (the host window, box owners).
 
-#include "platform/Handles.h"
+#include "platform/base/Handles.h"

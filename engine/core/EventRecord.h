@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 using EventParam = UINT_PTR;
 static_assert(sizeof(EventParam) == sizeof(void*), "event parameters carry pointers");

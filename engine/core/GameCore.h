@@ -12,7 +12,7 @@
 #include "engine/core/EngineClock.h"
 #include "engine/core/EngineWindow.h"
 #include "engine/core/ModuleCommand.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 class EngineModule;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <list>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 // A number or a pointer, depending on the command.
 using ModuleParam = UINT_PTR;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/core/EngineMessageBox.h"
-#include "platform/File.h"
-#include "platform/LastError.h"
-#include "platform/Path.h"
-#include "platform/Time.h"
+#include "platform/base/File.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Path.h"
+#include "platform/base/Time.h"
 
 namespace {
 LogTimeSource g_pfnTime = nullptr;

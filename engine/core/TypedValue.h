@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/CString.h"
+#include "platform/base/CString.h"
 
 constexpr uint8_t TYPED_VALUE_KIND_LIST_ITEM = 5;
 

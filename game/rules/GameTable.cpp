@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/GuidText.h"
-#include "platform/CodePage.h"
-#include "platform/Time.h"
+#include "app/services/GuidText.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Time.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/Sync.h"
-#include "platform/Types.h"
+#include "platform/base/Sync.h"
+#include "platform/base/Types.h"
 
 #include "game/rules/GameResultBlock.h"
 #include "game/rules/GameResultSettlement.h"

@@ -1,9 +1,9 @@
 #include "game/rules/TableUtilities.h"
 
-#include "app/MathUtil.h"
+#include "app/services/MathUtil.h"
 #include "game/rules/TableRandom.h"
-#include "platform/CodePage.h"
-#include "platform/Time.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Time.h"
 
 #include <algorithm>
 #include <cstring>

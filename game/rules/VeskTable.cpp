@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/LogFile.h"
+#include "app/services/LogFile.h"
 #include "game/rules/PlayLegality.h"
 #include "game/rules/RoundHistoryRecord.h"
-#include "platform/Path.h"
-#include "platform/Profile.h"
-#include "platform/Time.h"
+#include "platform/base/Path.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Time.h"
 
 namespace {
 

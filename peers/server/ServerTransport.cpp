@@ -20,7 +20,7 @@
 #include "net/WireBytes.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
-#include "platform/Time.h"
+#include "platform/base/Time.h"
 
 namespace {
 

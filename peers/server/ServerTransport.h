@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 struct ServerRequest {
     DWORD dwConnectionId = 0;

@@ -1,6 +1,6 @@
 #include "platform/backend/HeadlessBackend.h"
 
-#include "platform/WindowSystem.h"
+#include "platform/window/WindowSystem.h"
 
 #include <algorithm>
 #include <cstdlib>

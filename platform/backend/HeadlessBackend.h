@@ -3,7 +3,7 @@
 // an in-memory clipboard, and a record of what the layer asked of the display. Tests inject input through
 // InputRouter and drive time with the clock calls below.
 
-#include "platform/backend/DisplayBackend.h"
+#include "platform/window/DisplayBackend.h"
 
 #include <map>
 #include <memory>
@@ -64,8 +64,6 @@ private:
     RECT m_rcIme{};
 };
 
-// The backend chosen at first use: SDL when there is a display, unless the VESK_DISPLAY setting says "headless".
-std::unique_ptr<DisplayBackend> CreateDefaultBackend();
 // Replaces the display; only while no window exists.
 bool UseDisplayBackend(std::unique_ptr<DisplayBackend> pBackend);
 DisplayBackend* GetDisplayBackend();

@@ -1,9 +1,9 @@
 #include "platform/backend/SdlBackend.h"
 
-#include "platform/Cursor.h"
-#include "platform/Input.h"
-#include "platform/InputRouter.h"
-#include "platform/Window.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/Input.h"
+#include "platform/window/InputRouter.h"
+#include "platform/window/Window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

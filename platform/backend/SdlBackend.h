@@ -2,7 +2,7 @@
 // The desktop display through SDL2, run on a display thread of its own: SDL windows show the top-level
 // surfaces, SDL's events become window messages through InputRouter.
 
-#include "platform/backend/DisplayBackend.h"
+#include "platform/window/DisplayBackend.h"
 
 #include <memory>
 #include <string>

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Message.h"
-#include "platform/Time.h"
-#include "platform/Window.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Time.h"
+#include "platform/window/Message.h"
+#include "platform/window/Window.h"
 
 TEST(ZebCrc32, CheckValueAndEmptyInput)
 {

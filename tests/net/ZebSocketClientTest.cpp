@@ -15,12 +15,12 @@
 #include "net/CodecStageHeader.h"
 #include "net/WireBytes.h"
 #include "peers/server/ServerTransport.h"
-#include "platform/AsyncSocket.h"
-#include "platform/Message.h"
-#include "platform/Thread.h"
-#include "platform/Time.h"
-#include "platform/Window.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Time.h"
+#include "platform/sockets/AsyncSocket.h"
+#include "platform/window/Message.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/AudioBackendRecorder.h"
 #include "engine/core/EngineEvents.h"
-#include "engine/core/GdiPaintModule.h"
-#include "engine/core/InputModule.h"
-#include "engine/core/LumadexWnd.h"
-#include "engine/core/MusicModule.h"
-#include "engine/core/ObjectModule.h"
-#include "engine/core/PanelObject.h"
-#include "engine/core/PictureObject.h"
-#include "engine/core/PpsImage.h"
-#include "engine/core/RectPanelObject.h"
-#include "engine/core/ResourceModule.h"
-#include "engine/core/TimedAnimations.h"
+#include "engine/host/LumadexWnd.h"
+#include "engine/host/PanelObject.h"
+#include "engine/host/RectPanelObject.h"
+#include "engine/host/TimedAnimations.h"
+#include "engine/image/PpsImage.h"
+#include "engine/image/ResourceModule.h"
+#include "engine/paint/GdiPaintModule.h"
+#include "engine/scene/InputModule.h"
+#include "engine/scene/ObjectModule.h"
+#include "engine/scene/PictureObject.h"
+#include "engine/sound/AudioBackendRecorder.h"
+#include "engine/sound/MusicModule.h"
 
 namespace demoscene {
 

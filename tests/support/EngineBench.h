@@ -17,7 +17,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/GameCore.h"
 #include "engine/core/RunLog.h"
-#include "platform/Time.h"
+#include "platform/base/Time.h"
 
 namespace enginebench {
 

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "engine/core/BlockPool.h"
-#include "engine/core/DrawList.h"
-#include "engine/core/GdiPaintModule.h"
-#include "engine/core/ObjectModule.h"
-#include "engine/core/PpsImage.h"
-#include "engine/core/ResourceModule.h"
-#include "tests/support/EngineBench.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/Window.h"
+#include "engine/image/PpsImage.h"
+#include "engine/image/ResourceModule.h"
+#include "engine/paint/GdiPaintModule.h"
+#include "engine/scene/DrawList.h"
+#include "engine/scene/ObjectModule.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/window/Gdi.h"
+#include "platform/window/Message.h"
+#include "platform/window/Window.h"
+#include "tests/support/EngineBench.h"
 
 namespace testimages {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/CResourcePack.h"
 #include "engine/core/NameKey.h"
-#include "engine/core/ResourceModule.h"
+#include "engine/image/CResourcePack.h"
+#include "engine/image/ResourceModule.h"
 
 struct PackItem {
     std::string resourceName; // with its kind suffix

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/core/DrawList.h"
 #include "engine/core/EngineModule.h"
+#include "engine/scene/DrawList.h"
 
 namespace enginebench {
 

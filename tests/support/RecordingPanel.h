@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/PanelObject.h"
+#include "engine/host/PanelObject.h"
 
 namespace enginebench {
 

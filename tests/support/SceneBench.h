@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/InputModule.h"
-#include "engine/core/ObjectModule.h"
+#include "engine/scene/InputModule.h"
+#include "engine/scene/ObjectModule.h"
 #include "tests/support/EngineBench.h"
 #include "tests/support/RecordingPaintModule.h"
 #include "tests/support/ScriptedDesktop.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/ImageRecord.h"
+#include "engine/image/ImageRecord.h"
 
 namespace testimages {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/NameKey.h"
-#include "engine/core/PaintModule.h"
+#include "engine/paint/PaintModule.h"
 
 namespace testimages {
 

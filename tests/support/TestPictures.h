@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/CImageRef.h"
-#include "engine/core/ImageRecord.h"
+#include "engine/image/CImageRef.h"
+#include "engine/image/ImageRecord.h"
 
 namespace enginebench {
 

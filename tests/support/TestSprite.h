@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/CImageRefBase.h"
 #include "engine/core/EngineEvents.h"
-#include "engine/core/EngineObject.h"
-#include "engine/core/InputState.h"
+#include "engine/image/CImageRefBase.h"
+#include "engine/scene/EngineObject.h"
+#include "engine/scene/InputState.h"
 
 namespace enginebench {
 

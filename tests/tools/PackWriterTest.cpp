@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/CMemResourcePack.h"
-#include "engine/core/CResourcePack.h"
-#include "engine/core/ResourceModule.h"
+#include "engine/image/CMemResourcePack.h"
+#include "engine/image/CResourcePack.h"
+#include "engine/image/ResourceModule.h"
+#include "platform/base/File.h"
 #include "tests/support/TempFolder.h"
-#include "platform/File.h"
 
 namespace {
 

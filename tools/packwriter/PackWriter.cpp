@@ -4,8 +4,8 @@
 
 #include "engine/core/EngineFiles.h"
 #include "engine/core/NameKey.h"
-#include "engine/core/ResourceModule.h"
-#include "platform/File.h"
+#include "engine/image/ResourceModule.h"
+#include "platform/base/File.h"
 
 namespace {
 // Bytes 0-99 of the header are free; the engine reads only the two counts.

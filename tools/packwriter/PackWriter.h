@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/CResourcePack.h"
+#include "engine/image/CResourcePack.h"
 
 class PackWriter {
 public:

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/File.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
 #include "tools/packwriter/PackWriter.h"
 
 int main(int argc, char** argv)

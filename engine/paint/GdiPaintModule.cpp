@@ -1,0 +1,296 @@
+#include "engine/paint/GdiPaintModule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/GameCore.h"
+#include "engine/core/RunLog.h"
+#include "engine/image/ResourceModule.h"
+#include "engine/scene/DrawList.h"
+#include "platform/mfc/Afx.h"
+#include "platform/mfc/MfcWnd.h"
+#include "platform/window/Gdi.h"
+
+namespace {
+
+// Clamps the rectangle into the view in place (right and bottom exclusive).
+void ClampRect(RECT* r, int32_t width, int32_t height)
+{
+    if (r->left < 0) r->left = 0;
+    if (r->top < 0) r->top = 0;
+    if (r->right > width) r->right = width;
+    if (r->bottom > height) r->bottom = height;
+    if (r->left > r->right) r->left = r->right;
+    if (r->top > r->bottom) r->top = r->bottom;
+}
+
+void CopyRect(uint32_t* to, const uint32_t* from, const RECT& r, uint32_t stride)
+{
+    if (!to || !from || r.right <= r.left) return;
+    size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        size_t at = static_cast<size_t>(y) * stride + r.left;
+        std::memcpy(to + at, from + at, bytes);
+    }
+}
+
+}  // namespace
+
+GdiPaintModule::GdiPaintModule() = default;
+
+GdiPaintModule::~GdiPaintModule() { ReleaseBuffers(); }
+
+HWND GdiPaintModule::MainWindow() const
+{
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->GetSafeHwnd()) return main->GetSafeHwnd();
+    return GetCore() ? GetCore()->GetMainWnd() : nullptr;
+}
+
+RasterTarget GdiPaintModule::Target(uint32_t* pixels) const
+{
+    return {pixels, static_cast<int32_t>(m_nViewWidth), static_cast<int32_t>(m_nViewHeight)};
+}
+
+BOOL GdiPaintModule::Init()
+{
+    HWND main = MainWindow();
+    if (HDC dc = GetDC(main)) {
+        int bits = GetDeviceCaps(dc, BITSPIXEL);
+        if (bits > 0) m_nBitsPerPixel = static_cast<uint32_t>(bits);
+        ReleaseDC(main, dc);
+    }
+    BOOL ok = PaintModule::Init();
+    if (ok) RunLog("%s", "GDI PaintModule Load!");
+    if (GetCore()) GetCore()->SetInt(LUMADEX_SETTING_RENDERER, 1);
+    return ok;
+}
+
+void GdiPaintModule::ReleaseBuffers()
+{
+    m_pBackground.reset();
+    m_pComposition.reset();
+    m_pOutput.reset();
+    m_pScreen.reset();
+    if (m_hMemDC) {
+        SelectObject(m_hMemDC, m_hOldBitmap);
+        DeleteDC(m_hMemDC);
+        m_hMemDC = nullptr;
+        m_hOldBitmap = nullptr;
+    }
+    if (m_hBitmap) {
+        DeleteObject(m_hBitmap);
+        m_hBitmap = nullptr;
+    }
+}
+
+BOOL GdiPaintModule::Release()
+{
+    ReleaseBuffers();
+    m_nViewWidth = m_nViewHeight = 0;
+    return PaintModule::Release();
+}
+
+int32_t GdiPaintModule::HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2)
+{
+    if (cmd == LUMADEX_CMD_PRESENT) {
+        Present(reinterpret_cast<HDC>(param1));
+        return 0;
+    }
+    return PaintModule::HandleCommand(cmd, param1, param2);
+}
+
+void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
+{
+    if (width == m_nViewWidth && height == m_nViewHeight) return;
+    m_nViewWidth = width;
+    m_nViewHeight = height;
+    ReleaseBuffers();
+    size_t pixels = static_cast<size_t>(width) * height;
+    if (pixels == 0) return;
+    m_pBackground.reset(new (std::nothrow) uint32_t[pixels]());
+    m_pOutput.reset(new (std::nothrow) uint32_t[pixels]());
+    m_pComposition.reset(new (std::nothrow) uint32_t[pixels]());
+    if (m_nBitsPerPixel != 32) m_pScreen.reset(new (std::nothrow) uint8_t[pixels * m_nBitsPerPixel / 8]());
+    if (!m_pBackground || !m_pOutput || !m_pComposition) {
+        ReleaseBuffers();
+        m_nViewWidth = m_nViewHeight = 0;
+        return;
+    }
+    HWND main = MainWindow();
+    HDC window = GetDC(main);
+    m_hMemDC = CreateCompatibleDC(window);
+    if (m_hMemDC) {
+        SetGraphicsMode(m_hMemDC, GM_ADVANCED);
+        m_hBitmap = CreateCompatibleBitmap(window, static_cast<int>(width), static_cast<int>(height));
+        m_hOldBitmap = SelectObject(m_hMemDC, m_hBitmap);
+        SetBkMode(m_hMemDC, TRANSPARENT);
+    }
+    if (window) ReleaseDC(main, window);
+}
+
+void GdiPaintModule::RenderFrame(DrawBatch* batch)
+{
+    if (!batch) return;
+    m_nViewCentreX = batch->viewCentreX;
+    m_nViewCentreY = batch->viewCentreY;
+    int32_t w = static_cast<int32_t>(m_nViewWidth), h = static_cast<int32_t>(m_nViewHeight);
+    for (uint32_t i = 0; i < batch->rectCount; ++i) {
+        ClampRect(&batch->rects[i], w, h);
+        CopyRect(m_pComposition.get(), m_pBackground.get(), batch->rects[i], m_nViewWidth);
+    }
+    for (struct DrawRecord* r = batch->first; r; r = r->next) DrawRecord(r, r->image);
+    for (uint32_t i = 0; i < batch->rectCount; ++i)
+        CopyRect(m_pOutput.get(), m_pComposition.get(), batch->rects[i], m_nViewWidth);
+    ConvertOutput();
+    HWND engine = GetCore() ? GetCore()->GetMainWnd() : nullptr;
+    for (uint32_t i = 0; i < batch->rectCount; ++i) InvalidateRect(engine, &batch->rects[i], FALSE);
+    FreeDrawBatch(batch);
+}
+
+void GdiPaintModule::DrawRecord(struct DrawRecord* record, CImageRefBase* reference)
+{
+    if (!record || !reference) return;
+    if (!reference->IsValid()) {
+        CImageRef* ref = dynamic_cast<CImageRef*>(reference);
+        if (!ref || !RefreshRef(ref)) return;
+    }
+    if (reference->IsHidden()) return;
+    DrawImage(record, reference);
+}
+
+DrawParams GdiPaintModule::MakeDrawParams(const struct DrawRecord& record) const
+{
+    const GeometryBlock& g = record.geometry;
+    DrawParams p{};
+    p.angle = g.angle;
+    p.width = static_cast<int32_t>(g.width);
+    p.height = static_cast<int32_t>(g.height);
+    p.sceneX = static_cast<int32_t>(g.x);
+    p.sceneY = static_cast<int32_t>(g.y);
+    p.screenX = static_cast<int32_t>(g.x - m_nViewCentreX + static_cast<int32_t>(m_nViewWidth / 2));
+    p.screenY = static_cast<int32_t>(g.y - m_nViewCentreY + static_cast<int32_t>(m_nViewHeight / 2));
+    p.radius = SpriteRadius(p.width, p.height);
+    p.flags = g.flags;
+    p.clipLeft = g.clipLeft;
+    p.clipTop = g.clipTop;
+    p.clipRight = g.clipRight;
+    p.clipBottom = g.clipBottom;
+    return p;
+}
+
+void GdiPaintModule::DrawImage(struct DrawRecord* record, CImageRefBase* reference)
+{
+    CImageRef* ref = dynamic_cast<CImageRef*>(reference);
+    if (!record || !ref || !m_pComposition) return;
+    ImageRefState state = ref->GetState();
+    if (!state.record) return;
+    DrawParams p = MakeDrawParams(*record);
+    int64_t srcY = static_cast<int64_t>(state.record->height) * state.frame + state.srcY;
+    if (srcY > INT32_MAX) return;
+    RasterizeSprite(Target(m_pComposition.get()), &p, *state.record, state.srcX, static_cast<int32_t>(srcY),
+                    state.width, state.height, record->geometry.alpha, state.matteColor);
+}
+
+BOOL GdiPaintModule::LoadImage(const NameKey& key)
+{
+    ResourceModule* resources = static_cast<ResourceModule*>(m_pResources);
+    if (!resources || !resources->HasEntry(key)) return FALSE;
+    ResourceEntry* entry = resources->ReadEntry(key);
+    if (!entry) return FALSE;
+    ImageRecord record{};
+    BOOL ok = entry->data ? DecodeImage(entry->data, entry->size, entry->typeHash, &record) : FALSE;
+    // The decoded image replaces the bytes; a later load reads them again.
+    FreeResourceData(entry->data);
+    entry->data = nullptr;
+    if (!ok) return FALSE;
+    record.imageId = 0;
+    record.framesPerRow = 1;
+    record.registeredAt = 0;
+    RegisterImage(key.rs, key.js, key.h31, &record);
+    return TRUE;
+}
+
+void GdiPaintModule::DrawToBackground(const ImageRefState* state, int32_t x, int32_t y, int32_t width,
+                                      int32_t height, double angle)
+{
+    if (!state || !state->record || !m_pBackground) return;
+    DrawParams p{};
+    p.angle = angle;
+    p.screenX = p.sceneX = x + width / 2;
+    p.screenY = p.sceneY = y + height / 2;
+    p.width = width;
+    p.height = height;
+    int64_t srcY = static_cast<int64_t>(state->record->height) * state->frame + state->srcY;
+    if (srcY > INT32_MAX) return;
+    RasterizeSprite(Target(m_pBackground.get()), &p, *state->record, state->srcX, static_cast<int32_t>(srcY),
+                    state->width, state->height, 1.0, state->matteColor);
+}
+
+uint32_t GdiPaintModule::FillBackground(COLORREF color)
+{
+    uint32_t pixel = 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+    if (m_pBackground) std::fill_n(m_pBackground.get(), static_cast<size_t>(m_nViewWidth) * m_nViewHeight, pixel);
+    return pixel;
+}
+
+void GdiPaintModule::GetBackgroundSurface(BackgroundSurface* out)
+{
+    if (!out) return;
+    *out = {m_pBackground.get(), m_nViewWidth, m_nViewHeight, m_nBitsPerPixel, IMAGE_DEFAULT_COLOR_KEY};
+}
+
+void GdiPaintModule::CopyImageRecord(ImageRecord* destination, const ImageRecord* source)
+{
+    ::CopyImageRecord(source, destination, true);
+}
+
+void GdiPaintModule::FreeImageRecord(ImageRecord* record) { ::FreeImageRecord(record); }
+
+void GdiPaintModule::Present(HDC hdc)
+{
+    if (!m_hMemDC) return;
+    int w = static_cast<int>(m_nViewWidth), h = static_cast<int>(m_nViewHeight);
+    if (hdc) {
+        BitBlt(hdc, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
+        return;
+    }
+    HWND engine = GetCore() ? GetCore()->GetMainWnd() : nullptr;
+    HDC window = GetDC(engine);
+    if (!window) return;
+    BitBlt(window, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
+    ReleaseDC(engine, window);
+}
+
+void GdiPaintModule::ConvertOutput()
+{
+    if (!m_pOutput) return;
+    size_t pixels = static_cast<size_t>(m_nViewWidth) * m_nViewHeight;
+    const uint32_t* out = m_pOutput.get();
+    switch (m_nBitsPerPixel) {
+    case 32:
+        if (m_hBitmap) SetBitmapBits(m_hBitmap, static_cast<DWORD>(pixels * 4), out);
+        return;
+    case 24:
+        for (size_t i = 0; i < pixels; ++i) {
+            m_pScreen[i * 3] = static_cast<uint8_t>(out[i]);
+            m_pScreen[i * 3 + 1] = static_cast<uint8_t>(out[i] >> 8);
+            m_pScreen[i * 3 + 2] = static_cast<uint8_t>(out[i] >> 16);
+        }
+        if (m_hBitmap) SetBitmapBits(m_hBitmap, static_cast<DWORD>(pixels * 3), m_pScreen.get());
+        return;
+    case 16:
+        for (size_t i = 0; i < pixels; ++i) {
+            uint32_t p = out[i];
+            uint16_t v = static_cast<uint16_t>((((p >> 16) & 0xFF) >> 3) << 11 | (((p >> 8) & 0xFF) >> 2) << 5 |
+                                               ((p & 0xFF) >> 3));
+            std::memcpy(m_pScreen.get() + i * 2, &v, 2);
+        }
+        if (m_hBitmap) SetBitmapBits(m_hBitmap, static_cast<DWORD>(pixels * 2), m_pScreen.get());
+        return;
+    default:
+        SendCommand(LUMADEX_MODULE_REPORT, LUMADEX_REPORT_SCREEN_DEPTH, 0, 0);
+        return;
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The paint module the engine loads: three 32-bit buffers of the view's size (the background behind every
+// object, the frame being composed, the last finished frame), the draw lists of dirty rectangles rendered
+// into them with the software rasteriser, and a bitmap in a memory device context that the host window's
+// paint handler copies onto the window. Images come from the resource module.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/paint/PaintModule.h"
+#include "engine/paint/Rasteriser.h"
+#include "platform/base/Handles.h"
+
+class GdiPaintModule : public PaintModule {
+public:
+    GdiPaintModule();
+    ~GdiPaintModule() override;
+
+    BOOL Init() override;
+    BOOL Release() override;
+    // 1034 presents (param1: a device context, or 0 for the engine window's); the rest as the paint module.
+    int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;
+    // Rebuilds every buffer and the bitmap when the size changes; the background must then be drawn again.
+    void SetViewSize(uint32_t width, uint32_t height) override;
+    // Composes the batch's dirty rectangles, converts them for the screen, invalidates them on the engine
+    // window and frees the batch.
+    void RenderFrame(DrawBatch* batch) override;
+    void DrawRecord(struct DrawRecord* record, CImageRefBase* reference) override;
+    BOOL LoadImage(const NameKey& key) override;
+    void DrawToBackground(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height,
+                          double angle) override;
+    // Every background pixel becomes the colour, opaque; answers that pixel.
+    uint32_t FillBackground(COLORREF color) override;
+    void GetBackgroundSurface(BackgroundSurface* out) override;
+    void CopyImageRecord(ImageRecord* destination, const ImageRecord* source) override;
+    void FreeImageRecord(ImageRecord* record) override;
+    void DrawImage(struct DrawRecord* record, CImageRefBase* reference) override;
+    // Copies the whole bitmap onto the device context, or onto the engine window's when it is null.
+    virtual void Present(HDC hdc);
+    // The output buffer in the screen's format, into the bitmap; an unsupported depth is reported.
+    virtual void ConvertOutput();
+
+    // The parameters of a draw record for the rasteriser.
+    DrawParams MakeDrawParams(const struct DrawRecord& record) const;
+    const uint32_t* GetCompositionBuffer() const { return m_pComposition.get(); }
+    const uint32_t* GetOutputBuffer() const { return m_pOutput.get(); }
+    const uint8_t* GetScreenBuffer() const { return m_pScreen.get(); }
+    uint32_t GetBitsPerPixel() const { return m_nBitsPerPixel; }
+
+protected:
+    void ReleaseBuffers();
+    HWND MainWindow() const;
+    RasterTarget Target(uint32_t* pixels) const;
+
+    std::unique_ptr<uint32_t[]> m_pBackground;
+    std::unique_ptr<uint32_t[]> m_pComposition;
+    std::unique_ptr<uint32_t[]> m_pOutput;
+    std::unique_ptr<uint8_t[]> m_pScreen;  // only when the screen is not 32-bit
+    HBITMAP m_hBitmap = nullptr;
+    HDC m_hMemDC = nullptr;
+    HGDIOBJ m_hOldBitmap = nullptr;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The software rasteriser: draws one sprite (a rectangle of one frame of an image record) into a 32-bit
+// buffer with the object's position, angle, size, clip rectangle, global alpha, matte colour and drawing
+// flags. Plain code over memory, no state between calls. Per-pixel work is integer: 10-bit fixed point for
+// nearest scaling and rotation, 16.16 for the bilinear samplers.
+
+#include <cstdint>
+
+#include "engine/image/ImageRecord.h"
+#include "platform/base/Types.h"
+
+// A destination: width x height pixels of bytes blue, green, red, alpha, rows of width pixels.
+struct RasterTarget {
+    uint32_t* pixels;
+    int32_t width;
+    int32_t height;
+};
+
+// What the rasteriser reads of a draw record. Sixteen words: the angle takes two.
+struct DrawParams {
+    double angle;     // degrees, counter-clockwise on screen
+    int32_t screenX;  // centre of the object on the destination
+    int32_t screenY;
+    int32_t reserved1;
+    int32_t sceneX;  // position truncated, in the coordinates of the clip rectangle
+    int32_t sceneY;
+    int32_t reserved2;
+    int32_t width;  // size to draw
+    int32_t height;
+    int32_t radius;  // half the diagonal; filled in when a rotated placement needs it
+    uint32_t flags;  // object flags
+    int32_t clipLeft;
+    int32_t clipTop;
+    int32_t clipRight;
+    int32_t clipBottom;
+};
+static_assert(sizeof(DrawParams) == 64);
+
+// The matte colour that means none: the sprite is blended with the destination.
+constexpr uint32_t RASTER_NO_MATTE = 0xff00ff;
+
+// Half the diagonal of a width x height box, truncated; 0 unless both are above 0.
+int32_t SpriteRadius(int32_t width, int32_t height);
+
+// Angle 0: the width x height box centred on the screen centre. Otherwise the square of side 2 x radius
+// (the radius computed and stored first when it is below 1).
+RECT GetSpriteBounds(DrawParams* params);
+// The object's clip rectangle on the destination, intersected with the destination.
+RECT GetSpriteClip(const RasterTarget& dest, const DrawParams& params);
+
+// Nearest-neighbour copy of a source rectangle to newWidth x newHeight 32-bit pixels (stride in pixels).
+// A new[] buffer the caller deletes; null when either new size is 0 or the rectangle is empty.
+uint32_t* ScaleRgbaNearest(const uint32_t* pixels, int32_t stride, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                           int32_t srcHeight, int32_t newWidth, int32_t newHeight);
+// The same for palette indices, 1 byte a pixel, or index and alpha pairs when flags has IMAGE_FLAG_ALPHA.
+uint8_t* ScaleIndexedNearest(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                             int32_t srcHeight, int32_t newWidth, int32_t newHeight, uint32_t flags);
+
+// Bilinear sample of the 2 x 2 block whose top-left pixel is p00; fx and fy are 0..255.
+uint32_t SampleRgbaBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy);
+// The pixel at (x, y) of a width x height buffer, the coordinates clamped into it; a clamped sample gets
+// alpha 0.
+uint32_t SampleRgbaClamped(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x,
+                           int32_t y);
+// The nearest pixel for border positions of the smooth rotation; alpha 0 when clamped.
+uint32_t SampleRgbaEdge(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y);
+// The smooth rotation blend of one sample into one destination pixel; globalAlpha255 is 0..255.
+void BlendRgbaPixel(uint32_t* dest, uint32_t sample, uint32_t globalAlpha255);
+
+// Draws. srcY already includes the frame's offset (height x frame). An alpha of 0 or less draws nothing,
+// 1 or more is opaque.
+void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRecord& record, int32_t srcX,
+                     int32_t srcY, int32_t srcWidth, int32_t srcHeight, double alpha, uint32_t matte);

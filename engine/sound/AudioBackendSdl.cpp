@@ -1,0 +1,172 @@
+#include "engine/sound/AudioBackendSdl.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+namespace {
+constexpr int OUTPUT_RATE = 44100;
+constexpr int OUTPUT_CHUNK = 1024;
+constexpr int FIRST_MIX_CHANNELS = 16;
+constexpr int MAX_MIX_CHANNELS = 256;
+} // namespace
+
+AudioBackendSdl::~AudioBackendSdl()
+{
+    Close();
+}
+
+bool AudioBackendSdl::Open()
+{
+    if (m_bOpen) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    m_bSubsystem = true;
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (Mix_OpenAudio(OUTPUT_RATE, AUDIO_S16SYS, 2, OUTPUT_CHUNK) != 0) {
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_bSubsystem = false;
+        return false;
+    }
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&m_nSampleRate, &format, &m_nChannels)) {
+        m_nSampleRate = OUTPUT_RATE;
+        m_nChannels = 2;
+    }
+    m_nMixChannels = Mix_AllocateChannels(FIRST_MIX_CHANNELS);
+    m_bOpen = true;
+    return true;
+}
+
+void AudioBackendSdl::Close()
+{
+    if (!m_bOpen) return;
+    Mix_HookMusic(nullptr, nullptr);
+    m_pfnRender = nullptr;
+    m_pRenderUser = nullptr;
+    Mix_HaltChannel(-1);
+    for (auto& [handle, stream] : m_mapStreams)
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(stream.pChunk));
+    m_mapStreams.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    if (m_bSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_bSubsystem = false;
+    m_bOpen = false;
+}
+
+void AudioBackendSdl::GetOutputFormat(int* sampleRate, int* channels) const
+{
+    if (sampleRate) *sampleRate = m_bOpen ? m_nSampleRate : OUTPUT_RATE;
+    if (channels) *channels = m_bOpen ? m_nChannels : 2;
+}
+
+float AudioBackendSdl::GetVolume()
+{
+    if (!m_bOpen) return 1.0f;
+    return static_cast<float>(Mix_MasterVolume(-1)) / MIX_MAX_VOLUME;
+}
+
+void AudioBackendSdl::SetVolume(float volume)
+{
+    if (!m_bOpen) return;
+    float v = std::clamp(volume, 0.0f, 1.0f);
+    Mix_MasterVolume(static_cast<int>(v * MIX_MAX_VOLUME + 0.5f));
+}
+
+uint32_t AudioBackendSdl::CreateStream(const void* data, uint32_t size)
+{
+    if (!m_bOpen || !data || size == 0 || size > static_cast<uint32_t>(INT32_MAX)) return 0;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) return 0;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) return 0;
+    uint32_t handle = m_nNextHandle++;
+    if (handle == 0) handle = m_nNextHandle++;
+    m_mapStreams[handle] = Stream{chunk, -1};
+    return handle;
+}
+
+void AudioBackendSdl::FreeStream(uint32_t handle)
+{
+    auto it = m_mapStreams.find(handle);
+    if (it == m_mapStreams.end()) return;
+    int channel = OwnChannel(it->second);
+    if (channel >= 0) Mix_HaltChannel(channel);
+    Mix_FreeChunk(static_cast<Mix_Chunk*>(it->second.pChunk));
+    m_mapStreams.erase(it);
+}
+
+int AudioBackendSdl::OwnChannel(const Stream& stream) const
+{
+    if (stream.nChannel < 0 || stream.nChannel >= m_nMixChannels) return -1;
+    if (Mix_GetChunk(stream.nChannel) != stream.pChunk) return -1;
+    return Mix_Playing(stream.nChannel) ? stream.nChannel : -1;
+}
+
+bool AudioBackendSdl::Play(uint32_t handle, bool restart)
+{
+    auto it = m_mapStreams.find(handle);
+    if (it == m_mapStreams.end()) return false;
+    Stream& stream = it->second;
+    auto* chunk = static_cast<Mix_Chunk*>(stream.pChunk);
+    int channel = OwnChannel(stream);
+    if (channel >= 0) {
+        if (restart) return Mix_PlayChannel(channel, chunk, 0) >= 0;
+        if (Mix_Paused(channel)) Mix_Resume(channel);
+        return true;
+    }
+    channel = Mix_PlayChannel(-1, chunk, 0);
+    while (channel < 0 && m_nMixChannels < MAX_MIX_CHANNELS) {
+        m_nMixChannels = Mix_AllocateChannels(m_nMixChannels * 2);
+        channel = Mix_PlayChannel(-1, chunk, 0);
+    }
+    stream.nChannel = channel;
+    return channel >= 0;
+}
+
+void AudioBackendSdl::Pause(uint32_t handle)
+{
+    auto it = m_mapStreams.find(handle);
+    if (it == m_mapStreams.end()) return;
+    int channel = OwnChannel(it->second);
+    if (channel >= 0) Mix_Pause(channel);
+}
+
+void AudioBackendSdl::Stop(uint32_t handle)
+{
+    auto it = m_mapStreams.find(handle);
+    if (it == m_mapStreams.end()) return;
+    int channel = OwnChannel(it->second);
+    if (channel >= 0) Mix_HaltChannel(channel);
+}
+
+uint32_t AudioBackendSdl::IsActive(uint32_t handle)
+{
+    auto it = m_mapStreams.find(handle);
+    if (it == m_mapStreams.end()) return AUDIO_STOPPED;
+    int channel = OwnChannel(it->second);
+    if (channel < 0) return AUDIO_STOPPED;
+    return Mix_Paused(channel) ? AUDIO_PAUSED : AUDIO_PLAYING;
+}
+
+void AudioBackendSdl::SetRenderHook(AudioRenderFn fn, void* user)
+{
+    if (!m_bOpen) return;
+    // Mix_HookMusic takes the audio lock, so the old hook is not running once it returns.
+    Mix_HookMusic(nullptr, nullptr);
+    m_pfnRender = fn;
+    m_pRenderUser = user;
+    if (fn) Mix_HookMusic(RenderThunk, this);
+}
+
+// Runs on SDL's audio thread.
+void AudioBackendSdl::RenderThunk(void* user, unsigned char* stream, int len)
+{
+    auto* self = static_cast<AudioBackendSdl*>(user);
+    int channels = self->m_nChannels > 0 ? self->m_nChannels : 2;
+    int frames = len / static_cast<int>(sizeof(int16_t) * channels);
+    if (self->m_pfnRender && frames > 0)
+        self->m_pfnRender(self->m_pRenderUser, reinterpret_cast<int16_t*>(stream), frames, channels);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// GBK text onto the engine's 32-bit surfaces (bytes blue, green, red, alpha). One renderer per engine, shared by
+// every canvas: it lays text out with fixed advances (a double-byte character is one size wide, a single byte
+// half a size), wraps at the right edge, breaks at '\n', puts the glyphs of one line on a common bottom line by
+// measuring each line before drawing it, and obeys its own tags in angle brackets ("<color=255;size=16>").
+// Glyph coverage comes from a GlyphSource (fonts through FreeType and fontconfig unless one is installed).
+//
+// UI thread. Canvases hold Lock ... Unlock around each drawing call; measuring and fitting run without it.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/base/Types.h"
+
+class GlyphSource;
+
+struct TextStyle {
+    char face[32]; // GBK face name, NUL-terminated (at most 31 bytes)
+    COLORREF color;
+    int32_t size;    // character height in pixels
+    int32_t advance; // advance of a double-byte character; equals size whenever a font is selected
+    int32_t weight;  // 400 normal, 700 bold
+    int32_t pitch;   // extra pixels before each character but a line's first (doubled for double-byte ones)
+    int32_t rowspace;
+    int32_t leftMargin;  // left edge of every line
+    int32_t rightMargin; // distance of the wrap edge from the right side of the target
+    int32_t wrap;        // non-zero: continue on a new line at the wrap edge; zero: stop there
+    int32_t underline;
+    int32_t italic;
+    int32_t alpha; // 0-255, multiplied into the coverage
+};
+static_assert(sizeof(TextStyle) == 80);
+
+// Glyphs are at most this many pixels high; a drawing call at this size or more draws nothing.
+constexpr int32_t TEXT_MAX_SIZE = 300;
+constexpr COLORREF TEXT_INITIAL_COLOR = 0xFF7D327D;
+
+class TextRenderer {
+public:
+    TextRenderer();
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    // Prepares the glyph bitmap and, unless SetGlyphSource gave one, the font source. A renderer whose fonts
+    // cannot be found stays callable: it lays text out and draws nothing (logged once).
+    void Init();
+    void Release();
+    // Replaces the glyph source (tests install a synthetic one); null falls back to the fonts at the next Init.
+    void SetGlyphSource(std::unique_ptr<GlyphSource> source);
+
+    // Not recursive: a holder must not lock again.
+    void Lock();
+    void Unlock();
+
+    void GetStyle(TextStyle* out) const;
+    // Selects the style's font and colour, then takes the whole style as the current one.
+    void SetStyle(const TextStyle* style);
+    // Returns the half advance, or 0 when size, weight, face, italic and underline are those in force.
+    int SelectFont(int size, int weight, const char* face, int italic, int underline);
+    int UpdateMetrics();
+    void SetColor(COLORREF color);
+    void SetFontSize(int size);
+
+    // Lays the text out from (x, y) and draws it into pixels (rows of width). The last argument is unused.
+    void DrawText(uint32_t* pixels, int width, int height, int x, int y, const char* text, uint32_t ignored);
+    // The text's height when laid out in the width; nothing is drawn.
+    int Measure(int width, const char* text);
+    // Applies the tag written between '<' and '>'; 1 when the tag is consumed, 0 when it is not a tag.
+    int ParseTag(const char* tag, int length);
+    // Chooses size, pitch, rowspace and left margin of the style for a caption in a width x height box, shortens
+    // the text in place with ".." when it cannot fit, and returns where to draw it. fixedSize 0 lets it choose.
+    POINT FitText(int width, int height, char* text, TextStyle* style, int marginX, int marginY, int fixedSize);
+
+    // Extent reached by the last DrawText or Measure.
+    int GetWidestX() const { return m_nWidestX; }
+    int GetTextBottom() const { return m_nTextBottom; }
+
+private:
+    void DrawGlyph(const char* character, int length, int y);
+    void EndLine();
+    void RewindLine();
+    bool ApplyTag(const char* key, const char* value);
+    int ReadKey(const char* buffer, int length, int pos, char* out);
+    int ReadValue(const char* buffer, int length, int pos, char* out);
+    int ReadToken(const char* buffer, int length, int pos, char separator, char* out);
+    void RestoreEntryStyle();
+    GlyphSource* Source();
+
+    int m_nHalfAdvance;
+    TextStyle m_style;
+    TextStyle m_entryStyle;
+    TextStyle m_lineStartStyle;
+
+    std::unique_ptr<GlyphSource> m_pSource;
+    bool m_bSourceFailed;
+    bool m_bFontSelected;
+    std::unique_ptr<uint8_t[]> m_pCell; // TEXT_MAX_SIZE x TEXT_MAX_SIZE coverage of the glyph being drawn
+
+    uint8_t m_colorBlue;
+    uint8_t m_colorGreen;
+    uint8_t m_colorRed;
+    uint8_t m_colorAlpha;
+
+    uint32_t* m_pTarget;
+    int m_nTargetWidth;
+    int m_nTargetHeight;
+
+    int m_nPenX;
+    int m_nLineTop;
+    int m_nLineHeight;
+    int m_nLineBottom;
+    size_t m_nIndex;
+    size_t m_nLineStartIndex;
+    int m_nLineStartX;
+    bool m_bLineWrapped; // the line began at the left margin after an earlier one
+    bool m_bDrawingPass;
+    bool m_bMeasureOnly;
+
+    int m_nWidestX;
+    int m_nTextBottom;
+
+    std::mutex m_lock;
+};

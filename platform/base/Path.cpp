@@ -1,0 +1,265 @@
+#include "platform/base/Path.h"
+
+#include "platform/base/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Strict in both directions: text that would lose a character fails, so two names never map to one.
+bool GbkToUtf8Strict(std::string_view gbk, std::string& utf8)
+{
+    bool lossless = false;
+    utf8 = GbkToUtf8(gbk, &lossless);
+    return lossless;
+}
+bool Utf8ToGbkStrict(std::string_view utf8, std::string& gbk)
+{
+    bool lossless = false;
+    gbk = Utf8ToGbk(utf8, &lossless);
+    return lossless;
+}
+
+bool AsciiEqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name equals name without regard to ASCII case; the first in byte order when several do.
+bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view candidate(entry->d_name);
+        if (!AsciiEqualNoCase(candidate, name)) continue;
+        if (!any || candidate < std::string_view(found)) found.assign(candidate);
+        any = true;
+    }
+    closedir(dir);
+    return any;
+}
+
+std::string WithTrailingSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+bool MakeFolders(const std::string& path)
+{
+    std::string prefix;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        prefix = path.substr(0, next);
+        pos = next + 1;
+        if (prefix.empty()) continue;
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(4096);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return {};
+    return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+std::string EnvFolder(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value) return {};
+    return WithTrailingSlash(value);
+}
+
+std::string XdgDataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return WithTrailingSlash(xdg);
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else {
+        struct passwd pw;
+        struct passwd* result = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+            home = result->pw_dir;
+    }
+    if (home.empty()) return {};
+    return WithTrailingSlash(home) + ".local/share/";
+}
+
+std::string CreatedFolder(const char* envName, const char* defaultLeaf)
+{
+    std::string folder = EnvFolder(envName);
+    if (folder.empty()) {
+        std::string data = GetUserDataFolderPosix();
+        if (data.empty()) return {};
+        folder = data + defaultLeaf + "/";
+    }
+    return MakeFolders(folder) ? folder : std::string();
+}
+
+std::string WindowsFolder(const std::string& posixFolder)
+{
+    std::string windows;
+    if (posixFolder.empty() || !ToWindowsPath(posixFolder, windows)) return {};
+    return windows;
+}
+
+} // namespace
+
+bool MapPath(std::string_view windowsPath, std::string& posixPath)
+{
+    std::string separated;
+    separated.reserve(windowsPath.size());
+    for (size_t i = 0; i < windowsPath.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(windowsPath[i]);
+        if (b == 0) break;
+        if (IsGbkLeadByte(b) && i + 1 < windowsPath.size() && windowsPath[i + 1] != '\0') {
+            separated += windowsPath[i];
+            separated += windowsPath[++i];
+        } else {
+            separated += (b == '\\') ? '/' : static_cast<char>(b);
+        }
+    }
+    return GbkToUtf8Strict(separated, posixPath);
+}
+
+bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
+{
+    std::string mapped;
+    if (!MapPath(windowsPath, mapped)) return false;
+    if (mapped.empty() || Exists(mapped)) {
+        posixPath = std::move(mapped);
+        return true;
+    }
+    std::string current = mapped[0] == '/' ? "/" : "";
+    bool missing = false;
+    size_t pos = 0;
+    while (pos < mapped.size()) {
+        size_t next = mapped.find('/', pos);
+        if (next == std::string::npos) next = mapped.size();
+        std::string component = mapped.substr(pos, next - pos);
+        pos = next + 1;
+        if (component.empty()) continue;
+        std::string exact = current + component;
+        if (!missing && component != "." && component != ".." && !Exists(exact)) {
+            std::string found;
+            if (FindNoCase(current, component, found))
+                exact = current + found;
+            else
+                missing = true;
+        }
+        current = exact;
+        if (next < mapped.size()) current += '/';
+    }
+    posixPath = std::move(current);
+    return true;
+}
+
+bool ToWindowsPath(std::string_view posixPath, std::string& windowsPath)
+{
+    if (!Utf8ToGbkStrict(posixPath, windowsPath)) return false;
+    // GBK trail bytes are never below 0x40, so a '/' here is always a separator.
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    return true;
+}
+
+std::string GetProgramFolderPosix()
+{
+    std::string folder = EnvFolder("VESK_PROGRAM_DIR");
+    if (!folder.empty()) return folder;
+    std::string exe = ExecutablePath();
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return {};
+    return exe.substr(0, slash + 1);
+}
+
+std::string GetUserDataFolderPosix()
+{
+    std::string data = XdgDataHome();
+    if (data.empty()) return {};
+    std::string folder = data + "vesk/";
+    return MakeFolders(folder) ? folder : std::string();
+}
+
+std::string GetSystemFolderPosix()
+{
+    return CreatedFolder("VESK_SYSTEM_DIR", "system");
+}
+std::string GetPlatformFolderPosix()
+{
+    return CreatedFolder("VESK_PLATFORM_DIR", "platform");
+}
+
+std::string GetProgramFolder()
+{
+    return WindowsFolder(GetProgramFolderPosix());
+}
+std::string GetSystemFolder()
+{
+    return WindowsFolder(GetSystemFolderPosix());
+}
+std::string GetPlatformFolder()
+{
+    return WindowsFolder(GetPlatformFolderPosix());
+}
+
+DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size)
+{
+    if (module != nullptr || !buffer || size == 0) return 0;
+    std::string exe = ExecutablePath();
+    size_t slash = exe.rfind('/');
+    std::string folder = GetProgramFolderPosix();
+    if (slash == std::string::npos || folder.empty()) return 0;
+    std::string windows;
+    if (!ToWindowsPath(folder + exe.substr(slash + 1), windows)) return 0;
+    if (windows.size() >= size) {
+        std::memcpy(buffer, windows.data(), size - 1);
+        buffer[size - 1] = '\0';
+        return size;
+    }
+    std::memcpy(buffer, windows.c_str(), windows.size() + 1);
+    return static_cast<DWORD>(windows.size());
+}
+
+UINT GetSystemDirectory(LPSTR buffer, UINT size)
+{
+    std::string folder = GetSystemFolder();
+    if (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+    if (folder.empty()) return 0;
+    if (!buffer || size <= folder.size()) return static_cast<UINT>(folder.size() + 1);
+    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+    return static_cast<UINT>(folder.size());
+}

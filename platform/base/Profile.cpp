@@ -1,0 +1,255 @@
+#include "platform/base/Profile.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr size_t MAX_PROFILE_BYTES = 8u << 20;
+
+std::mutex g_profileLock;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// ASCII letters compare without case; a double-byte character compares whole, so its trail byte is never folded.
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (IsGbkLeadByte(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Position of the first single-byte c, stepping over double-byte characters (whose trail may equal c).
+size_t FindChar(std::string_view text, char c, size_t from = 0)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+            ++i;
+            continue;
+        }
+        if (text[i] == c) return i;
+    }
+    return std::string_view::npos;
+}
+
+bool ParseSection(std::string_view line, std::string_view& name)
+{
+    std::string_view text = Trim(line);
+    if (text.empty() || text.front() != '[') return false;
+    size_t close = FindChar(text, ']', 1);
+    if (close == std::string_view::npos) return false;
+    name = Trim(text.substr(1, close - 1));
+    return true;
+}
+
+bool ParseEntry(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';') return false;
+    size_t eq = FindChar(text, '=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(text.substr(0, eq));
+    value = Trim(text.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+struct ProfileFile {
+    std::vector<std::string> lines;
+    bool crlf = true;
+};
+
+enum class LoadResult { Loaded, Missing, Failed };
+
+// A missing file is an empty profile; one that exists but cannot be read must not be overwritten.
+LoadResult Load(LPCSTR fileName, ProfileFile& file)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadAllBytes(fileName, bytes, MAX_PROFILE_BYTES))
+        return GetFileAttributes(fileName) == INVALID_FILE_ATTRIBUTES ? LoadResult::Missing : LoadResult::Failed;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    size_t firstLf = text.find('\n');
+    file.crlf = firstLf == std::string_view::npos || (firstLf > 0 && text[firstLf - 1] == '\r');
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t lf = text.find('\n', pos);
+        size_t end = lf == std::string_view::npos ? text.size() : lf;
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        file.lines.emplace_back(line);
+        pos = end + 1;
+    }
+    return LoadResult::Loaded;
+}
+
+BOOL Save(LPCSTR fileName, const ProfileFile& file)
+{
+    std::string text;
+    const char* ending = file.crlf ? "\r\n" : "\n";
+    for (const std::string& line : file.lines) {
+        text += line;
+        text += ending;
+    }
+    return WriteAllBytes(fileName, text.data(), text.size());
+}
+
+// Lines [begin, end) of the first section named section; begin is the header line. false when there is none.
+bool FindSection(const ProfileFile& file, std::string_view section, size_t& begin, size_t& end)
+{
+    std::string_view name;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        if (!ParseSection(file.lines[i], name) || !EqualNoCase(name, section)) continue;
+        begin = i;
+        end = i + 1;
+        while (end < file.lines.size() && !ParseSection(file.lines[end], name))
+            ++end;
+        return true;
+    }
+    return false;
+}
+
+bool FindKey(const ProfileFile& file, size_t begin, size_t end, std::string_view key, size_t& line,
+             std::string_view* value = nullptr)
+{
+    std::string_view name, text;
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (!ParseEntry(file.lines[i], name, text) || !EqualNoCase(name, key)) continue;
+        line = i;
+        if (value) *value = text;
+        return true;
+    }
+    return false;
+}
+
+bool Lookup(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string& value)
+{
+    if (!section || !key || !fileName) return false;
+    ProfileFile file;
+    if (Load(fileName, file) != LoadResult::Loaded) return false;
+    size_t begin, end, line;
+    std::string_view found;
+    if (!FindSection(file, section, begin, end) || !FindKey(file, begin, end, key, line, &found)) return false;
+    value.assign(found);
+    return true;
+}
+
+} // namespace
+
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
+{
+    std::string value;
+    {
+        std::lock_guard<std::mutex> guard(g_profileLock);
+        if (!Lookup(section, key, fileName, value) || value.empty()) return static_cast<UINT>(defaultValue);
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (value[0] == '+' || value[0] == '-') {
+        negative = value[0] == '-';
+        ++i;
+    }
+    int64_t number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        number = number * 10 + (value[i] - '0');
+        if (number > static_cast<int64_t>(INT_MAX) + 1) number = static_cast<int64_t>(INT_MAX) + 1;
+    }
+    if (negative) number = -number;
+    if (number > INT_MAX) number = INT_MAX;
+    return static_cast<UINT>(static_cast<INT>(number));
+}
+
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR fileName)
+{
+    if (!out || size == 0) return 0;
+    out[0] = '\0';
+    if (!section || !key) return 0;
+    std::string value;
+    {
+        std::lock_guard<std::mutex> guard(g_profileLock);
+        if (!Lookup(section, key, fileName, value)) value = defaultValue ? defaultValue : "";
+    }
+    size_t n = 0;
+    while (n < value.size() && value[n] != '\0') {
+        size_t charSize = (IsGbkLeadByte(static_cast<unsigned char>(value[n])) && n + 1 < value.size()) ? 2 : 1;
+        if (n + charSize > size - 1) break;
+        n += charSize;
+    }
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    if (!section || !fileName) return FALSE;
+    std::lock_guard<std::mutex> guard(g_profileLock);
+    ProfileFile file;
+    LoadResult loaded = Load(fileName, file);
+    if (loaded == LoadResult::Failed) return FALSE;
+    size_t begin = 0, end = 0, line = 0;
+    bool haveSection = FindSection(file, section, begin, end);
+    if (!key) {
+        if (!haveSection) return TRUE;
+        file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                         file.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        return Save(fileName, file);
+    }
+    bool haveKey = haveSection && FindKey(file, begin, end, key, line);
+    if (!value) {
+        if (!haveKey) return TRUE;
+        file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(line));
+        return Save(fileName, file);
+    }
+    // A value is one line: what follows a line break would otherwise turn into entries of its own.
+    std::string_view text(value);
+    text = text.substr(0, std::min(text.find('\r'), text.find('\n')));
+    std::string entry = std::string(key) + "=" + std::string(text);
+    if (haveKey) {
+        file.lines[line] = entry;
+    } else if (haveSection) {
+        size_t at = end;
+        while (at > begin + 1 && Trim(file.lines[at - 1]).empty())
+            --at;
+        file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    } else {
+        std::string header = "[";
+        header.append(section).append("]");
+        file.lines.push_back(std::move(header));
+        file.lines.push_back(entry);
+    }
+    return Save(fileName, file);
+}

@@ -1,0 +1,88 @@
+#include "platform/base/Sync.h"
+
+namespace {
+
+class Event final : public platform::WaitableObject {
+public:
+    Event(bool bManualReset, bool bSignalled) : m_bManualReset(bManualReset), m_bSignalled(bSignalled) {}
+
+    void Set()
+    {
+        std::lock_guard<std::mutex> guard(StateLock());
+        m_bSignalled = true;
+        WakeWaitersLocked();
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> guard(StateLock());
+        m_bSignalled = false;
+    }
+
+    bool IsSignalledLocked() const override { return m_bSignalled; }
+    void AcquireLocked() override
+    {
+        if (!m_bManualReset) m_bSignalled = false;
+    }
+
+private:
+    const bool m_bManualReset;
+    bool m_bSignalled;
+};
+
+} // namespace
+
+void InitializeCriticalSection(LPCRITICAL_SECTION) {}
+void DeleteCriticalSection(LPCRITICAL_SECTION) {}
+
+void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    lpCriticalSection->m_mutex.lock();
+}
+void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    lpCriticalSection->m_mutex.unlock();
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    return lpCriticalSection->m_mutex.try_lock() ? TRUE : FALSE;
+}
+
+HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR)
+{
+    return platform::RegisterHandle(std::make_shared<Event>(bManualReset != FALSE, bInitialState != FALSE));
+}
+
+BOOL SetEvent(HANDLE hEvent)
+{
+    std::shared_ptr<Event> pEvent = platform::LookupHandleAs<Event>(hEvent);
+    if (!pEvent) return FALSE;
+    pEvent->Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE hEvent)
+{
+    std::shared_ptr<Event> pEvent = platform::LookupHandleAs<Event>(hEvent);
+    if (!pEvent) return FALSE;
+    pEvent->Reset();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    if (!lpHandles || nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS) return WAIT_FAILED;
+    std::shared_ptr<platform::WaitableObject> held[MAXIMUM_WAIT_OBJECTS];
+    platform::WaitableObject* objects[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < nCount; ++i) {
+        held[i] = platform::LookupHandle(lpHandles[i]);
+        if (!held[i]) return WAIT_FAILED;
+        objects[i] = held[i].get();
+    }
+    return platform::WaitForObjects(objects, nCount, bWaitAll, dwMilliseconds);
+}

@@ -1,0 +1,142 @@
+#include "platform/base/Waitable.h"
+
+#include <algorithm>
+// std::chrono comes with <condition_variable>: <chrono> itself cannot be compiled for the GBK execution
+// character set (its duration printing holds a literal with a character GBK lacks).
+#include <condition_variable>
+#include <unordered_map>
+
+namespace platform {
+
+// One per blocked wait, registered with every object the wait names. Every change of state wakes every waiter
+// of the object, and each re-checks under the lock, so the first one to look takes an auto-reset object and no
+// wake-up is lost to a waiter that gave up.
+struct Waiter {
+    std::condition_variable cv;
+};
+
+// The lock and the handle table are never destroyed: a thread left running at exit may still signal.
+std::mutex& WaitableObject::StateLock()
+{
+    static std::mutex* s_pLock = new std::mutex;
+    return *s_pLock;
+}
+
+void WaitableObject::WakeWaitersLocked()
+{
+    for (Waiter* pWaiter : m_waiters)
+        pWaiter->cv.notify_one();
+}
+
+namespace {
+
+// Under the state lock: takes the objects when the wait is satisfied and returns its result, else WAIT_TIMEOUT.
+DWORD TryAcquireLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll)
+{
+    if (!bWaitAll) {
+        for (DWORD i = 0; i < nCount; ++i) {
+            if (ppObjects[i]->IsSignalledLocked()) {
+                ppObjects[i]->AcquireLocked();
+                return WAIT_OBJECT_0 + i;
+            }
+        }
+        return WAIT_TIMEOUT;
+    }
+    for (DWORD i = 0; i < nCount; ++i) {
+        if (!ppObjects[i]->IsSignalledLocked()) return WAIT_TIMEOUT;
+    }
+    for (DWORD i = 0; i < nCount; ++i)
+        ppObjects[i]->AcquireLocked();
+    return WAIT_OBJECT_0;
+}
+
+} // namespace
+
+DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    if (!ppObjects || nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS) return WAIT_FAILED;
+    for (DWORD i = 0; i < nCount; ++i) {
+        if (!ppObjects[i]) return WAIT_FAILED;
+        // A wait-all would have to take one auto-reset object twice.
+        if (bWaitAll && std::find(ppObjects, ppObjects + i, ppObjects[i]) != ppObjects + i) return WAIT_FAILED;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+
+    std::unique_lock<std::mutex> lock(WaitableObject::StateLock());
+    DWORD dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll);
+    if (dwResult != WAIT_TIMEOUT || dwMilliseconds == 0) return dwResult;
+
+    Waiter waiter;
+    for (DWORD i = 0; i < nCount; ++i)
+        ppObjects[i]->m_waiters.push_back(&waiter);
+    for (;;) {
+        if (dwMilliseconds == INFINITE) {
+            waiter.cv.wait(lock);
+        } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+            dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll);
+            break;
+        }
+        dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll);
+        if (dwResult != WAIT_TIMEOUT) break;
+    }
+    for (DWORD i = 0; i < nCount; ++i) {
+        std::vector<Waiter*>& waiters = ppObjects[i]->m_waiters;
+        waiters.erase(std::remove(waiters.begin(), waiters.end(), &waiter), waiters.end());
+    }
+    return dwResult;
+}
+
+namespace {
+
+struct HandleTable {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, std::shared_ptr<WaitableObject>> objects;
+    uintptr_t nextValue = 0x100;
+};
+
+HandleTable& Handles()
+{
+    static HandleTable* s_pTable = new HandleTable;
+    return *s_pTable;
+}
+
+} // namespace
+
+HANDLE RegisterHandle(std::shared_ptr<WaitableObject> pObject)
+{
+    if (!pObject) return nullptr;
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    const uintptr_t value = table.nextValue;
+    table.nextValue += 4;
+    table.objects.emplace(value, std::move(pObject));
+    return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<WaitableObject> LookupHandle(HANDLE hObject)
+{
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.objects.find(reinterpret_cast<uintptr_t>(hObject));
+    return it == table.objects.end() ? nullptr : it->second;
+}
+
+} // namespace platform
+
+BOOL CloseHandle(HANDLE hObject)
+{
+    std::shared_ptr<platform::WaitableObject> pObject;
+    platform::HandleTable& table = platform::Handles();
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto it = table.objects.find(reinterpret_cast<uintptr_t>(hObject));
+        if (it == table.objects.end()) return FALSE;
+        pObject = std::move(it->second);
+        table.objects.erase(it);
+    }
+    // The object, if this was its last reference, goes outside the table lock.
+    pObject.reset();
+    return TRUE;
+}

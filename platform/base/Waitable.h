@@ -1,0 +1,74 @@
+#pragma once
+// Kernel-style objects that a thread can wait on (events, threads, and later a thread's message queue), the
+// in-process handle table that names them, and the wait that every Wait* call is built on.
+
+#include "platform/base/Types.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// An in-process handle: pointer-sized, never sent to another process. Values come from a counter and are never
+// reused, so a stale handle fails cleanly instead of reaching another object.
+using HANDLE = void*;
+using LPHANDLE = HANDLE*;
+
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;
+constexpr DWORD WAIT_ABANDONED_0 = 0x00000080u;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102u;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+
+// Drops the handle. The object lives on while a running thread or a pending wait still holds it.
+BOOL CloseHandle(HANDLE hObject);
+
+namespace platform {
+
+struct Waiter;
+
+// Base of every object a wait can name. All signalled states and waiter lists are guarded by one process-wide
+// lock, which is what lets a wait-all take all of its objects in one step.
+//
+// A derived object changes its state under StateLock() and then calls WakeWaitersLocked(). Its *Locked
+// overrides run under that lock and must not take any other lock.
+class WaitableObject {
+public:
+    WaitableObject() = default;
+    virtual ~WaitableObject() = default;
+    WaitableObject(const WaitableObject&) = delete;
+    WaitableObject& operator=(const WaitableObject&) = delete;
+
+    static std::mutex& StateLock();
+
+    virtual bool IsSignalledLocked() const = 0;
+    // The wait this object satisfied takes it: an auto-reset event clears itself here, a thread stays signalled.
+    virtual void AcquireLocked() {}
+
+protected:
+    void WakeWaitersLocked();
+
+private:
+    friend DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds);
+    std::vector<Waiter*> m_waiters;
+};
+
+// Waits until one object (bWaitAll FALSE: the lowest signalled index wins) or all objects at once (TRUE) are
+// signalled, or dwMilliseconds pass (INFINITE: no limit). Returns WAIT_OBJECT_0 + index, WAIT_TIMEOUT, or
+// WAIT_FAILED for a bad count, a null object or an object named twice in a wait-all.
+// The objects must stay alive during the call (hold their shared_ptr).
+DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds);
+
+// Enters an object into the handle table; the table holds one reference until CloseHandle.
+HANDLE RegisterHandle(std::shared_ptr<WaitableObject> pObject);
+// The object a handle names, or null when the handle is not open.
+std::shared_ptr<WaitableObject> LookupHandle(HANDLE hObject);
+
+template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE hObject)
+{
+    return std::dynamic_pointer_cast<T>(LookupHandle(hObject));
+}
+
+} // namespace platform

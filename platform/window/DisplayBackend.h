@@ -1,0 +1,68 @@
+#pragma once
+// What the window layer asks of a display: presenting top-level surfaces, the pointer, the clipboard, the input
+// method and the desktop's geometry. Calls come from any thread holding no window lock; input travels the other way
+// through InputRouter.
+
+#include "platform/base/Handles.h"
+#include "platform/window/GdiSurface.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A top-level window as the display sees it: screen rectangle, title (UTF-8) and state.
+struct DisplayWindowState {
+    RECT rcScreen{};
+    std::string strTitleUtf8;
+    bool bVisible = false;
+    bool bMinimized = false;
+    bool bMaximized = false;
+    bool bTopmost = false;
+    bool bToolWindow = false;
+    bool bDisabled = false;
+};
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual const char* GetName() const = 0;
+
+    virtual RECT GetScreenRect() = 0;
+    virtual RECT GetWorkArea() = 0;
+
+    virtual void OnWindowCreated(HWND hWnd, const DisplayWindowState& state) = 0;
+    virtual void OnWindowChanged(HWND hWnd, const DisplayWindowState& state) = 0;
+    virtual void OnWindowDestroyed(HWND hWnd) = 0;
+    // The pixels of rcDirty (surface coordinates) changed.
+    virtual void Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty) = 0;
+    virtual void SetForeground(HWND hWnd) = 0;
+    virtual void Flash(HWND hWnd) = 0;
+
+    // nShape is an IDC_ value, 0 for none; visibility follows ShowCursor's counter.
+    virtual void SetCursorShape(int nShape) = 0;
+    virtual void SetCursorVisible(bool bVisible) = 0;
+    virtual void SetCursorClip(const RECT* prcScreen) = 0;
+    virtual void SetMouseCapture(bool bCapture) = 0;
+
+    virtual bool SetClipboardText(const std::string& strUtf8) = 0;
+    virtual bool GetClipboardText(std::string* pstrUtf8) = 0;
+    // rcClient is in the window's client coordinates.
+    virtual void SetImeRect(HWND hWnd, const RECT& rcClient) = 0;
+
+    // The whole screen as the desktop shows it.
+    virtual bool CaptureScreen(GdiSurface* pOut) = 0;
+
+    // A modal box of the desktop's own, shown from a helper thread; -1 when the display has none.
+    virtual int ShowMessageBox(const std::string& /*strTextUtf8*/, const std::string& /*strCaptionUtf8*/,
+                               UINT /*uType*/)
+    {
+        return -1;
+    }
+};
+
+// The backend chosen at first use: SDL when there is a display, unless the VESK_DISPLAY setting says "headless".
+// The backend library defines it; the window system only calls it, so it never sees a concrete display.
+std::unique_ptr<DisplayBackend> CreateDefaultBackend();
+
+} // namespace platform

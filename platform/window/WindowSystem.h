@@ -1,0 +1,206 @@
+#pragma once
+// The state behind the window calls: windows, classes and the per-thread queues, all guarded by one lock. Window
+// procedures and backends are always called with the lock released.
+
+#include "platform/window/GdiSurface.h"
+#include "platform/window/Window.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class DisplayBackend;
+class MessageQueue;
+class QueueSignal;
+// Signals the waitable object of a queue; takes the wait lock (after the window lock, never before).
+void SignalQueue(QueueSignal* pSignal);
+
+struct ClassRecord {
+    std::string strName;
+    WNDCLASS wc{};
+};
+
+struct TimerRecord {
+    HWND hWnd = nullptr;
+    UINT_PTR nId = 0;
+    UINT nPeriod = 0;
+    TIMERPROC pfnProc = nullptr;
+    uint64_t nDue = 0;
+};
+
+struct PostedMessage {
+    MSG msg{};
+    bool bInput = false;
+};
+
+// A message sent from another thread (or process): the sender waits until bDone.
+struct SentMessage {
+    HWND hWnd = nullptr;
+    UINT uMsg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT lResult = 0;
+    bool bTaken = false;
+    bool bDone = false;
+    bool bAbandoned = false;
+    MessageQueue* pSender = nullptr;
+    // WM_COPYDATA travels as a copy, so a sender that gave up leaves nothing dangling.
+    std::vector<uint8_t> payload;
+    COPYDATASTRUCT cds{};
+    // Answers a sender in another process: whether the window got the message, and its result.
+    std::function<void(bool, LRESULT)> fnReply;
+};
+
+struct WindowRecord {
+    HWND hWnd = nullptr;
+    std::shared_ptr<ClassRecord> pClass;
+    WNDPROC pfnProc = nullptr;
+    DWORD dwThreadId = 0;
+    MessageQueue* pQueue = nullptr;
+    DWORD dwStyle = 0;
+    DWORD dwExStyle = 0;
+    HWND hParent = nullptr;
+    HWND hOwner = nullptr;
+    std::vector<HWND> children;
+    RECT rcWindow{};  // parent client coordinates for a child, screen coordinates otherwise
+    RECT rcRestore{}; // the normal rectangle while minimised or maximised
+    std::string strText;
+    LONG_PTR nId = 0;
+    LONG_PTR nUserData = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    RECT rcUpdate{};
+    bool bErase = false;
+    bool bDestroying = false;
+    bool bCreated = false;
+    std::shared_ptr<GdiSurface> pSurface; // top-level windows only
+};
+
+class MessageQueue {
+public:
+    DWORD m_dwThreadId = 0;
+    std::condition_variable m_cvWake;
+    std::deque<PostedMessage> m_posted;
+    std::deque<std::shared_ptr<SentMessage>> m_sent;
+    std::deque<std::function<void()>> m_tasks;
+    std::vector<TimerRecord> m_timers;
+    std::vector<HWND> m_windows;
+    bool m_bQuit = false;
+    int m_nQuitCode = 0;
+    // Lets a wait on kernel objects wake for the queue (MsgWaitForMultipleObjects).
+    std::shared_ptr<QueueSignal> m_pSignal;
+
+    // Lock held: something arrived or became due.
+    void Wake()
+    {
+        m_cvWake.notify_all();
+        if (m_pSignal) SignalQueue(m_pSignal.get());
+    }
+};
+
+class WindowSystem {
+public:
+    static WindowSystem& Get();
+
+    std::mutex m_mutex;
+    std::unordered_map<uint32_t, std::shared_ptr<WindowRecord>> m_windows;
+    std::map<std::string, std::shared_ptr<ClassRecord>> m_classes; // keyed by the lower-case name
+    std::unordered_map<DWORD, MessageQueue*> m_queues;
+    std::vector<HWND> m_zOrder; // top-level windows, front first
+    std::unordered_map<UINT, PostedRecordDeleter> m_deleters;
+
+    HWND m_hFocus = nullptr;
+    HWND m_hCapture = nullptr;
+    HWND m_hActive = nullptr;
+    HWND m_hForeground = nullptr;
+    HWND m_hLastFocus = nullptr;
+    HWND m_hMouseWindow = nullptr;
+    POINT m_ptCursor{};
+    BYTE m_keyState[256]{};
+
+    // The clock timers, message times and double clicks run on: the tick count, which tests may set.
+    uint64_t NowMs();
+
+    DisplayBackend* Backend();
+    DisplayBackend* PeekBackend(); // without choosing one
+    void SetBackend(std::unique_ptr<DisplayBackend> pBackend);
+
+    // Lock held.
+    WindowRecord* Find(HWND hWnd);
+    std::shared_ptr<WindowRecord> FindShared(HWND hWnd);
+    MessageQueue* QueueOf(DWORD dwThreadId);
+    HWND TopLevelOf(HWND hWnd);
+    // Offset of the window's client origin inside its top-level surface, and on the screen.
+    POINT OriginInTop(HWND hWnd);
+    POINT OriginOnScreen(HWND hWnd);
+    // The part of the window's client area not clipped by its ancestors, in top-level surface coordinates.
+    RECT VisibleInTop(HWND hWnd);
+    bool IsShown(HWND hWnd); // visible with every ancestor, not minimised
+    HWND NewHandle();
+    void DiscardPosted(std::deque<PostedMessage>& queue, HWND hWnd, std::vector<PostedMessage>* pOut);
+    // Lets go the senders of messages waiting in the queue, for hWnd or (null) for any window: they get 0. The
+    // replies owed to other processes are handed out, to be made with the lock released.
+    void ReleaseSenders(MessageQueue* pQueue, HWND hWnd, std::vector<std::function<void(bool, LRESULT)>>* pReplies);
+
+    // Calls the deleters of messages removed undelivered. Lock released.
+    void FreeDiscarded(const std::vector<PostedMessage>& discarded);
+
+private:
+    WindowSystem() = default;
+    std::mutex m_backendMutex;
+    std::unique_ptr<DisplayBackend> m_pBackend;
+    uint32_t m_nNextHandle = 0;
+};
+
+// The calling thread's queue, created on first use when bCreate. Lock held.
+MessageQueue* CurrentQueue(bool bCreate);
+DWORD CurrentThreadId();
+
+// Runs pending sent messages and tasks of the queue; answers whether anything ran. Unlocks around each call.
+bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue);
+
+// Runs fn on the owner thread of hWnd, from its message retrieval (now, when that is the calling thread).
+bool RunOnOwnerThread(HWND hWnd, std::function<void()> fn);
+
+// Posts to a window of this process; false when there is none of that handle.
+bool PostToLocalWindow(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Sends to a window of the calling thread or another; bWait=false with a time-out gives up after nTimeoutMs.
+bool SendInternal(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTimeoutMs, LRESULT* pResult);
+
+// Tells the backend about a top-level window's state. Lock released.
+void NotifyBackendChanged(HWND hWnd);
+
+// Surface dirty rectangle handed to the backend after drawing into a window. Lock released.
+void PresentWindow(HWND hTop, const RECT& rcDirty);
+
+} // namespace platform
+
+namespace platform {
+
+// Lets the MFC layer attach its object to a window before the window's first message. Per thread, one creation.
+using CreateHook = void (*)(HWND hWnd, void* pContext);
+void SetThreadCreateHook(CreateHook pfnHook, void* pContext);
+
+LRESULT InvokeWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+
+// Invalidates the visible children of hWnd that overlap rc (hWnd client coordinates), so they paint after it.
+// Lock held.
+void InvalidateChildrenOver(HWND hWnd, const RECT& rc);
+
+// Lock held: the deepest shown window under a screen point, topmost windows first.
+HWND WindowAtLocked(POINT pt);
+
+// The ClipCursor rectangle, when one is set.
+bool CursorClip(RECT* pRect);
+
+} // namespace platform

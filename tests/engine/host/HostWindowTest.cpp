@@ -1,0 +1,368 @@
+#include "engine/host/LumadexWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineClock.h"
+#include "engine/core/EngineMessageBox.h"
+#include "engine/core/RunLog.h"
+#include "engine/host/RectPanelObject.h"
+#include "engine/scene/InputModule.h"
+#include "engine/scene/ObjectModule.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Time.h"
+#include "platform/window/Input.h"
+#include "platform/window/Message.h"
+#include "tests/support/DemoScene.h"
+#include "tests/support/EngineBench.h"
+#include "tests/support/RecordingPaintModule.h"
+#include "tests/support/ScriptedModule.h"
+
+using enginebench::ModuleTrace;
+using enginebench::RecordingPaintModule;
+using enginebench::ScriptedModule;
+using enginebench::TempProgramFolder;
+
+namespace {
+
+class RecordingRoot : public CRectPanelObject {
+public:
+    void OnCreate() override { ++created; }
+    void OnViewResized() override { ++resized; }
+    void OnCopyData(COPYDATASTRUCT* data) override
+    {
+        copied.assign(static_cast<const char*>(data->lpData), data->cbData);
+    }
+    int created = 0;
+    int resized = 0;
+    std::string copied;
+};
+
+class CountingWnd : public CLumadexWnd {
+public:
+    void Tick() override
+    {
+        ++ticks;
+        CLumadexWnd::Tick();
+    }
+    int ticks = 0;
+};
+
+RecordingPaintModule* g_pPaint = nullptr;
+
+// The modules of these tests: the real object and input modules and a paint module that records draw lists.
+void BenchModules(LumadexModules* out, bool)
+{
+    out->resource = nullptr;
+    out->object = new ObjectModule();
+    out->paint = g_pPaint = new RecordingPaintModule();
+    out->music = nullptr;
+    out->input = new InputModule();
+}
+
+ModuleTrace* g_pTrace = nullptr;
+
+void ScriptedModules(LumadexModules* out, bool withResource)
+{
+    out->resource = withResource ? new ScriptedModule(LUMADEX_MODULE_RESOURCE, "resource", g_pTrace) : nullptr;
+    out->object = new ScriptedModule(LUMADEX_MODULE_OBJECT, "object", g_pTrace);
+    out->paint = new ScriptedModule(LUMADEX_MODULE_PAINT, "paint", g_pTrace);
+    out->music = new ScriptedModule(LUMADEX_MODULE_MUSIC, "music", g_pTrace);
+    out->input = new ScriptedModule(LUMADEX_MODULE_INPUT, "input", g_pTrace);
+}
+
+int NoBox(HWND, const char*, const char*, uint32_t)
+{
+    return 1;
+}
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    HostWindowTest()
+    {
+        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+        platform::SetTestClock(1000);
+        SetEngineMessageBox(NoBox);
+        SetLumadexModuleFactory(BenchModules);
+    }
+    ~HostWindowTest() override
+    {
+        for (auto& w : windows)
+            if (w->m_hWnd) w->DestroyWindow();
+        SetLumadexModuleFactory(nullptr);
+        SetEngineMessageBox(nullptr);
+        platform::ClearTestClock();
+    }
+    CountingWnd* Make(int w = 640, int h = 480)
+    {
+        windows.push_back(std::make_unique<CountingWnd>());
+        CountingWnd* wnd = windows.back().get();
+        const RECT rc{0, 0, w, h};
+        EXPECT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+        wnd->GetCore().SetClock(std::make_unique<ManualClock>(0));
+        return wnd;
+    }
+    static int Pump()
+    {
+        MSG msg;
+        int n = 0;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            ++n;
+        }
+        return n;
+    }
+    static ObjectModule* Objects(CLumadexWnd* w)
+    {
+        return dynamic_cast<ObjectModule*>(w->GetCore().FindModule(LUMADEX_MODULE_OBJECT));
+    }
+    TempProgramFolder folder;
+    ModuleTrace trace;
+    std::vector<std::unique_ptr<CountingWnd>> windows;
+};
+
+TEST_F(HostWindowTest, StartLoadsTheFiveModulesInOrder)
+{
+    g_pTrace = &trace;
+    SetLumadexModuleFactory(ScriptedModules);
+    CountingWnd* wnd = Make();
+    wnd->Start(nullptr, nullptr);
+    const std::vector<std::string> expected = {"resource init", "object init", "paint init", "music init",
+                                               "input init"};
+    EXPECT_EQ(trace.events, expected);
+    EXPECT_EQ(wnd->GetCore().GetModuleCount(), 5u);
+    // All enabled; the object and music modules are the ones not protected.
+    const struct {
+        uint32_t id;
+        BOOL protect;
+    } loads[] = {{LUMADEX_MODULE_RESOURCE, TRUE},
+                 {LUMADEX_MODULE_OBJECT, FALSE},
+                 {LUMADEX_MODULE_PAINT, TRUE},
+                 {LUMADEX_MODULE_MUSIC, FALSE},
+                 {LUMADEX_MODULE_INPUT, TRUE}};
+    for (const auto& load : loads) {
+        EngineModule* module = wnd->GetCore().FindModule(load.id);
+        ASSERT_NE(module, nullptr) << load.id;
+        EXPECT_TRUE(module->GetFlags() & MODULE_FLAG_ENABLED) << load.id;
+        EXPECT_EQ(module->IsProtected(), load.protect) << load.id;
+    }
+    // The core's run log was started with the window.
+    EXPECT_NE(folder.Read("GameRun.log").find("GameCore Start"), std::string::npos);
+    EXPECT_EQ(wnd->GetCore().GetMainWnd(), wnd->m_hWnd);
+
+    // A resource module given to Start is the one loaded; none is made.
+    auto* given = new ScriptedModule(LUMADEX_MODULE_RESOURCE, "given", g_pTrace);
+    trace.events.clear();
+    CountingWnd* other = Make();
+    other->Start(nullptr, given);
+    ASSERT_FALSE(trace.events.empty());
+    EXPECT_EQ(trace.events[0], "given init");
+    EXPECT_EQ(other->GetCore().FindModule(LUMADEX_MODULE_RESOURCE), given);
+}
+
+TEST_F(HostWindowTest, TheSceneRootIsRegisteredLaidOutAndDrawnOnStart)
+{
+    CountingWnd* wnd = Make(640, 480);
+    EXPECT_EQ(wnd->GetClientWidth(), 640);
+    EXPECT_EQ(wnd->GetClientHeight(), 480);
+    EXPECT_EQ(wnd->GetScene(), nullptr);
+    auto* root = new RecordingRoot();
+    wnd->Start(root, nullptr);
+    EXPECT_EQ(wnd->GetScene(), root);
+    EXPECT_TRUE(root->HasModule());
+    EXPECT_EQ(root->created, 1);
+    EXPECT_EQ(root->resized, 1);
+    const RECT view = Objects(wnd)->GetViewRect();
+    EXPECT_EQ(view.right - view.left, 640);
+    EXPECT_EQ(view.bottom - view.top, 480);
+    EXPECT_EQ(root->GetViewWidth(), 640);
+    // Redrawn at once: the whole view went to the paint module.
+    ASSERT_FALSE(g_pPaint->m_vecLists.empty());
+    const RECT& r = g_pPaint->m_vecLists.back().rects.at(0);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 480);
+}
+
+TEST_F(HostWindowTest, ResizingReachesTheViewTheSceneRootAndThePaintModule)
+{
+    CountingWnd* wnd = Make(640, 480);
+    auto* root = new RecordingRoot();
+    wnd->Start(root, nullptr);
+    const int lists = g_pPaint->m_nLists;
+
+    // Minimising and restoring to the same size change nothing.
+    wnd->SendMessage(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
+    wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+    EXPECT_EQ(root->resized, 1);
+    EXPECT_EQ(g_pPaint->m_nLists, lists);
+
+    wnd->MoveWindow(0, 0, 800, 500);
+    Pump();
+    EXPECT_EQ(wnd->GetClientWidth(), 800);
+    EXPECT_EQ(wnd->GetClientHeight(), 500);
+    EXPECT_EQ(root->resized, 2);
+    const RECT view = Objects(wnd)->GetViewRect();
+    EXPECT_EQ(view.right - view.left, 800);
+    EXPECT_EQ(view.bottom - view.top, 500);
+    ASSERT_GT(g_pPaint->m_nLists, lists);
+    const enginebench::RecordedDrawList last = g_pPaint->m_vecLists.back();
+    EXPECT_EQ(last.viewCentreX, 400);
+    EXPECT_EQ(last.viewCentreY, 250);
+    EXPECT_EQ(last.rects.at(0).right - last.rects.at(0).left, 800);
+}
+
+TEST_F(HostWindowTest, InputBeforeStartIsIgnoredEvenFocusAndCapture)
+{
+    CountingWnd* wnd = Make();
+    ::SetFocus(nullptr);
+    wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_NE(::GetFocus(), wnd->m_hWnd);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    wnd->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    wnd->Start(new RecordingRoot(), nullptr);
+    wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(::GetFocus(), wnd->m_hWnd);
+    EXPECT_EQ(::GetCapture(), wnd->m_hWnd);
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(HostWindowTest, MouseAndKeysReachTheInputModuleAtOnce)
+{
+    CountingWnd* wnd = Make();
+    wnd->Start(new RecordingRoot(), nullptr);
+    auto* input = dynamic_cast<InputModule*>(wnd->GetCore().FindModule(LUMADEX_MODULE_INPUT));
+    ASSERT_NE(input, nullptr);
+    wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(120, 80));
+    InputState state;
+    input->GetInputState(&state);
+    EXPECT_EQ(state.x, 120);
+    EXPECT_EQ(state.y, 80);
+    wnd->SendMessage(WM_KEYDOWN, 'K', 1);
+    input->GetInputState(&state);
+    EXPECT_EQ(state.keyDown, static_cast<uint32_t>('K'));
+    EXPECT_EQ(wnd->SendMessage(WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd->m_hWnd), 1), 0);
+}
+
+TEST_F(HostWindowTest, CopyDataGoesToTheSceneRoot)
+{
+    CountingWnd* wnd = Make();
+    auto* root = new RecordingRoot();
+    wnd->Start(root, nullptr);
+    char text[] = "hello hall";
+    COPYDATASTRUCT cds{1, sizeof(text) - 1, text};
+    wnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    EXPECT_EQ(root->copied, "hello hall");
+}
+
+TEST_F(HostWindowTest, TwoHostWindowsTakeConsecutiveTimerIds)
+{
+    CountingWnd* first = Make();
+    CountingWnd* second = Make();
+    EXPECT_EQ(first->GetTimerId(), 0u);
+    first->Start(new RecordingRoot(), nullptr);
+    second->Start(new RecordingRoot(), nullptr);
+    // The counter is the process's: in a process of its own the first window gets the first id.
+    EXPECT_GE(first->GetTimerId(), LUMADEX_FIRST_TIMER_ID);
+    EXPECT_EQ(second->GetTimerId(), first->GetTimerId() + 1);
+}
+
+TEST_F(HostWindowTest, TheTimerTicksTheEngineAndStopsWithTheWindow)
+{
+    CountingWnd* wnd = Make();
+    auto* root = new RecordingRoot();
+    wnd->Start(root, nullptr);
+    Pump();
+    platform::AdvanceTestClock(4);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 0);
+    platform::AdvanceTestClock(1);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 1);
+    for (int i = 1; i < 10; ++i) {
+        platform::AdvanceTestClock(5);
+        Pump();
+    }
+    EXPECT_EQ(wnd->ticks, 10);
+    // A late timer fires once, never in a burst.
+    platform::AdvanceTestClock(100);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 11);
+
+    wnd->DestroyWindow();
+    EXPECT_EQ(wnd->GetScene(), nullptr);
+    EXPECT_EQ(wnd->GetCore().GetModuleCount(), 0u);
+    platform::AdvanceTestClock(100);
+    Pump();
+    EXPECT_EQ(wnd->ticks, 11);
+}
+
+// The engine's own modules on the headless display: the scene is drawn, animates and answers a click.
+TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
+{
+    using namespace demoscene;
+    SetLumadexModuleFactory(DemoModules);
+    windows.push_back(std::make_unique<CountingWnd>());
+    CountingWnd* wnd = windows.back().get();
+    const RECT rc{0, 0, 320, 240};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    auto* root = new DemoRoot();
+    wnd->Start(root, nullptr);
+    ASSERT_NE(root->m_pButton, nullptr);
+    EXPECT_EQ(root->GetViewWidth(), 320);
+    auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 5) {
+            platform::AdvanceTestClock(5);
+            Pump();
+        }
+    };
+    run(60);
+    GdiSurface screen;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(PICTURE_X, PICTURE_Y), RED);
+    EXPECT_EQ(screen.GetPixel(5, 5), 0x000000u);
+    EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), GREY);
+    const uint32_t firstFrame = screen.GetPixel(SPRITE_X, SPRITE_Y);
+    EXPECT_EQ(firstFrame, GREEN);
+    run(100);
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(SPRITE_X, SPRITE_Y), BLUE);
+
+    wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
+    run(120);
+    wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(BUTTON_X, BUTTON_Y));
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
+    run(120);
+    EXPECT_EQ(root->m_pButton->m_nClicks, 1);
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), YELLOW);
+    EXPECT_EQ(screen.GetPixel(PICTURE_X, PICTURE_Y), RED);
+
+    // A new size reaches the paint module too.
+    wnd->MoveWindow(0, 0, 400, 300);
+    Pump();
+    EXPECT_EQ(root->GetViewWidth(), 400);
+    EXPECT_EQ(root->GetViewHeight(), 300);
+}
+
+TEST_F(HostWindowTest, AHostWindowObjectDeletedWithItsWindowOpenTakesTheEngineDown)
+{
+    auto wnd = std::make_unique<CountingWnd>();
+    const RECT rc{0, 0, 200, 100};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    wnd->Start(new RecordingRoot(), nullptr);
+    const HWND hWnd = wnd->m_hWnd;
+    wnd.reset();
+    EXPECT_FALSE(IsWindow(hWnd));
+    platform::AdvanceTestClock(100);
+    Pump();
+}
+
+} // namespace

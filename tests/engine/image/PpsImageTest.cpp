@@ -1,0 +1,314 @@
+#include "engine/image/PpsImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Compression.h"
+#include "tests/support/TestImages.h"
+
+using testimages::MakeIndexed;
+using testimages::MakeRgba;
+using testimages::OwnedImage;
+using testimages::SetDelays;
+
+namespace {
+
+struct Encoded {
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t size = 0;
+};
+
+Encoded Encode(const ImageRecord* image, uint8_t method)
+{
+    Encoded e;
+    e.data.reset(EncodePpsImage(image, nullptr, method, &e.size));
+    return e;
+}
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// Offset of frame n's record in a file without palette.
+uint32_t FrameOffset(const uint8_t* file, uint32_t n, uint32_t start = PPS_HEADER_SIZE)
+{
+    uint32_t pos = start;
+    for (uint32_t i = 0; i < n; ++i) pos += PPS_FRAME_RECORD_SIZE + Le32(file + pos + 8) + Le32(file + pos + 12);
+    return pos;
+}
+
+void ExpectSameImage(const ImageRecord& a, const ImageRecord& b)
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.frameCount, b.frameCount);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.colorKey, b.colorKey);
+    ASSERT_EQ(a.pixelBytes, b.pixelBytes);
+    EXPECT_EQ(0, std::memcmp(a.pixels, b.pixels, a.pixelBytes));
+    EXPECT_EQ(a.paletteCount, b.paletteCount);
+    if (a.paletteCount) {
+        EXPECT_EQ(0, std::memcmp(a.palette, b.palette, a.paletteCount * 3u));
+    }
+    EXPECT_EQ(a.hotSpotX, b.hotSpotX);
+    EXPECT_EQ(a.hotSpotY, b.hotSpotY);
+    if (a.flags & IMAGE_FLAG_FRAME_DELAYS) {
+        ASSERT_NE(b.frameDelays, nullptr);
+        for (uint32_t i = 0; i < a.frameCount; ++i) EXPECT_EQ(a.frameDelays[i], b.frameDelays[i]) << "frame " << i;
+    }
+}
+
+// Three 5 x 4 frames with a gradient, runs and a repeat, so that every coder has something to do.
+std::vector<uint32_t> TrueColourFrames(bool alpha)
+{
+    std::vector<uint32_t> px;
+    for (int f = 0; f < 3; ++f)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                int g = (f == 2) ? 1 : f;  // frame 2 repeats frame 1
+                uint32_t a = alpha ? static_cast<uint32_t>((x * 60 + y * 7) & 0xFF) : 0xFF;
+                uint32_t c = (y == 0) ? 0x102030u : static_cast<uint32_t>((x * 40 + g * 9) << 8 | (y * 50 + x));
+                px.push_back(a << 24 | c);
+            }
+    return px;
+}
+
+void MakeImageKind(int kind, ImageRecord* r)
+{
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 6; ++i) palette.insert(palette.end(), {uint8_t(i * 40), uint8_t(255 - i), uint8_t(i)});
+    switch (kind) {
+    case 0:  // 32-bit with alpha, delays and a hot spot
+        MakeRgba(r, 5, 4, TrueColourFrames(true), IMAGE_FLAG_ALPHA | IMAGE_FLAG_HOT_SPOT, 3);
+        SetDelays(r, {100, 0, 250});
+        r->hotSpotX = -3;
+        r->hotSpotY = 7;
+        break;
+    case 1:  // 32-bit keyed, no alpha channel
+        MakeRgba(r, 5, 4, TrueColourFrames(false), IMAGE_FLAG_COLOR_KEY, 3);
+        r->colorKey = 0xff00ff;
+        break;
+    case 2: {  // index and alpha, two frames
+        std::vector<uint8_t> bytes;
+        for (int f = 0; f < 2; ++f)
+            for (int i = 0; i < 12; ++i) bytes.insert(bytes.end(), {uint8_t((i / 3 + f) % 6), uint8_t(i * 20)});
+        MakeIndexed(r, 4, 3, bytes, palette, IMAGE_FLAG_ALPHA | IMAGE_FLAG_COLOR_KEY, 5, 2);
+        SetDelays(r, {40, 80});
+        break;
+    }
+    default: {  // plain indices
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 12; ++i) bytes.push_back(uint8_t(i < 6 ? 2 : i % 6));
+        MakeIndexed(r, 4, 3, bytes, palette, 0, IMAGE_NO_TRANSPARENT_INDEX);
+        break;
+    }
+    }
+}
+
+TEST(PpsImageTest, EveryKindRoundTripsUnderEveryMethod)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        for (uint8_t method : {PPS_METHOD_RAW, PPS_METHOD_RLE, PPS_METHOD_RLE_ZLIB, PPS_METHOD_ZLIB, PPS_METHOD_BEST}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " method " + std::to_string(method));
+            OwnedImage image;
+            MakeImageKind(kind, image.get());
+            Encoded e = Encode(image.get(), method);
+            ASSERT_TRUE(e.data);
+            EXPECT_EQ(Le32(e.data.get() + 24), e.size);
+            OwnedImage back;
+            EXPECT_EQ(DecodePpsImage(e.data.get(), e.size, back.get()), image->pixelBytes);
+            ExpectSameImage(*image, *back);
+        }
+    }
+}
+
+TEST(PpsImageTest, RepeatedFrameIsStoredAsDeltaAndFirstFrameNever)
+{
+    OwnedImage image;
+    MakeImageKind(0, image.get());
+    Encoded e = Encode(image.get(), PPS_METHOD_BEST);
+    ASSERT_TRUE(e.data);
+    EXPECT_EQ(Le32(e.data.get() + FrameOffset(e.data.get(), 0)) & PPS_FRAME_DELTA, 0u);
+    uint32_t third = FrameOffset(e.data.get(), 2);
+    EXPECT_NE(Le32(e.data.get() + third) & PPS_FRAME_DELTA, 0u);
+    EXPECT_EQ(Le32(e.data.get() + third + 4), 250u);  // the frame's delay
+}
+
+TEST(PpsImageTest, RunOf16384BytesIsOneLongRunAndOneShortRun)
+{
+    OwnedImage image;
+    MakeIndexed(image.get(), 128, 128, std::vector<uint8_t>(16384, 7), {1, 2, 3}, 0, IMAGE_NO_TRANSPARENT_INDEX);
+    Encoded e = Encode(image.get(), PPS_METHOD_RLE);
+    ASSERT_TRUE(e.data);
+    const uint8_t* rec = e.data.get() + PPS_HEADER_SIZE + 3;
+    ASSERT_EQ(Le32(rec + 8), 5u);
+    EXPECT_EQ(Le32(rec + 12), 0u);
+    const uint8_t expected[] = {(63 << 2) | 2, 16383 >> 6, 7, (1 << 2) | 0, 7};
+    EXPECT_EQ(0, std::memcmp(rec + PPS_FRAME_RECORD_SIZE, expected, sizeof(expected)));
+}
+
+TEST(PpsImageTest, PalettedWithoutAlphaUnderZlibHasOneStreamAndNoAlphaPlane)
+{
+    OwnedImage image;
+    MakeImageKind(3, image.get());
+    Encoded e = Encode(image.get(), PPS_METHOD_ZLIB);
+    ASSERT_TRUE(e.data);
+    const uint8_t* rec = e.data.get() + PPS_HEADER_SIZE + 6 * 3;
+    EXPECT_EQ(Le32(rec) & PPS_FRAME_PALETTED, PPS_FRAME_PALETTED);
+    EXPECT_EQ(Le32(rec + 12), 0u);
+    uint32_t length = 12;
+    std::unique_ptr<uint8_t[]> plain(ZUncompress(&length, rec + PPS_FRAME_RECORD_SIZE, Le32(rec + 8)));
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(length, 12u);
+    EXPECT_EQ(0, std::memcmp(plain.get(), image->pixels, 12));
+}
+
+TEST(PpsImageTest, HotSpotIsStoredYThenX)
+{
+    OwnedImage image;
+    MakeRgba(image.get(), 1, 1, {0xFF123456u}, IMAGE_FLAG_HOT_SPOT);
+    image->hotSpotX = 10;
+    image->hotSpotY = 20;
+    Encoded e = Encode(image.get(), PPS_METHOD_RAW);
+    ASSERT_TRUE(e.data);
+    const uint8_t expected[] = {20, 0, 10, 0};
+    EXPECT_EQ(0, std::memcmp(e.data.get() + e.size - 4, expected, 4));
+}
+
+TEST(PpsImageTest, SingleFrameHasDelayZeroAndStillGetsADelayTable)
+{
+    OwnedImage image;
+    MakeRgba(image.get(), 2, 1, {0xFF000001u, 0xFF000002u});
+    SetDelays(image.get(), {500});
+    Encoded e = Encode(image.get(), PPS_METHOD_BEST);
+    ASSERT_TRUE(e.data);
+    EXPECT_EQ(Le32(e.data.get() + PPS_HEADER_SIZE + 4), 0u);
+    OwnedImage back;
+    ASSERT_NE(DecodePpsImage(e.data.get(), e.size, back.get()), 0u);
+    ASSERT_NE(back->frameDelays, nullptr);
+    EXPECT_EQ(back->frameDelays[0], 0u);
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/vesk-pps-XXXXXX";
+        m_path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    std::string File(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PpsImageTest, SaveWritesExactlyTheFileSizeAndRefusesOtherBlocks)
+{
+    OwnedImage image;
+    MakeImageKind(0, image.get());
+    Encoded e = Encode(image.get(), PPS_METHOD_BEST);
+    ASSERT_TRUE(e.data);
+    std::vector<uint8_t> block(e.data.get(), e.data.get() + e.size);
+    block.resize(block.size() + 50, 0xEE);  // whatever follows the file is not written
+    TempDir dir;
+    ASSERT_NE(SavePpsFile(block.data(), dir.File("a.pps").c_str()), 0);
+    std::vector<uint8_t> written = ReadAll(dir.File("a.pps"));
+    ASSERT_EQ(written.size(), e.size);
+    EXPECT_EQ(0, std::memcmp(written.data(), e.data.get(), e.size));
+
+    block[0] = 'x';
+    EXPECT_EQ(SavePpsFile(block.data(), dir.File("b.pps").c_str()), 0);
+    EXPECT_FALSE(std::ifstream(dir.File("b.pps")).good());
+}
+
+TEST(PpsImageTest, EveryTruncationIsRefused)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        OwnedImage image;
+        MakeImageKind(kind, image.get());
+        Encoded e = Encode(image.get(), PPS_METHOD_BEST);
+        ASSERT_TRUE(e.data);
+        for (uint32_t n = 0; n < e.size; ++n) {
+            // A copy of exactly n bytes, so that the sanitizer sees any read past them.
+            std::vector<uint8_t> cut(e.data.get(), e.data.get() + n);
+            OwnedImage out;
+            EXPECT_EQ(DecodePpsImage(cut.data(), n, out.get()), 0u) << "kind " << kind << " length " << n;
+            EXPECT_EQ(out->pixels, nullptr);
+        }
+    }
+}
+
+// Files that lie about their contents; each patch is applied to a good 32-bit file with alpha.
+TEST(PpsImageTest, InconsistentFilesAreRefused)
+{
+    struct Patch {
+        const char* what;
+        void (*apply)(std::vector<uint8_t>& f);
+    };
+    auto put32 = [](std::vector<uint8_t>& f, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    };
+    static decltype(put32) s_put32 = put32;
+    const Patch patches[] = {
+        {"magic", [](std::vector<uint8_t>& f) { f[1] = 'q'; }},
+        {"file size beyond the data", [](std::vector<uint8_t>& f) { s_put32(f, 24, uint32_t(f.size() + 1)); }},
+        {"pixel bytes larger than the frames", [](std::vector<uint8_t>& f) { s_put32(f, 20, Le32(&f[20]) + 4); }},
+        {"zero width", [](std::vector<uint8_t>& f) { f[10] = f[11] = 0; }},
+        {"frame bytes larger than a frame",
+         [](std::vector<uint8_t>& f) { s_put32(f, PPS_HEADER_SIZE + 16, Le32(&f[PPS_HEADER_SIZE + 16]) * 2); }},
+        {"plane reaching past the end", [](std::vector<uint8_t>& f) { s_put32(f, PPS_HEADER_SIZE + 8, 0xFFFFFFF0u); }},
+        {"damaged zlib plane", [](std::vector<uint8_t>& f) { f[PPS_HEADER_SIZE + 20 + 12 + 1] ^= 0x55; }},
+    };
+    OwnedImage image;
+    MakeImageKind(0, image.get());
+    Encoded e = Encode(image.get(), PPS_METHOD_ZLIB);
+    ASSERT_TRUE(e.data);
+    for (const Patch& p : patches) {
+        std::vector<uint8_t> f(e.data.get(), e.data.get() + e.size);
+        p.apply(f);
+        OwnedImage out;
+        EXPECT_EQ(DecodePpsImage(f.data(), static_cast<uint32_t>(f.size()), out.get()), 0u) << p.what;
+    }
+}
+
+TEST(PpsImageTest, PaletteOfMoreThan256EntriesIsRefused)
+{
+    OwnedImage image;
+    MakeImageKind(3, image.get());
+    Encoded e = Encode(image.get(), PPS_METHOD_RAW);
+    ASSERT_TRUE(e.data);
+    std::vector<uint8_t> f(e.data.get(), e.data.get() + e.size);
+    f[28] = 0x2C;  // 300 entries
+    f[29] = 0x01;
+    f.resize(f.size() + 900);
+    f[24] = uint8_t(f.size());
+    f[25] = uint8_t(f.size() >> 8);
+    OwnedImage out;
+    EXPECT_EQ(DecodePpsImage(f.data(), static_cast<uint32_t>(f.size()), out.get()), 0u);
+}
+
+TEST(PpsImageTest, UnknownMethodDecodesToBlankFrames)
+{
+    OwnedImage image;
+    MakeRgba(image.get(), 2, 2, {1, 2, 3, 4}, IMAGE_FLAG_ALPHA);
+    Encoded e = Encode(image.get(), 2);
+    ASSERT_TRUE(e.data);
+    EXPECT_EQ(e.size, PPS_HEADER_SIZE + PPS_FRAME_RECORD_SIZE);
+    OwnedImage out;
+    ASSERT_EQ(DecodePpsImage(e.data.get(), e.size, out.get()), 16u);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(out->pixels[i], 0);
+}
+
+}  // namespace

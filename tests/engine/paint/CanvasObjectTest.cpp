@@ -1,0 +1,403 @@
+#include "engine/paint/CCanvasObject.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/text/GlyphSource.h"
+#include "tests/support/HeadlessPaint.h"
+#include "tests/support/TestImages.h"
+
+using testimages::Geometry;
+using testimages::HeadlessPaint;
+using testimages::OwnedImage;
+
+namespace {
+
+// Glyphs as solid boxes one pixel in from the cell's right and bottom, with a log of what was drawn.
+class BoxGlyphs : public GlyphSource {
+public:
+    explicit BoxGlyphs(std::string* log) : m_pLog(log) {}
+    void RenderGlyph(const GlyphFont&, const char* character, int length, uint8_t* cell, int cellWidth,
+                     int cellHeight) override
+    {
+        if (m_pLog) m_pLog->append(character, length);
+        if (character[0] == ' ') return;
+        for (int y = 0; y + 1 < cellHeight; ++y)
+            for (int x = 0; x + 1 < cellWidth; ++x) cell[y * cellWidth + x] = 255;
+    }
+
+private:
+    std::string* m_pLog;
+};
+
+class CanvasObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        renderer.SetGlyphSource(std::make_unique<BoxGlyphs>(&drawn));
+        renderer.Init();
+    }
+    void TearDown() override { renderer.Release(); }
+    std::unique_ptr<CCanvasObject> Make(int w, int h, COLORREF back = 0xff00ff)
+    {
+        auto c = std::make_unique<CCanvasObject>();
+        EXPECT_TRUE(c->Create(w, h, back, &renderer));
+        return c;
+    }
+    uint32_t Px(CCanvasObject& c, int x, int y) { return c.GetPixels()[y * c.GetSurfaceWidth() + x]; }
+    int CountSet(CCanvasObject& c)
+    {
+        int n = 0;
+        for (int i = 0; i < c.GetSurfaceWidth() * c.GetSurfaceHeight(); ++i) n += c.GetPixels()[i] != 0;
+        return n;
+    }
+
+    enginebench::EngineBench bench;  // logs into a temporary folder
+    TextRenderer renderer;
+    std::string drawn;
+};
+
+TEST_F(CanvasObjectTest, CreationClearsToTheBackColour)
+{
+    auto keyed = Make(3, 2);
+    EXPECT_EQ(CountSet(*keyed), 0);
+    EXPECT_EQ(keyed->GetKind(), 3u);
+    ImageRefState state;
+    keyed->GetImageState(&state);
+    EXPECT_EQ(state.imageId, CANVAS_IMAGE_ID);
+    EXPECT_EQ(state.matteColor, 0xff00ffu);
+    EXPECT_EQ(state.record->flags & ~IMAGE_FLAG_CHANGED, IMAGE_FLAG_COLOR_KEY | IMAGE_FLAG_ALPHA);
+    EXPECT_EQ(keyed->GetWidth(), 3.0);
+    TextStyle style;
+    keyed->GetTextStyle(&style);
+    EXPECT_EQ(style.size, 1);
+    EXPECT_EQ(style.weight, 400);
+    EXPECT_EQ(style.alpha, 255);
+    EXPECT_EQ(style.wrap, 1);
+
+    auto black = Make(3, 2, 0x000000);
+    EXPECT_EQ(Px(*black, 2, 1), 0xFF000000u);
+}
+
+TEST_F(CanvasObjectTest, PixelsAndTheirBounds)
+{
+    auto c = Make(4, 4);
+    c->SetPixel(1, 1, 0xff00ff);
+    EXPECT_EQ(Px(*c, 1, 1), 0x00FF00FFu);
+    c->SetPixel(2, 1, 0x0000FF);
+    EXPECT_EQ(Px(*c, 2, 1), 0xFFFF0000u);
+    EXPECT_EQ(c->GetPixel(2, 1), 0x0000FFu);
+    c->SetPixel(4, 0, 0x123456);
+    c->SetPixel(-1, 0, 0x123456);
+    EXPECT_EQ(c->GetPixel(4, 0), 0u);
+    EXPECT_EQ(c->GetPixelAlpha(0, 9), 0u);
+    c->SetPixelAlpha(2, 1, 0.5);
+    EXPECT_EQ(c->GetPixelAlpha(2, 1), 127u);
+    c->SetBackColor(0x00FF00);
+    c->ClearRect(-3, 3, 99, 99);  // cut to the surface
+    EXPECT_EQ(Px(*c, 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(Px(*c, 3, 2), 0u);
+}
+
+TEST_F(CanvasObjectTest, LinesAndRectangles)
+{
+    auto c = Make(6, 6);
+    c->SetColor(0xFFFFFF, 1.0);
+    c->DrawLine(0, 0, 4, 2);
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 1}, {3, 1}}) EXPECT_EQ(Px(*c, x, y), 0xFFFFFFFFu) << x << "," << y;
+    EXPECT_EQ(Px(*c, 4, 2), 0u);
+    EXPECT_EQ(CountSet(*c), 4);
+
+    auto v = Make(6, 6);
+    v->SetColor(0xFFFFFF, 1.0);
+    v->DrawLine(0, 0, 0, 3);
+    EXPECT_EQ(CountSet(*v), 4);
+
+    // Far ends: only the part on the surface is drawn, and the call ends.
+    auto far = Make(6, 6);
+    far->SetColor(0xFFFFFF, 1.0);
+    far->DrawLine(2, INT32_MIN, 2, INT32_MAX);
+    far->DrawLine(INT32_MIN, 4, INT32_MAX, 4);
+    EXPECT_EQ(CountSet(*far), 11);
+    far->DrawLine(-1000000000, -1000000000, 1000000000, 1000000000);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Px(*far, i, i), 0xFFFFFFFFu) << i;
+
+    auto r = Make(6, 6);
+    r->SetColor(0x0000FF, 1.0);
+    r->DrawRect(2, 0, 2, 5, FALSE);
+    EXPECT_EQ(CountSet(*r), 0);
+    r->DrawRect(4, 4, -2, 1, FALSE);  // ordered and cut: (0, 1) to (4, 4)
+    EXPECT_EQ(CountSet(*r), 14);
+    r->DrawRect(1, 2, 3, 3, TRUE);
+    EXPECT_EQ(Px(*r, 2, 2), 0xFFFF0000u);
+    EXPECT_EQ(CountSet(*r), 20);
+}
+
+TEST_F(CanvasObjectTest, ImagesSpanTheSurfaceOrKeepTheirSize)
+{
+    OwnedImage image;
+    testimages::MakeRgba(image.get(), 2, 3, std::vector<uint32_t>(6, 0xFF00FF00u));
+    ImageRefState state{};
+    state.record = image.get();
+    state.width = 2;
+    state.height = 3;
+    state.matteColor = 0xff00ff;
+    auto c = Make(5, 6);
+    c->DrawImage(&state, 0, 0, 0, -1, 0, 1.0);
+    int covered = CountSet(*c);
+    EXPECT_EQ(covered, 5 * 3);
+    EXPECT_EQ(Px(*c, 4, 2), 0xFF00FF00u);
+    EXPECT_EQ(Px(*c, 0, 3), 0u);
+
+    // A key-coloured pixel drawn on the canvas turns transparent.
+    OwnedImage magenta;
+    testimages::MakeRgba(magenta.get(), 1, 1, {0xFFFF00FFu});
+    state.record = magenta.get();
+    state.width = state.height = 1;
+    c->DrawImage(&state, 4, 5, 1, 1, 0, 1.0);
+    EXPECT_EQ(Px(*c, 4, 5), 0x00FF00FFu);
+}
+
+TEST_F(CanvasObjectTest, ThreePartsAndStretchedFrames)
+{
+    // Top rows blue, bottom rows red, each 20 pixels high, on a 30-pixel canvas: 15 and 15.
+    OwnedImage top, bottom, middle;
+    testimages::MakeRgba(top.get(), 1, 20, std::vector<uint32_t>(20, 0xFF0000FFu));
+    testimages::MakeRgba(bottom.get(), 1, 20, std::vector<uint32_t>(20, 0xFFFF0000u));
+    testimages::MakeRgba(middle.get(), 1, 1, {0xFF00FF00u});
+    auto state = [](ImageRecord* r) {
+        ImageRefState s{};
+        s.record = r;
+        s.width = r->width;
+        s.height = r->height;
+        s.matteColor = 0xff00ff;
+        return s;
+    };
+    ImageRefState t = state(top.get()), m = state(middle.get()), b = state(bottom.get());
+    auto c = Make(2, 30);
+    c->DrawVertical3(&t, &m, &b);
+    EXPECT_EQ(Px(*c, 1, 14), 0xFF0000FFu);
+    EXPECT_EQ(Px(*c, 1, 15), 0xFFFF0000u);
+    EXPECT_EQ(Px(*c, 0, 29), 0xFFFF0000u);
+
+    auto tall = Make(2, 50);
+    tall->DrawVertical3(&t, &m, &b);
+    EXPECT_EQ(Px(*tall, 0, 19), 0xFF0000FFu);
+    EXPECT_EQ(Px(*tall, 0, 20), 0xFF00FF00u);
+    EXPECT_EQ(Px(*tall, 0, 29), 0xFF00FF00u);
+    EXPECT_EQ(Px(*tall, 0, 30), 0xFFFF0000u);
+
+    // One 1 x 5 image in three parts: caps of 3 rows ((5 + 1) / 2), stretched to 10 rows.
+    OwnedImage strip;
+    testimages::MakeRgba(strip.get(), 1, 5, {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u});
+    auto s = Make(1, 5);
+    s->Resize(1, 5);
+    s->DrawStretchedVertical(state(strip.get()));
+    // Not taller than two caps: top 3 rows, bottom 2 rows below them, none left out.
+    EXPECT_EQ(Px(*s, 0, 2), 0xFF000003u);
+    EXPECT_EQ(Px(*s, 0, 3), 0xFF000004u);
+    EXPECT_EQ(Px(*s, 0, 4), 0xFF000005u);
+
+    // Along the width, a state 4 wide of a 9-wide image: caps of 2 columns from the state, the middle from
+    // column 2 to the image's width less both caps.
+    OwnedImage row;
+    testimages::MakeRgba(row.get(), 9, 1,
+                         {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u, 0xFF000006u, 0xFF000007u,
+                          0xFF000008u, 0xFF000009u});
+    ImageRefState narrow = state(row.get());
+    narrow.width = 4;
+    auto wide = Make(12, 1);
+    wide->DrawStretchedHorizontal(narrow);
+    const uint32_t across[] = {1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 3, 4};
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(Px(*wide, x, 0), 0xFF000000u | across[x]) << x;
+    auto small = Make(3, 1);
+    small->DrawStretchedHorizontal(narrow);
+    EXPECT_EQ(Px(*small, 0, 0), 0xFF000001u);
+    EXPECT_EQ(Px(*small, 1, 0), 0xFF000002u);
+    EXPECT_EQ(Px(*small, 2, 0), 0xFF000004u);
+}
+
+TEST_F(CanvasObjectTest, SurfaceResizeScalesThePictureAndResetsTheKey)
+{
+    auto c = Make(2, 1, 0x000000);
+    c->SetPixel(1, 0, 0xFFFFFF);
+    c->SetColorKey(0x000000);
+    EXPECT_EQ(c->GetColorKey(), 0u);
+    EXPECT_EQ(Px(*c, 0, 0), 0u);  // black became transparent
+    c->ResizeSurface(0, 10);
+    EXPECT_EQ(c->GetSurfaceWidth(), 2);
+    c->ResizeSurface(4, 2);
+    EXPECT_EQ(c->GetSurfaceWidth(), 4);
+    EXPECT_EQ(c->GetSurfaceHeight(), 2);
+    EXPECT_EQ(c->GetWidth(), 2.0);  // the object keeps its size
+    EXPECT_EQ(c->GetColorKey(), 0xff00ffu);
+    EXPECT_EQ(Px(*c, 3, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Px(*c, 0, 0), 0u);
+}
+
+TEST_F(CanvasObjectTest, PixelEffects)
+{
+    auto c = Make(2, 1, 0x808080);
+    c->SetPixel(1, 0, 0xff00ff);  // transparent: left alone by the effects
+    c->Darken();
+    EXPECT_EQ(Px(*c, 0, 0), 0xFF404040u);
+    EXPECT_EQ(Px(*c, 1, 0), 0x00FF00FFu);
+    c->BlendColor(0xFFFFFF, 0.5);  // (0x40 x 128 + 255 x 127) >> 8
+    EXPECT_EQ(Px(*c, 0, 0), 0xFF9E9E9Eu);
+    c->InvertRect(0, 0, 1, 0);
+    EXPECT_EQ(Px(*c, 0, 0), 0xFF616161u);
+    EXPECT_EQ(Px(*c, 1, 0), 0x00FF00FFu);
+
+    OwnedImage mask;
+    testimages::MakeRgba(mask.get(), 2, 1, {0x00000000u, 0xFF000000u});
+    ImageRefState m{};
+    m.record = mask.get();
+    c->MaskAlpha(&m);
+    EXPECT_EQ(Px(*c, 0, 0) >> 24, 0u);
+}
+
+TEST_F(CanvasObjectTest, FaceNamesAreCutWholeCharacters)
+{
+    auto c = Make(2, 2);
+    // 16 two-byte characters (32 bytes): only 15 fit the 31 bytes.
+    std::string face;
+    for (int i = 0; i < 16; ++i) face += "\xCB\xCE";
+    c->SetFont(12, 700, face.c_str());
+    TextStyle style;
+    c->GetTextStyle(&style);
+    EXPECT_EQ(std::strlen(style.face), 30u);
+    EXPECT_EQ(style.weight, 700);
+}
+
+TEST_F(CanvasObjectTest, TextLinesStopAtTheBottomAndShowTheCutWithoutHalfCharacters)
+{
+    // Size 10: single bytes 5 wide, double-byte 10. Width 40: four double-byte characters a line. Height 25:
+    // lines centred at 5 and 15 fit (15 - 5 <= 25 - 10), the one at 25 does not.
+    auto c = Make(40, 25);
+    c->SetFont(10, 400, "");
+    drawn.clear();
+    c->DrawTextLines("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\xB0\xA9", 0);
+    // The second line loses its last character to two dots (three would split it).
+    EXPECT_EQ(drawn, "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7..");
+    drawn.clear();
+    c->Clear();
+    c->DrawTextLines("abcdefghABCDEFGHxyz", 0);
+    EXPECT_EQ(drawn, "abcdefghABCDE...");
+}
+
+TEST_F(CanvasObjectTest, FittingTheHeightToTextResizesObjectAndSurface)
+{
+    auto c = Make(40, 10);
+    c->SetFont(10, 400, "");
+    int32_t one = c->MeasureText("ab", 40);
+    int32_t three = c->MeasureText("abcdefghABCDEFGHxyz", 40);
+    EXPECT_GT(three, one);
+    c->FitHeightToText("abcdefghABCDEFGHxyz", 40);
+    EXPECT_EQ(c->GetHeight(), static_cast<double>(three));
+    EXPECT_EQ(c->GetSurfaceHeight(), three);
+    EXPECT_EQ(c->GetSurfaceWidth(), 40);
+    // The renderer's own style is put back after every use.
+    TextStyle after;
+    renderer.GetStyle(&after);
+    EXPECT_NE(after.size, 10);
+}
+
+TEST_F(CanvasObjectTest, FitTextDrawsTheFittedCaption)
+{
+    auto c = Make(80, 30);
+    drawn.clear();
+    c->FitText("\xC8\xB7\xB6\xA8", 0, 0, 0);
+    EXPECT_EQ(drawn, "\xC8\xB7\xB6\xA8");
+    TextStyle style;
+    c->GetTextStyle(&style);
+    EXPECT_GT(style.size, 0);
+    EXPECT_GT(CountSet(*c), 0);
+}
+
+// The stored picture: ASCII PPM (P3) of what reaches the window.
+std::string FixturePath() { return std::string(VESK_FIXTURES_DIR) + "/engine/canvas_expected.ppm"; }
+
+void WritePpm(const std::string& path, const GdiSurface& s)
+{
+    std::ofstream out(path);
+    out << "P3\n" << s.GetWidth() << " " << s.GetHeight() << "\n255\n";
+    for (int y = 0; y < s.GetHeight(); ++y) {
+        for (int x = 0; x < s.GetWidth(); ++x) {
+            uint32_t p = s.GetPixel(x, y);
+            out << ((p >> 16) & 0xFF) << " " << ((p >> 8) & 0xFF) << " " << (p & 0xFF) << (x + 1 < s.GetWidth() ? " " : "");
+        }
+        out << "\n";
+    }
+}
+
+bool ReadPpm(const std::string& path, int* w, int* h, std::vector<uint32_t>* px)
+{
+    std::ifstream in(path);
+    std::string magic;
+    int max = 0;
+    if (!(in >> magic >> *w >> *h >> max) || magic != "P3") return false;
+    px->clear();
+    for (int i = 0; i < *w * *h; ++i) {
+        int r, g, b;
+        if (!(in >> r >> g >> b)) return false;
+        px->push_back(static_cast<uint32_t>(r << 16 | g << 8 | b));
+    }
+    return true;
+}
+
+TEST_F(CanvasObjectTest, CanvasDrawnHeadlessMatchesTheStoredPicture)
+{
+    HeadlessPaint h(48, 32);
+    h.Paint().FillBackground(0x404040);
+    auto c = Make(40, 24, 0xff00ff);
+    c->SetColor(0x00C0FF, 1.0);  // orange
+    c->DrawRect(0, 0, 39, 23, TRUE);
+    c->DrawBorder(0x000080, 2);
+    c->SetColor(0xFFFFFF, 1.0);
+    c->DrawLine(2, 21, 37, 3);
+    c->DrawDottedRect(4, 4, 12, 12);
+    OwnedImage icon;
+    std::vector<uint32_t> px;
+    for (int i = 0; i < 36; ++i) px.push_back((i % 7 == 0) ? 0x00000000u : (0xFF000000u | uint32_t(i * 7) << 8));
+    testimages::MakeRgba(icon.get(), 6, 6, px, IMAGE_FLAG_ALPHA);
+    ImageRefState state{};
+    state.record = icon.get();
+    state.width = state.height = 6;
+    state.matteColor = 0xff00ff;
+    c->DrawImage(&state, 28, 2, 9, 9, 0, 1.0);
+    c->DrawImage(&state, 16, 4, 6, 6, 90, 0.75);
+    c->SetFont(8, 400, "");
+    c->SetColor(0xFFFF00, 1.0);
+    c->DrawText(3, 14, "Ab\xD6\xD0");
+    c->SetPixel(20, 20, 0xff00ff);  // a hole: the background shows through
+
+    CImageRef* ref = static_cast<CImageRef*>(c->GetImage());
+    h.Render(h.MakeBatch({RECT{0, 0, 48, 32}}, {{Geometry(24, 16, 40, 24), ref}}, 24, 16));
+    h.Bench().Core().SendCommand(LUMADEX_MODULE_PAINT, LUMADEX_CMD_PRESENT, 0, 0);
+    GdiSurface shown;
+    ASSERT_TRUE(platform::ReadWindowPixels(h.Window(), &shown));
+
+    if (std::getenv("VESK_UPDATE_FIXTURES")) WritePpm(FixturePath(), shown);
+    int w = 0, hgt = 0;
+    std::vector<uint32_t> expected;
+    ASSERT_TRUE(ReadPpm(FixturePath(), &w, &hgt, &expected)) << FixturePath();
+    ASSERT_EQ(w, shown.GetWidth());
+    ASSERT_EQ(hgt, shown.GetHeight());
+    int differ = 0;
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x)
+            if (shown.GetPixel(x, y) != expected[static_cast<size_t>(y) * w + x]) {
+                if (differ++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " 0x" << shown.GetPixel(x, y);
+            }
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/scene/DrawListDirtyRects.h"
+#include "engine/scene/DrawListGeometry.h"
+#include "tests/support/SceneBench.h"
+
+using enginebench::RecordedDrawList;
+using enginebench::SceneBench;
+using enginebench::TestSprite;
+
+namespace {
+
+GeometryBlock Geometry(double x, double y, double w, double h, double angle = 0)
+{
+    GeometryBlock g{};
+    g.x = x;
+    g.y = y;
+    g.width = w;
+    g.height = h;
+    g.angle = angle;
+    return g;
+}
+
+bool Equal(const RECT& a, const RECT& b)
+{
+    return EqualRect(&a, &b) != FALSE;
+}
+
+TEST(DrawListTest, BoundingRectangles)
+{
+    EXPECT_TRUE(Equal(BoundingRect(Geometry(100, 50, 11, 6)), RECT{94, 47, 105, 53}));
+    EXPECT_TRUE(Equal(BoundingRect(Geometry(100, 50, 11, 6, 30)), RECT{93, 43, 106, 56}));
+    EXPECT_TRUE(Equal(BoundingRect(Geometry(100, 50, 0, 6, 30)), RECT{100, 50, 100, 50}));
+    GeometryBlock clipped = Geometry(100, 50, 11, 6);
+    clipped.flags = OBJECT_FLAG_CLIP;
+    clipped.clipLeft = 100;
+    clipped.clipTop = 0;
+    clipped.clipRight = 200;
+    clipped.clipBottom = 200;
+    EXPECT_TRUE(Equal(ScreenRect(clipped), RECT{100, 47, 105, 53}));
+    clipped.clipLeft = 150;
+    EXPECT_TRUE(IsRectEmpty(&(const RECT&)ScreenRect(clipped)));
+}
+
+TEST(DrawListTest, RotatePointBothWays)
+{
+    POINT ccw = RotatePoint(10, 0, 0, 0, 90, 1);
+    EXPECT_EQ(ccw.x, 0);
+    EXPECT_EQ(ccw.y, -10);
+    POINT cw = RotatePoint(10, 0, 0, 0, 90, 0);
+    EXPECT_EQ(cw.x, 0);
+    EXPECT_EQ(cw.y, 10);
+    POINT same = RotatePoint(7, 3, 0, 0, 0, 1);
+    EXPECT_EQ(same.x, 7);
+    EXPECT_EQ(same.y, 3);
+}
+
+struct MeetCase {
+    const char* name;
+    RECT rect;
+    bool meets;
+};
+
+TEST(DrawListTest, DirtyRectangleMeetsTurnedObject)
+{
+    // 40 x 10 at (100, 100) turned by 45: its square (79, 79, 120, 120) turns into a diamond.
+    GeometryBlock g = Geometry(100, 100, 40, 10, 45);
+    const MeetCase cases[] = {
+        {"corner of the square, outside the diamond", {79, 79, 84, 84}, false},
+        {"around the centre", {98, 98, 102, 102}, true},
+        {"across an edge of the diamond", {60, 95, 75, 105}, true},
+        {"inside the diamond without an edge", {95, 90, 105, 110}, true},
+        {"far away", {300, 300, 310, 310}, false},
+    };
+    for (const MeetCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        EXPECT_EQ(RectMeetsObject(tc.rect, g), tc.meets);
+    }
+    EXPECT_TRUE(RectMeetsObject({79, 79, 84, 84}, Geometry(100, 100, 40, 40)));
+}
+
+struct MergeCase {
+    const char* name;
+    std::vector<RECT> added;
+    std::vector<RECT> expected;
+};
+
+TEST(DrawListTest, DirtyRectanglesMergeWithTheFirstFittingEntry)
+{
+    const RECT view{0, 0, 100, 100};
+    const MergeCase cases[] = {
+        {"same left and right", {{0, 0, 10, 10}, {0, 10, 10, 20}}, {{0, 0, 10, 20}}},
+        {"same top and bottom", {{0, 0, 10, 10}, {20, 0, 30, 10}}, {{0, 0, 30, 10}}},
+        {"overlapping otherwise", {{0, 0, 10, 10}, {5, 5, 15, 15}}, {{0, 0, 10, 10}, {5, 5, 15, 15}}},
+        {"covered", {{0, 0, 20, 20}, {5, 5, 10, 10}}, {{0, 0, 20, 20}}},
+        {"covering", {{5, 5, 10, 10}, {0, 0, 20, 20}}, {{0, 0, 20, 20}}},
+        {"clipped to the view", {{90, 90, 120, 120}}, {{90, 90, 100, 100}}},
+        {"outside the view", {{200, 0, 210, 10}}, {}},
+        {"only the first fitting entry",
+         {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 10, 10, 20}},
+         {{0, 0, 10, 20}, {50, 50, 60, 60}}},
+    };
+    for (const MergeCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        DirtyRectList list;
+        for (const RECT& r : tc.added)
+            list.Add(r, view);
+        ASSERT_EQ(list.GetCount(), tc.expected.size());
+        for (size_t i = 0; i < tc.expected.size(); ++i)
+            EXPECT_TRUE(Equal(list.GetRects()[i], tc.expected[i]));
+    }
+}
+
+TEST(DrawListTest, DirtyRectanglesStayBounded)
+{
+    DirtyRectList list;
+    const RECT view{0, 0, 10000, 10000};
+    for (int i = 0; i < 1000; ++i)
+        list.Add({i * 7, i * 5, i * 7 + 3, i * 5 + 2}, view);
+    EXPECT_LE(list.GetCount(), DIRTY_RECT_LIMIT);
+    // Nothing is lost: some rectangle still covers the last and the first.
+    bool first = false;
+    bool last = false;
+    for (const RECT& r : list.GetRects()) {
+        first |= r.left <= 0 && r.top <= 0 && r.right >= 3 && r.bottom >= 2;
+        last |= r.left <= 6993 && r.right >= 6996 && r.top <= 4995 && r.bottom >= 4997;
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(last);
+}
+
+class DrawListBench : public ::testing::Test {
+protected:
+    DrawListBench() : bench(800, 600, false)
+    {
+        a = bench.AddSprite(100, 100, 20, 20);
+        b = bench.AddSprite(300, 100, 20, 20);
+        box = bench.AddSprite(100, 120, 20, 20, false);
+        bench.Deliver();
+        bench.Paint().m_vecLists.clear();
+    }
+    const RecordedDrawList& Only()
+    {
+        EXPECT_EQ(bench.Paint().m_vecLists.size(), 1u);
+        return bench.Paint().m_vecLists.back();
+    }
+    SceneBench bench;
+    TestSprite* a;
+    TestSprite* b;
+    TestSprite* box;
+};
+
+TEST_F(DrawListBench, MovedObjectRedrawsItsOldAndNewPlace)
+{
+    a->MoveBy(0, 20);
+    a->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    ASSERT_EQ(list.rects.size(), 1u);
+    EXPECT_TRUE(Equal(list.rects[0], RECT{90, 90, 110, 130}));
+    // The container meets the rectangle but has no image.
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].image, a->GetImage());
+    EXPECT_EQ(list.draws[0].geometry.y, 120);
+    EXPECT_EQ(list.viewCentreX, 400);
+}
+
+TEST_F(DrawListBench, RectanglesAreClippedToTheView)
+{
+    a->MoveTo(5, 100);
+    a->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    // The new place, cut at the view's left edge, lines up with the old one.
+    ASSERT_EQ(list.rects.size(), 1u);
+    EXPECT_TRUE(Equal(list.rects[0], RECT{0, 90, 110, 110}));
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].geometry.x, 5);
+}
+
+TEST_F(DrawListBench, OverlappingObjectsAreDrawnBackToFront)
+{
+    b->MoveTo(105, 105);
+    b->SetDepth(a->GetDepth() - 1);
+    b->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    ASSERT_EQ(list.draws.size(), 2u);
+    EXPECT_EQ(list.draws[0].image, b->GetImage());
+    EXPECT_EQ(list.draws[1].image, a->GetImage());
+}
+
+TEST_F(DrawListBench, NothingChangedSendsNothingAndOffViewAddsNothing)
+{
+    bench.Step(100);
+    EXPECT_TRUE(bench.Paint().m_vecLists.empty());
+    TestSprite* far = bench.AddSprite(5000, 5000, 20, 20);
+    far->MoveBy(10, 0);
+    far->Changed();
+    EXPECT_TRUE(bench.Objects().GetDirtyRects().IsEmpty());
+    bench.Deliver();
+    EXPECT_TRUE(bench.Paint().m_vecLists.empty());
+}
+
+TEST_F(DrawListBench, HiddenObjectLeavesAndIsRedrawnOver)
+{
+    a->Hide();
+    a->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    EXPECT_TRUE(Equal(list.rects[0], RECT{90, 90, 110, 110}));
+    EXPECT_TRUE(list.draws.empty());
+}
+
+TEST_F(DrawListBench, MinimisedKeepsRectanglesBoundedAndSendsThemOnRestore)
+{
+    bench.Desktop().m_bMinimised = true;
+    for (int i = 0; i < 200; ++i) {
+        a->MoveTo(100 + 3 * (i % 150), 100 + 2 * (i % 100));
+        a->Changed();
+        bench.Step(15);
+    }
+    EXPECT_TRUE(bench.Paint().m_vecLists.empty());
+    EXPECT_LE(bench.Objects().GetDirtyRects().GetCount(), DIRTY_RECT_LIMIT);
+    bench.Desktop().m_bMinimised = false;
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    // Every place the object passed through is redrawn, its first place among them.
+    bool first = false;
+    for (const RECT& r : list.rects)
+        first |= r.left <= 90 && r.top <= 90 && r.right >= 110 && r.bottom >= 110;
+    EXPECT_TRUE(first);
+    bool drawn = false;
+    for (const auto& d : list.draws)
+        drawn |= d.image == a->GetImage();
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(DrawListBench, RedrawAllModeDrawsEveryImage)
+{
+    bench.Objects().SetRedrawAllMode(1);
+    a->Changed();
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    ASSERT_EQ(list.rects.size(), 1u);
+    EXPECT_TRUE(Equal(list.rects[0], RECT{0, 0, 800, 600}));
+    EXPECT_EQ(list.draws.size(), 2u);
+    bench.Paint().m_vecLists.clear();
+    bench.Objects().SetRedrawAllMode(0);
+    bench.Objects().RedrawAll();
+    EXPECT_EQ(Only().draws.size(), 2u);
+}
+
+TEST(DrawListViewTest, RecordsAreRelativeToTheView)
+{
+    // An odd width puts the view's left at -1; a moved centre shifts it further.
+    SceneBench bench(801, 600, false);
+    EXPECT_EQ(bench.Objects().GetViewRect().left, -1);
+    bench.Objects().SetViewCentre(500, 300);
+    EXPECT_EQ(bench.Objects().GetViewRect().left, 99);
+    TestSprite* s = bench.AddSprite(200, 100, 20, 20);
+    s->SetClipRect(190, 90, 205, 110);
+    s->Changed();
+    bench.Paint().m_vecLists.clear();
+    bench.Objects().RedrawAll();
+    ASSERT_EQ(bench.Paint().m_vecLists.size(), 1u);
+    const RecordedDrawList& list = bench.Paint().m_vecLists[0];
+    EXPECT_TRUE(Equal(list.rects[0], RECT{0, 0, 801, 600}));
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].geometry.x, 101);
+    EXPECT_EQ(list.draws[0].geometry.clipLeft, 91);
+    EXPECT_EQ(list.viewCentreX, 500);
+}
+
+} // namespace

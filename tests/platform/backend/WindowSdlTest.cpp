@@ -1,0 +1,172 @@
+// The SDL display on a real X server (Xvfb): the only test that needs one. It uses the server named by
+// VESK_TEST_DISPLAY, else starts a private Xvfb, else skips.
+
+#include "tests/platform/window/WindowTestSupport.h"
+
+#include "platform/backend/SdlBackend.h"
+#include "platform/base/Time.h"
+#include "platform/window/Gdi.h"
+#include "platform/window/Input.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace windowtest;
+
+namespace {
+
+// Away from where other display tests sharing the server put their windows.
+constexpr int WINDOW_X = 900;
+constexpr int WINDOW_Y = 700;
+
+class PrivateXServer {
+public:
+    ~PrivateXServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Answers the display name, or empty when none can be had.
+    std::string Open()
+    {
+        if (const char* p = std::getenv("VESK_TEST_DISPLAY"); p && *p) return p;
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return std::string();
+        for (int n = 140; n < 180; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0) continue;
+            const std::string name = ":" + std::to_string(n);
+            m_pid = fork();
+            if (m_pid == 0) {
+                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 100; ++i) {
+                struct stat st;
+                if (stat(socket.c_str(), &st) == 0) return name;
+                if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) break;
+                usleep(50000);
+            }
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        return std::string();
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+LRESULT PatternProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hWnd, &ps);
+        RECT rc;
+        GetClientRect(hWnd, &rc);
+        RECT left{0, 0, rc.right / 2, rc.bottom};
+        RECT right{rc.right / 2, 0, rc.right, rc.bottom};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        FillRect(hdc, &left, red);
+        FillRect(hdc, &right, blue);
+        DeleteObject(red);
+        DeleteObject(blue);
+        EndPaint(hWnd, &ps);
+        return 0;
+    }
+    return RecordingProc(hWnd, uMsg, wParam, lParam);
+}
+
+template <class F> bool PumpUntil(F done)
+{
+    for (int i = 0; i < 500; ++i) {
+        PumpAll();
+        if (done()) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
+{
+    PrivateXServer server;
+    const std::string display = server.Open();
+    if (display.empty()) GTEST_SKIP() << "no X server for the display test";
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto pSdl = platform::CreateSdlBackend();
+    if (!pSdl) GTEST_SKIP() << "SDL cannot open " << display;
+    platform::DisplayBackend* pBackend = pSdl.get();
+    if (!platform::UseDisplayBackend(std::move(pSdl))) GTEST_SKIP() << "other windows are still open";
+
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PatternProc;
+    wc.lpszClassName = "VeskTestSdlPattern";
+    RegisterClass(&wc);
+    HWND h = CreateWindowEx(0, "VeskTestSdlPattern", "\xB2\xE2\xCA\xD4", WS_POPUP | WS_VISIBLE, WINDOW_X, WINDOW_Y, 64, 48,
+                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    RECT rcScreen = pBackend->GetScreenRect();
+    EXPECT_EQ(rcScreen.right - rcScreen.left, 1280);
+
+    GdiSurface screen;
+    const bool bShown = PumpUntil([&] {
+        return pBackend->CaptureScreen(&screen) && screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20) == 0xFF0000u &&
+               screen.GetPixel(WINDOW_X + 50, WINDOW_Y + 20) == 0x0000FFu;
+    });
+    EXPECT_TRUE(bShown) << std::hex << screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20) << " "
+                        << screen.GetPixel(WINDOW_X + 50, WINDOW_Y + 20);
+    // The screenshot path sees the same through GetDC(NULL).
+    HDC hScreen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(hScreen, WINDOW_X + 10, WINDOW_Y + 20), RGB(255, 0, 0));
+    ReleaseDC(nullptr, hScreen);
+
+    Recorder::Get().Take();
+    ASSERT_TRUE(platform::SdlPushTestClick(pBackend, h, 10, 20));
+    std::vector<Seen> seen;
+    EXPECT_TRUE(PumpUntil([&] {
+        auto more = Recorder::Get().Take();
+        seen.insert(seen.end(), more.begin(), more.end());
+        return Recorder::Count(seen, WM_LBUTTONUP) > 0;
+    }));
+    std::vector<UINT> mouse;
+    for (const Seen& s : seen) {
+        if (s.uMsg == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(s.lParam), 10);
+            EXPECT_EQ(GET_Y_LPARAM(s.lParam), 20);
+        }
+        if (s.uMsg == WM_SETCURSOR || s.uMsg == WM_MOUSEMOVE || s.uMsg == WM_LBUTTONDOWN || s.uMsg == WM_LBUTTONUP) {
+            mouse.push_back(s.uMsg);
+        }
+    }
+    ASSERT_FALSE(mouse.empty());
+    EXPECT_EQ(mouse.front(), WM_SETCURSOR);
+    EXPECT_EQ(Recorder::Count(seen, WM_LBUTTONDOWN), 1);
+
+    SetFocus(h);
+    Recorder::Get().Take();
+    ASSERT_TRUE(platform::SdlPushTestText(pBackend, h, "\xE4\xB8\xAD"));
+    std::vector<WPARAM> chars;
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const Seen& s : Recorder::Get().Take()) {
+            if (s.uMsg == WM_CHAR) chars.push_back(s.wParam);
+        }
+        return chars.size() >= 2;
+    }));
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0xD6, 0xD0}));
+
+    DestroyWindow(h);
+    PumpAll();
+    platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+}
+
+} // namespace

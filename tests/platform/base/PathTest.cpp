@@ -1,0 +1,170 @@
+#include "platform/base/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Literals are GBK through the exec charset; u8 literals give the file system's UTF-8.
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+class PathTest : public ::testing::Test {
+protected:
+    static constexpr const char* kFolderSettings[] = {"VESK_PROGRAM_DIR", "VESK_SYSTEM_DIR", "VESK_PLATFORM_DIR"};
+    std::vector<std::pair<std::string, std::string>> m_savedFolders;
+
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "vesk-path-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_root = tmpl;
+        ASSERT_TRUE(ToWindowsPath(m_root.string(), m_strRootWin));
+        // Each test starts from the built-in defaults and gives back the folders it found.
+        for (const char* name : kFolderSettings) {
+            if (const char* old = std::getenv(name)) m_savedFolders.emplace_back(name, old);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override
+    {
+        for (const char* name : kFolderSettings)
+            unsetenv(name);
+        for (const auto& [name, value] : m_savedFolders)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (m_bXdgSet) {
+            if (m_strOldXdg.has_value())
+                setenv("XDG_DATA_HOME", m_strOldXdg->c_str(), 1);
+            else
+                unsetenv("XDG_DATA_HOME");
+        }
+        fs::remove_all(m_root);
+    }
+    void SetXdg(const fs::path& path)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) m_strOldXdg = old;
+        m_bXdgSet = true;
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    void Touch(const fs::path& relative)
+    {
+        fs::create_directories((m_root / relative).parent_path());
+        std::ofstream(m_root / relative) << "x";
+    }
+
+    fs::path m_root;
+    std::string m_strRootWin;
+    std::optional<std::string> m_strOldXdg;
+    bool m_bXdgSet = false;
+};
+
+TEST_F(PathTest, MapsWindowsFormsToPosix)
+{
+    struct Case {
+        std::string windows;
+        std::string posix;
+    } cases[] = {
+        {"skins\\frame.kwr", "skins/frame.kwr"},
+        {"\\opt\\vesk\\Vesk.ini", "/opt/vesk/Vesk.ini"},
+        {"replays/a\\b.zrrep", "replays/a/b.zrrep"},
+        {"skins\\聊天框资源包.kwr", Utf8(u8"skins/聊天框资源包.kwr")},
+        // 0x8A 0x5C is one character; its trail byte is not a separator.
+        {"users\\\x8a\x5c.dat", Utf8(u8"users/奬.dat")},
+        {"\x8a\x5c\\\x8a\x5c", Utf8(u8"奬/奬")},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string posix;
+        EXPECT_TRUE(MapPath(c.windows, posix)) << c.windows;
+        EXPECT_EQ(posix, c.posix) << c.windows;
+    }
+    std::string posix;
+    EXPECT_FALSE(MapPath("bad\xff\xff", posix)) << "not GBK";
+    EXPECT_FALSE(MapPath("cut\x8a", posix)) << "a lead byte without its trail";
+}
+
+TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
+{
+    Touch("Skins/Frame.KWR");
+    Touch(Utf8(u8"用户/奬.dat"));
+    fs::create_directories(m_root / "replays");
+    const std::string root = m_root.string();
+    struct Case {
+        std::string windows;
+        std::string posix;
+    } cases[] = {
+        {"\\Skins\\Frame.KWR", "/Skins/Frame.KWR"},
+        {"\\skins\\frame.kwr", "/Skins/Frame.KWR"},
+        {"\\SKINS\\new.kwr", "/Skins/new.kwr"},          // a new file in an existing folder
+        {"\\Replays\\x\\y.zrrep", "/replays/x/y.zrrep"}, // from the first missing component on, as mapped
+        {"\\用户\\\x8a\x5c.DAT", Utf8(u8"/用户/奬.dat")},
+        {"\\missing\\Skins", "/missing/Skins"},
+        {"\\skins\\", "/Skins/"},
+    };
+    for (const Case& c : cases) {
+        std::string posix;
+        EXPECT_TRUE(ResolvePath(m_strRootWin + c.windows, posix)) << c.windows;
+        EXPECT_EQ(posix, root + c.posix) << c.windows;
+    }
+}
+
+TEST_F(PathTest, ModuleFileNameIsTheProgramFolderInWindowsForm)
+{
+    fs::create_directories(m_root / Utf8(u8"程序"));
+    setenv("VESK_PROGRAM_DIR", (m_root / Utf8(u8"程序")).c_str(), 1);
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileName(nullptr, path, sizeof path);
+    ASSERT_GT(n, 0u);
+    std::string text(path, n);
+    size_t cut = text.rfind('\\');
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(text.substr(0, cut + 1), m_strRootWin + "\\程序\\");
+    EXPECT_EQ(GetProgramFolder(), m_strRootWin + "\\程序\\");
+    EXPECT_EQ(text.substr(cut + 1), "platform_tests");
+
+    char small[6];
+    EXPECT_EQ(GetModuleFileName(nullptr, small, sizeof small), sizeof small);
+    EXPECT_EQ(std::string(small), text.substr(0, 5));
+    EXPECT_EQ(GetModuleFileName(reinterpret_cast<HMODULE>(1), path, sizeof path), 0u);
+}
+
+TEST_F(PathTest, FoldersAreSettingsCreatedOnDemand)
+{
+    setenv("VESK_SYSTEM_DIR", (m_root / "sys").c_str(), 1);
+    char folder[MAX_PATH];
+    UINT n = GetSystemDirectory(folder, sizeof folder);
+    EXPECT_EQ(std::string(folder, n), m_strRootWin + "\\sys");
+    EXPECT_TRUE(fs::is_directory(m_root / "sys"));
+    EXPECT_EQ(GetSystemDirectory(folder, n), n + 1) << "too small: the size needed with the NUL";
+
+    unsetenv("VESK_SYSTEM_DIR");
+    SetXdg(m_root / "xdg");
+    EXPECT_EQ(GetSystemFolderPosix(), (m_root / "xdg/vesk/system/").string());
+    EXPECT_EQ(GetPlatformFolder(), m_strRootWin + "\\xdg\\vesk\\platform\\");
+    EXPECT_TRUE(fs::is_directory(m_root / "xdg/vesk/platform"));
+    setenv("VESK_PLATFORM_DIR", (m_root / "hall").c_str(), 1);
+    EXPECT_EQ(GetPlatformFolderPosix(), (m_root / "hall/").string());
+}
+
+TEST_F(PathTest, WindowsFormRoundTrips)
+{
+    std::string windows, posix;
+    ASSERT_TRUE(ToWindowsPath(Utf8(u8"/a/奬/聊天.kwr"), windows));
+    EXPECT_EQ(windows, "\\a\\\x8a\x5c\\聊天.kwr");
+    ASSERT_TRUE(MapPath(windows, posix));
+    EXPECT_EQ(posix, Utf8(u8"/a/奬/聊天.kwr"));
+    EXPECT_FALSE(ToWindowsPath(Utf8(u8"/a/\U0001F600"), windows)) << "no GBK form";
+}
+
+} // namespace

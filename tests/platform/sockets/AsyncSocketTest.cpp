@@ -1,0 +1,149 @@
+// The listener brings the POSIX headers first: the platform header leaves their macros alone.
+#include "tests/platform/sockets/LoopbackListener.h"
+
+#include "platform/sockets/AsyncSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Time.h"
+#include "platform/window/Message.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+class Recording : public CAsyncSocket {
+public:
+    std::vector<std::string> events;
+    std::string received;
+
+protected:
+    void OnConnect(int e) override { events.push_back("connect " + std::to_string(e)); }
+    void OnSend(int e) override { events.push_back("send " + std::to_string(e)); }
+    void OnReceive(int e) override
+    {
+        events.push_back("receive " + std::to_string(e));
+        char buf[64];
+        int n = Receive(buf, sizeof(buf));
+        if (n > 0) received.append(buf, static_cast<size_t>(n));
+    }
+    void OnClose(int e) override { events.push_back("close " + std::to_string(e)); }
+};
+
+// Pumps the test thread's messages until pred holds.
+template <class Pred> bool PumpUntil(Pred pred, DWORD ms = 5000)
+{
+    DWORD start = GetTickCount();
+    MSG msg;
+    while (!pred()) {
+        if (GetTickCount() - start > ms) return false;
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        else
+            Sleep(1);
+    }
+    return true;
+}
+
+void UseHeadless()
+{
+    if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+}
+
+} // namespace
+
+TEST(AsyncSocket, ConnectThenWritableThenDataThenClose)
+{
+    UseHeadless();
+    LoopbackListener listener;
+    Recording s;
+    ASSERT_TRUE(s.Create());
+    if (!s.Connect("127.0.0.1", listener.port)) {
+        ASSERT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK);
+    }
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(PumpUntil([&] { return s.events.size() >= 2; }));
+    EXPECT_EQ(s.events[0], "connect 0");
+    EXPECT_EQ(s.events[1], "send 0");
+
+    ASSERT_EQ(::send(peer, "hello", 5, 0), 5);
+    ASSERT_TRUE(PumpUntil([&] { return s.received == "hello"; }));
+    ASSERT_EQ(::send(peer, " again", 6, 0), 6);
+    ASSERT_TRUE(PumpUntil([&] { return s.received == "hello again"; }));
+    ::close(peer);
+    ASSERT_TRUE(PumpUntil([&] { return !s.events.empty() && s.events.back() == "close 0"; }));
+    int closes = 0;
+    for (auto& e : s.events)
+        closes += e.rfind("close", 0) == 0;
+    EXPECT_EQ(closes, 1);
+    s.Close();
+}
+
+TEST(AsyncSocket, RefusedConnectReportsTheError)
+{
+    UseHeadless();
+    USHORT port;
+    {
+        LoopbackListener gone;
+        port = gone.port;
+    }
+    Recording s;
+    ASSERT_TRUE(s.Create());
+    s.Connect("127.0.0.1", port);
+    ASSERT_TRUE(PumpUntil([&] { return !s.events.empty(); }));
+    EXPECT_EQ(s.events[0], "connect " + std::to_string(WSAECONNREFUSED));
+}
+
+TEST(AsyncSocket, DetachHandsTheSocketOverWithoutClosingIt)
+{
+    UseHeadless();
+    LoopbackListener listener;
+    Recording s;
+    ASSERT_TRUE(s.Create());
+    s.Connect("127.0.0.1", listener.port);
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return s.events.size() >= 2; }));
+    SOCKET raw = s.Detach();
+    EXPECT_EQ(s.m_hSocket, INVALID_SOCKET);
+    s.Close(); // nothing left to close
+    ASSERT_EQ(winsock::send(raw, "x", 1, 0), 1);
+    char c = 0;
+    EXPECT_EQ(::recv(peer, &c, 1, 0), 1);
+    closesocket(raw);
+    ::close(peer);
+}
+
+TEST(AsyncSocket, ReadNoticeComesAgainOnlyAfterAReceive)
+{
+    UseHeadless();
+    LoopbackListener listener;
+    Recording s;
+    ASSERT_TRUE(s.Create(0, 1, FD_READ | FD_CLOSE | FD_CONNECT));
+    s.Connect("127.0.0.1", listener.port);
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !s.events.empty(); }));
+
+    // Without a receive in between, more data brings no second notice.
+    class Lazy : public CAsyncSocket {
+    public:
+        int nReads = 0;
+
+    protected:
+        void OnReceive(int) override { ++nReads; }
+    } lazy;
+    SOCKET raw = s.Detach();
+    ASSERT_TRUE(lazy.Attach(raw, FD_READ | FD_CLOSE));
+    ASSERT_EQ(::send(peer, "a", 1, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return lazy.nReads == 1; }));
+    ASSERT_EQ(::send(peer, "b", 1, 0), 1);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(lazy.nReads, 1);
+    char buf[4];
+    EXPECT_EQ(lazy.Receive(buf, 1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return lazy.nReads == 2; }));
+    ::close(peer);
+}
