@@ -145,3 +145,10 @@ DWORD GetQueueStatus(UINT flags);
 // destroyed, its thread ended). Registered per message id; the receiver's handler frees them otherwise.
 using PostedRecordDeleter = void (*)(UINT uMsg, WPARAM wParam, LPARAM lParam);
 void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter);
+
+namespace platform {
+// The process that sent the message being handled on this thread (as the system saw it connect); this process's
+// id for its own messages and outside any sent message. Lets a receiver accept a message only from the process of
+// the window it expects it from.
+DWORD GetSendingProcessId();
+} // namespace platform

@@ -52,6 +52,7 @@ struct SentMessage {
     bool bDone = false;
     bool bAbandoned = false;
     MessageQueue* pSender = nullptr;
+    DWORD dwSenderProcessId = 0; // another process's id; 0 for this process
     // WM_COPYDATA travels as a copy, so a sender that gave up leaves nothing dangling.
     std::vector<uint8_t> payload;
     COPYDATASTRUCT cds{};
