@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "net/ZebSocketClient.h"
+#include "platform/base/Sync.h"
 #include "platform/mfc/Afx.h"
 #include "platform/window/IpcLink.h"
 
@@ -14,20 +15,32 @@ void DeleteWaitText(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) { delete[] 
 
 } // namespace
 
-CGameCommThread::CGameCommThread()
+CGameCommThread::CGameCommThread() : m_hReady(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
     static std::once_flag once;
     std::call_once(once, [] { RegisterPostedRecordDeleter(UM_COMM_WAIT_TEXT, DeleteWaitText); });
 }
 
-CGameCommThread::~CGameCommThread() { delete m_pWaitDlg; }
+CGameCommThread::~CGameCommThread()
+{
+    delete m_pWaitDlg;
+    if (m_hReady) CloseHandle(m_hReady);
+}
+
+BOOL CGameCommThread::WaitUntilReady(DWORD dwTimeoutMs)
+{
+    const HANDLE handles[2] = {m_hReady, m_hThread};
+    return WaitForMultipleObjects(2, handles, FALSE, dwTimeoutMs) == WAIT_OBJECT_0 && m_bReady.load();
+}
 
 // Runs on the communication thread.
 BOOL CGameCommThread::InitInstance()
 {
     if (!m_wndHidden.CreateEx(0, AfxRegisterWndClass(0), "", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, nullptr, nullptr))
+                              CW_USEDEFAULT, nullptr, nullptr)) {
+        SetEvent(m_hReady);
         return FALSE;
+    }
     m_pMainWnd = &m_wndHidden;
     CCommWaitDlg::RegisterTemplate();
     m_pWaitDlg = new CCommWaitDlg(m_pApp);
@@ -36,6 +49,8 @@ BOOL CGameCommThread::InitInstance()
         // The hall answers sign requests here, from its own process.
         platform::IpcExportWindow(m_hWaitDlg);
     }
+    m_bReady = TRUE;
+    SetEvent(m_hReady);
     return TRUE;
 }
 

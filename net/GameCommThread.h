@@ -3,6 +3,8 @@
 // message client posts to it on to the frame window (once the application has named it), and owns the wait
 // popup, which the application drives with status texts. Reached only through posted thread messages.
 
+#include <atomic>
+
 #include "net/CommWaitDlg.h"
 #include "platform/mfc/MfcWinThread.h"
 #include "platform/mfc/MfcWnd.h"
@@ -22,6 +24,9 @@ public:
     // Set while the thread is still suspended, before it runs.
     void SetApp(CNetApp* pApp) { m_pApp = pApp; }
 
+    // Until the thread runs its loop with the wait popup; FALSE when it could not start.
+    BOOL WaitUntilReady(DWORD dwTimeoutMs);
+
     BOOL InitInstance() override;
     int ExitInstance() override;
     BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -39,4 +44,6 @@ private:
     CCommWaitDlg* m_pWaitDlg = nullptr;
     HWND m_hWaitDlg = nullptr;
     CNetApp* m_pApp = nullptr;
+    HANDLE m_hReady = nullptr;
+    std::atomic<BOOL> m_bReady{FALSE};
 };

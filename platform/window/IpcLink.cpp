@@ -148,7 +148,8 @@ bool RemoteMessageAllowed(DWORD dwType, DWORD dwMessage)
 void Deliver(const std::shared_ptr<Connection>& pConn, const IpcFrameHeader& hdr, const uint8_t* pPayload)
 {
     HWND hTarget = pConn->hTarget;
-    if (hdr.dwTarget != HwndToId(hTarget) || !RemoteMessageAllowed(hdr.dwType, hdr.dwMessage)) {
+    if (hdr.dwTarget != HwndToId(hTarget) || !RemoteMessageAllowed(hdr.dwType, hdr.dwMessage) ||
+        IsLocalMessage(hdr.dwMessage)) {
         if (hdr.dwType == IPC_FRAME_SEND) Reply(pConn->fd, hdr, IPC_STATUS_FAILED, 0);
         return;
     }

@@ -673,3 +673,21 @@ void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter)
         ws.m_deleters.erase(uMsg);
     }
 }
+
+namespace platform {
+
+void RegisterLocalMessage(UINT uMsg)
+{
+    WindowSystem& ws = WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(ws.m_mutex);
+    ws.m_localMessages.insert(uMsg);
+}
+
+bool IsLocalMessage(UINT uMsg)
+{
+    WindowSystem& ws = WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(ws.m_mutex);
+    return ws.m_localMessages.count(uMsg) || ws.m_deleters.count(uMsg);
+}
+
+} // namespace platform
