@@ -649,14 +649,16 @@ void CRequestSenderBase::StoreBlob83(const BYTE* pBody, DWORD nLength)
 {
     if (!pBody || nLength == 0) return;
     DWORD nSize = 0;
-    CopyBounded(GetApp()->GetRoundHistoryBytes(&nSize), nSize, pBody, nLength);
+    BYTE* pTarget = GetApp()->GetRoundHistoryBytes(&nSize);
+    CopyBounded(pTarget, nSize, pBody, nLength);
 }
 
 void CRequestSenderBase::StoreBlob85(const BYTE* pBody, DWORD nLength)
 {
     if (!pBody || nLength == 0) return;
     DWORD nSize = 0;
-    CopyBounded(GetApp()->GetTableStateBytes(&nSize), nSize, pBody, nLength);
+    BYTE* pTarget = GetApp()->GetTableStateBytes(&nSize);
+    CopyBounded(pTarget, nSize, pBody, nLength);
 }
 
 void CRequestSenderBase::StoreSeatRecords(const BYTE* pBody, DWORD nLength)
