@@ -279,20 +279,24 @@ BOOL StandInHall::StartServer(std::string& strError)
         return FALSE;
     }
     m_pImpl->serverPid = pid;
-    // "vesk-server listening on HOST:PORT"
-    std::string line;
+    // The line "vesk-server listening on HOST:PORT"; a program may write other lines before it.
+    std::string text;
+    size_t at = std::string::npos;
     const DWORD dwStart = GetTickCount();
-    while (line.find('\n') == std::string::npos && GetTickCount() - dwStart < SERVER_START_WAIT_MS) {
+    while (GetTickCount() - dwStart < SERVER_START_WAIT_MS) {
+        at = text.find("listening on ");
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos) break;
         pollfd p{out[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char c[256];
         const ssize_t n = read(out[0], c, sizeof(c));
         if (n <= 0) break;
-        line.append(c, static_cast<size_t>(n));
+        text.append(c, static_cast<size_t>(n));
     }
     close(out[0]);
-    const size_t colon = line.find_last_of(':', line.find('\n'));
-    const int nPort = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    const size_t end = at == std::string::npos ? std::string::npos : text.find('\n', at);
+    const size_t colon = end == std::string::npos ? std::string::npos : text.rfind(':', end);
+    const int nPort = colon == std::string::npos || colon < at ? 0 : std::atoi(text.c_str() + colon + 1);
     if (nPort <= 0 || nPort > 65535) {
         strError = "the server did not say its port";
         return FALSE;
