@@ -7,6 +7,7 @@
 #include "app/GameFrameWnd.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
+#include "app/StaticTextPainter.h"
 #include "app/services/LogFile.h"
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
@@ -115,6 +116,7 @@ BOOL CGameApp::InitInstance()
     if (!ParseCommandLine()) return FALSE;
     AfxEnableControlContainer();
     Enable3dControls();
+    InstallStaticTextPainter();
     m_bSocketClassRegistered = RegisterZebSocketWindowClass();
     WSADATA wsa{};
     if (WSAStartup(MAKEWORD(1, 1), &wsa) != 0) {

@@ -77,12 +77,29 @@ TEST(ClientDisplayTest, TheHallStartsTheClientWhichLogsInShowsItsFrameAndEndsWit
         return reply;
     });
 
+    // The version check takes a while: the wait popup shows meanwhile.
+    server.SetHandler(REQ_CHECK_VERSION, [](const ServerRequest&) {
+        ServerReply reply;
+        reply.body.assign(28, 0);
+        reply.body[0] = 5;
+        reply.dwDelayMs = 2000;
+        return reply;
+    });
+
     HallOptions options;
     options.strKeyFile = folder.File("keys.ini");
     options.strClientProgram = VESK_CLIENT_PROGRAM;
     options.nServerPort = server.GetPort();
     StandInHall hall;
     ASSERT_TRUE(hall.Start(options, error)) << error;
+
+    ASSERT_TRUE(server.WaitForRequests(1, 30000));
+    Sleep(1000);
+    ScreenPixels waiting;
+    ASSERT_TRUE(CaptureScreen(display, &waiting));
+    SavePpm(waiting, "client-wait.ppm");
+    // The popup stands in the middle of the screen; the corner still shows the empty screen.
+    EXPECT_NE(waiting.At(waiting.width / 2, waiting.height / 2), waiting.At(2, 2)) << "no wait popup";
 
     // The version check comes first, then the frame tells the hall its handle, then the login.
     ASSERT_TRUE(hall.WaitForEvent([](const HallEvent& e) { return e.eKind == HallEvent::WindowReady; }, 30000));
