@@ -77,6 +77,12 @@ void PostStatusTextTimed(LPCSTR pszText, UINT nSeconds)
 
 CGameCommThread* GetCommThread() { return g_pCommThread.load(); }
 
+void FlashMainWindow()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain && pMain->m_hWnd && ::GetForegroundWindow() != pMain->m_hWnd) pMain->FlashWindow(TRUE);
+}
+
 CGameApp::CGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor)
     : CWinApp(pszProgramName), m_strProgramName(pszProgramName), m_nVersionMajor(nVersionMajor),
       m_nVersionMinor(nVersionMinor), m_nDefaultPort(nDefaultPort)

@@ -44,6 +44,8 @@ void PostStatusText(LPCSTR pszText, BOOL bShow);
 void PostStatusTextTimed(LPCSTR pszText, UINT nSeconds);
 // The communication thread of the process, or null.
 CGameCommThread* GetCommThread();
+// Flashes the main window once when another window is in front.
+void FlashMainWindow();
 
 class CGameApp : public CWinApp, public CNetApp {
 public:
