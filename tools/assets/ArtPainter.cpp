@@ -446,17 +446,15 @@ void ArtPainter::Digits(const ManifestEntry& e, AssetPainter& p, int frame, doub
     const std::string ch = chars.substr(static_cast<size_t>(frame) % chars.size(), 1);
     const uint32_t color = ColorNamed(e.Setting("color"), GOLD_LIGHT);
     if (color == INK) {
-        p.TextFitted(ch, TextFace::SansBold, 0.5, 0.5, w - 1, h - 1, INK);
+        p.GlyphInCell(ch, TextFace::SansBold, 0.5, 0.5, w - 1, h - 1, INK);
         return;
     }
-    // Light digits carry a dark outline so that they read on felt and on boards alike.
+    // Light digits carry a dark shadow so that they read on felt and on boards alike.
     cairo_t* cr = p.Context();
-    cairo_save(cr);
-    p.TextFitted(ch, TextFace::SansBold, 1.5, 1.5, w - 3, h - 3, 0x1A0E04);
-    cairo_restore(cr);
+    p.GlyphInCell(ch, TextFace::SansBold, 1.5, 1.5, w - 3, h - 3, 0x1A0E04);
     cairo_save(cr);
     cairo_translate(cr, -0.8, -0.8);
-    p.TextFitted(ch, TextFace::SansBold, 1.5, 1.5, w - 3, h - 3, color);
+    p.GlyphInCell(ch, TextFace::SansBold, 1.5, 1.5, w - 3, h - 3, color);
     cairo_restore(cr);
 }
 

@@ -227,7 +227,7 @@ double AssetPainter::TextInBox(const std::string& text, TextFace face, double si
 }
 
 void AssetPainter::TextFitted(const std::string& text, TextFace face, double x, double y, double w, double h,
-                              uint32_t rgb)
+                              uint32_t rgb, double embolden)
 {
     SelectFace(face, 100);
     cairo_text_extents_t ext;
@@ -237,6 +237,34 @@ void AssetPainter::TextFitted(const std::string& text, TextFace face, double x, 
     double sx = std::min(sy, w / ext.width);
     cairo_save(m_cr);
     cairo_translate(m_cr, x + (w - ext.width * sx) / 2, y);
+    cairo_scale(m_cr, sx, sy);
+    cairo_new_path(m_cr);
+    cairo_move_to(m_cr, -ext.x_bearing, -ext.y_bearing);
+    cairo_text_path(m_cr, text.c_str());
+    cairo_restore(m_cr);
+    SetColor(rgb);
+    if (embolden > 0) {
+        cairo_set_line_width(m_cr, embolden);
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_fill_preserve(m_cr);
+        cairo_stroke(m_cr);
+        return;
+    }
+    cairo_fill(m_cr);
+}
+
+void AssetPainter::GlyphInCell(const std::string& text, TextFace face, double x, double y, double w, double h,
+                               uint32_t rgb, const std::string& reference)
+{
+    SelectFace(face, 100);
+    cairo_text_extents_t ref, ext;
+    cairo_text_extents(m_cr, reference.c_str(), &ref);
+    cairo_text_extents(m_cr, text.c_str(), &ext);
+    if (ref.width <= 0 || ref.height <= 0 || ext.width <= 0) return;
+    const double sy = h / ref.height;
+    const double sx = std::min(sy, w / std::max(ref.width, ext.width));
+    cairo_save(m_cr);
+    cairo_translate(m_cr, x + (w - ext.width * sx) / 2, y + (h - ext.height * sy) / 2);
     cairo_scale(m_cr, sx, sy);
     cairo_new_path(m_cr);
     cairo_move_to(m_cr, -ext.x_bearing, -ext.y_bearing);

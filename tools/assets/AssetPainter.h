@@ -34,7 +34,13 @@ public:
     double TextInBox(const std::string& text, TextFace face, double size, double x, double y, double w, double h,
                      uint32_t rgb, double alpha = 1.0);
     // The same, squeezed horizontally to fit rather than shrunk, so that the height stays (card indices).
-    void TextFitted(const std::string& text, TextFace face, double x, double y, double w, double h, uint32_t rgb);
+    // embolden thickens the strokes by that many pixels, for glyphs that must read at a few pixels high.
+    void TextFitted(const std::string& text, TextFace face, double x, double y, double w, double h, uint32_t rgb,
+                    double embolden = 0);
+    // One character of an image font: scaled as the reference character would be to fill the box, so that
+    // signs such as '-' keep their own height, and centred in it.
+    void GlyphInCell(const std::string& text, TextFace face, double x, double y, double w, double h, uint32_t rgb,
+                     const std::string& reference = "0");
     // A caption with a soft shadow below it.
     double Caption(const std::string& text, TextFace face, double size, double x, double y, double w, double h,
                    uint32_t rgb, uint32_t shadow);

@@ -79,15 +79,18 @@ void CardPainter::DrawIndex(AssetPainter& p, int card, double w) const
     }
     const int suit = card / 13, rank = card % 13;
     const uint32_t color = AssetPainter::SuitColor(suit);
-    p.TextFitted(RankText(rank), TextFace::SerifBold, 1 * si, 2 * si, 10 * si, 11 * si, color);
+    p.TextFitted(RankText(rank), TextFace::SerifBold, 1.2 * si, 2.2 * si, 9.6 * si, 10.6 * si, color, 0.7 * si);
     p.Suit(suit, 6 * si, 20.5 * si, 8.5 * si, color);
 }
 
 void CardPainter::DrawPips(AssetPainter& p, int suit, int rank, double w, double h) const
 {
     const uint32_t color = AssetPainter::SuitColor(suit);
-    const double size = w * 0.19;
-    const double left = w * 0.33, right = w * 0.67, top = h * 0.2, bottom = h * 0.8;
+    // Small cards keep their pips narrower and clear of the corner index.
+    const bool small = w < 60;
+    const double size = w * (small ? 0.17 : 0.19);
+    const double left = w * (small ? 0.36 : 0.33), right = w - left;
+    const double top = h * (small ? 0.19 : 0.2), bottom = h - top;
     for (const Pip& pip : PipLayout(rank)) {
         const double x = left + (right - left) * pip.col;
         const double y = top + (bottom - top) * pip.row;
@@ -184,7 +187,7 @@ void CardPainter::DrawCourtFigure(AssetPainter& p, int suit, int rank, double fw
 void CardPainter::DrawCourt(AssetPainter& p, int suit, int rank, double w, double h) const
 {
     cairo_t* cr = p.Context();
-    const double x0 = w * 0.25, y0 = h * 0.14, fw = w * 0.5, fh = h * 0.72;
+    const double x0 = w * 0.27, y0 = h * 0.14, fw = w * 0.46, fh = h * 0.72;
     p.FillRoundedRect(x0, y0, fw, fh, 2, 0xF7EBC6);
     cairo_save(cr);
     p.RoundedRect(x0, y0, fw, fh, 2);
