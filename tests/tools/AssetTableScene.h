@@ -61,11 +61,11 @@ public:
             Place(("Character" + std::to_string(s.character) + "Type2").c_str(), 0, s.x + 4, s.y + 4, 1001);
             if (s.role >= 0) Place("图标_主助挨", s.role, s.x + 124, s.y + 2, 1002);
         }
-        Place("animation_Ready", 0, seats[2].x + 40, seats[2].y + 62, 1002);
+        Place("animation_Ready", 0, seats[2].x + 158, seats[2].y + 14, 1002);
         Place("bit_Duan", 0, seats[3].x + 124, seats[3].y + 30, 1002);
         // The turn clock beside the own board.
-        Place("digiti_Clock", 1, seats[0].x + 156, seats[0].y + 18, 1003);
-        Place("digiti_Clock", 5, seats[0].x + 170, seats[0].y + 18, 1003);
+        Place("digiti_Clock", 1, seats[0].x + 61, seats[0].y - 26, 1003);
+        Place("digiti_Clock", 5, seats[0].x + 75, seats[0].y - 26, 1003);
 
         // Opponents' hands: backs fanned.
         for (int i = 0; i < 6; ++i) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -120,6 +121,10 @@ bool AssetBuilder::MakeImage(const ManifestEntry& entry, AssetBytes* out, std::s
     strip.SetDelay(static_cast<uint32_t>(entry.IntSetting("delay", 0)));
     const CardPainter cards(entry.Setting("small"), entry.Setting("big"));
     const std::string& style = entry.style;
+    // cairo's shared font caches are not safe for text drawn by several threads at once: pictures are drawn
+    // one at a time and encoded in parallel.
+    static std::mutex drawing;
+    std::unique_lock<std::mutex> lock(drawing);
     if (style == "cards" || style == "cardback" || style == "corner" || style == "rank") {
         for (int f = 0; f < entry.frames; ++f) {
             cairo_t* cr = strip.OpenFrame(f);
@@ -137,6 +142,7 @@ bool AssetBuilder::MakeImage(const ManifestEntry& entry, AssetBytes* out, std::s
     } else if (!ArtPainter().Draw(entry, strip, error)) {
         return false;
     }
+    lock.unlock();
     const std::string ext = Extension(entry.target);
     if (entry.InPack()) {
         out->data = strip.EncodePps();
