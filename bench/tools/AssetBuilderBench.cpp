@@ -23,8 +23,9 @@ std::string MakeFolder()
 
 void RemoveFolder(const std::string& path)
 {
-    nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 void BM_WholeBuild(benchmark::State& state)
@@ -35,8 +36,8 @@ void BM_WholeBuild(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    const int jobs = state.range(0) ? static_cast<int>(state.range(0))
-                                     : static_cast<int>(std::thread::hardware_concurrency());
+    const int jobs =
+        state.range(0) ? static_cast<int>(state.range(0)) : static_cast<int>(std::thread::hardware_concurrency());
     const std::string folder = MakeFolder();
     for (auto _ : state) {
         if (!AssetBuilder(VESK_ASSET_SOURCE, folder, jobs).Build(manifest, &error)) {

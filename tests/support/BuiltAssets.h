@@ -57,7 +57,8 @@ inline std::string DescribeMisses(const ResourceModule& resources)
         known.insert(Utf8ToGbk(Manifest::ResourceName(e)));
     std::string report;
     for (const std::string& miss : resources.GetMissLog())
-        report += GbkToUtf8(miss) + (known.count(miss) ? ": in the manifest, not in the packs\n" : ": not in the manifest\n");
+        report +=
+            GbkToUtf8(miss) + (known.count(miss) ? ": in the manifest, not in the packs\n" : ": not in the manifest\n");
     return report;
 }
 

@@ -36,13 +36,14 @@ public:
     }
 };
 
-// A scene that asks for a picture no asset answers, to show the log at work.
+// A scene that asks for a picture (twice) and a sound no asset answers, to show the log at work.
 class AskingScene : public AssetTableScene {
 public:
     void OnCreate() override
     {
         AssetTableScene::OnCreate();
         Place("NoSuchPicture", 0, 0, 0, 0);
+        Place("NoSuchPicture", 1, 0, 0, 0);
         PlaySound("NoSuchSound", 1, nullptr);
     }
 };

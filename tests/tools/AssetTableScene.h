@@ -54,8 +54,10 @@ public:
             double x, y;
             int frame, role, character;
         };
-        const Seat seats[4] = {{W / 2 - 330, H - 150, 2, 0, 0}, {W - 170, H / 2 - 60, 0, 1, 1},
-                               {W / 2 - 75, 40, 0, 2, 2},       {20, H / 2 - 60, 0, -1, 3}};
+        const Seat seats[4] = {{W / 2 - 330, H - 150, 2, 0, 0},
+                               {W - 170, H / 2 - 60, 0, 1, 1},
+                               {W / 2 - 75, 40, 0, 2, 2},
+                               {20, H / 2 - 60, 0, -1, 3}};
         for (const Seat& s : seats) {
             Place("PlayerBoardSmall", s.frame, s.x, s.y, 1000);
             Place(("Character" + std::to_string(s.character) + "Type2").c_str(), 0, s.x + 4, s.y + 4, 1001);
@@ -95,8 +97,8 @@ public:
         Place("提示文字_收牌", 0, W / 2 - 48, H / 2 + 50, 3120);
 
         // The own hand, two cards raised for play.
-        const int hand[14] = {52, 53, 3 * 13 + 12, 3 * 13 + 11, 2 * 13 + 10, 2 * 13 + 9, 2 * 13 + 4,
-                              1 * 13 + 12, 1 * 13 + 8, 1 * 13 + 0, 0 * 13 + 11, 0 * 13 + 8, 0 * 13 + 3, 0 * 13 + 1};
+        const int hand[14] = {52,          53,         3 * 13 + 12, 3 * 13 + 11, 2 * 13 + 10, 2 * 13 + 9, 2 * 13 + 4,
+                              1 * 13 + 12, 1 * 13 + 8, 1 * 13 + 0,  0 * 13 + 11, 0 * 13 + 8,  0 * 13 + 3, 0 * 13 + 1};
         const double step = 24, x0 = W / 2 - (13 * step + 71) / 2 + 60;
         for (int i = 0; i < 14; ++i) {
             const bool raised = i == 4 || i == 5;

@@ -88,8 +88,11 @@ struct Wav {
 // A plain PCM WAV as the builder writes it; false for anything else.
 bool ReadWav(const std::vector<uint8_t>& b, Wav* out)
 {
-    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24; };
-    if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 36, b.begin() + 40) != "data")
+    auto u32 = [&](size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    };
+    if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+        std::string(b.begin() + 36, b.begin() + 40) != "data")
         return false;
     if ((b[22] | b[23] << 8) != 1 || (b[34] | b[35] << 8) != 16) return false;
     out->rate = static_cast<int>(u32(24));
@@ -158,7 +161,8 @@ TEST(BuiltAssetsTest, EveryPictureIsInItsPackWithItsFramesAndSize)
             EXPECT_EQ(Alpha(r, PixelAt(r, 0, r.width / 2, r.height / 2)), 255u);
             std::set<std::vector<uint32_t>> looks;
             for (int f = 0; f < 4; ++f) {
-                const uint32_t* first = reinterpret_cast<const uint32_t*>(r.pixels) + static_cast<size_t>(f) * r.width * r.height;
+                const uint32_t* first =
+                    reinterpret_cast<const uint32_t*>(r.pixels) + static_cast<size_t>(f) * r.width * r.height;
                 looks.insert(std::vector<uint32_t>(first, first + r.width * r.height));
             }
             EXPECT_EQ(looks.size(), 4u);
@@ -291,10 +295,14 @@ TEST(BuiltAssetsTest, SettingsFilesGiveTheDefaults)
         int value;
     };
     const Case cases[] = {
-        {"Vesk.ini", "GAMESET", "SortType", 9},          {"Vesk.ini", "GAMESET", "Music", 0},
-        {"Vesk.ini", "GAMESET", "AdvertACSencond", 10},  {"Vesk.ini", "GAMESET", "AdvertACMaxCount", 3},
-        {"Vesk.ini", "Test", "IsMatch", 0},              {"platform/GameHall.ini", "PROXY", "Need", 0},
-        {"platform/GameHall.ini", "PROXY", "Port", 1080}, {"platform/users/0.dat", "FIXDEPOSIT", "Fix5", 30000},
+        {"Vesk.ini", "GAMESET", "SortType", 9},
+        {"Vesk.ini", "GAMESET", "Music", 0},
+        {"Vesk.ini", "GAMESET", "AdvertACSencond", 10},
+        {"Vesk.ini", "GAMESET", "AdvertACMaxCount", 3},
+        {"Vesk.ini", "Test", "IsMatch", 0},
+        {"platform/GameHall.ini", "PROXY", "Need", 0},
+        {"platform/GameHall.ini", "PROXY", "Port", 1080},
+        {"platform/users/0.dat", "FIXDEPOSIT", "Fix5", 30000},
     };
     for (const Case& c : cases) {
         const std::string path = ProgramFolder() + "/" + c.file;
@@ -334,8 +342,8 @@ TEST(BuiltAssetsTest, TwoBuildsGiveTheSameBytes)
 {
     TempFolder folder;
     std::string error;
-    ASSERT_TRUE(ExternalTool::Run({VESK_ASSET_BUILDER, "--manifest", VESK_ASSET_MANIFEST, "--source",
-                                   VESK_ASSET_SOURCE, "--out", folder.Path(), "--jobs", "3"},
+    ASSERT_TRUE(ExternalTool::Run({VESK_ASSET_BUILDER, "--manifest", VESK_ASSET_MANIFEST, "--source", VESK_ASSET_SOURCE,
+                                   "--out", folder.Path(), "--jobs", "3"},
                                   nullptr, &error))
         << error;
     std::set<std::string> targets;

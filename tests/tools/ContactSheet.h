@@ -105,8 +105,8 @@ public:
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
         uint8_t* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(image.pixels) +
-                              static_cast<size_t>(frame) * image.width * image.height;
+        const uint32_t* src =
+            reinterpret_cast<const uint32_t*>(image.pixels) + static_cast<size_t>(frame) * image.width * image.height;
         const bool alpha = image.flags & IMAGE_FLAG_ALPHA;
         for (int y = 0; y < image.height; ++y) {
             uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);

@@ -77,9 +77,8 @@ TEST(ManifestTest, ANameInTwoPacksIsRefused)
 {
     Manifest manifest;
     std::string error;
-    EXPECT_FALSE(manifest.Parse(std::string(GOOD) +
-                                    "btnThrow\timage\t4\t72x32\tskins/common.kwr\tx\tbutton tone=blue\n",
-                                &error));
+    EXPECT_FALSE(manifest.Parse(
+        std::string(GOOD) + "btnThrow\timage\t4\t72x32\tskins/common.kwr\tx\tbutton tone=blue\n", &error));
     EXPECT_NE(error.find("twice"), std::string::npos) << error;
     // Names differing in case are different keys.
     EXPECT_TRUE(manifest.Parse("Snd_msg\tsound\t1\t-\tskins/common.kwr\tx\tsynth recipe=bell\n"

@@ -53,9 +53,9 @@ Tone ToneForFrame(const Tone& base, int frame)
 
 uint32_t ColorNamed(const std::string& name, uint32_t fallback)
 {
-    static const std::map<std::string, uint32_t> colors = {
-        {"gold", GOLD_LIGHT}, {"cream", CREAM}, {"ink", INK},   {"red", RED},
-        {"blue", BLUE},       {"green", GREEN}, {"grey", GREY}, {"white", CARD_WHITE}};
+    static const std::map<std::string, uint32_t> colors = {{"gold", GOLD_LIGHT}, {"cream", CREAM},     {"ink", INK},
+                                                           {"red", RED},         {"blue", BLUE},       {"green", GREEN},
+                                                           {"grey", GREY},       {"white", CARD_WHITE}};
     auto it = colors.find(name);
     return it == colors.end() ? fallback : it->second;
 }
@@ -344,8 +344,8 @@ void ArtPainter::Blink(const ManifestEntry& e, AssetPainter& p, int frame, doubl
     const double alpha[] = {1.0, 0.85, 0.65, 0.85};
     p.FillRoundedRect(0, 0, w, h, h / 2, 0x000000, 0.55 * alpha[frame % 4]);
     p.StrokeRoundedRect(0, 0, w, h, h / 2, 1, GOLD, alpha[frame % 4]);
-    p.TextInBox(e.Setting("text"), TextFace::SansBold, e.IntSetting("size", 15), 8, 2, w - 16, h - 4,
-                GOLD_LIGHT, alpha[frame % 4]);
+    p.TextInBox(e.Setting("text"), TextFace::SansBold, e.IntSetting("size", 15), 8, 2, w - 16, h - 4, GOLD_LIGHT,
+                alpha[frame % 4]);
 }
 
 void ArtPainter::Dots(const ManifestEntry& e, AssetPainter& p, int frame, double w, double h) const
@@ -465,8 +465,8 @@ void ArtPainter::Word(const ManifestEntry& e, AssetPainter& p, int, double w, do
         p.TextInBox(e.Setting("text"), TextFace::SansBold, e.IntSetting("size", static_cast<int>(h)), 0, 0, w, h, INK);
         return;
     }
-    p.OutlinedText(e.Setting("text"), TextFace::SansBold, e.IntSetting("size", static_cast<int>(h * 0.9)), 1, 1,
-                   w - 2, h - 2, color, 0x1A0E04, 1.2);
+    p.OutlinedText(e.Setting("text"), TextFace::SansBold, e.IntSetting("size", static_cast<int>(h * 0.9)), 1, 1, w - 2,
+                   h - 2, color, 0x1A0E04, 1.2);
 }
 
 void ArtPainter::Button(const ManifestEntry& e, AssetPainter& p, int frame, double w, double h) const
@@ -488,13 +488,8 @@ void ArtPainter::Chrome(const ManifestEntry& e, AssetPainter& p, int, double w, 
     cairo_t* cr = p.Context();
     const std::string part = e.Setting("part");
     if (part == "left" || part == "right") {
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.29, 0.16, 0.07);
-        cairo_pattern_add_color_stop_rgb(g, 0.5, 0.55, 0.35, 0.16);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.29, 0.16, 0.07);
-        cairo_set_source(cr, g);
+        p.SetAcrossGradient(w, WOOD_DARK, WOOD_LIGHT);
         cairo_paint(cr);
-        cairo_pattern_destroy(g);
         return;
     }
     p.SetVerticalGradient(0, h, WOOD_LIGHT, WOOD_DARK);
@@ -664,13 +659,8 @@ void ArtPainter::GameIcon(const ManifestEntry&, AssetPainter& p, int, double w, 
 void ArtPainter::Splitter(const ManifestEntry&, AssetPainter& p, int, double w, double h) const
 {
     cairo_t* cr = p.Context();
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.29, 0.16, 0.07);
-    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.6, 0.4, 0.2);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.29, 0.16, 0.07);
-    cairo_set_source(cr, g);
+    p.SetAcrossGradient(w, WOOD_DARK, WOOD_LIGHT);
     cairo_paint(cr);
-    cairo_pattern_destroy(g);
     for (int i = -2; i <= 2; ++i)
         p.Circle(w / 2, h / 2 + i * 6, 1.2, GOLD_LIGHT);
 }
@@ -891,7 +881,9 @@ void ArtPainter::Plaque(const ManifestEntry& e, AssetPainter& p, int frame, doub
     p.Bevel(0.5, 0.5, w - 1, h - 1, std::min(10.0, h / 3), WOOD_LIGHT, WOOD_DARK, 0x1A0E06);
     p.StrokeRoundedRect(3.5, 3.5, w - 7, h - 7, std::min(8.0, h / 3 - 2), 1.2, GOLD);
     const std::string text = TextFor(e, frame);
-    if (!text.empty()) p.Caption(text, TextFace::SansBold, h * 0.42, 10, 2, w - 20, h - 4, GOLD_LIGHT, 0x000000);
+    if (!text.empty())
+        p.Caption(text, TextFace::SansBold, e.IntSetting("size", static_cast<int>(h * 0.42)), 10, 2, w - 20, h - 4,
+                  GOLD_LIGHT, 0x000000);
 }
 
 void ArtPainter::Bar(const ManifestEntry&, AssetPainter& p, int frame, double w, double h) const
@@ -993,14 +985,12 @@ void ArtPainter::Scroll(const ManifestEntry& e, AssetPainter& p, int frame, doub
         p.FillRoundedRect(2, 2, w - 4, h - 4, std::min(w, h) / 2 - 2, 0x000000, 0.2);
     } else if (part == "thumb") {
         const Tone t = ToneForFrame(ToneNamed("gold"), frame);
-        cairo_pattern_t* g = vertical ? cairo_pattern_create_linear(0, 0, w, 0) : cairo_pattern_create_linear(0, 0, 0, h);
-        const uint32_t a = t.top, b = t.bottom;
-        cairo_pattern_add_color_stop_rgb(g, 0, ((a >> 16) & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, (a & 0xFF) / 255.0);
-        cairo_pattern_add_color_stop_rgb(g, 1, ((b >> 16) & 0xFF) / 255.0, ((b >> 8) & 0xFF) / 255.0, (b & 0xFF) / 255.0);
+        if (vertical)
+            p.SetGradient(0, 0, w, 0, t.top, t.bottom);
+        else
+            p.SetVerticalGradient(0, h, t.top, t.bottom);
         p.RoundedRect(1, 1, w - 2, h - 2, std::min(w, h) / 2 - 1);
-        cairo_set_source(cr, g);
         cairo_fill(cr);
-        cairo_pattern_destroy(g);
         p.StrokeRoundedRect(0.5, 0.5, w - 1, h - 1, std::min(w, h) / 2, 1, t.rim);
     } else if (part == "grip") {
         for (int i = -1; i <= 1; ++i) {
@@ -1194,13 +1184,7 @@ void ArtPainter::Avatar(const ManifestEntry& e, AssetPainter& p, int, double w, 
         p.Circle(cx - w * 0.32, h * 0.59, w * 0.06, SKIN);
         p.Circle(cx + w * 0.32, h * 0.59, w * 0.06, SKIN);
     } else {
-        cairo_new_path(cr);
-        cairo_move_to(cr, w * 0.08, h);
-        cairo_curve_to(cr, w * 0.1, h * 0.72, w * 0.3, h * 0.66, cx, h * 0.66);
-        cairo_curve_to(cr, w * 0.7, h * 0.66, w * 0.9, h * 0.72, w * 0.92, h);
-        cairo_close_path(cr);
-        p.SetColor(shirt);
-        cairo_fill(cr);
+        p.Shoulders(w, h, h * 0.66, shirt);
     }
     if (female) p.FillRoundedRect(cx - headR * 1.25, headY - headR * 1.1, headR * 2.5, headR * 2.7, headR, hairs[who]);
     p.Circle(cx, headY, headR, SKIN);

@@ -71,6 +71,5 @@ private:
     void ReplayIcon(const ManifestEntry&, AssetPainter&, int, double, double) const;
 
     // A glyph drawn in white-ish lines in the box (close, min, max, arrows, play...).
-    void Glyph(AssetPainter& p, const std::string& glyph, double x, double y, double w, double h,
-               uint32_t color) const;
+    void Glyph(AssetPainter& p, const std::string& glyph, double x, double y, double w, double h, uint32_t color) const;
 };

@@ -75,7 +75,8 @@ bool ReadWavSamples(const std::vector<uint8_t>& wav, std::vector<float>* samples
     *rate = 22050;
     while (at + 8 <= wav.size()) {
         const std::string tag(wav.begin() + at, wav.begin() + at + 4);
-        const uint32_t size = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
+        const uint32_t size =
+            wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
         if (tag == "fmt " && at + 16 <= wav.size()) {
             *rate = static_cast<int>(wav[at + 12] | wav[at + 13] << 8 | wav[at + 14] << 16);
         } else if (tag == "data") {
@@ -101,7 +102,8 @@ void TrimSilence(std::vector<float>* samples, int rate)
     const size_t margin = static_cast<size_t>(rate / 50);
     first = first > margin ? first - margin : 0;
     last = std::min(samples->size(), last + margin);
-    *samples = std::vector<float>(samples->begin() + static_cast<long>(first), samples->begin() + static_cast<long>(last));
+    *samples =
+        std::vector<float>(samples->begin() + static_cast<long>(first), samples->begin() + static_cast<long>(last));
 }
 
 std::string FaceIndex(const ManifestEntry& entry)
@@ -165,9 +167,9 @@ bool AssetBuilder::MakeVoice(const ManifestEntry& entry, AssetBytes* out, std::s
 {
     const bool female = entry.Setting("voice") == "female";
     // Mandarin; the female call is a higher variant of the same voice.
-    const std::vector<std::string> argv = {"espeak-ng", "--stdout", "-v", female ? "cmn+f3" : "cmn",
-                                           "-s",        "150",      "-p", female ? "70" : "40",
-                                           "-a",        "160",      entry.Setting("text")};
+    const std::vector<std::string> argv = {
+        "espeak-ng",          "--stdout", "-v",  female ? "cmn+f3" : "cmn", "-s", "150", "-p",
+        female ? "70" : "40", "-a",       "160", entry.Setting("text")};
     std::vector<uint8_t> wav;
     if (!ExternalTool::Run(argv, &wav, error)) return false;
     std::vector<float> samples;

@@ -1,8 +1,10 @@
 // vesk-assets --manifest FILE --source DIR --out DIR [--jobs N]: draws and writes every asset of the manifest
 // into the program folder DIR.
 
+#include <cairo.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <string>
 #include <thread>
 
@@ -34,7 +36,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesk-assets: %s\n", error.c_str());
         return 1;
     }
-    if (!AssetBuilder(sourceDir, outDir, jobs).Build(manifest, &error)) {
+    const bool built = AssetBuilder(sourceDir, outDir, jobs).Build(manifest, &error);
+    // The drawing libraries' caches are let go, so that a sanitizer build reports only leaks of our own.
+    cairo_debug_reset_static_data();
+    FcFini();
+    if (!built) {
         std::fprintf(stderr, "vesk-assets: %s\n", error.c_str());
         return 1;
     }

@@ -8,9 +8,18 @@
 
 namespace {
 
-double Red(uint32_t rgb) { return ((rgb >> 16) & 0xFF) / 255.0; }
-double Green(uint32_t rgb) { return ((rgb >> 8) & 0xFF) / 255.0; }
-double Blue(uint32_t rgb) { return (rgb & 0xFF) / 255.0; }
+double Red(uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xFF) / 255.0;
+}
+double Green(uint32_t rgb)
+{
+    return ((rgb >> 8) & 0xFF) / 255.0;
+}
+double Blue(uint32_t rgb)
+{
+    return (rgb & 0xFF) / 255.0;
+}
 
 // Unit shapes one unit tall, centred on the origin, pointing up.
 void HeartPath(cairo_t* cr)
@@ -79,7 +88,10 @@ const char* FaceFamily(TextFace face)
     return face == TextFace::Serif || face == TextFace::SerifBold ? "Noto Serif CJK SC" : "Noto Sans CJK SC";
 }
 
-bool IsBold(TextFace face) { return face == TextFace::SansBold || face == TextFace::SerifBold; }
+bool IsBold(TextFace face)
+{
+    return face == TextFace::SansBold || face == TextFace::SerifBold;
+}
 
 } // namespace
 
@@ -88,11 +100,21 @@ void AssetPainter::SetColor(uint32_t rgb, double alpha)
     cairo_set_source_rgba(m_cr, Red(rgb), Green(rgb), Blue(rgb), alpha);
 }
 
-void AssetPainter::SetVerticalGradient(double y0, double y1, uint32_t top, uint32_t bottom, double alpha)
+void AssetPainter::SetGradient(double x0, double y0, double x1, double y1, uint32_t from, uint32_t to, double alpha)
 {
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgba(p, 0, Red(top), Green(top), Blue(top), alpha);
-    cairo_pattern_add_color_stop_rgba(p, 1, Red(bottom), Green(bottom), Blue(bottom), alpha);
+    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
+    cairo_pattern_add_color_stop_rgba(p, 0, Red(from), Green(from), Blue(from), alpha);
+    cairo_pattern_add_color_stop_rgba(p, 1, Red(to), Green(to), Blue(to), alpha);
+    cairo_set_source(m_cr, p);
+    cairo_pattern_destroy(p);
+}
+
+void AssetPainter::SetAcrossGradient(double w, uint32_t edge, uint32_t middle)
+{
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0, Red(edge), Green(edge), Blue(edge));
+    cairo_pattern_add_color_stop_rgb(p, 0.5, Red(middle), Green(middle), Blue(middle));
+    cairo_pattern_add_color_stop_rgb(p, 1, Red(edge), Green(edge), Blue(edge));
     cairo_set_source(m_cr, p);
     cairo_pattern_destroy(p);
 }
@@ -124,8 +146,7 @@ void AssetPainter::StrokeRoundedRect(double x, double y, double w, double h, dou
     cairo_stroke(m_cr);
 }
 
-void AssetPainter::Bevel(double x, double y, double w, double h, double r, uint32_t top, uint32_t bottom,
-                         uint32_t rim)
+void AssetPainter::Bevel(double x, double y, double w, double h, double r, uint32_t top, uint32_t bottom, uint32_t rim)
 {
     RoundedRect(x, y, w, h, r);
     SetColor(rim);
@@ -197,8 +218,8 @@ void AssetPainter::SelectFace(TextFace face, double size)
     cairo_font_options_destroy(options);
 }
 
-void AssetPainter::TextPath(const std::string& text, TextFace face, double size, double x, double y, double w,
-                            double h, double* usedSize)
+void AssetPainter::TextPath(const std::string& text, TextFace face, double size, double x, double y, double w, double h,
+                            double* usedSize)
 {
     cairo_text_extents_t ext;
     for (;;) {
@@ -226,17 +247,11 @@ double AssetPainter::TextInBox(const std::string& text, TextFace face, double si
     return used;
 }
 
-void AssetPainter::TextFitted(const std::string& text, TextFace face, double x, double y, double w, double h,
-                              uint32_t rgb, double embolden)
+void AssetPainter::FillScaledText(const std::string& text, const cairo_text_extents_t& ext, double x, double y,
+                                  double sx, double sy, uint32_t rgb, double embolden)
 {
-    SelectFace(face, 100);
-    cairo_text_extents_t ext;
-    cairo_text_extents(m_cr, text.c_str(), &ext);
-    if (ext.width <= 0 || ext.height <= 0) return;
-    double sy = h / ext.height;
-    double sx = std::min(sy, w / ext.width);
     cairo_save(m_cr);
-    cairo_translate(m_cr, x + (w - ext.width * sx) / 2, y);
+    cairo_translate(m_cr, x, y);
     cairo_scale(m_cr, sx, sy);
     cairo_new_path(m_cr);
     cairo_move_to(m_cr, -ext.x_bearing, -ext.y_bearing);
@@ -244,6 +259,7 @@ void AssetPainter::TextFitted(const std::string& text, TextFace face, double x, 
     cairo_restore(m_cr);
     SetColor(rgb);
     if (embolden > 0) {
+        // The path is kept in pixels, so the stroke thickens by the same amount at every scale.
         cairo_set_line_width(m_cr, embolden);
         cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
         cairo_fill_preserve(m_cr);
@@ -251,6 +267,18 @@ void AssetPainter::TextFitted(const std::string& text, TextFace face, double x, 
         return;
     }
     cairo_fill(m_cr);
+}
+
+void AssetPainter::TextFitted(const std::string& text, TextFace face, double x, double y, double w, double h,
+                              uint32_t rgb, double embolden)
+{
+    SelectFace(face, 100);
+    cairo_text_extents_t ext;
+    cairo_text_extents(m_cr, text.c_str(), &ext);
+    if (ext.width <= 0 || ext.height <= 0) return;
+    const double sy = h / ext.height;
+    const double sx = std::min(sy, w / ext.width);
+    FillScaledText(text, ext, x + (w - ext.width * sx) / 2, y, sx, sy, rgb, embolden);
 }
 
 void AssetPainter::GlyphInCell(const std::string& text, TextFace face, double x, double y, double w, double h,
@@ -263,15 +291,7 @@ void AssetPainter::GlyphInCell(const std::string& text, TextFace face, double x,
     if (ref.width <= 0 || ref.height <= 0 || ext.width <= 0) return;
     const double sy = h / ref.height;
     const double sx = std::min(sy, w / std::max(ref.width, ext.width));
-    cairo_save(m_cr);
-    cairo_translate(m_cr, x + (w - ext.width * sx) / 2, y + (h - ext.height * sy) / 2);
-    cairo_scale(m_cr, sx, sy);
-    cairo_new_path(m_cr);
-    cairo_move_to(m_cr, -ext.x_bearing, -ext.y_bearing);
-    cairo_text_path(m_cr, text.c_str());
-    cairo_restore(m_cr);
-    SetColor(rgb);
-    cairo_fill(m_cr);
+    FillScaledText(text, ext, x + (w - ext.width * sx) / 2, y + (h - ext.height * sy) / 2, sx, sy, rgb, 0);
 }
 
 double AssetPainter::Caption(const std::string& text, TextFace face, double size, double x, double y, double w,
@@ -287,8 +307,8 @@ double AssetPainter::Caption(const std::string& text, TextFace face, double size
     return used;
 }
 
-double AssetPainter::OutlinedText(const std::string& text, TextFace face, double size, double x, double y,
-                                  double w, double h, uint32_t rgb, uint32_t outline, double outlineWidth)
+double AssetPainter::OutlinedText(const std::string& text, TextFace face, double size, double x, double y, double w,
+                                  double h, uint32_t rgb, uint32_t outline, double outlineWidth)
 {
     double used = size;
     TextPath(text, face, size, x, y, w, h, &used);
@@ -299,6 +319,18 @@ double AssetPainter::OutlinedText(const std::string& text, TextFace face, double
     SetColor(rgb);
     cairo_fill(m_cr);
     return used;
+}
+
+void AssetPainter::Shoulders(double w, double bottom, double neckY, uint32_t rgb)
+{
+    const double rise = bottom - neckY;
+    cairo_new_path(m_cr);
+    cairo_move_to(m_cr, w * 0.08, bottom);
+    cairo_curve_to(m_cr, w * 0.1, neckY + rise * 0.3, w * 0.25, neckY + rise * 0.05, w / 2, neckY);
+    cairo_curve_to(m_cr, w * 0.75, neckY + rise * 0.05, w * 0.9, neckY + rise * 0.3, w * 0.92, bottom);
+    cairo_close_path(m_cr);
+    SetColor(rgb);
+    cairo_fill(m_cr);
 }
 
 void AssetPainter::Star(double cx, double cy, double r, uint32_t rgb, double alpha)

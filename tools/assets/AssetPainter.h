@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-typedef struct _cairo cairo_t;
+#include <cairo.h>
 
 enum class TextFace { Sans, SansBold, Serif, SerifBold };
 
@@ -15,8 +15,14 @@ public:
     cairo_t* Context() const { return m_cr; }
 
     void SetColor(uint32_t rgb, double alpha = 1.0);
-    // A vertical gradient from top colour to bottom colour over [y0, y1] as the source.
-    void SetVerticalGradient(double y0, double y1, uint32_t top, uint32_t bottom, double alpha = 1.0);
+    // A linear gradient from (x0, y0) in the first colour to (x1, y1) in the second as the source.
+    void SetGradient(double x0, double y0, double x1, double y1, uint32_t from, uint32_t to, double alpha = 1.0);
+    void SetVerticalGradient(double y0, double y1, uint32_t top, uint32_t bottom, double alpha = 1.0)
+    {
+        SetGradient(0, y0, 0, y1, top, bottom, alpha);
+    }
+    // Across [0, w]: the edge colour at both sides, the middle colour in the middle (a rounded bar of wood).
+    void SetAcrossGradient(double w, uint32_t edge, uint32_t middle);
     void RoundedRect(double x, double y, double w, double h, double r);
     void FillRoundedRect(double x, double y, double w, double h, double r, uint32_t rgb, double alpha = 1.0);
     void StrokeRoundedRect(double x, double y, double w, double h, double r, double width, uint32_t rgb,
@@ -45,14 +51,19 @@ public:
     double Caption(const std::string& text, TextFace face, double size, double x, double y, double w, double h,
                    uint32_t rgb, uint32_t shadow);
     // Text outlined in outline colour first, for light text on busy ground.
-    double OutlinedText(const std::string& text, TextFace face, double size, double x, double y, double w,
-                        double h, uint32_t rgb, uint32_t outline, double outlineWidth);
+    double OutlinedText(const std::string& text, TextFace face, double size, double x, double y, double w, double h,
+                        uint32_t rgb, uint32_t outline, double outlineWidth);
 
+    // The rounded shoulders of a bust across [0, w], rising from the bottom to the neck at neckY.
+    void Shoulders(double w, double bottom, double neckY, uint32_t rgb);
     // A five-pointed star.
     void Star(double cx, double cy, double r, uint32_t rgb, double alpha = 1.0);
 
 private:
     void SelectFace(TextFace face, double size);
+    // Fills (and thickens) the text path of text whose ink box is ext, scaled by sx, sy from (x, y).
+    void FillScaledText(const std::string& text, const cairo_text_extents_t& ext, double x, double y, double sx,
+                        double sy, uint32_t rgb, double embolden);
     void TextPath(const std::string& text, TextFace face, double size, double x, double y, double w, double h,
                   double* usedSize);
 

@@ -39,16 +39,24 @@ const std::vector<Pip>& PipLayout(int rank)
         {{0, 0}, {1, 0}, {0.5, 0.25}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}},
         {{0, 0}, {1, 0}, {0.5, 0.25}, {0, 0.5}, {1, 0.5}, {0.5, 0.75}, {0, 1}, {1, 1}},
         {{0, 0}, {1, 0}, {0, 1.0 / 3}, {1, 1.0 / 3}, {0.5, 0.5}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0, 1}, {1, 1}},
-        {{0, 0}, {1, 0}, {0.5, 1.0 / 6}, {0, 1.0 / 3}, {1, 1.0 / 3}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0.5, 5.0 / 6},
-         {0, 1}, {1, 1}},
+        {{0, 0},
+         {1, 0},
+         {0.5, 1.0 / 6},
+         {0, 1.0 / 3},
+         {1, 1.0 / 3},
+         {0, 2.0 / 3},
+         {1, 2.0 / 3},
+         {0.5, 5.0 / 6},
+         {0, 1},
+         {1, 1}},
     };
     return layouts[rank];
 }
 
-void CardBody(AssetPainter& p, double w, double h)
+// White card stock with a thin grey edge and rounded corners of radius r.
+void CardBody(AssetPainter& p, double w, double h, double r)
 {
     cairo_t* cr = p.Context();
-    const double r = std::max(3.0, w * 0.085);
     p.RoundedRect(0, 0, w, h, r);
     p.SetColor(CARD_EDGE);
     cairo_fill(cr);
@@ -105,14 +113,7 @@ void CardPainter::DrawCourtFigure(AssetPainter& p, int suit, int rank, double fw
     const uint32_t robe = (suit == 0 || suit == 2) ? RED : BLUE_DARK;
     const uint32_t trim = GOLD;
     const double cx = fw / 2;
-    // Robe and shoulders.
-    cairo_new_path(cr);
-    cairo_move_to(cr, fw * 0.08, fh);
-    cairo_curve_to(cr, fw * 0.1, fh * 0.72, fw * 0.22, fh * 0.62, cx, fh * 0.6);
-    cairo_curve_to(cr, fw * 0.78, fh * 0.62, fw * 0.9, fh * 0.72, fw * 0.92, fh);
-    cairo_close_path(cr);
-    p.SetColor(robe);
-    cairo_fill(cr);
+    p.Shoulders(fw, fh, fh * 0.6, robe);
     // A gold collar and a front band.
     cairo_new_path(cr);
     cairo_move_to(cr, fw * 0.3, fh * 0.64);
@@ -158,24 +159,24 @@ void CardPainter::DrawCourtFigure(AssetPainter& p, int suit, int rank, double fw
         p.Circle(cx, top - headR * 0.45, std::max(0.6, headR * 0.18), RED);
     } else if (rank == 10) {
         cairo_move_to(cr, cx - headR * 0.9, top + headR * 0.25);
-        cairo_curve_to(cr, cx - headR * 0.5, top - headR * 0.9, cx + headR * 0.5, top - headR * 0.9,
-                       cx + headR * 0.9, top + headR * 0.25);
+        cairo_curve_to(cr, cx - headR * 0.5, top - headR * 0.9, cx + headR * 0.5, top - headR * 0.9, cx + headR * 0.9,
+                       top + headR * 0.25);
         cairo_close_path(cr);
         p.SetColor(GOLD);
         cairo_fill(cr);
         p.Circle(cx, top - headR * 0.35, std::max(0.6, headR * 0.2), BLUE_LIGHT);
     } else {
         cairo_move_to(cr, cx - headR * 1.2, top + headR * 0.35);
-        cairo_curve_to(cr, cx - headR * 1.2, top - headR * 0.8, cx + headR * 1.3, top - headR * 0.9,
-                       cx + headR * 1.2, top + headR * 0.35);
+        cairo_curve_to(cr, cx - headR * 1.2, top - headR * 0.8, cx + headR * 1.3, top - headR * 0.9, cx + headR * 1.2,
+                       top + headR * 0.35);
         cairo_close_path(cr);
         p.SetColor(robe == RED ? BLUE : RED);
         cairo_fill(cr);
         // The feather.
         cairo_new_path(cr);
         cairo_move_to(cr, cx + headR * 0.6, top - headR * 0.3);
-        cairo_curve_to(cr, cx + headR * 1.6, top - headR * 1.4, cx + headR * 2.0, top - headR * 0.6,
-                       cx + headR * 1.9, top - headR * 0.1);
+        cairo_curve_to(cr, cx + headR * 1.6, top - headR * 1.4, cx + headR * 2.0, top - headR * 0.6, cx + headR * 1.9,
+                       top - headR * 0.1);
         cairo_set_line_width(cr, std::max(1.0, headR * 0.3));
         p.SetColor(GOLD);
         cairo_stroke(cr);
@@ -223,8 +224,7 @@ void CardPainter::DrawJester(AssetPainter& p, bool big, double cx, double cy, do
     for (int i = 0; i <= 6; ++i) {
         const double x = cx - s * 0.42 + i * s * 0.14;
         const double y = cy + s * ((i % 2) ? 0.5 : 0.32);
-        if (i == 0)
-            cairo_move_to(cr, x, cy + s * 0.22);
+        if (i == 0) cairo_move_to(cr, x, cy + s * 0.22);
         cairo_line_to(cr, x, y);
     }
     cairo_line_to(cr, cx + s * 0.42, cy + s * 0.22);
@@ -249,8 +249,8 @@ void CardPainter::DrawJester(AssetPainter& p, bool big, double cx, double cy, do
         cairo_move_to(cr, cx - s * 0.22 + i * s * 0.12, capY);
         cairo_curve_to(cr, cx + s * tips[i][0] * 0.5, capY - s * 0.2, cx + s * tips[i][0] * 0.9,
                        cy + s * tips[i][1] * 0.8, cx + s * tips[i][0], cy + s * tips[i][1]);
-        cairo_curve_to(cr, cx + s * tips[i][0] * 0.6, capY - s * 0.1, cx - s * 0.02 + i * s * 0.12,
-                       capY - s * 0.04, cx + s * 0.02 + i * s * 0.12, capY);
+        cairo_curve_to(cr, cx + s * tips[i][0] * 0.6, capY - s * 0.1, cx - s * 0.02 + i * s * 0.12, capY - s * 0.04,
+                       cx + s * 0.02 + i * s * 0.12, capY);
         cairo_close_path(cr);
         p.SetColor(colors[i]);
         cairo_fill(cr);
@@ -276,7 +276,7 @@ void CardPainter::DrawJoker(AssetPainter& p, bool big, double w, double h) const
 void CardPainter::DrawFace(AssetPainter& p, int card, double w, double h) const
 {
     cairo_t* cr = p.Context();
-    CardBody(p, w, h);
+    CardBody(p, w, h, std::max(3.0, w * 0.085));
     if (card >= SMALL_JOKER) {
         DrawJoker(p, card == BIG_JOKER, w, h);
     } else {
@@ -302,7 +302,7 @@ void CardPainter::DrawFace(AssetPainter& p, int card, double w, double h) const
 void CardPainter::DrawBack(AssetPainter& p, double w, double h) const
 {
     cairo_t* cr = p.Context();
-    CardBody(p, w, h);
+    CardBody(p, w, h, std::max(3.0, w * 0.085));
     const double m = std::max(2.5, w * 0.07);
     const double iw = w - 2 * m, ih = h - 2 * m;
     const double r = std::max(2.0, w * 0.05);
@@ -342,14 +342,7 @@ void CardPainter::DrawBack(AssetPainter& p, double w, double h) const
 
 void CardPainter::DrawCorner(AssetPainter& p, int card, double w, double h) const
 {
-    cairo_t* cr = p.Context();
-    const double r = std::max(3.0, w * 0.15);
-    p.RoundedRect(0, 0, w, h, r);
-    p.SetColor(CARD_EDGE);
-    cairo_fill(cr);
-    p.RoundedRect(1, 1, w - 2, h - 2, r - 1);
-    p.SetColor(CARD_WHITE);
-    cairo_fill(cr);
+    CardBody(p, w, h, std::max(3.0, w * 0.15));
     if (card >= SMALL_JOKER) {
         const std::string& word = card == BIG_JOKER ? m_strJokerBig : m_strJokerSmall;
         const uint32_t color = card == BIG_JOKER ? SUIT_RED : SUIT_BLACK;

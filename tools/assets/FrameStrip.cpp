@@ -6,20 +6,9 @@
 
 #include "engine/image/ImageRecord.h"
 #include "engine/image/PpsImage.h"
+#include "tools/assets/LittleEndian.h"
 
 namespace {
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
 {

@@ -27,8 +27,8 @@ public:
     std::vector<uint32_t> Pixels() const;
     std::vector<uint8_t> EncodePps() const;
     std::vector<uint8_t> EncodePng() const;
-    std::vector<uint8_t> EncodeBmp() const;  // 24-bit, opaque
-    std::vector<uint8_t> EncodeIco() const;  // one PNG image
+    std::vector<uint8_t> EncodeBmp() const; // 24-bit, opaque
+    std::vector<uint8_t> EncodeIco() const; // one PNG image
 
 private:
     int m_nWidth;

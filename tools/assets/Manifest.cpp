@@ -19,9 +19,9 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 bool ReadKind(const std::string& text, AssetKind* out)
 {
-    static const std::map<std::string, AssetKind> kinds = {
-        {"image", AssetKind::Image}, {"sound", AssetKind::Sound}, {"voice", AssetKind::Voice},
-        {"music", AssetKind::Music}, {"text", AssetKind::Text},   {"file", AssetKind::File}};
+    static const std::map<std::string, AssetKind> kinds = {{"image", AssetKind::Image}, {"sound", AssetKind::Sound},
+                                                           {"voice", AssetKind::Voice}, {"music", AssetKind::Music},
+                                                           {"text", AssetKind::Text},   {"file", AssetKind::File}};
     auto it = kinds.find(text);
     if (it == kinds.end()) return false;
     *out = it->second;

@@ -10,14 +10,14 @@
 enum class AssetKind { Image, Sound, Voice, Music, Text, File };
 
 struct ManifestEntry {
-    std::string name;    // UTF-8, exactly as the client asks for it
+    std::string name; // UTF-8, exactly as the client asks for it
     AssetKind kind = AssetKind::Image;
     int frames = 1;
-    int width = 0;       // of one frame; 0 when the manifest leaves it free
+    int width = 0; // of one frame; 0 when the manifest leaves it free
     int height = 0;
-    std::string target;  // pack (".kwr") or loose file, relative to the program folder
+    std::string target; // pack (".kwr") or loose file, relative to the program folder
     std::string loader;
-    std::string style;   // first word of the last column
+    std::string style;                           // first word of the last column
     std::map<std::string, std::string> settings; // key=value words after it
     int line = 0;
 

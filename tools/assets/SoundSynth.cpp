@@ -5,24 +5,9 @@
 #include <functional>
 #include <map>
 
+#include "tools/assets/LittleEndian.h"
+
 namespace {
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
 
 // Equal-tempered pitch of a MIDI note number.
 double Note(int n)
@@ -32,45 +17,130 @@ double Note(int n)
 
 using Recipe = std::function<void(SoundSynth&)>;
 
-} // namespace
-
-namespace {
-
 const std::map<std::string, Recipe>& Recipes()
 {
     static const std::map<std::string, Recipe> recipes = {
         // Cards: snaps and slides of paper.
-        {"throw", [](SoundSynth& s) { s.Noise(0, 0.12, 0.8, 900, 6000, 0.03); s.Noise(0.01, 0.06, 0.4, 200, 900, 0.02); }},
+        {"throw",
+         [](SoundSynth& s) {
+             s.Noise(0, 0.12, 0.8, 900, 6000, 0.03);
+             s.Noise(0.01, 0.06, 0.4, 200, 900, 0.02);
+         }},
         {"deal", [](SoundSynth& s) { s.Noise(0, 0.08, 0.7, 1500, 8000, 0.02); }},
-        {"tap", [](SoundSynth& s) { s.Noise(0, 0.05, 0.7, 600, 4000, 0.012); s.Tone(0, 520, 0.05, 0.2, 0.015, 0); }},
+        {"tap",
+         [](SoundSynth& s) {
+             s.Noise(0, 0.05, 0.7, 600, 4000, 0.012);
+             s.Tone(0, 520, 0.05, 0.2, 0.015, 0);
+         }},
         {"slide", [](SoundSynth& s) { s.Noise(0, 0.25, 0.5, 800, 5000, 0.12); }},
-        {"shuffle", [](SoundSynth& s) { for (int i = 0; i < 10; ++i) s.Noise(i * 0.045, 0.05, 0.55, 1200, 7000, 0.015); }},
-        {"riffle", [](SoundSynth& s) { for (int i = 0; i < 16; ++i) s.Noise(i * 0.022, 0.03, 0.4 + 0.02 * i, 2000, 9000, 0.008); }},
+        {"shuffle",
+         [](SoundSynth& s) {
+             for (int i = 0; i < 10; ++i)
+                 s.Noise(i * 0.045, 0.05, 0.55, 1200, 7000, 0.015);
+         }},
+        {"riffle",
+         [](SoundSynth& s) {
+             for (int i = 0; i < 16; ++i)
+                 s.Noise(i * 0.022, 0.03, 0.4 + 0.02 * i, 2000, 9000, 0.008);
+         }},
         {"pass", [](SoundSynth& s) { s.Sweep(0, 520, 330, 0.18, 0.4); }},
-        {"step", [](SoundSynth& s) { s.Tone(0, 330, 0.12, 0.5, 0.04, 0.5); s.Noise(0, 0.05, 0.3, 100, 800, 0.02); }},
-        {"knock", [](SoundSynth& s) { s.Tone(0, 180, 0.1, 0.7, 0.025, 0.8); s.Tone(0.12, 180, 0.1, 0.6, 0.025, 0.8); }},
+        {"step",
+         [](SoundSynth& s) {
+             s.Tone(0, 330, 0.12, 0.5, 0.04, 0.5);
+             s.Noise(0, 0.05, 0.3, 100, 800, 0.02);
+         }},
+        {"knock",
+         [](SoundSynth& s) {
+             s.Tone(0, 180, 0.1, 0.7, 0.025, 0.8);
+             s.Tone(0.12, 180, 0.1, 0.6, 0.025, 0.8);
+         }},
         // Buttons.
-        {"click", [](SoundSynth& s) { s.Tone(0, 1800, 0.03, 0.5, 0.006, 0.2); s.Noise(0, 0.02, 0.3, 2000, 9000, 0.004); }},
+        {"click",
+         [](SoundSynth& s) {
+             s.Tone(0, 1800, 0.03, 0.5, 0.006, 0.2);
+             s.Noise(0, 0.02, 0.3, 2000, 9000, 0.004);
+         }},
         {"tick", [](SoundSynth& s) { s.Tone(0, 2600, 0.02, 0.25, 0.004, 0); }},
         {"pop", [](SoundSynth& s) { s.Sweep(0, 300, 900, 0.06, 0.5); }},
         // Bells and chimes.
-        {"bell", [](SoundSynth& s) { s.Tone(0, Note(84), 0.6, 0.45, 0.18, 0.5); s.Tone(0.12, Note(79), 0.6, 0.4, 0.18, 0.5); }},
+        {"bell",
+         [](SoundSynth& s) {
+             s.Tone(0, Note(84), 0.6, 0.45, 0.18, 0.5);
+             s.Tone(0.12, Note(79), 0.6, 0.4, 0.18, 0.5);
+         }},
         {"ding", [](SoundSynth& s) { s.Tone(0, Note(88), 0.5, 0.4, 0.15, 0.4); }},
-        {"chime", [](SoundSynth& s) { for (int i = 0; i < 3; ++i) s.Tone(i * 0.08, Note(76 + 4 * i), 0.5, 0.35, 0.15, 0.3); }},
-        {"gong", [](SoundSynth& s) { s.Tone(0, 110, 1.2, 0.6, 0.45, 0.9); s.Tone(0, 167, 1.2, 0.25, 0.35, 0.5); s.Noise(0, 0.1, 0.2, 100, 1500, 0.05); }},
+        {"chime",
+         [](SoundSynth& s) {
+             for (int i = 0; i < 3; ++i)
+                 s.Tone(i * 0.08, Note(76 + 4 * i), 0.5, 0.35, 0.15, 0.3);
+         }},
+        {"gong",
+         [](SoundSynth& s) {
+             s.Tone(0, 110, 1.2, 0.6, 0.45, 0.9);
+             s.Tone(0, 167, 1.2, 0.25, 0.35, 0.5);
+             s.Noise(0, 0.1, 0.2, 100, 1500, 0.05);
+         }},
         {"whoop", [](SoundSynth& s) { s.Sweep(0, 300, 1200, 0.25, 0.45); }},
-        {"ready", [](SoundSynth& s) { s.Tone(0, Note(72), 0.15, 0.4, 0.06, 0.3); s.Tone(0.1, Note(79), 0.3, 0.4, 0.1, 0.3); }},
+        {"ready",
+         [](SoundSynth& s) {
+             s.Tone(0, Note(72), 0.15, 0.4, 0.06, 0.3);
+             s.Tone(0.1, Note(79), 0.3, 0.4, 0.1, 0.3);
+         }},
         // Fanfares for the game's start and end.
-        {"start", [](SoundSynth& s) { const int n[] = {67, 72, 76, 79}; for (int i = 0; i < 4; ++i) s.Tone(i * 0.11, Note(n[i]), 0.35, 0.35, 0.14, 0.4); }},
-        {"win", [](SoundSynth& s) { const int n[] = {72, 76, 79, 84, 79, 84}; for (int i = 0; i < 6; ++i) s.Tone(i * 0.12, Note(n[i]), 0.5, 0.35, 0.18, 0.4); }},
-        {"fanfare", [](SoundSynth& s) { const int n[] = {60, 64, 67, 72}; for (int i = 0; i < 4; ++i) { s.Tone(i * 0.09, Note(n[i]), 0.6, 0.3, 0.25, 0.6); s.Tone(i * 0.09, Note(n[i] + 12), 0.6, 0.12, 0.2, 0.2); } }},
-        {"coins", [](SoundSynth& s) { for (int i = 0; i < 7; ++i) s.Tone(i * 0.07, Note(90 + (i % 3) * 2), 0.25, 0.3, 0.06, 0.5); }},
-        {"lottery", [](SoundSynth& s) { for (int i = 0; i < 14; ++i) s.Tone(i * 0.09, Note(72 + (i * 5) % 12), 0.15, 0.3, 0.05, 0.3); s.Tone(1.3, Note(84), 0.8, 0.4, 0.3, 0.5); }},
+        {"start",
+         [](SoundSynth& s) {
+             const int n[] = {67, 72, 76, 79};
+             for (int i = 0; i < 4; ++i)
+                 s.Tone(i * 0.11, Note(n[i]), 0.35, 0.35, 0.14, 0.4);
+         }},
+        {"win",
+         [](SoundSynth& s) {
+             const int n[] = {72, 76, 79, 84, 79, 84};
+             for (int i = 0; i < 6; ++i)
+                 s.Tone(i * 0.12, Note(n[i]), 0.5, 0.35, 0.18, 0.4);
+         }},
+        {"fanfare",
+         [](SoundSynth& s) {
+             const int n[] = {60, 64, 67, 72};
+             for (int i = 0; i < 4; ++i) {
+                 s.Tone(i * 0.09, Note(n[i]), 0.6, 0.3, 0.25, 0.6);
+                 s.Tone(i * 0.09, Note(n[i] + 12), 0.6, 0.12, 0.2, 0.2);
+             }
+         }},
+        {"coins",
+         [](SoundSynth& s) {
+             for (int i = 0; i < 7; ++i)
+                 s.Tone(i * 0.07, Note(90 + (i % 3) * 2), 0.25, 0.3, 0.06, 0.5);
+         }},
+        {"lottery",
+         [](SoundSynth& s) {
+             for (int i = 0; i < 14; ++i)
+                 s.Tone(i * 0.09, Note(72 + (i * 5) % 12), 0.15, 0.3, 0.05, 0.3);
+             s.Tone(1.3, Note(84), 0.8, 0.4, 0.3, 0.5);
+         }},
         // Bombs grow with their size.
-        {"bomb1", [](SoundSynth& s) { s.Noise(0, 0.5, 0.9, 40, 1200, 0.15); s.Sweep(0, 160, 50, 0.4, 0.5); }},
-        {"bomb2", [](SoundSynth& s) { s.Noise(0, 0.7, 0.95, 40, 1500, 0.2); s.Sweep(0, 180, 45, 0.55, 0.55); }},
-        {"bomb3", [](SoundSynth& s) { s.Noise(0, 0.9, 1.0, 35, 1800, 0.28); s.Sweep(0, 200, 40, 0.7, 0.6); s.Noise(0.3, 0.5, 0.5, 40, 800, 0.2); }},
-        {"bomb4", [](SoundSynth& s) { s.Noise(0, 1.2, 1.0, 30, 2000, 0.35); s.Sweep(0, 220, 35, 0.9, 0.65); s.Noise(0.35, 0.8, 0.6, 40, 900, 0.3); }},
+        {"bomb1",
+         [](SoundSynth& s) {
+             s.Noise(0, 0.5, 0.9, 40, 1200, 0.15);
+             s.Sweep(0, 160, 50, 0.4, 0.5);
+         }},
+        {"bomb2",
+         [](SoundSynth& s) {
+             s.Noise(0, 0.7, 0.95, 40, 1500, 0.2);
+             s.Sweep(0, 180, 45, 0.55, 0.55);
+         }},
+        {"bomb3",
+         [](SoundSynth& s) {
+             s.Noise(0, 0.9, 1.0, 35, 1800, 0.28);
+             s.Sweep(0, 200, 40, 0.7, 0.6);
+             s.Noise(0.3, 0.5, 0.5, 40, 800, 0.2);
+         }},
+        {"bomb4",
+         [](SoundSynth& s) {
+             s.Noise(0, 1.2, 1.0, 30, 2000, 0.35);
+             s.Sweep(0, 220, 35, 0.9, 0.65);
+             s.Noise(0.35, 0.8, 0.6, 40, 900, 0.3);
+         }},
     };
     return recipes;
 }
@@ -167,8 +237,9 @@ std::vector<uint8_t> SoundSynth::EncodeWav(const std::vector<float>& samples, in
     for (float v : samples)
         peak = std::max(peak, std::fabs(v));
     const float gain = peak > 0 ? 0.9f / peak : 0;
-    std::vector<uint8_t> out;
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::vector<uint8_t> out;
+    out.reserve(44 + static_cast<size_t>(dataBytes));
     PutTag(out, "RIFF");
     PutU32(out, 36 + dataBytes);
     PutTag(out, "WAVE");
