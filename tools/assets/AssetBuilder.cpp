@@ -166,16 +166,25 @@ bool AssetBuilder::MakeImage(const ManifestEntry& entry, AssetBytes* out, std::s
 bool AssetBuilder::MakeVoice(const ManifestEntry& entry, AssetBytes* out, std::string* error) const
 {
     const bool female = entry.Setting("voice") == "female";
-    // Mandarin; the female call is a higher variant of the same voice.
+    // Spoken from the pinyin (syllables joined by '-', tones as digits): espeak-ng's Mandarin dictionary lacks
+    // many of the characters and would spell them out.
+    std::string pinyin = entry.Setting("pinyin");
+    std::replace(pinyin.begin(), pinyin.end(), '-', ' ');
+    if (pinyin.empty()) {
+        if (error) *error = "a voice needs its pinyin";
+        return false;
+    }
+    // The female call is a higher variant of the same voice.
     const std::vector<std::string> argv = {
-        "espeak-ng",          "--stdout", "-v",  female ? "cmn+f3" : "cmn", "-s", "150", "-p",
-        female ? "70" : "40", "-a",       "160", entry.Setting("text")};
+        "espeak-ng", "--stdout", "-v",  female ? "cmn-latn-pinyin+f3" : "cmn-latn-pinyin",
+        "-s",        "150",      "-p",  female ? "70" : "40",
+        "-a",        "160",      pinyin};
     std::vector<uint8_t> wav;
     if (!ExternalTool::Run(argv, &wav, error)) return false;
     std::vector<float> samples;
     int rate = 0;
     if (!ReadWavSamples(wav, &samples, &rate) || rate <= 0) {
-        if (error) *error = "espeak-ng gave no sound for \"" + entry.Setting("text") + "\"";
+        if (error) *error = "espeak-ng gave no sound for \"" + pinyin + "\"";
         return false;
     }
     TrimSilence(&samples, rate);
