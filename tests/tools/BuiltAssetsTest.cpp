@@ -326,14 +326,29 @@ TEST(BuiltAssetsTest, EveryLooseFileIsWritten)
         if (e.InPack()) continue;
         const std::vector<uint8_t> bytes = ReadBytes(ProgramFolder() + "/" + e.target);
         EXPECT_FALSE(bytes.empty()) << e.target;
-        if (e.target.size() > 4 && e.target.compare(e.target.size() - 4, 4, ".png") == 0) {
-            ASSERT_GT(bytes.size(), 24u);
-            // The PNG header's width and height.
-            const uint32_t w = bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19];
-            const uint32_t h = bytes[20] << 24 | bytes[21] << 16 | bytes[22] << 8 | bytes[23];
-            EXPECT_EQ(static_cast<int>(w), e.width) << e.target;
-            EXPECT_EQ(static_cast<int>(h), e.height) << e.target;
+        // The sizes each format's header gives.
+        const std::string ext = e.target.substr(e.target.rfind('.'));
+        auto be32 = [&](size_t at) {
+            return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        };
+        auto le32 = [&](size_t at) {
+            return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24;
+        };
+        int w = 0, h = 0;
+        if (ext == ".png" && bytes.size() > 24) {
+            w = be32(16);
+            h = be32(20);
+        } else if (ext == ".bmp" && bytes.size() > 26) {
+            w = le32(18);
+            h = le32(22);
+        } else if (ext == ".ico" && bytes.size() > 8) {
+            w = bytes[6];
+            h = bytes[7];
+        } else {
+            continue;
         }
+        EXPECT_EQ(w, e.width) << e.target;
+        EXPECT_EQ(h, e.height) << e.target;
     }
 }
 
