@@ -113,7 +113,39 @@ void CardPainter::DrawCourtFigure(AssetPainter& p, int suit, int rank, double fw
     const uint32_t robe = (suit == 0 || suit == 2) ? RED : BLUE_DARK;
     const uint32_t trim = GOLD;
     const double cx = fw / 2;
-    p.Shoulders(fw, fh, fh * 0.6, robe);
+    // What each court holds, behind the shoulder: the king a sword, the queen a flower, the jack a staff.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (rank == 11) {
+        cairo_move_to(cr, fw * 0.8, fh * 0.98);
+        cairo_line_to(cr, fw * 0.8, fh * 0.28);
+        cairo_set_line_width(cr, std::max(1.0, fw * 0.05));
+        p.SetColor(GREY_LIGHT);
+        cairo_stroke(cr);
+        cairo_move_to(cr, fw * 0.7, fh * 0.74);
+        cairo_line_to(cr, fw * 0.9, fh * 0.74);
+        cairo_set_line_width(cr, std::max(1.0, fw * 0.05));
+        p.SetColor(GOLD);
+        cairo_stroke(cr);
+    } else if (rank == 10) {
+        cairo_move_to(cr, fw * 0.22, fh * 0.98);
+        cairo_line_to(cr, fw * 0.22, fh * 0.5);
+        cairo_set_line_width(cr, std::max(0.8, fw * 0.03));
+        p.SetColor(GREEN_DARK);
+        cairo_stroke(cr);
+        for (int i = 0; i < 5; ++i) {
+            const double a = i * 2 * M_PI / 5;
+            p.Circle(fw * 0.22 + std::cos(a) * fw * 0.06, fh * 0.46 + std::sin(a) * fw * 0.06, fw * 0.05, RED_LIGHT);
+        }
+        p.Circle(fw * 0.22, fh * 0.46, fw * 0.04, GOLD);
+    } else {
+        cairo_move_to(cr, fw * 0.8, fh * 0.98);
+        cairo_line_to(cr, fw * 0.8, fh * 0.22);
+        cairo_set_line_width(cr, std::max(1.0, fw * 0.04));
+        p.SetColor(WOOD_LIGHT);
+        cairo_stroke(cr);
+        p.Suit(0, fw * 0.8, fh * 0.2, fw * 0.14, GOLD);
+    }
+    p.Shoulders(fw, fh, fh * 0.58, robe);
     // A gold collar and a front band.
     cairo_new_path(cr);
     cairo_move_to(cr, fw * 0.3, fh * 0.64);
@@ -125,7 +157,7 @@ void CardPainter::DrawCourtFigure(AssetPainter& p, int suit, int rank, double fw
     p.SetColor(trim);
     cairo_fill(cr);
     // Head.
-    const double headR = fw * 0.15;
+    const double headR = fw * 0.165;
     const double headY = fh * 0.44;
     if (rank == 10) { // the queen's long hair behind the face
         p.FillRoundedRect(cx - headR * 1.35, headY - headR * 1.1, headR * 2.7, headR * 2.6, headR, HAIR);
