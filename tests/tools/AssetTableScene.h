@@ -8,6 +8,7 @@
 
 #include "engine/host/RectPanelObject.h"
 #include "engine/image/ResourceModule.h"
+#include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "tests/support/BuiltAssets.h"
 
@@ -26,6 +27,22 @@ public:
         picture->Changed();
         ++m_nPlaced;
         return picture;
+    }
+
+    // A line of text on a transparent canvas with its top-left corner at (left, top), as the boards write names.
+    void Write(const char* text, double left, double top, int size, uint32_t rgb, double depth)
+    {
+        const int w = 90, h = size + 4;
+        CCanvasObject* canvas = CreateCanvas(w, h, IMAGE_DEFAULT_COLOR_KEY);
+        if (!canvas) return;
+        // COLORREF: blue in the high byte.
+        canvas->SetColor(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF), 1.0);
+        canvas->SetFont(size, 700, "宋体");
+        canvas->DrawText(0, 1, text);
+        canvas->MoveTo(left + w / 2.0, top + h / 2.0);
+        canvas->SetDepth(depth);
+        canvas->Show();
+        canvas->Changed();
     }
 
     void OnCreate() override
@@ -53,13 +70,17 @@ public:
         struct Seat {
             double x, y;
             int frame, role, character;
+            const char* name;
+            const char* silver;
         };
-        const Seat seats[4] = {{W / 2 - 330, H - 150, 2, 0, 0},
-                               {W - 170, H / 2 - 60, 0, 1, 1},
-                               {W / 2 - 75, 40, 0, 2, 2},
-                               {20, H / 2 - 60, 0, -1, 3}};
+        const Seat seats[4] = {{W / 2 - 330, H - 150, 2, 0, 0, "牌桌新秀", "银子 12800"},
+                               {W - 170, H / 2 - 60, 0, 1, 1, "梅花三弄", "银子 5600"},
+                               {W / 2 - 75, 40, 0, 2, 2, "老李头", "银子 30500"},
+                               {20, H / 2 - 60, 0, -1, 3, "小桃红", "银子 880"}};
         for (const Seat& s : seats) {
             Place("PlayerBoardSmall", s.frame, s.x, s.y, 1000);
+            Write(s.name, s.x + 58, s.y + 11, 12, 0xFFE59A, 1001);
+            Write(s.silver, s.x + 58, s.y + 32, 12, 0xEFE3C2, 1001);
             Place(("Character" + std::to_string(s.character) + "Type2").c_str(), 0, s.x + 4, s.y + 4, 1001);
             if (s.role >= 0) Place("图标_主助挨", s.role, s.x + 124, s.y + 2, 1002);
         }

@@ -258,7 +258,7 @@ void ArtPainter::Felt(const ManifestEntry&, AssetPainter& p, int, double w, doub
     cairo_restore(cr);
     cairo_stroke(cr);
     for (int s = 0; s < 4; ++s)
-        p.Suit(s, w / 2 + (s - 1.5) * 40, h / 2, 22, 0xFFF4C8);
+        p.Suit(s, w / 2 + (s - 1.5) * 40, h / 2, 22, 0xFFF4C8, false, 0.1);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 

@@ -174,7 +174,7 @@ void AssetPainter::Circle(double cx, double cy, double r, uint32_t rgb, double a
     cairo_fill(m_cr);
 }
 
-void AssetPainter::Suit(int suit, double cx, double cy, double size, uint32_t rgb, bool flipped)
+void AssetPainter::Suit(int suit, double cx, double cy, double size, uint32_t rgb, bool flipped, double alpha)
 {
     cairo_save(m_cr);
     cairo_translate(m_cr, cx, cy);
@@ -195,7 +195,7 @@ void AssetPainter::Suit(int suit, double cx, double cy, double size, uint32_t rg
         break;
     }
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    SetColor(rgb);
+    SetColor(rgb, alpha);
     cairo_fill(m_cr);
     cairo_restore(m_cr);
 }

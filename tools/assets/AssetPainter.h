@@ -33,7 +33,7 @@ public:
 
     // The suit symbol (0 diamonds, 1 clubs, 2 hearts, 3 spades) filled, centred on (cx, cy), size tall,
     // upside down when flipped.
-    void Suit(int suit, double cx, double cy, double size, uint32_t rgb, bool flipped = false);
+    void Suit(int suit, double cx, double cy, double size, uint32_t rgb, bool flipped = false, double alpha = 1.0);
     static uint32_t SuitColor(int suit);
 
     // UTF-8 text with its ink box centred in the box, shrunk to fit its width; returns the size used.
