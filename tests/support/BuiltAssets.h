@@ -1,7 +1,7 @@
 #pragma once
 // The program folder the asset builder filled, for scene tests: load its packs into a scene's resource module,
-// build the scene, then ask DescribeMisses what the scene requested that no asset answers. A test binary that
-// uses it links vesk_assetmanifest.
+// build the scene, then ask DescribeMisses what the scene requested that no asset answers. Every test binary
+// has the built folder and the manifest reader (tests/CMakeLists.txt).
 
 #include <algorithm>
 #include <set>
