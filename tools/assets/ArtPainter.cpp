@@ -76,6 +76,14 @@ void Board(AssetPainter& p, double x, double y, double w, double h, double r)
     p.RoundedRect(x + 6, y + 6, w - 12, h - 12, std::max(1.0, r - 5));
     p.SetVerticalGradient(y, y + h, CREAM, PARCHMENT);
     cairo_fill(p.Context());
+    if (w < 150 || h < 80) return;
+    // Large boards carry a fine inner line and a suit in each corner.
+    p.StrokeRoundedRect(x + 10, y + 10, w - 20, h - 20, std::max(1.0, r - 7), 0.8, GOLD, 0.7);
+    const double inset = 17;
+    p.Suit(3, x + inset, y + inset, 9, GOLD, false, 0.8);
+    p.Suit(2, x + w - inset, y + inset, 9, GOLD, false, 0.8);
+    p.Suit(1, x + inset, y + h - inset, 9, GOLD, false, 0.8);
+    p.Suit(0, x + w - inset, y + h - inset, 9, GOLD, false, 0.8);
 }
 
 } // namespace
