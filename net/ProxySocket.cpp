@@ -74,6 +74,7 @@ void CProxySocket::SetProxy(int nType, LPCSTR pszHost, UINT nPort, LPCSTR pszUse
 
 BOOL CProxySocket::Connect(LPCSTR pszHost, UINT nPort)
 {
+    m_nError = PROXY_ERROR_NONE;
     if (m_nProxyType == PROXY_NONE) {
         if (CAsyncSocket::Connect(pszHost, nPort)) return TRUE;
         return WSAGetLastError() == WSAEWOULDBLOCK;
@@ -113,6 +114,7 @@ BOOL CProxySocket::Connect(const SOCKADDR* pAddr, int nAddrLength)
         WSASetLastError(WSAEFAULT);
         return FALSE;
     }
+    m_nError = PROXY_ERROR_NONE;
     if (m_nProxyType == PROXY_NONE) {
         if (CAsyncSocket::Connect(pAddr, nAddrLength)) return TRUE;
         return WSAGetLastError() == WSAEWOULDBLOCK;
@@ -317,9 +319,7 @@ BOOL CProxySocket::SendSocks5Credentials()
     AppendBytes(request, m_strUser.GetString(), nUser);
     request.push_back(static_cast<BYTE>(nPassword));
     AppendBytes(request, m_strPassword.GetString(), nPassword);
-    BOOL bSent = SendWhole(request.data(), request.size());
-    std::fill(request.begin(), request.end(), 0);
-    return bSent;
+    return SendWhole(request.data(), request.size());
 }
 
 BOOL CProxySocket::SendSocks5Connect()

@@ -37,6 +37,14 @@ bool VersionCheck(CZebSocketClient& client)
 // The game server and, for a route through a proxy, the proxy; both run for one benchmark.
 class RouteSetup {
 public:
+    // Skips the benchmark with the reason when something does not start.
+    bool Start(Route route, benchmark::State& state)
+    {
+        std::string strError;
+        if (Start(route, strError)) return true;
+        state.SkipWithError(strError.c_str());
+        return false;
+    }
     bool Start(Route route, std::string& strError)
     {
         if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
@@ -94,11 +102,7 @@ private:
 void BM_ConnectAndVersionCheck(benchmark::State& state, Route route)
 {
     RouteSetup setup;
-    std::string strError;
-    if (!setup.Start(route, strError)) {
-        state.SkipWithError(strError.c_str());
-        return;
-    }
+    if (!setup.Start(route, state)) return;
     CWaitableProxySocket proxy;
     for (auto _ : state) {
         CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
@@ -121,18 +125,12 @@ void BM_ConnectAndVersionCheck(benchmark::State& state, Route route)
 void BM_OpenTunnel(benchmark::State& state, Route route)
 {
     RouteSetup setup;
-    std::string strError;
-    if (!setup.Start(route, strError)) {
-        state.SkipWithError(strError.c_str());
-        return;
-    }
+    if (!setup.Start(route, state)) return;
     CWaitableProxySocket proxy;
     for (auto _ : state) {
         if (!setup.OpenTunnel(proxy)) {
-            state.SkipWithError(("the tunnel does not open: proxy error " + std::to_string(proxy.GetProxyError()) +
-                                 " wsa " + std::to_string(WSAGetLastError()) + " at " +
-                                 std::to_string(state.iterations()))
-                                    .c_str());
+            state.SkipWithError(
+                ("the tunnel does not open: proxy error " + std::to_string(proxy.GetProxyError())).c_str());
             break;
         }
         proxy.Close();
