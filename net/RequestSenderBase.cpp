@@ -73,7 +73,11 @@ BOOL CRequestSenderBase::InitCodec()
     return SetCodecParams(m_packetKey, 128, 0x100, 0);
 }
 
-void CRequestSenderBase::Disconnect() { Close(); }
+void CRequestSenderBase::Disconnect()
+{
+    m_proxySocket.Close();
+    Close();
+}
 
 BOOL CRequestSenderBase::ConnectServer(LPCSTR pszServerName, LPCSTR pszHost, UINT nPort, int* pProxyFailed)
 {
@@ -91,8 +95,15 @@ BOOL CRequestSenderBase::ConnectServer(LPCSTR pszServerName, LPCSTR pszHost, UIN
 
 BOOL CRequestSenderBase::ConnectThroughProxy(LPCSTR pszHost, UINT nPort, int* pProxyFailed)
 {
-    if (pProxyFailed) *pProxyFailed = 0;
-    return ConnectDirect(pszHost, nPort);
+    if (!m_proxySocket.ConnectVia(pszHost, nPort, m_nProxyType, m_szProxyHost, static_cast<UINT>(m_nProxyPort),
+                                  m_szProxyUser, m_szProxyPassword, CONNECT_TIMEOUT_SECONDS)) {
+        if (pProxyFailed) *pProxyFailed = 1;
+        return FALSE;
+    }
+    // The client takes the tunnel over: the proxy socket lets go of it, so it is closed once only.
+    const SOCKET hSocket = m_proxySocket.Detach();
+    return Attach(hSocket, nullptr, m_dwNotifyThreadId, FALSE, GAME_CHANNEL_GREETING, sizeof(GAME_CHANNEL_GREETING),
+                  GREETING_WAIT_MS, nullptr, 0, 5);
 }
 
 BOOL CRequestSenderBase::ConnectDirect(LPCSTR pszHost, UINT nPort)

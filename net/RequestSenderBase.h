@@ -6,6 +6,7 @@
 // Session values come from the application (CNetApp); replies are bounded by their length before a word is read.
 
 #include "net/NetApp.h"
+#include "net/WaitableProxySocket.h"
 #include "net/ZebKeyFile.h"
 #include "net/ZebSocketClient.h"
 #include "platform/base/CString.h"
@@ -115,8 +116,8 @@ public:
     int GetProxyType() const { return m_nProxyType; }
 
 protected:
-    // The proxy handshake's place: connects through the configured proxy and runs the connection on the tunnel.
-    // Until the proxy socket is built it connects directly, so a configured proxy is not used yet.
+    // Connects through the configured proxy and runs the connection on the tunnel; *pProxyFailed is 1 when the
+    // proxy could not be reached or refused.
     virtual BOOL ConnectThroughProxy(LPCSTR pszHost, UINT nPort, int* pProxyFailed);
     BOOL ConnectDirect(LPCSTR pszHost, UINT nPort);
     // Sends a body and frees the reply: the common shape of the builders that only send.
@@ -136,6 +137,7 @@ private:
     int m_nProxyPort = 1080;
     int m_nProxyType = PROXY_SOCKS5;
     DWORD m_dwNotifyThreadId = 0;
+    CWaitableProxySocket m_proxySocket;
     DWORD m_nRoundTripTotal = 0;
     DWORD m_nRoundTripCount = 0;
     DWORD m_nRoundTripMax = 0;
