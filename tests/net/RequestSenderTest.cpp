@@ -15,6 +15,7 @@
 #include "net/GameRequestSender.h"
 #include "net/RequestIds.h"
 #include "net/WireBytes.h"
+#include "peers/proxy/StandInProxy.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/File.h"
@@ -141,6 +142,32 @@ protected:
     CGameRequestSender sender;
     ServerTransport server;
 };
+
+TEST_F(RequestSenderTest, ConnectsThroughTheHallsProxySettings)
+{
+    StandInProxy proxy;
+    std::string strError;
+    ASSERT_TRUE(proxy.Start(strError)) << strError;
+    const std::string ini = GetProgramFolder() + "GameHall.ini";
+    WritePrivateProfileString("PROXY", "Need", "1", ini.c_str());
+    WritePrivateProfileString("PROXY", "Sock", "3", ini.c_str());
+    WritePrivateProfileString("PROXY", "Host", "127.0.0.1", ini.c_str());
+    WritePrivateProfileString("PROXY", "Port", std::to_string(proxy.GetPort()).c_str(), ini.c_str());
+    sender.LoadProxySettings(ini.c_str());
+    EXPECT_TRUE(sender.IsProxyNeeded());
+    EXPECT_STREQ(sender.GetProxyHost(), "127.0.0.1");
+    ASSERT_TRUE(Connect());
+    CString strText;
+    int nMajor = 0, nMinor = 0;
+    EXPECT_TRUE(sender.CheckVersion(strText, &nMajor, &nMinor)) << strText.GetString();
+    EXPECT_FALSE(proxy.GetRequests().empty());
+    // A proxy that is not there fails the connection as the proxy's failure.
+    proxy.Stop();
+    int nProxyFailed = 0;
+    EXPECT_FALSE(sender.ConnectServer("", "127.0.0.1", server.GetPort(), &nProxyFailed));
+    EXPECT_EQ(nProxyFailed, 1);
+    EXPECT_FALSE(sender.IsConnected());
+}
 
 TEST_F(RequestSenderTest, TimeOutsByRequestId)
 {
