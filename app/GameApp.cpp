@@ -210,6 +210,7 @@ void CGameApp::StopCommThread()
     }
     // A thread that does not end in time is left to the end of the process: stopping it by force is not safe.
     TerminateThread(hThread, 0);
+    m_bCommThreadLeftRunning = TRUE;
     ZebLogWrite("the communication thread did not end within %u ms", COMM_THREAD_STOP_WAIT_MS);
 }
 
@@ -262,6 +263,8 @@ int CGameApp::ExitInstance()
     if (m_bSocketClassRegistered) UnregisterZebSocketWindowClass();
     m_bSocketClassRegistered = FALSE;
     StopCommThread();
+    // A thread left running may still paint its popup.
+    if (!m_bCommThreadLeftRunning) ReleaseStaticTextPainter();
     // After a network failure the program starts anew, while the loop and the log still stand.
     if (m_bHallReportOff && !m_bStandalone) RelaunchSelf();
     return CWinApp::ExitInstance();
@@ -269,13 +272,13 @@ int CGameApp::ExitInstance()
 
 BOOL CGameApp::EnterRoom() { return IsMatch() ? EnterMatchRoom() : EnterNormalRoom(); }
 
-BOOL CGameApp::EnterNormalRoom()
+BOOL CGameApp::EnterWith(BOOL (CRequestSenderBase::*pfnEnter)(CString&))
 {
     if (m_bStandalone) return TRUE;
     CRequestSenderBase* pSender = GetRequestSender();
     CString strError;
-    if (!pSender || !pSender->LoginGame(strError)) {
-        ZebLogWrite("entering the room failed: %s", strError.GetString());
+    if (!pSender || !(pSender->*pfnEnter)(strError)) {
+        ZebLogWrite("entering the room failed: %s", strError.IsEmpty() ? "(no text)" : strError.GetString());
         PostStatusText(strError, TRUE);
         Sleep(CONNECT_FAIL_WAIT_MS);
         SetLeaving();
@@ -283,26 +286,17 @@ BOOL CGameApp::EnterNormalRoom()
         return FALSE;
     }
     PostStatusText(nullptr, FALSE);
-    if (m_pFrame) m_pFrame->StartNetStatsTimer();
     return TRUE;
 }
 
-BOOL CGameApp::EnterMatchRoom()
+BOOL CGameApp::EnterNormalRoom()
 {
-    if (m_bStandalone) return TRUE;
-    CRequestSenderBase* pSender = GetRequestSender();
-    CString strError;
-    if (!pSender || !pSender->EnterGame(strError)) {
-        ZebLogWrite("entering the tournament room failed: %s", strError.GetString());
-        PostStatusText(strError, TRUE);
-        Sleep(CONNECT_FAIL_WAIT_MS);
-        SetLeaving();
-        if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
-        return FALSE;
-    }
-    PostStatusText(nullptr, FALSE);
+    if (!EnterWith(&CRequestSenderBase::LoginGame)) return FALSE;
+    if (m_pFrame && !m_bStandalone) m_pFrame->StartNetStatsTimer();
     return TRUE;
 }
+
+BOOL CGameApp::EnterMatchRoom() { return EnterWith(&CRequestSenderBase::EnterGame); }
 
 BOOL CGameApp::CreateMainWindow() { return CreateMainWindowWith(new CGameFrameWnd()); }
 

@@ -189,6 +189,8 @@ public:
     void OpenWebPage(LPCSTR pszUrl, BOOL bSign);
 
 protected:
+    // The room entry by the connection's request; a failure closes the window after its text has been shown.
+    BOOL EnterWith(BOOL (CRequestSenderBase::*pfnEnter)(CString&));
     // The steps of CreateMainWindow with the given frame object (this tier's or a game's).
     BOOL CreateMainWindowWith(CGameFrameWnd* pFrame);
     void ReadSkinColors();
@@ -213,6 +215,7 @@ protected:
     BOOL m_bLostDuringGame = FALSE;
     BOOL m_bLeaving = FALSE;
     BOOL m_bSocketClassRegistered = FALSE;
+    BOOL m_bCommThreadLeftRunning = FALSE;
     CGameFrameWnd* m_pFrame = nullptr;
     CZebKeyFile m_keys;
 };

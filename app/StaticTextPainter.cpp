@@ -1,6 +1,7 @@
 #include "app/StaticTextPainter.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/text/TextRenderer.h"
@@ -18,15 +19,21 @@ std::mutex& PainterMutex()
     return *p;
 }
 
-// Never destroyed: a control may paint while the process ends.
+// Made at the first paint, let go when the painter is; guarded by the painter's mutex.
+std::unique_ptr<TextRenderer>& RendererSlot()
+{
+    static auto* p = new std::unique_ptr<TextRenderer>;
+    return *p;
+}
+
 TextRenderer& Renderer()
 {
-    static TextRenderer* p = [] {
-        auto* renderer = new TextRenderer();
-        renderer->Init();
-        return renderer;
-    }();
-    return *p;
+    std::unique_ptr<TextRenderer>& slot = RendererSlot();
+    if (!slot) {
+        slot = std::make_unique<TextRenderer>();
+        slot->Init();
+    }
+    return *slot;
 }
 
 int TextWidth(const char* text)
@@ -94,3 +101,11 @@ void PaintStaticText(HWND /*hWnd*/, HDC hdc, const RECT& rcClient, const char* p
 } // namespace
 
 void InstallStaticTextPainter() { platform::SetStaticTextPainter(PaintStaticText); }
+
+void ReleaseStaticTextPainter()
+{
+    platform::SetStaticTextPainter(nullptr);
+    std::lock_guard<std::mutex> lock(PainterMutex());
+    if (RendererSlot()) RendererSlot()->Release();
+    RendererSlot().reset();
+}

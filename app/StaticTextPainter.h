@@ -4,3 +4,5 @@
 
 // Makes it the window layer's painter of static text.
 void InstallStaticTextPainter();
+// Once no static control paints any more (the communication thread has ended): its fonts are let go.
+void ReleaseStaticTextPainter();

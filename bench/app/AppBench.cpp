@@ -38,19 +38,12 @@
 #include "platform/base/Sync.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
+#include "tests/support/KeyFileText.h"
 
 namespace {
 
 const BYTE PACKET_KEY[16] = {0x6d, 0x21, 0x8e, 0x03, 0xf5, 0x4a, 0x97, 0x1c, 0xb0, 0x38, 0xd6, 0x5f, 0x12, 0xe7, 0x84, 0x29};
 const BYTE HALL_KEY[16] = {0x0a, 0x9b, 0x35, 0xc8, 0x71, 0xde, 0x46, 0x2f, 0x83, 0x1e, 0xba, 0x67, 0x5c, 0xf0, 0x29, 0xd4};
-
-std::string Hex(const BYTE* p)
-{
-    char s[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(s + 2 * i, 3, "%02x", p[i]);
-    return s;
-}
 
 // A private folder for everything the client and the hall write, and the display both starts use.
 struct BenchWorld {
@@ -73,8 +66,7 @@ struct BenchWorld {
         setenv("XDG_DATA_HOME", (strRoot + "/data").c_str(), 1);
         setenv("VESK_REGISTRY_FILE", (strRoot + "/registry.dat").c_str(), 1);
         strKeys = strRoot + "/keys.ini";
-        std::ofstream(strKeys) << "[Keys]\nPacketCipherKey=" << Hex(PACKET_KEY) << "\nHallIpcKey=" << Hex(HALL_KEY)
-                               << "\n";
+        std::ofstream(strKeys) << KeyFileText(PACKET_KEY, HALL_KEY);
         ChooseDisplay();
     }
     ~BenchWorld()

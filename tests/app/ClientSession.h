@@ -28,6 +28,7 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Path.h"
 #include "platform/base/Time.h"
+#include "tests/support/KeyFileText.h"
 #include "tests/support/TempFolder.h"
 
 namespace clientsession {
@@ -36,14 +37,6 @@ inline const BYTE PACKET_KEY[16] = {0x3c, 0x11, 0x9a, 0x42, 0x07, 0xee, 0x5d, 0x
                                     0x21, 0x6b, 0xc4, 0x19, 0xf2, 0x37, 0xa8, 0x5e};
 inline const BYTE HALL_KEY[16] = {0x91, 0x2f, 0x44, 0xd0, 0x6a, 0x13, 0xbe, 0x78,
                                   0x05, 0xc9, 0x3e, 0xa7, 0x62, 0x1d, 0xf4, 0x8b};
-
-inline std::string Hex(const BYTE* p)
-{
-    char s[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(s + 2 * i, 3, "%02x", p[i]);
-    return s;
-}
 
 // The engine without sound: the tests have no audio device.
 inline void SilentModules(LumadexModules* out, bool withResource)
@@ -134,8 +127,7 @@ protected:
     void SetUp() override
     {
         const std::string strKeys = m_folder.File("keys.ini");
-        ASSERT_TRUE(m_folder.Write("keys.ini", "[Keys]\nPacketCipherKey=" + Hex(PACKET_KEY) +
-                                                   "\nHallIpcKey=" + Hex(HALL_KEY) + "\n"));
+        ASSERT_TRUE(m_folder.Write("keys.ini", KeyFileText(PACKET_KEY, HALL_KEY)));
         options.strKeyFile = strKeys;
         ServerOptions server_options;
         std::memcpy(server_options.key, PACKET_KEY, 16);

@@ -8,6 +8,7 @@
 #include "app/services/LogFile.h"
 #include "net/GameCommThread.h"
 #include "platform/base/File.h"
+#include "tests/support/DailyLog.h"
 #include "platform/base/Profile.h"
 
 using namespace clientsession;
@@ -46,16 +47,7 @@ protected:
         sender.join();
         return result == 1;
     }
-    std::string DailyLog()
-    {
-        WIN32_FIND_DATA found{};
-        HANDLE hFind = FindFirstFile((GetProgramFolder() + "Game*.log").c_str(), &found);
-        if (hFind == INVALID_HANDLE_VALUE) return "";
-        FindClose(hFind);
-        std::vector<uint8_t> bytes;
-        ReadAllBytes((GetProgramFolder() + found.cFileName).c_str(), bytes, 1 << 20);
-        return std::string(bytes.begin(), bytes.end());
-    }
+    std::string DailyLog() { return ReadDailyLog(); }
 };
 
 TEST_F(HallLinkTest, NormalStartTellsTheHallSendsTheStartupDataAndLogsIn)
@@ -171,7 +163,7 @@ TEST_F(HallLinkTest, PayloadsThatDoNotFitTheirKindAreDropped)
     const std::string log = DailyLog();
     EXPECT_NE(log.find("kind 4 dropped"), std::string::npos) << log;
     // The hall key never reaches the log.
-    EXPECT_EQ(log.find(Hex(HALL_KEY)), std::string::npos);
+    EXPECT_EQ(log.find(KeyHex(HALL_KEY)), std::string::npos);
     EXPECT_TRUE(FrameAlive());
 }
 

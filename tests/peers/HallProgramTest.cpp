@@ -17,6 +17,7 @@
 #include "net/ZebKeyFile.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/base/File.h"
+#include "tests/support/DailyLog.h"
 #include "platform/base/Path.h"
 #include "platform/base/Time.h"
 #include "tests/support/TempFolder.h"
@@ -107,16 +108,7 @@ protected:
         m_dwTookMs = GetTickCount() - dwStart;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
     }
-    std::string DailyLog()
-    {
-        WIN32_FIND_DATA found{};
-        HANDLE hFind = FindFirstFile((GetProgramFolder() + "Game*.log").c_str(), &found);
-        if (hFind == INVALID_HANDLE_VALUE) return "";
-        FindClose(hFind);
-        std::vector<uint8_t> bytes;
-        ReadAllBytes((GetProgramFolder() + found.cFileName).c_str(), bytes, 1 << 20);
-        return std::string(bytes.begin(), bytes.end());
-    }
+    std::string DailyLog() { return ReadDailyLog(); }
 
     TempFolder m_folder;
     DWORD m_dwTookMs = 0;

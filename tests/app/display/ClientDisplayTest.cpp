@@ -18,20 +18,13 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Time.h"
 #include "tests/app/display/ScreenCapture.h"
+#include "tests/support/KeyFileText.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 const BYTE PACKET_KEY[16] = {0x52, 0x0e, 0x91, 0x7c, 0x33, 0xa4, 0x08, 0xdb, 0x6f, 0x15, 0xe2, 0x49, 0xbc, 0x70, 0x2d, 0x86};
 const BYTE HALL_KEY[16] = {0xc7, 0x3a, 0x58, 0x01, 0x9e, 0x64, 0xf3, 0x2b, 0x87, 0x4d, 0x10, 0xe9, 0x35, 0xaa, 0x6c, 0xd2};
-
-std::string Hex(const BYTE* p)
-{
-    char s[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(s + 2 * i, 3, "%02x", p[i]);
-    return s;
-}
 
 // For a person to look at: VESK_SCREENSHOT_DIR names where the picture goes.
 void SavePpm(const ScreenPixels& screen, const char* name)
@@ -64,7 +57,7 @@ TEST(ClientDisplayTest, TheHallStartsTheClientWhichLogsInShowsItsFrameAndEndsWit
     ASSERT_TRUE(folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
     setenv("LSAN_OPTIONS", ("suppressions=" + folder.File("lsan.supp") + ":print_suppressions=0").c_str(), 1);
     ASSERT_TRUE(folder.Write("keys.ini",
-                             "[Keys]\nPacketCipherKey=" + Hex(PACKET_KEY) + "\nHallIpcKey=" + Hex(HALL_KEY) + "\n"));
+                             KeyFileText(PACKET_KEY, HALL_KEY)));
     ServerTransport server;
     ServerOptions serverOptions;
     std::memcpy(serverOptions.key, PACKET_KEY, 16);
