@@ -315,23 +315,23 @@ void CGameSession::PackPlayerRecord(const PlayerRecord& r, CompactPlayerRecord& 
     out.nTimeValue = r.nTimeValue;
 }
 
-void CGameSession::UnpackPlayerRecord(const CompactPlayerRecord& r, PlayerRecord& out) const
+namespace {
+
+// The fields the player forms share, by name.
+template <typename From> void CopySharedFields(const From& r, PlayerRecord& out)
 {
     std::memset(&out, 0, sizeof(out));
     out.nUserId = r.nUserId;
     out.nUserFlags = r.nUserFlags;
     out.nStatus = r.nStatus;
-    out.nTableNo = r.nTableNo;
     out.nChairNo = r.nChairNo;
     out.nCarried1 = r.nCarried1;
     out.nCarried2 = r.nCarried2;
-    out.nNetSpeed = r.nNetSpeed;
     out.nCharacterId = r.nCharacterId;
     CopyGbkField(out.szName, FieldText(r.szName, sizeof(r.szName)).c_str());
     CopyGbkField(out.szTag, FieldText(r.szTag, sizeof(r.szTag)).c_str());
     out.nSilver = r.nSilver;
     out.nLevelId = r.nLevelId;
-    CopyGbkField(out.szLevelText, GetNameListText(r.nLevelId).GetString());
     out.nScore = r.nScore;
     out.nDisconnects = r.nDisconnects;
     out.nWins = r.nWins;
@@ -342,29 +342,20 @@ void CGameSession::UnpackPlayerRecord(const CompactPlayerRecord& r, PlayerRecord
     out.nExperience = r.nTimeValue / 60;
 }
 
+} // namespace
+
+void CGameSession::UnpackPlayerRecord(const CompactPlayerRecord& r, PlayerRecord& out) const
+{
+    CopySharedFields(r, out);
+    out.nTableNo = r.nTableNo;
+    out.nNetSpeed = r.nNetSpeed;
+    CopyGbkField(out.szLevelText, GetNameListText(r.nLevelId).GetString());
+}
+
 void CGameSession::UnpackPlayerRecord128(const PlayerRecord128& r, PlayerRecord& out) const
 {
-    std::memset(&out, 0, sizeof(out));
-    out.nUserId = r.nUserId;
-    out.nUserFlags = r.nUserFlags;
-    out.nStatus = r.nStatus;
-    out.nChairNo = r.nChairNo;
-    out.nCarried1 = r.nCarried1;
-    out.nCarried2 = r.nCarried2;
-    out.nCharacterId = r.nCharacterId;
-    CopyGbkField(out.szName, FieldText(r.szName, sizeof(r.szName)).c_str());
-    CopyGbkField(out.szTag, FieldText(r.szTag, sizeof(r.szTag)).c_str());
-    out.nSilver = r.nSilver;
-    out.nLevelId = r.nLevelId;
+    CopySharedFields(r, out);
     CopyGbkField(out.szLevelText, FieldText(r.szLevelText, sizeof(r.szLevelText)).c_str());
-    out.nScore = r.nScore;
-    out.nDisconnects = r.nDisconnects;
-    out.nWins = r.nWins;
-    out.nLosses = r.nLosses;
-    out.nDraws = r.nDraws;
-    out.nGames = r.nGames;
-    out.nTimeValue = r.nTimeValue;
-    out.nExperience = r.nTimeValue / 60;
 }
 
 void CGameSession::MatchPlayerToRecord(const MatchPlayerRecord& r, int nTableNo, int nChairNo, PlayerRecord& out)
