@@ -5,6 +5,8 @@
 
 #include "game/rules/Combination.h"
 #include "game/rules/PlayLegality.h"
+#include "game/rules/TableRandom.h"
+#include "game/rules/TableUtilities.h"
 
 namespace {
 
@@ -107,8 +109,14 @@ PlayRecord BotPlayer::MakePlay(CVeskTable& table, int nChair, int nCard)
     return play;
 }
 
-BotAction BotPlayer::Decide(CVeskTable& table, const RoundFlow& flow, int nChair)
+BotAction BotPlayer::Decide(CVeskTable& table, const RoundFlow& flow, int nChair, TableRandom* pRandom)
 {
+    // The card to play from the candidates, cheapest first: mostly the first, now and then any.
+    auto pick = [pRandom](const std::vector<int32_t>& cards) {
+        if (pRandom && cards.size() > 1 && RandomBelow(*pRandom, 4) == 0)
+            return cards[static_cast<size_t>(RandomBelow(*pRandom, static_cast<int>(cards.size())))];
+        return cards.front();
+    };
     if (flow.GetCurrentChair() != nChair || nChair < 0) return BotAction();
     std::vector<int32_t> hand = HandOf(table, nChair);
     const VeskTableBody& body = *table.GetTableState();
@@ -146,7 +154,13 @@ BotAction BotPlayer::Decide(CVeskTable& table, const RoundFlow& flow, int nChair
 
     if (body.nLastChair == -1) {
         int nCard = ChooseOpening(hand, nTrump);
-        return nCard >= 0 ? PlayOf(table, nChair, nCard) : Simple(BotActionKind::EndTurn);
+        if (nCard < 0) return Simple(BotActionKind::EndTurn);
+        std::vector<int32_t> openers;
+        for (int32_t c : hand)
+            if (!IsJoker(c)) openers.push_back(c);
+        SortByCost(openers, nTrump);
+        openers.insert(openers.begin(), nCard);
+        return PlayOf(table, nChair, pick(openers));
     }
     if (body.nThrowIn == 0) {
         std::vector<int32_t> beats;
@@ -155,8 +169,8 @@ BotAction BotPlayer::Decide(CVeskTable& table, const RoundFlow& flow, int nChair
             if (CanBeatCard(body.nTableCards, TABLE_CARD_COUNT, one, 1, 0, nTrump)) beats.push_back(c);
         }
         SortByCost(beats, nTrump);
-        return beats.empty() ? Simple(BotActionKind::EndTurn) : PlayOf(table, nChair, beats.front());
+        return beats.empty() ? Simple(BotActionKind::EndTurn) : PlayOf(table, nChair, pick(beats));
     }
     std::vector<int32_t> cards = ThrowInCards(hand, body.nTableCards, nTrump, flow.GetPileCount() == 0);
-    return cards.empty() ? Simple(BotActionKind::EndTurn) : PlayOf(table, nChair, cards.front());
+    return cards.empty() ? Simple(BotActionKind::EndTurn) : PlayOf(table, nChair, pick(cards));
 }

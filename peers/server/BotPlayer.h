@@ -26,8 +26,10 @@ struct BotAction {
 
 class BotPlayer {
 public:
-    // The action of the chair whose turn it is; None when it is not that chair's turn.
-    static BotAction Decide(CVeskTable& table, const RoundFlow& flow, int nChair);
+    // The action of the chair whose turn it is; None when it is not that chair's turn. With a generator, one
+    // choice in four takes any legal card instead of the cheapest, so that players who always choose alike cannot
+    // pass the same cards round for ever.
+    static BotAction Decide(CVeskTable& table, const RoundFlow& flow, int nChair, TableRandom* pRandom = nullptr);
 
     // The play request of one card as the client builds it: the card's combination searched and picked by the
     // rules, copied whole into the record.

@@ -115,6 +115,7 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
             tables.push_back(std::make_unique<ServerTable>(room, m_options.rooms.GetLevelNames(), t, settings,
                                                            *m_pStore, pOutput));
             ServerTable* pTable = tables.back().get();
+            pTable->SetObserver(m_options.pObserver);
             pTable->SetWakeUp([this, pTable](ULONGLONG ullDue) { m_scheduler.Schedule(pTable, ullDue); });
         }
     }

@@ -36,6 +36,7 @@ struct GameServerOptions {
     int nSchedulerThreads = 2;
     std::string strServerIni; // VeskSvr.ini; empty: the program folder's
     std::function<void(const std::string&)> log;
+    TableObserver* pObserver = nullptr; // sees every table from the start
 };
 
 // What a session knows of its connection.

@@ -617,6 +617,7 @@ void ServerTable::BeginGame()
         }
         return out;
     });
+    ObserveTableStates();
     for (int c = 0; c < VESK_CHAIRS; c++)
         if (m_seats[c].kind == SeatKind::Person && (m_seats[c].dwConnection == 0 || m_seats[c].bLeaving))
             SendCardGameData(CARD_SUB_AUTO_PLAY_ON, c);
@@ -626,8 +627,11 @@ void ServerTable::BeginGame()
 void ServerTable::FinishGame()
 {
     CVeskTable& rules = *m_pRules;
-    if (m_flow.IsDraw())
+    if (m_flow.IsDraw()) {
+        Log("game " + std::string(rules.GetGameIdText()) + " ends without scores after " +
+            std::to_string(m_flow.GetRoundCount()) + " rounds");
         rules.SetDrawEnd();
+    }
     else
         rules.SetEndKind(END_BANKER_WON);
     GameSettlement game;
@@ -728,6 +732,7 @@ DWORD ServerTable::Act(int nChair, const std::function<DWORD(FlowEvent&)>& actio
         m_nTurnSeconds = ev.nTurnSeconds;
     }
     Publish(ev);
+    ObserveTableStates();
     if (ev.bGameOver) FinishGame();
     Reschedule();
     return RC_SUCCESS;
@@ -786,7 +791,7 @@ void ServerTable::ClockAtZero(int32_t nUserId)
 bool ServerTable::ActForCurrent()
 {
     int nChair = m_flow.GetCurrentChair();
-    BotAction a = BotPlayer::Decide(*m_pRules, m_flow, nChair);
+    BotAction a = BotPlayer::Decide(*m_pRules, m_flow, nChair, &m_pRules->GetRandom());
     auto apply = [&](const BotAction& x) -> DWORD {
         return Act(nChair, [&](FlowEvent& ev) -> DWORD {
             switch (x.kind) {
@@ -883,6 +888,14 @@ void ServerTable::Reschedule()
 }
 
 // --- Event bodies ---------------------------------------------------------------------------------------------
+
+void ServerTable::ObserveTableStates()
+{
+    if (!m_pObserver || !m_pObserver->WantsTableStates()) return;
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, NTF_TABLE_STATE, BuildTableState(c, 1u << c));
+    m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, -1, NTF_TABLE_STATE, BuildTableState(0, 0));
+}
 
 void ServerTable::Publish(const FlowEvent& ev)
 {

@@ -37,6 +37,9 @@ public:
     virtual ~TableObserver() = default;
     virtual void OnTableMessage(int32_t nRoomId, int nTableNo, int nChair, DWORD dwMessageId,
                                 const std::vector<BYTE>& body) = 0;
+    // An observer that wants them also gets, after every action of a game, the table state as each chair (and a
+    // looker) would see it in a table-state notification; they are never sent.
+    virtual bool WantsTableStates() const { return false; }
 };
 
 // When a table wants its next turn: a time in GetTickCount64 ms, 0 for never.
@@ -153,6 +156,7 @@ private:
 
     DWORD Act(int nChair, const std::function<DWORD(FlowEvent&)>& action);
     void Publish(const FlowEvent& ev);
+    void ObserveTableStates();
     std::vector<BYTE> BuildEventBody(const FlowEvent& ev, uint32_t dwSeeMask) const;
     bool ActForCurrent();
     bool TryStartGame();
