@@ -1,4 +1,11 @@
 // The message client of net/ against the game server on 127.0.0.1: the session a person's client holds.
+// POSIX first: the platform header leaves its macros alone.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "net/ZebSocketClient.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +23,7 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
 #include "platform/window/Message.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -217,4 +225,57 @@ TEST_F(ClientSessionTest, AClosedConnectionLeavesTheSeatToTheServerUntilTheGameE
     PlayerAccount account;
     ASSERT_TRUE(m_game.GetStore().Find(me.nUserId, account));
     EXPECT_EQ(account.nGames, 1) << "the result counts for the person";
+}
+
+namespace {
+
+// A raw TCP client that greets and then only watches whether the server closes on it.
+bool ClosedWithin(USHORT nPort, int nMs, bool bGreet = true)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct ::sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(nPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (bGreet) {
+        CZebBuffer greeting;
+        CZebFraming::BuildGreeting(greeting);
+        ::send(fd, greeting.GetData(), greeting.GetSize(), MSG_NOSIGNAL);
+    }
+    pollfd p{fd, POLLIN, 0};
+    bool bClosed = false;
+    if (::poll(&p, 1, nMs) > 0) {
+        BYTE b;
+        bClosed = ::recv(fd, &b, 1, 0) <= 0;
+    }
+    ::close(fd);
+    return bClosed;
+}
+
+} // namespace
+
+TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=1\nLoginSeconds=1\n"));
+    GameServerOptions game;
+    std::string error;
+    ASSERT_TRUE(game.rooms.Load(folder.File("rooms.ini"), error)) << error;
+    ServerTransport transport;
+    GameServer server;
+    ASSERT_TRUE(server.Start(game, &transport, error)) << error;
+    ServerOptions options;
+    std::memcpy(options.key, KEY, 16);
+    ASSERT_TRUE(transport.Start(options, error)) << error;
+
+    std::thread first([&] { EXPECT_TRUE(ClosedWithin(transport.GetPort(), 5000)) << "no login within a second"; });
+    ASSERT_TRUE(transport.WaitForConnections(1, 5000));
+    EXPECT_TRUE(ClosedWithin(transport.GetPort(), 800)) << "a second connection is one too many";
+    first.join();
+    transport.Stop();
+    server.Stop();
 }

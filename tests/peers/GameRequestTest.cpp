@@ -11,6 +11,7 @@
 #include "peers/NotificationReader.h"
 #include "peers/RequestBodies.h"
 #include "peers/server/GameServer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -274,3 +275,27 @@ TEST_F(GameRequestTest, RefusedRequestsChangeNothing)
 }
 
 } // namespace
+
+TEST(LookerLimitTest, LookersNeedAPlayerToWatchAndAFreePlace)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxLookers=1\n"));
+    GameServerOptions options;
+    std::string error;
+    ASSERT_TRUE(options.rooms.Load(folder.File("rooms.ini"), error)) << error;
+    GameServer server;
+    ASSERT_TRUE(server.Start(options, nullptr, error)) << error;
+    auto login = [&server](DWORD dwConnection, const Body& body) {
+        ServerRequest r;
+        r.dwConnectionId = dwConnection;
+        r.dwMessageId = 200110;
+        r.bNeedReply = TRUE;
+        r.body = body;
+        return server.HandleRequest(r).dwResultCode;
+    };
+    EXPECT_EQ(login(1, requests::Login({1, 1, 0, 0})), 210200u);
+    EXPECT_EQ(login(2, requests::Login({2, 1, 0, 0}, 1)), 210200u);
+    EXPECT_EQ(login(3, requests::Login({3, 1, 0, 1}, 1)), RC_NO_LOOK_ON_SEAT) << "one looker per table";
+    EXPECT_EQ(login(4, requests::Login({4, 1, 5, 0}, 1)), RC_LOOK_ON_NOT_READY) << "nobody to watch";
+    server.Stop();
+}
