@@ -20,7 +20,7 @@ enum class BotActionKind {
 
 struct BotAction {
     BotActionKind kind = BotActionKind::None;
-    PlayRecord play = {};     // Play: the request the client would send
+    PlayRecord play = {};       // Play: the request the client would send
     std::vector<int32_t> cards; // Give: the cards; SwapBottom: the 2
 };
 

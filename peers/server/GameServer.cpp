@@ -112,8 +112,8 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     for (const RoomDefinition& room : m_options.rooms.GetRooms()) {
         auto& tables = m_tables[room.nRoomId];
         for (int t = 0; t < room.nTables; t++) {
-            tables.push_back(std::make_unique<ServerTable>(room, m_options.rooms.GetLevelNames(), t, settings,
-                                                           *m_pStore, pOutput));
+            tables.push_back(
+                std::make_unique<ServerTable>(room, m_options.rooms.GetLevelNames(), t, settings, *m_pStore, pOutput));
             ServerTable* pTable = tables.back().get();
             pTable->SetObserver(m_options.pObserver);
             pTable->SetWakeUp([this, pTable](ULONGLONG ullDue) { m_scheduler.Schedule(pTable, ullDue); });
@@ -327,7 +327,8 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     bool bOpen = request.dwMessageId == REQ_CHECK_VERSION || request.dwMessageId == REQ_LOGIN_GAME ||
                  request.dwMessageId == REQ_NET_STATS || request.dwMessageId == REQ_CLIENT_STATUS;
     if (!bOpen && !session.bLoggedIn) return Reply(RC_OBJECT_NOT_FOUND);
-    RequestContext context{request, session, session.bLoggedIn ? FindTable(session.nRoomId, session.nTableNo) : nullptr};
+    RequestContext context{request, session,
+                           session.bLoggedIn ? FindTable(session.nRoomId, session.nTableNo) : nullptr};
     return handler(context);
 }
 

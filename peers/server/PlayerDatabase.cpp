@@ -56,14 +56,28 @@ CREATE TABLE IF NOT EXISTS game_players (
 );
 )";
 
-// One prepared statement for the length of a call; reset and finalised on every path.
+// A statement prepared once per database and kept; bound for one call, then reset with its bindings cleared.
 class Statement {
 public:
-    Statement(sqlite3* pDb, const char* pszSql)
+    Statement(std::unordered_map<const char*, sqlite3_stmt*>& cache, sqlite3* pDb, const char* pszSql)
     {
-        if (sqlite3_prepare_v2(pDb, pszSql, -1, &m_p, nullptr) != SQLITE_OK) m_p = nullptr;
+        auto it = cache.find(pszSql);
+        if (it == cache.end()) {
+            sqlite3_stmt* p = nullptr;
+            if (sqlite3_prepare_v3(pDb, pszSql, -1, SQLITE_PREPARE_PERSISTENT, &p, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(p);
+                return;
+            }
+            it = cache.emplace(pszSql, p).first;
+        }
+        m_p = it->second;
     }
-    ~Statement() { sqlite3_finalize(m_p); }
+    ~Statement()
+    {
+        if (!m_p) return;
+        sqlite3_reset(m_p);
+        sqlite3_clear_bindings(m_p);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool Ok() const { return m_p != nullptr; }
@@ -138,6 +152,9 @@ bool PlayerDatabase::Open(const std::string& strPath, std::string& strError)
 void PlayerDatabase::Close()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& [sql, p] : m_statements)
+        sqlite3_finalize(p);
+    m_statements.clear();
     if (m_pDb) sqlite3_close(m_pDb);
     m_pDb = nullptr;
 }
@@ -146,8 +163,9 @@ bool PlayerDatabase::LoadPlayer(int32_t nUserId, PlayerAccount& account, std::st
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_pDb) return Fail(strError);
-    Statement s(m_pDb, "SELECT name, is_bot, silver, score, level, games, wins, losses, draws, history, "
-                       "history_count, safebox_silver, safebox_salt, safebox_hash FROM players WHERE user_id = ?");
+    Statement s(m_statements, m_pDb,
+                "SELECT name, is_bot, silver, score, level, games, wins, losses, draws, history, "
+                "history_count, safebox_silver, safebox_salt, safebox_hash FROM players WHERE user_id = ?");
     if (!s.Ok()) return Fail(strError);
     s.Int(1, nUserId);
     int rc = s.Step();
@@ -182,12 +200,13 @@ bool PlayerDatabase::LoadPlayer(int32_t nUserId, PlayerAccount& account, std::st
 // Under m_lock, inside a transaction.
 bool PlayerDatabase::WriteAccount(const PlayerAccount& a, bool bInsert, std::string& strError)
 {
-    Statement s(m_pDb, bInsert ? "INSERT INTO players (name, is_bot, silver, score, level, games, wins, losses, draws, "
-                                 "history, history_count, safebox_silver, user_id) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                               : "UPDATE players SET name = ?, is_bot = ?, silver = ?, score = ?, level = ?, "
-                                 "games = ?, wins = ?, losses = ?, draws = ?, history = ?, history_count = ?, "
-                                 "safebox_silver = ? WHERE user_id = ?");
+    Statement s(m_statements, m_pDb,
+                bInsert ? "INSERT INTO players (name, is_bot, silver, score, level, games, wins, losses, draws, "
+                          "history, history_count, safebox_silver, user_id) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                        : "UPDATE players SET name = ?, is_bot = ?, silver = ?, score = ?, level = ?, "
+                          "games = ?, wins = ?, losses = ?, draws = ?, history = ?, history_count = ?, "
+                          "safebox_silver = ? WHERE user_id = ?");
     if (!s.Ok()) return Fail(strError);
     s.Blob(1, a.strName.data(), a.strName.size());
     s.Int(2, a.bBot ? 1 : 0);
@@ -217,7 +236,7 @@ bool PlayerDatabase::CreatePlayer(const PlayerAccount& account, std::string& str
     if (!Exec("BEGIN IMMEDIATE", strError)) return false;
     bool bOk = WriteAccount(account, true, strError);
     if (bOk) {
-        Statement s(m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, 'start', ?)");
+        Statement s(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, 'start', ?)");
         bOk = s.Ok();
         if (bOk) {
             s.Int(1, account.nUserId);
@@ -242,8 +261,9 @@ bool PlayerDatabase::SaveGame(const GameSettlement& game, std::string& strError)
     if (!Exec("BEGIN IMMEDIATE", strError)) return false;
     bool bOk = true;
     {
-        Statement s(m_pDb, "INSERT INTO games (game_id, room_id, table_no, round, base_silver, base_score, end_kind, "
-                           "ended_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement s(m_statements, m_pDb,
+                    "INSERT INTO games (game_id, room_id, table_no, round, base_silver, base_score, end_kind, "
+                    "ended_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         bOk = s.Ok();
         if (bOk) {
             s.Text(1, game.strGameId.c_str());
@@ -260,8 +280,9 @@ bool PlayerDatabase::SaveGame(const GameSettlement& game, std::string& strError)
     }
     for (const SettledChair& c : game.chairs) {
         if (!bOk) break;
-        Statement s(m_pDb, "INSERT INTO game_players (game_id, chair, user_id, place, silver_before, silver_change, "
-                           "fee, score_before, score_change) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement s(m_statements, m_pDb,
+                    "INSERT INTO game_players (game_id, chair, user_id, place, silver_before, silver_change, "
+                    "fee, score_before, score_change) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         bOk = s.Ok();
         if (bOk) {
             s.Text(1, game.strGameId.c_str());
@@ -296,8 +317,8 @@ bool PlayerDatabase::GrantSilver(int32_t nUserId, int32_t nAmount, const char* p
     if (!Exec("BEGIN IMMEDIATE", strError)) return false;
     bool bOk;
     {
-        Statement up(m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
-        Statement add(m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
+        Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
+        Statement add(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
         bOk = up.Ok() && add.Ok();
         if (bOk) {
             up.Int(1, nAmount);
@@ -326,7 +347,7 @@ bool PlayerDatabase::SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_pDb) return Fail(strError);
-    Statement s(m_pDb, "UPDATE players SET safebox_salt = ?, safebox_hash = ? WHERE user_id = ?");
+    Statement s(m_statements, m_pDb, "UPDATE players SET safebox_salt = ?, safebox_hash = ? WHERE user_id = ?");
     if (!s.Ok()) return Fail(strError);
     s.Blob(1, salt.data(), salt.size());
     s.Blob(2, hash.data(), hash.size());

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "peers/server/PlayerAccount.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class PlayerDatabase {
 public:
@@ -41,4 +43,6 @@ private:
 
     std::mutex m_lock;
     sqlite3* m_pDb = nullptr;
+    // Keyed by the statement's text, which is always a literal of this file.
+    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
 };

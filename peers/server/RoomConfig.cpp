@@ -14,8 +14,8 @@
 namespace {
 
 const char* const DEFAULT_LEVEL_NAMES[LEVEL_COUNT] = {
-    "包身工", "短工", "长工", "佃户", "贫农", "渔夫", "猎人", "中农", "富农", "掌柜",
-    "商人", "衙役", "小财主", "大财主", "小地主", "大地主", "知县", "通判", "知府", "总督",
+    "包身工", "短工", "长工",   "佃户",   "贫农",   "渔夫",   "猎人", "中农", "富农", "掌柜",
+    "商人",   "衙役", "小财主", "大财主", "小地主", "大地主", "知县", "通判", "知府", "总督",
 };
 
 // Reads one integer setting as text, so that a value beyond 32 bits or with trailing junk is refused rather than

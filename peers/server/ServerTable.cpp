@@ -40,9 +40,9 @@ void CopyRefill(int32_t (*pOut)[WIRE_REFILL_ROW], const int32_t (*pIn)[FLOW_HAND
 ServerTable::ServerTable(const RoomDefinition& room, const LevelNameMap& levels, int nTableNo,
                          const TableSettings& settings, PlayerStore& store, TableOutput* pOutput)
     : m_room(room), m_levels(levels), m_nTableNo(nTableNo), m_settings(settings), m_store(store), m_pOutput(pOutput),
-      m_pRules(std::make_unique<CVeskTable>(nTableNo, 0, 1, VESK_CHAIRS, 0, 0, 3, TABLE_CARD_COUNT, 1,
-                                            TABLE_CARD_COUNT, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
-                                            CardSuit, CardFace, CardPoints, CardSortValue, VeskLevelRank)),
+      m_pRules(std::make_unique<CVeskTable>(nTableNo, 0, 1, VESK_CHAIRS, 0, 0, 3, TABLE_CARD_COUNT, 1, TABLE_CARD_COUNT,
+                                            0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue, CardSuit, CardFace,
+                                            CardPoints, CardSortValue, VeskLevelRank)),
       m_flow(*m_pRules), m_pStoring(std::make_shared<std::atomic<bool>>(false))
 {
     if (!m_settings.strServerIni.empty()) m_pRules->SetServerIniPath(m_settings.strServerIni);
@@ -124,7 +124,8 @@ std::vector<ServerTable::Receiver> ServerTable::Receivers() const
     std::vector<Receiver> out;
     for (int c = 0; c < VESK_CHAIRS; c++) {
         const Seat& s = m_seats[c];
-        if (s.kind == SeatKind::Person && s.dwConnection != 0 && !s.bLeaving) out.push_back({s.dwConnection, c, 1u << c});
+        if (s.kind == SeatKind::Person && s.dwConnection != 0 && !s.bLeaving)
+            out.push_back({s.dwConnection, c, 1u << c});
     }
     for (const Looker& l : m_lookers)
         out.push_back({l.dwConnection, -1, l.bMaySee ? 1u << l.nChair : 0u});
@@ -132,8 +133,7 @@ std::vector<ServerTable::Receiver> ServerTable::Receivers() const
 }
 
 // Builds the body once per way of seeing and sends it to every receiver; the observer gets each chair's copy.
-void ServerTable::Emit(DWORD dwMessageId,
-                       const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build)
+void ServerTable::Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build)
 {
     std::vector<Receiver> receivers = Receivers();
     if (receivers.empty() && !m_pObserver) return;
@@ -377,8 +377,9 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
             for (int c = 0; c < VESK_CHAIRS && nChair < 0 && !m_bPlaying; c++)
                 if (m_seats[c].kind == SeatKind::Bot) nChair = c;
         }
-        bool bFree = nChair >= 0 && nChair < VESK_CHAIRS &&
-                     (m_seats[nChair].kind == SeatKind::Empty || (m_seats[nChair].kind == SeatKind::Bot && !m_bPlaying));
+        bool bFree =
+            nChair >= 0 && nChair < VESK_CHAIRS &&
+            (m_seats[nChair].kind == SeatKind::Empty || (m_seats[nChair].kind == SeatKind::Bot && !m_bPlaying));
         if (!bFree) {
             result.dwCode = RC_ENTER_FAILED_210060;
             return result;
@@ -631,8 +632,7 @@ void ServerTable::FinishGame()
         Log("game " + std::string(rules.GetGameIdText()) + " ends without scores after " +
             std::to_string(m_flow.GetRoundCount()) + " rounds");
         rules.SetDrawEnd();
-    }
-    else
+    } else
         rules.SetEndKind(END_BANKER_WON);
     GameSettlement game;
     game.strGameId = rules.GetGameIdText();
@@ -704,8 +704,7 @@ void ServerTable::FinishGame()
 
     bool bPeople = false;
     for (int c = 0; c < VESK_CHAIRS; c++) {
-        if (m_seats[c].kind == SeatKind::Person && (m_seats[c].bLeaving || m_seats[c].dwConnection == 0))
-            FreeSeat(c);
+        if (m_seats[c].kind == SeatKind::Person && (m_seats[c].bLeaving || m_seats[c].dwConnection == 0)) FreeSeat(c);
         bPeople = bPeople || m_seats[c].kind == SeatKind::Person;
     }
     if (!bPeople && !m_settings.bBotTable) RemoveBots();
@@ -834,9 +833,9 @@ ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
     for (int n = 0; n < 64; n++) {
         if (m_bPlaying) {
             int nChair = m_flow.GetCurrentChair();
-            ULONGLONG ullDue = IsServerPlayed(nChair)
-                                   ? m_ullTurnStart + m_settings.dwThinkMs
-                                   : m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000 + m_settings.dwGraceMs;
+            ULONGLONG ullDue = IsServerPlayed(nChair) ? m_ullTurnStart + m_settings.dwThinkMs
+                                                      : m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000 +
+                                                            m_settings.dwGraceMs;
             if (ullNow < ullDue) break;
             ActForCurrent();
             continue;
@@ -901,12 +900,24 @@ void ServerTable::Publish(const FlowEvent& ev)
 {
     DWORD dwId = 0;
     switch (ev.kind) {
-    case FlowEventKind::CardToTable: dwId = NTF_CARD_TO_TABLE; break;
-    case FlowEventKind::TurnState: dwId = NTF_TURN_STATE; break;
-    case FlowEventKind::CardsGiven: dwId = NTF_CARDS_PLAYED; break;
-    case FlowEventKind::GaveUp: dwId = NTF_GAVE_UP; break;
-    case FlowEventKind::BottomSwapped: dwId = NTF_BOTTOM_SWAPPED; break;
-    case FlowEventKind::CardsPassed: dwId = NTF_CARDS_PASSED; break;
+    case FlowEventKind::CardToTable:
+        dwId = NTF_CARD_TO_TABLE;
+        break;
+    case FlowEventKind::TurnState:
+        dwId = NTF_TURN_STATE;
+        break;
+    case FlowEventKind::CardsGiven:
+        dwId = NTF_CARDS_PLAYED;
+        break;
+    case FlowEventKind::GaveUp:
+        dwId = NTF_GAVE_UP;
+        break;
+    case FlowEventKind::BottomSwapped:
+        dwId = NTF_BOTTOM_SWAPPED;
+        break;
+    case FlowEventKind::CardsPassed:
+        dwId = NTF_CARDS_PASSED;
+        break;
     }
     Emit(dwId, [this, &ev](uint32_t dwMask, int) { return BuildEventBody(ev, dwMask); });
 }
@@ -914,7 +925,8 @@ void ServerTable::Publish(const FlowEvent& ev)
 std::vector<BYTE> ServerTable::BuildEventBody(const FlowEvent& ev, uint32_t dwSeeMask) const
 {
     IdentityBlock id = {};
-    if (ev.nActor >= 0 && ev.nActor < VESK_CHAIRS) id = {m_seats[ev.nActor].account.nUserId, m_room.nRoomId, m_nTableNo, ev.nActor};
+    if (ev.nActor >= 0 && ev.nActor < VESK_CHAIRS)
+        id = {m_seats[ev.nActor].account.nUserId, m_room.nRoomId, m_nTableNo, ev.nActor};
     int32_t nPlaces[WIRE_CHAIRS];
     std::copy(ev.nPlaces, ev.nPlaces + WIRE_CHAIRS, nPlaces);
 

@@ -136,7 +136,7 @@ private:
     };
     struct Receiver {
         DWORD dwConnection;
-        int nChair;        // the chair it plays, or -1
+        int nChair;         // the chair it plays, or -1
         uint32_t dwSeeMask; // chairs whose hands it may see
     };
 

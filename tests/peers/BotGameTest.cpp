@@ -198,7 +198,7 @@ void CheckView(const std::vector<RecordedMessage>& view, int nChair)
             ASSERT_TRUE(reader::ReadTurn(m.dwId, m.body, t));
             for (int c = 0; c < 4; c++) {
                 for (int32_t id : t.refill.rows[c]) {
-                        if (c == nChair) {
+                    if (c == nChair) {
                         EXPECT_TRUE(id >= 0 && id < 54) << "its own refill names the card";
                     } else {
                         EXPECT_EQ(id, reader::HIDDEN) << "another chair's refill shows only the placeholder";

@@ -196,10 +196,11 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
         EXPECT_EQ(t.tableList.back(), a.nCard);
         EXPECT_NE(t.nNext, me.nChair) << "the turn moves on";
         // The next notification after the person's card answers it: the table moved on.
-        EXPECT_GE(m_notify.WaitFor(static_cast<size_t>(nLaid) + 1, [](const Received& r) {
-            reader::Turn next;
-            return reader::ReadTurn(r.dwId, r.body, next) || r.dwId == 211080;
-        }),
+        EXPECT_GE(m_notify.WaitFor(static_cast<size_t>(nLaid) + 1,
+                                   [](const Received& r) {
+                                       reader::Turn next;
+                                       return reader::ReadTurn(r.dwId, r.body, next) || r.dwId == 211080;
+                                   }),
                   0);
         return;
     }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <set>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "peers/NotificationReader.h"
@@ -178,7 +178,10 @@ TEST_F(GameRequestTest, RefusedRequestsChangeNothing)
     DWORD dwMe = 0, dwOther = 0;
     reader::TableState state;
     for (int nTries = 0; nTries < 200; nTries++) {
-        ASSERT_TRUE(WaitFor([&] { int t = TurnAsSeenBy(1); return t == 0 || t == 1; }));
+        ASSERT_TRUE(WaitFor([&] {
+            int t = TurnAsSeenBy(1);
+            return t == 0 || t == 1;
+        }));
         int nTurn = TurnAsSeenBy(1);
         me = nTurn == 0 ? p0 : p1;
         other = nTurn == 0 ? p1 : p0;
@@ -235,8 +238,7 @@ TEST_F(GameRequestTest, RefusedRequestsChangeNothing)
         {"a card the sender does not hold", dwMe, 221080, requests::CardPlay(me, nNotHeld), RC_REQUEST_FAILED},
         {"a card id beyond the deck", dwMe, 221080, requests::CardPlay(me, 77), RC_REQUEST_FAILED},
         {"a card out of turn", dwOther, 221080, requests::CardPlay(other, nOthers), RC_REQUEST_FAILED},
-        {"an end of turn out of turn", dwOther, 223000, requests::EndTurn(other, state.nLastChair),
-         RC_REQUEST_FAILED},
+        {"an end of turn out of turn", dwOther, 223000, requests::EndTurn(other, state.nLastChair), RC_REQUEST_FAILED},
         {"an end of turn for another chair", dwMe, 223000, requests::EndTurn(wrongChair, state.nLastChair),
          RC_NO_PERMISSION},
         {"a short end of turn", dwMe, 223000, cut(requests::EndTurn(me, state.nLastChair), 52), RC_INVALID_PARAM},

@@ -187,8 +187,8 @@ bool ReadTableState(const Body& b, TableState& s)
         s.nSeatFlags[c] = Word(b, 436 + 4 * static_cast<size_t>(c));
     for (int i = 0; i < CARDS; i++) {
         size_t o = 468 + 32 * static_cast<size_t>(i);
-        s.cards[i] = {Word(b, o), Word(b, o + 4), Word(b, o + 8), Word(b, o + 12), Word(b, o + 16), Word(b, o + 20),
-                      Word(b, o + 24), Word(b, o + 28)};
+        s.cards[i] = {Word(b, o),      Word(b, o + 4),  Word(b, o + 8),  Word(b, o + 12),
+                      Word(b, o + 16), Word(b, o + 20), Word(b, o + 24), Word(b, o + 28)};
     }
     ReadPlaces(b, 2212, s.nPlaces);
     s.nBodyFlipped = Word(b, 3324);

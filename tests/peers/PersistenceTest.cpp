@@ -48,9 +48,10 @@ long long QueryFile(const std::string& path, const std::string& sql)
 // and fees sum to zero.
 void CheckLedger(const std::string& path)
 {
-    EXPECT_EQ(QueryFile(path, "SELECT COUNT(*) FROM players p WHERE p.silver != "
-                              "(SELECT COALESCE(SUM(amount), 0) FROM grants g WHERE g.user_id = p.user_id) + "
-                              "(SELECT COALESCE(SUM(silver_change), 0) FROM game_players x WHERE x.user_id = p.user_id)"),
+    EXPECT_EQ(QueryFile(path,
+                        "SELECT COUNT(*) FROM players p WHERE p.silver != "
+                        "(SELECT COALESCE(SUM(amount), 0) FROM grants g WHERE g.user_id = p.user_id) + "
+                        "(SELECT COALESCE(SUM(silver_change), 0) FROM game_players x WHERE x.user_id = p.user_id)"),
               0)
         << "a player's silver moved outside a game or a grant";
     EXPECT_EQ(QueryFile(path, "SELECT COUNT(*) FROM games g WHERE (SELECT COUNT(*) FROM game_players x "
@@ -223,8 +224,9 @@ TEST(PersistenceTest, AServerKilledAmidItsGamesKeepsEveryFinishedOne)
     TempFolder folder;
     ASSERT_TRUE(folder.Write("key.ini", "[Keys]\nPacketCipherKey=00112233445566778899aabbccddeeff\n"));
     std::string db = folder.File("players.db");
-    std::vector<std::string> args = {"--port",       "0", "--key-file", folder.File("key.ini"), "--db", db,
-                                     "--bot-tables", "6", "--think-ms", "0",                     "--seed", "5"};
+    std::vector<std::string> args = {"--port",     "0", "--key-file",   folder.File("key.ini"),
+                                     "--db",       db,  "--bot-tables", "6",
+                                     "--think-ms", "0", "--seed",       "5"};
     long long nKilledAt = 0;
     {
         Server server(args);

@@ -51,9 +51,9 @@ inline Body CardPlay(const Identity& id, int32_t nCard)
 {
     Body b = WithIdentity(68, id);
     Put(b, 16, (id.nChair + 3) % 4);
-    Put(b, 48, 1);      // single
-    Put(b, 52, 1);      // its mask
-    Put(b, 60, 1);      // one card
+    Put(b, 48, 1); // single
+    Put(b, 52, 1); // its mask
+    Put(b, 60, 1); // one card
     Put(b, 64, nCard);
     return b;
 }

@@ -21,9 +21,9 @@ class RoundFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_table = std::make_unique<CVeskTable>(0, 0, 1, 4, 0, 0, 3, 54, 1, 54, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0,
-                                               100, CardValue, CardSuit, CardFace, CardPoints, CardSortValue,
-                                               VeskLevelRank);
+        m_table =
+            std::make_unique<CVeskTable>(0, 0, 1, 4, 0, 0, 3, 54, 1, 54, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100,
+                                         CardValue, CardSuit, CardFace, CardPoints, CardSortValue, VeskLevelRank);
         m_table->SetServerIniPath("/nonexistent/VeskSvr.ini");
         m_table->SetRoundCount(2);
         m_table->SetBankerChair(0);
