@@ -309,8 +309,10 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_sessions.find(request.dwConnectionId);
+        // Behind a transport every connection was announced; one that is not known was refused.
+        if (it == m_sessions.end() && m_pTransport) return Reply(RC_OBJECT_NOT_FOUND);
         if (it == m_sessions.end()) {
-            // A connection the transport did not announce (in-process use): it gets a session now.
+            // In-process use: a connection gets its session with its first request.
             GameSession s;
             s.dwConnectionId = request.dwConnectionId;
             s.ullOpened = GetTickCount64();

@@ -32,6 +32,11 @@ protected:
         options.dwThinkMs = 0;
         options.bSeeded = true;
         options.nSeed = 3;
+        Restart(options);
+    }
+    void Restart(const GameServerOptions& options)
+    {
+        m_server.Stop();
         std::string error;
         ASSERT_TRUE(m_server.Start(options, nullptr, error)) << error;
         m_server.SetOutputTap([this](DWORD c, DWORD id, const Body& b) {
@@ -75,6 +80,25 @@ protected:
             return b;
         });
     }
+    // Logs the person in, presses start and waits for the game to begin.
+    void SitAndStart(DWORD dwConnection, const Identity& id)
+    {
+        ASSERT_EQ(Request(dwConnection, 200110, requests::Login(id)).dwResultCode, 210200u);
+        Request(dwConnection, 201160, requests::WithIdentity(32, id), false);
+        ASSERT_TRUE(WaitFor([&] {
+            for (const Sent& s : SentTo(dwConnection))
+                if (s.dwId == 211040) return true;
+            return false;
+        }));
+    }
+    std::vector<Sent> SentWithId(DWORD dwConnection, DWORD dwId)
+    {
+        std::vector<Sent> out;
+        for (const Sent& s : SentTo(dwConnection))
+            if (s.dwId == dwId) out.push_back(s);
+        return out;
+    }
+
     // The chair the last card notification (or the game start) gave the turn to, as a connection saw it.
     int TurnAsSeenBy(DWORD dwConnection)
     {
@@ -277,6 +301,107 @@ TEST_F(GameRequestTest, RefusedRequestsChangeNothing)
 }
 
 } // namespace
+
+TEST_F(GameRequestTest, APersonBackAtItsSeatGetsTheGameAsItStands)
+{
+    GameServerOptions options;
+    options.dwThinkMs = 300; // the server plays the seat slowly enough to come back in time
+    Restart(options);
+    const Identity me = {1001, 1, 2, 3};
+    SitAndStart(1, me);
+    m_server.OnConnectionClosed(1);
+    // Logged in again on a new connection, while the server plays the seat.
+    ServerReply back = Request(2, 200110, requests::Login({1001, 1, 0, 0}));
+    ASSERT_EQ(back.dwResultCode, 210210u) << "the seat it holds wins over the table asked for";
+    reader::TableState s;
+    ASSERT_TRUE(reader::ReadTableState(back.body, s));
+    EXPECT_EQ(s.nStatus & 1, 1) << "the game runs";
+    int nOwn = 0;
+    for (const reader::CardRecord& r : s.cards)
+        nOwn += r.nStatus == 1 && r.nOwner == me.nChair && r.nCard >= 0;
+    EXPECT_GT(nOwn, 0) << "its own hand";
+}
+
+TEST_F(GameRequestTest, ChatExitRequestsAndLookingOnAreRelayedToTheTable)
+{
+    const Identity me = {1001, 1, 0, 0};
+    const Identity looker = {1003, 1, 0, 2};
+    SitAndStart(1, me);
+    ASSERT_EQ(Request(3, 200110, requests::Login(looker, 1)).dwResultCode, 210220u) << "looking on at a game";
+
+    Body chat = requests::WithIdentity(128, me);
+    std::fill(chat.begin() + 48, chat.end(), 'x');
+    ASSERT_EQ(Request(1, 201211, chat, false).dwResultCode, RC_SUCCESS);
+    std::vector<Sent> lines = SentWithId(3, 201210);
+    ASSERT_EQ(lines.size(), 1u) << "the looker hears the chat";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lines[0].body.data() + 48)), std::string(61, 'x'))
+        << "the text is cut to 61 characters and ends";
+    for (int i = 0; i < 8; i++)
+        Request(1, 201211, chat, false);
+    EXPECT_LT(SentWithId(3, 201210).size(), 9u) << "a flood is cut";
+    Body foreign = requests::WithIdentity(128, {1002, 1, 0, 0});
+    EXPECT_EQ(Request(1, 201211, foreign, false).dwResultCode, RC_NO_PERMISSION);
+
+    Body exit = requests::WithIdentity(84, me);
+    ASSERT_EQ(Request(1, 201212, exit, false).dwResultCode, RC_SUCCESS);
+    std::vector<Sent> answers = SentWithId(1, 201213);
+    ASSERT_EQ(answers.size(), 3u) << "the three computer players answer";
+    for (const Sent& a : answers) {
+        EXPECT_EQ(reader::Word(a.body, 16), me.nUserId) << "the asker";
+        EXPECT_EQ(reader::Word(a.body, 20), 1) << "agreed";
+    }
+    EXPECT_EQ(SentWithId(3, 201212).size(), 1u) << "the request reaches the looker too";
+
+    // The looker asks the computer player it watches to see its cards: allowed, and the hand is shown.
+    ASSERT_EQ(Request(3, 229550, requests::WithIdentity(32, looker), false).dwResultCode, RC_SUCCESS);
+    std::vector<Sent> reply = SentWithId(3, 229570);
+    ASSERT_EQ(reply.size(), 1u);
+    EXPECT_EQ(reader::Word(reply[0].body, 16), looker.nUserId);
+    EXPECT_EQ(reader::Word(reply[0].body, 20), 1);
+    std::vector<Sent> shown = SentWithId(3, 229580);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(reader::Word(shown[0].body, 4), 2) << "the watched chair";
+    int nCount = reader::Word(shown[0].body, 8);
+    EXPECT_GT(nCount, 0);
+    EXPECT_EQ(shown[0].body.size(), 12u + 4 * static_cast<size_t>(nCount));
+    EXPECT_EQ(Request(1, 229550, requests::WithIdentity(32, me), false).dwResultCode, RC_NO_PERMISSION)
+        << "a player does not ask to look on";
+}
+
+TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write("VeskSvr.ini", "[throwwait]\n0=1\n[flingwait]\n0=1\n[collectwait]\n0=1\n"));
+    GameServerOptions options;
+    options.dwThinkMs = 0;
+    options.dwGraceMs = 60000; // only the clock's nudge makes the server act in time here
+    options.bSeeded = true;
+    options.nSeed = 3;
+    options.strServerIni = folder.File("VeskSvr.ini");
+    Restart(options);
+    const Identity me = {1001, 1, 0, 0};
+    SitAndStart(1, me);
+    ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) == me.nChair; }));
+    size_t nBefore = SentTo(1).size();
+    Body nudge(20, 0);
+    requests::Put(nudge, 0, me.nRoomId);
+    requests::Put(nudge, 4, me.nUserId);
+    requests::Put(nudge, 8, 19840327);
+    Request(1, 229510, nudge, false);
+    EXPECT_EQ(SentTo(1).size(), nBefore) << "before the wait has run out the nudge does nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Request(1, 229510, nudge, false);
+    ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) != me.nChair; }, 5000)) << "the server acted for the chair";
+    bool bActed = false;
+    for (const Sent& s : SentTo(1)) {
+        reader::Turn t;
+        if (reader::ReadTurn(s.dwId, s.body, t) && t.nActor == me.nChair) bActed = true;
+    }
+    EXPECT_TRUE(bActed);
+    Body lying = nudge;
+    requests::Put(lying, 16, 4);
+    EXPECT_EQ(Request(1, 229510, lying).dwResultCode, RC_INVALID_PARAM) << "a payload the body does not hold";
+}
 
 TEST(LookerLimitTest, LookersNeedAPlayerToWatchAndAFreePlace)
 {
