@@ -55,6 +55,20 @@ DWORD CheckPlayer(const RequestContext& c, const IdentityBlock& id)
     return c.session.bLookOn || !c.pTable ? RC_NO_PERMISSION : RC_SUCCESS;
 }
 
+// A fixed-size body that begins with the sender's identity; RC_SUCCESS when it is whole and the sender's own.
+template <class T> DWORD ReadIdentityBody(const RequestContext& c, T& body)
+{
+    if (!ReadBody(c.request, body)) return RC_INVALID_PARAM;
+    return CheckIdentity(c.session, body.id);
+}
+
+// The same for a seated player's request.
+template <class T> DWORD ReadPlayerBody(const RequestContext& c, T& body)
+{
+    if (!ReadBody(c.request, body)) return RC_INVALID_PARAM;
+    return CheckPlayer(c, body.id);
+}
+
 // A text field from outside: cut to its field and to whole GBK characters, always ending in a NUL.
 template <size_t N> void TerminateText(char (&text)[N], size_t nMax = N - 1)
 {
@@ -475,8 +489,7 @@ ServerReply GameServer::OnQuitCheck(RequestContext& c)
 ServerReply GameServer::OnExitQuery(RequestContext& c)
 {
     IdentityBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckIdentity(c.session, body.id);
+    DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
     int32_t words[1] = {pRoom ? pRoom->nRoomTypeFlags : 0};
@@ -489,8 +502,7 @@ ServerReply GameServer::OnExitQuery(RequestContext& c)
 ServerReply GameServer::OnTableStateQuery(RequestContext& c)
 {
     IdentityBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckIdentity(c.session, body.id);
+    DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS || !c.pTable) return Reply(dwCode != RC_SUCCESS ? dwCode : RC_OBJECT_NOT_FOUND);
     return Reply(RC_SUCCESS, c.pTable->BuildTableStateFor(c.session.nUserId));
 }
@@ -498,8 +510,7 @@ ServerReply GameServer::OnTableStateQuery(RequestContext& c)
 ServerReply GameServer::OnStart(RequestContext& c)
 {
     IdentityBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     return Reply(c.pTable->Start(c.session.nUserId));
 }
@@ -507,8 +518,7 @@ ServerReply GameServer::OnStart(RequestContext& c)
 ServerReply GameServer::OnSilverCheck(RequestContext& c)
 {
     IdentityBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     std::vector<BYTE> reply;
     dwCode = c.pTable->CheckSilver(c.session.nUserId, reply);
@@ -529,8 +539,7 @@ ServerReply GameServer::OnClientStatus(RequestContext& c)
 ServerReply GameServer::OnHail(RequestContext& c)
 {
     HailBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckIdentity(c.session, body.id);
+    DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS || !c.pTable) return Reply(dwCode != RC_SUCCESS ? dwCode : RC_OBJECT_NOT_FOUND);
     c.pTable->Relay(MSG_HAIL_PLAYER, &body, sizeof body);
     return Reply(RC_SUCCESS);
@@ -539,8 +548,7 @@ ServerReply GameServer::OnHail(RequestContext& c)
 ServerReply GameServer::OnChat(RequestContext& c)
 {
     ChatBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckIdentity(c.session, body.id);
+    DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS || !c.pTable) return Reply(dwCode != RC_SUCCESS ? dwCode : RC_OBJECT_NOT_FOUND);
     // A few lines at once, then one a second: a client cannot flood its table.
     GameSession s = c.session;
@@ -560,8 +568,7 @@ ServerReply GameServer::OnChat(RequestContext& c)
 ServerReply GameServer::OnExitRequest(RequestContext& c)
 {
     ExitRequestBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     TerminateText(body.szReason);
     c.pTable->ExitRequest(c.session.nUserId, body);
@@ -571,8 +578,7 @@ ServerReply GameServer::OnExitRequest(RequestContext& c)
 ServerReply GameServer::OnExitAnswer(RequestContext& c)
 {
     AnswerBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
     c.pTable->Relay(MSG_EXIT_ANSWER, &body, sizeof body);
@@ -582,8 +588,7 @@ ServerReply GameServer::OnExitAnswer(RequestContext& c)
 ServerReply GameServer::OnChangeTable(RequestContext& c)
 {
     IdentityBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ULONGLONG ullNow = GetTickCount64();
     if (c.session.ullLastTableChange && ullNow - c.session.ullLastTableChange < TABLE_CHANGE_GAP_MS)
@@ -632,8 +637,7 @@ ServerReply GameServer::OnCardGameData(RequestContext& c)
 ServerReply GameServer::OnLookOnRequest(RequestContext& c)
 {
     IdentityBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckIdentity(c.session, body.id);
+    DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (!c.session.bLookOn || !c.pTable) return Reply(RC_NO_PERMISSION);
     c.pTable->LookOnRequest(c.session.nUserId, body);
@@ -643,8 +647,7 @@ ServerReply GameServer::OnLookOnRequest(RequestContext& c)
 ServerReply GameServer::OnLookOnAnswer(RequestContext& c)
 {
     AnswerBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
     c.pTable->LookOnAnswer(c.session.nUserId, body.nValueA, body.nValueB == 1);
@@ -682,8 +685,7 @@ ServerReply GameServer::OnEndTurn(RequestContext& c)
 ServerReply GameServer::OnGiveCards(RequestContext& c)
 {
     PlayCardsBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nCount < 1 || body.nCount > WIRE_CARDS) return Reply(RC_INVALID_PARAM);
     return Reply(c.pTable->Give(c.session.nUserId, body.nCards, body.nCount));
@@ -692,8 +694,7 @@ ServerReply GameServer::OnGiveCards(RequestContext& c)
 ServerReply GameServer::OnGiveUp(RequestContext& c)
 {
     GiveUpBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     return Reply(c.pTable->GiveUp(c.session.nUserId));
 }
@@ -701,8 +702,7 @@ ServerReply GameServer::OnGiveUp(RequestContext& c)
 ServerReply GameServer::OnSwapBottom(RequestContext& c)
 {
     SwapBottomBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nCard < 0 || body.nCard >= WIRE_CARDS) return Reply(RC_INVALID_PARAM);
     return Reply(c.pTable->SwapBottom(c.session.nUserId, body.nCard));
@@ -711,8 +711,7 @@ ServerReply GameServer::OnSwapBottom(RequestContext& c)
 ServerReply GameServer::OnPassCards(RequestContext& c)
 {
     PassCardsBody body;
-    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
-    DWORD dwCode = CheckPlayer(c, body.id);
+    DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     return Reply(c.pTable->PassCards(c.session.nUserId));
 }

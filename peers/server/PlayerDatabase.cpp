@@ -229,43 +229,43 @@ bool PlayerDatabase::WriteAccount(const PlayerAccount& a, bool bInsert, std::str
     return true;
 }
 
+// Under m_lock: the work in one transaction, rolled back whole when any step fails.
+bool PlayerDatabase::InTransaction(std::string& strError, const std::function<bool()>& work)
+{
+    if (!m_pDb) return Fail(strError);
+    if (!Exec("BEGIN IMMEDIATE", strError)) return false;
+    if (work() && Exec("COMMIT", strError)) return true;
+    if (strError.empty()) Fail(strError);
+    std::string strIgnored;
+    Exec("ROLLBACK", strIgnored);
+    return false;
+}
+
 bool PlayerDatabase::CreatePlayer(const PlayerAccount& account, std::string& strError)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pDb) return Fail(strError);
-    if (!Exec("BEGIN IMMEDIATE", strError)) return false;
-    bool bOk = WriteAccount(account, true, strError);
-    if (bOk) {
+    strError.clear();
+    return InTransaction(strError, [&] {
+        if (!WriteAccount(account, true, strError)) return false;
         Statement s(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, 'start', ?)");
-        bOk = s.Ok();
-        if (bOk) {
-            s.Int(1, account.nUserId);
-            s.Int(2, account.nSilver);
-            s.Int(3, static_cast<int64_t>(std::time(nullptr)));
-            bOk = s.Step() == SQLITE_DONE;
-        }
-        if (!bOk) Fail(strError);
-    }
-    std::string strIgnored;
-    if (!bOk) {
-        Exec("ROLLBACK", strIgnored);
-        return false;
-    }
-    return Exec("COMMIT", strError);
+        if (!s.Ok()) return false;
+        s.Int(1, account.nUserId);
+        s.Int(2, account.nSilver);
+        s.Int(3, static_cast<int64_t>(std::time(nullptr)));
+        return s.Step() == SQLITE_DONE;
+    });
 }
 
 bool PlayerDatabase::SaveGame(const GameSettlement& game, std::string& strError)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pDb) return Fail(strError);
-    if (!Exec("BEGIN IMMEDIATE", strError)) return false;
-    bool bOk = true;
-    {
-        Statement s(m_statements, m_pDb,
-                    "INSERT INTO games (game_id, room_id, table_no, round, base_silver, base_score, end_kind, "
-                    "ended_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        bOk = s.Ok();
-        if (bOk) {
+    strError.clear();
+    return InTransaction(strError, [&] {
+        {
+            Statement s(m_statements, m_pDb,
+                        "INSERT INTO games (game_id, room_id, table_no, round, base_silver, base_score, end_kind, "
+                        "ended_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            if (!s.Ok()) return false;
             s.Text(1, game.strGameId.c_str());
             s.Int(2, game.nRoomId);
             s.Int(3, game.nTableNo);
@@ -274,72 +274,52 @@ bool PlayerDatabase::SaveGame(const GameSettlement& game, std::string& strError)
             s.Int(6, game.nBaseScore);
             s.Int(7, game.nEndKind);
             s.Int(8, game.nEndedAt);
-            bOk = s.Step() == SQLITE_DONE;
+            if (s.Step() != SQLITE_DONE) return false;
         }
-        if (!bOk) Fail(strError);
-    }
-    for (const SettledChair& c : game.chairs) {
-        if (!bOk) break;
-        Statement s(m_statements, m_pDb,
-                    "INSERT INTO game_players (game_id, chair, user_id, place, silver_before, silver_change, "
-                    "fee, score_before, score_change) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        bOk = s.Ok();
-        if (bOk) {
-            s.Text(1, game.strGameId.c_str());
-            s.Int(2, c.nChair);
-            s.Int(3, c.after.nUserId);
-            s.Int(4, c.nPlace);
-            s.Int(5, c.nSilverBefore);
-            s.Int(6, c.nSilverChange);
-            s.Int(7, c.nFee);
-            s.Int(8, c.nScoreBefore);
-            s.Int(9, c.nScoreChange);
-            bOk = s.Step() == SQLITE_DONE;
+        for (const SettledChair& c : game.chairs) {
+            {
+                Statement s(m_statements, m_pDb,
+                            "INSERT INTO game_players (game_id, chair, user_id, place, silver_before, silver_change, "
+                            "fee, score_before, score_change) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                if (!s.Ok()) return false;
+                s.Text(1, game.strGameId.c_str());
+                s.Int(2, c.nChair);
+                s.Int(3, c.after.nUserId);
+                s.Int(4, c.nPlace);
+                s.Int(5, c.nSilverBefore);
+                s.Int(6, c.nSilverChange);
+                s.Int(7, c.nFee);
+                s.Int(8, c.nScoreBefore);
+                s.Int(9, c.nScoreChange);
+                if (s.Step() != SQLITE_DONE) return false;
+            }
+            if (!WriteAccount(c.after, false, strError)) return false;
         }
-        if (!bOk) {
-            Fail(strError);
-            break;
-        }
-        bOk = WriteAccount(c.after, false, strError);
-    }
-    std::string strIgnored;
-    if (!bOk) {
-        Exec("ROLLBACK", strIgnored);
-        return false;
-    }
-    return Exec("COMMIT", strError);
+        return true;
+    });
 }
 
 bool PlayerDatabase::GrantSilver(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pDb) return Fail(strError);
-    if (!Exec("BEGIN IMMEDIATE", strError)) return false;
-    bool bOk;
-    {
+    strError.clear();
+    return InTransaction(strError, [&] {
         Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
         Statement add(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
-        bOk = up.Ok() && add.Ok();
-        if (bOk) {
-            up.Int(1, nAmount);
-            up.Int(2, nUserId);
-            bOk = up.Step() == SQLITE_DONE && sqlite3_changes(m_pDb) == 1;
+        if (!up.Ok() || !add.Ok()) return false;
+        up.Int(1, nAmount);
+        up.Int(2, nUserId);
+        if (up.Step() != SQLITE_DONE) return false;
+        if (sqlite3_changes(m_pDb) != 1) {
+            strError = "no record of player " + std::to_string(nUserId);
+            return false;
         }
-        if (bOk) {
-            add.Int(1, nUserId);
-            add.Int(2, nAmount);
-            add.Text(3, pszReason ? pszReason : "");
-            add.Int(4, static_cast<int64_t>(std::time(nullptr)));
-            bOk = add.Step() == SQLITE_DONE;
-        }
-        if (!bOk) Fail(strError);
-    }
-    std::string strIgnored;
-    if (!bOk) {
-        Exec("ROLLBACK", strIgnored);
-        return false;
-    }
-    return Exec("COMMIT", strError);
+        add.Int(1, nUserId);
+        add.Int(2, nAmount);
+        add.Text(3, pszReason ? pszReason : "");
+        add.Int(4, static_cast<int64_t>(std::time(nullptr)));
+        return add.Step() == SQLITE_DONE;
+    });
 }
 
 bool PlayerDatabase::SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt,

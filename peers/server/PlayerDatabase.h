@@ -5,6 +5,7 @@
 // a player's silver is always its grants plus its game changes. Safe from any thread (one connection, locked).
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,7 @@ private:
     bool Exec(const char* pszSql, std::string& strError);
     bool Fail(std::string& strError);
     bool WriteAccount(const PlayerAccount& account, bool bInsert, std::string& strError);
+    bool InTransaction(std::string& strError, const std::function<bool()>& work);
 
     std::mutex m_lock;
     sqlite3* m_pDb = nullptr;

@@ -35,6 +35,20 @@ void CopyRefill(int32_t (*pOut)[WIRE_REFILL_ROW], const int32_t (*pIn)[FLOW_HAND
     }
 }
 
+// The fields every round-changing body carries under the same names.
+template <class T> void FillRound(T& b, const FlowEvent& ev, uint32_t dwSeeMask)
+{
+    b.nNextChair = ev.nNext;
+    b.nTurnSeconds = ev.nTurnSeconds;
+    std::copy(ev.nPlaces, ev.nPlaces + WIRE_CHAIRS, b.nPlaces);
+    b.nRefillSprite = ev.nRefillSprite;
+    b.nRefillChair = ev.nRefillChair;
+    b.nAttacker = ev.nAttacker;
+    b.nDefender = ev.nDefender;
+    b.nHelper = ev.nHelper;
+    CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
+}
+
 } // namespace
 
 ServerTable::ServerTable(const RoomDefinition& room, const LevelNameMap& levels, int nTableNo,
@@ -927,87 +941,53 @@ std::vector<BYTE> ServerTable::BuildEventBody(const FlowEvent& ev, uint32_t dwSe
     IdentityBlock id = {};
     if (ev.nActor >= 0 && ev.nActor < VESK_CHAIRS)
         id = {m_seats[ev.nActor].account.nUserId, m_room.nRoomId, m_nTableNo, ev.nActor};
-    int32_t nPlaces[WIRE_CHAIRS];
-    std::copy(ev.nPlaces, ev.nPlaces + WIRE_CHAIRS, nPlaces);
 
     switch (ev.kind) {
     case FlowEventKind::CardToTable: {
         NotifyCardToTable b = {};
+        FillRound(b, ev, dwSeeMask);
         b.nActor = ev.nActor;
         b.nCard = ev.nCard;
-        b.nNextChair = ev.nNext;
         b.bRoundOver = ev.bRoundOver;
         b.nActorPlace = ev.nActorPlace;
-        std::copy(nPlaces, nPlaces + WIRE_CHAIRS, b.nPlaces);
-        b.nTurnSeconds = ev.nTurnSeconds;
         b.bAttackerTurn = ev.bAttackerTurn;
-        b.nRefillSprite = ev.nRefillSprite;
-        b.nRefillChair = ev.nRefillChair;
-        b.nAttacker = ev.nAttacker;
-        b.nDefender = ev.nDefender;
-        b.nHelper = ev.nHelper;
         b.bTakeOrPass = ev.bTakeOrPass;
         FillMinus(b.nHandFix, WIRE_HAND_FIX);
         std::copy(ev.nTableList, ev.nTableList + WIRE_CARDS, b.nTableList);
-        CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
         return Bytes(b);
     }
     case FlowEventKind::TurnState: {
         NotifyTurnState b = {};
+        FillRound(b, ev, dwSeeMask);
         b.nActor = ev.nActor;
-        b.nNextChair = ev.nNext;
         b.bRoundOver = ev.bRoundOver;
-        b.nTurnSeconds = ev.nTurnSeconds;
         b.bTake = ev.bTake;
-        b.nRefillSprite = ev.nRefillSprite;
-        b.nRefillChair = ev.nRefillChair;
-        b.nAttacker = ev.nAttacker;
-        b.nDefender = ev.nDefender;
-        b.nHelper = ev.nHelper;
         FillMinus(b.nHandFix, WIRE_HAND_FIX);
-        std::copy(nPlaces, nPlaces + WIRE_CHAIRS, b.nPlaces);
         b.bGive = ev.bGive;
         b.bPass = ev.bPass;
         std::copy(ev.nTaken, ev.nTaken + WIRE_CARDS, b.nTaken);
-        CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
         return Bytes(b);
     }
     case FlowEventKind::CardsGiven: {
         PlayCardsBody b = {};
+        FillRound(b, ev, dwSeeMask);
         b.id = id;
-        b.nTurnSeconds = ev.nTurnSeconds;
-        b.nNextChair = ev.nNext;
         b.nActorPlace = ev.nActorPlace;
-        std::copy(nPlaces, nPlaces + WIRE_CHAIRS, b.nPlaces);
-        b.nRefillSprite = ev.nRefillSprite;
-        b.nRefillChair = ev.nRefillChair;
-        b.nAttacker = ev.nAttacker;
-        b.nDefender = ev.nDefender;
-        b.nHelper = ev.nHelper;
         b.nCollector = ev.nCollector;
         b.bRoundOver = ev.bRoundOver;
         std::copy(ev.nTaken, ev.nTaken + WIRE_CARDS, b.nTaken);
-        CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
         b.nCount = ev.nGivenCount;
         std::copy(ev.nGiven, ev.nGiven + WIRE_CARDS, b.nCards);
         return Bytes(b);
     }
     case FlowEventKind::GaveUp: {
         GiveUpBody b = {};
+        FillRound(b, ev, dwSeeMask);
         b.id = id;
-        b.nTurnSeconds = ev.nTurnSeconds;
-        b.nNextChair = ev.nNext;
-        std::copy(nPlaces, nPlaces + WIRE_CHAIRS, b.nPlaces);
-        b.nRefillSprite = ev.nRefillSprite;
-        b.nRefillChair = ev.nRefillChair;
-        b.nAttacker = ev.nAttacker;
-        b.nDefender = ev.nDefender;
-        b.nHelper = ev.nHelper;
         FillMinus(b.nHandFix, WIRE_HAND_FIX);
         b.nCollector = ev.nCollector;
         b.bRoundOver = ev.bRoundOver;
         std::copy(ev.nTaken, ev.nTaken + WIRE_CARDS, b.nTaken);
-        CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
         return Bytes(b);
     }
     case FlowEventKind::BottomSwapped: {
@@ -1021,17 +1001,9 @@ std::vector<BYTE> ServerTable::BuildEventBody(const FlowEvent& ev, uint32_t dwSe
     }
     case FlowEventKind::CardsPassed: {
         PassCardsBody b = {};
+        FillRound(b, ev, dwSeeMask);
         b.id = id;
-        b.nTurnSeconds = ev.nTurnSeconds;
-        b.nNextChair = ev.nNext;
-        std::copy(nPlaces, nPlaces + WIRE_CHAIRS, b.nPlaces);
-        b.nRefillSprite = ev.nRefillSprite;
-        b.nRefillChair = ev.nRefillChair;
-        b.nAttacker = ev.nAttacker;
-        b.nDefender = ev.nDefender;
-        b.nHelper = ev.nHelper;
         FillMinus(b.nHandFix, WIRE_HAND_FIX);
-        CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
         return Bytes(b);
     }
     }

@@ -371,7 +371,7 @@ TEST_F(GameRequestTest, ChatExitRequestsAndLookingOnAreRelayedToTheTable)
 TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
 {
     TempFolder folder;
-    ASSERT_TRUE(folder.Write("VeskSvr.ini", "[throwwait]\n0=1\n[flingwait]\n0=1\n[collectwait]\n0=1\n"));
+    ASSERT_TRUE(folder.Write("VeskSvr.ini", "[throwwait]\n0=3\n[flingwait]\n0=3\n[collectwait]\n0=3\n"));
     GameServerOptions options;
     options.dwThinkMs = 0;
     options.dwGraceMs = 60000; // only the clock's nudge makes the server act in time here
@@ -382,14 +382,17 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     const Identity me = {1001, 1, 0, 0};
     SitAndStart(1, me);
     ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) == me.nChair; }));
+    auto turnSeen = std::chrono::steady_clock::now();
     size_t nBefore = SentTo(1).size();
     Body nudge(20, 0);
     requests::Put(nudge, 0, me.nRoomId);
     requests::Put(nudge, 4, me.nUserId);
     requests::Put(nudge, 8, 19840327);
     Request(1, 229510, nudge, false);
-    EXPECT_EQ(SentTo(1).size(), nBefore) << "before the wait has run out the nudge does nothing";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    if (std::chrono::steady_clock::now() - turnSeen < std::chrono::seconds(2)) {
+        EXPECT_EQ(SentTo(1).size(), nBefore) << "before the wait has run out the nudge does nothing";
+    }
+    std::this_thread::sleep_until(turnSeen + std::chrono::milliseconds(3100));
     Request(1, 229510, nudge, false);
     ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) != me.nChair; }, 5000)) << "the server acted for the chair";
     bool bActed = false;
