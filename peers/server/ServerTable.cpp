@@ -299,17 +299,13 @@ void ServerTable::FreeSeat(int nChair)
     Seat& s = m_seats[nChair];
     if (s.kind == SeatKind::Empty) return;
     int32_t nUserId = s.account.nUserId;
+    // Told while its lookers are still here: they learn that their watching is over.
+    SendPlayerLeft(nChair, nUserId);
     m_pRules->RemovePlayer(nUserId);
     s = Seat();
-    // Lookers of that chair watch nobody now.
-    for (size_t i = 0; i < m_lookers.size();) {
-        if (m_lookers[i].nChair == nChair) {
-            m_lookers.erase(m_lookers.begin() + static_cast<long>(i));
-        } else {
-            ++i;
-        }
-    }
-    SendPlayerLeft(nChair, nUserId);
+    m_lookers.erase(std::remove_if(m_lookers.begin(), m_lookers.end(),
+                                   [nChair](const Looker& l) { return l.nChair == nChair; }),
+                    m_lookers.end());
 }
 
 void ServerTable::FillEmptyChairsWithBots()
