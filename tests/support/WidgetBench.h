@@ -24,6 +24,7 @@
 #include "engine/widgets/ScrollState.h"
 #include "tests/support/EngineBench.h"
 #include "tests/support/HeadlessPaint.h"
+#include "tests/support/ImageResources.h"
 #include "tests/support/ScriptedDesktop.h"
 
 namespace widgetbench {
@@ -88,23 +89,7 @@ public:
 inline void AddImageFrames(ResourceModule* resources, const char* name, uint16_t w, uint16_t h, uint16_t frames,
                            const std::vector<uint32_t>& argb)
 {
-    ImageRecord record{};
-    record.width = w;
-    record.height = h;
-    record.frameCount = frames;
-    record.framesPerRow = 1;
-    std::vector<uint32_t> pixels(argb);
-    pixels.resize(static_cast<size_t>(w) * h * frames, 0);
-    record.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    record.pixelBytes = static_cast<uint32_t>(pixels.size() * 4);
-    record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
-    record.flags = IMAGE_FLAG_ALPHA;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> file(EncodePpsImage(&record, nullptr, PPS_METHOD_RAW, &size));
-    if (!file) return;
-    uint8_t* block = AllocResourceData(size);
-    std::memcpy(block, file.get(), size);
-    resources->AddBuffer(nullptr, (std::string(name) + ".pps").c_str(), block, size);
+    testimages::RegisterImageFrames(resources, name, w, h, frames, argb);
 }
 
 // Frames of one opaque colour each (0x00RRGGBB).
