@@ -49,8 +49,7 @@ public:
     // The engine's boards on top of the scene (see EngineBoardService; nothing happens until the widgets have
     // installed them). A message board answers the OK record, or the Cancel record on Cancel and when its
     // countdown of seconds (none for 0 or less) runs out, posted, once.
-    virtual void ShowMessageBoard(const char* text, const EventRecord* ok, const EventRecord* cancel,
-                                  int32_t seconds);
+    virtual void ShowMessageBoard(const char* text, const EventRecord* ok, const EventRecord* cancel, int32_t seconds);
     virtual void ShowSystemDetails();
     virtual void ShowSystemNote(BOOL show);
     // A null text shows the board again as it was; seconds > 0 hides it after that long.

@@ -25,8 +25,8 @@ void CButtonObject::Create(const ImageRefState* image, const EventRecord* click,
     m_pPicture->AddFlags(bodyFlags);
     SetBody(m_pPicture, LINK_BODY);
     const uint32_t id = GetId();
-    for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
-                          LUMADEX_EVENT_LCLICK})
+    for (uint32_t code :
+         {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN, LUMADEX_EVENT_LCLICK})
         m_pPicture->Bind(code, id, code, 0, 0);
     if (flags & BUTTON_FLAG_ENTER_KEY) {
         // The button itself, not its picture, is the focus a press gives; keys reach it there.

@@ -27,8 +27,7 @@ public:
     uint32_t OnEvent(const EventRecord* record) override;
 
     // A null record leaves its item out; seconds <= 0 shows no countdown and never answers by itself.
-    virtual CCanvasObject* Create(int width, int height, const EventRecord* ok, const EventRecord* cancel,
-                                  int seconds);
+    virtual CCanvasObject* Create(int width, int height, const EventRecord* ok, const EventRecord* cancel, int seconds);
     virtual CCanvasObject* GetCanvas() { return m_pCanvas; }
     virtual CTextItem* GetOkItem() { return m_pOkItem; }
     virtual CTextItem* GetCancelItem() { return m_pCancelItem; }

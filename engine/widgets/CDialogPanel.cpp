@@ -4,8 +4,14 @@
 
 namespace {
 
-int32_t Width(const RECT& r) { return r.right - r.left; }
-int32_t Height(const RECT& r) { return r.bottom - r.top; }
+int32_t Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+int32_t Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
 
 } // namespace
 
@@ -18,8 +24,7 @@ void CDialogPanel::Create(const ImageRefState* frame, const ImageRefState* clien
     Build(frame, clientWidth, clientHeight);
 }
 
-void CDialogPanel::CreateWithColor(const ImageRefState* frame, COLORREF clientColour, int clientWidth,
-                                   int clientHeight)
+void CDialogPanel::CreateWithColor(const ImageRefState* frame, COLORREF clientColour, int clientWidth, int clientHeight)
 {
     m_crClient = clientColour;
     Build(frame, clientWidth, clientHeight);
@@ -50,7 +55,8 @@ void CDialogPanel::SetCaption(const char* text)
 void CDialogPanel::LoadFrame(const ImageRefState* frame)
 {
     m_frameImage = frame ? *frame : ImageRefState{};
-    for (RECT& r : m_rcSource) r = RECT{0, 0, 0, 0};
+    for (RECT& r : m_rcSource)
+        r = RECT{0, 0, 0, 0};
     if (m_frameImage.record) {
         CImageRef ref;
         ref.Assign(m_frameImage);
@@ -59,18 +65,25 @@ void CDialogPanel::LoadFrame(const ImageRefState* frame)
         const int32_t w = m_frameImage.width, h = m_frameImage.height;
         const int32_t mx = sx + w / 2;
         int32_t y0 = sy;
-        while (y0 < sy + h && clear(mx, y0)) ++y0;
+        while (y0 < sy + h && clear(mx, y0))
+            ++y0;
         int32_t yEnd = sy + h;
-        while (y0 < yEnd - 1 && clear(mx, yEnd - 1)) --yEnd;
+        while (y0 < yEnd - 1 && clear(mx, yEnd - 1))
+            --yEnd;
         int32_t holeTop = y0;
-        while (holeTop < yEnd && !clear(mx, holeTop)) ++holeTop;
+        while (holeTop < yEnd && !clear(mx, holeTop))
+            ++holeTop;
         if (holeTop >= yEnd) holeTop = sy + h / 2;
         const RECT outer{sx, sy, sx + w, sy + h};
         RECT hole{mx, holeTop, mx, holeTop};
-        while (hole.left - 1 >= outer.left && clear(hole.left - 1, holeTop)) --hole.left;
-        while (hole.right < outer.right && clear(hole.right, holeTop)) ++hole.right;
-        while (hole.top - 1 >= outer.top && clear(mx, hole.top - 1)) --hole.top;
-        while (hole.bottom < outer.bottom && clear(mx, hole.bottom)) ++hole.bottom;
+        while (hole.left - 1 >= outer.left && clear(hole.left - 1, holeTop))
+            --hole.left;
+        while (hole.right < outer.right && clear(hole.right, holeTop))
+            ++hole.right;
+        while (hole.top - 1 >= outer.top && clear(mx, hole.top - 1))
+            --hole.top;
+        while (hole.bottom < outer.bottom && clear(mx, hole.bottom))
+            ++hole.bottom;
         const int32_t L = outer.left, T = outer.top, R = outer.right, B = outer.bottom;
         const int32_t l = hole.left, t = hole.top, r = hole.right, b = hole.bottom;
         m_rcSource[DIALOG_PART_WHOLE] = outer;
@@ -87,9 +100,9 @@ void CDialogPanel::LoadFrame(const ImageRefState* frame)
     if (m_pFrameCanvas) {
         // A new frame keeps the panel's outer size.
         const RECT& tl = m_rcSource[DIALOG_PART_TOP_LEFT];
-        SetClientSize(static_cast<int>(m_pFrameCanvas->GetWidth() - Width(tl) - Width(m_rcSource[DIALOG_PART_TOP_RIGHT])),
-                      static_cast<int>(m_pFrameCanvas->GetHeight() - Height(tl) -
-                                       Height(m_rcSource[DIALOG_PART_BOTTOM_LEFT])));
+        SetClientSize(
+            static_cast<int>(m_pFrameCanvas->GetWidth() - Width(tl) - Width(m_rcSource[DIALOG_PART_TOP_RIGHT])),
+            static_cast<int>(m_pFrameCanvas->GetHeight() - Height(tl) - Height(m_rcSource[DIALOG_PART_BOTTOM_LEFT])));
     }
 }
 
@@ -156,8 +169,7 @@ void CDialogPanel::DrawFrame()
     }
     if (Width(client) > 0 && Height(client) > 0) {
         if (m_clientImage.record) {
-            m_pFrameCanvas->DrawImage(&m_clientImage, client.left, client.top, Width(client), Height(client), 0.0,
-                                      1.0);
+            m_pFrameCanvas->DrawImage(&m_clientImage, client.left, client.top, Width(client), Height(client), 0.0, 1.0);
         } else {
             const COLORREF saved = m_pFrameCanvas->GetColor();
             m_pFrameCanvas->SetColor(m_crClient, 1.0);

@@ -47,8 +47,7 @@ public:
     virtual void Create(const ImageRefState* frame, const ImageRefState* clientImage, int clientWidth,
                         int clientHeight);
     // A frame with a plain client area (0xFF00FF: transparent).
-    virtual void CreateWithColor(const ImageRefState* frame, COLORREF clientColour, int clientWidth,
-                                 int clientHeight);
+    virtual void CreateWithColor(const ImageRefState* frame, COLORREF clientColour, int clientWidth, int clientHeight);
     virtual void SetCaption(const char* text);
     // Cuts the frame; a later frame keeps the panel's outer size. A frame without an image cuts to nothing.
     virtual void LoadFrame(const ImageRefState* frame);

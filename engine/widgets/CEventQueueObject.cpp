@@ -4,8 +4,10 @@
 
 CEventQueueObject::~CEventQueueObject()
 {
-    for (const EventRecord& record : m_queue) FreePayload(record);
-    for (const EventRecord& record : m_posted) FreePayload(record);
+    for (const EventRecord& record : m_queue)
+        FreePayload(record);
+    for (const EventRecord& record : m_posted)
+        FreePayload(record);
 }
 
 void CEventQueueObject::FreePayload(const EventRecord& record)

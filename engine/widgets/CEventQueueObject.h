@@ -37,7 +37,7 @@ private:
     void Post(const EventRecord& record);
     static void FreePayload(const EventRecord& record);
 
-    std::deque<EventRecord> m_queue;   // waiting, oldest first
-    std::deque<EventRecord> m_posted;  // posted, not yet delivered, in posting order
+    std::deque<EventRecord> m_queue;  // waiting, oldest first
+    std::deque<EventRecord> m_posted; // posted, not yet delivered, in posting order
     uint32_t m_nBusy = 0;
 };

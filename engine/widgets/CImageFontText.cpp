@@ -129,8 +129,7 @@ void CImageFontText::DrawString(CCanvasObject* target, double x, double y, const
         } else {
             const int32_t w = wide ? m_nCellWidth : m_nCellWidth / 2;
             if (glyph && w > 0 && m_nCellHeight > 0)
-                target->DrawImage(glyph, static_cast<int32_t>(x), static_cast<int32_t>(y), w, m_nCellHeight, 0.0,
-                                  1.0);
+                target->DrawImage(glyph, static_cast<int32_t>(x), static_cast<int32_t>(y), w, m_nCellHeight, 0.0, 1.0);
             x += wide ? m_nCellWidth + m_nSpacing : half;
         }
     }

@@ -14,11 +14,11 @@ class CCanvasObject;
 // Character code -> glyph: a single byte, or lead byte x 256 + trail byte of a two-byte GBK character.
 using GlyphMap = std::map<uint32_t, ImageRefState>;
 
-constexpr uint32_t IMAGE_FONT_ALIGN_LEFT = 0x1;      // the object's x is the text's left edge
-constexpr uint32_t IMAGE_FONT_QUARTER_OFFSET = 0x2;  // DrawString moves left by a quarter of its estimate
-constexpr uint32_t IMAGE_FONT_ALIGN_RIGHT = 0x4;     // the object's x is the text's right edge (when 1 is clear)
-constexpr uint32_t IMAGE_FONT_SUFFIX = 0x8;          // a number display shows its suffix
-constexpr uint32_t IMAGE_FONT_PROPORTIONAL = 0x10;   // glyphs take their own width, centred in the cell's height
+constexpr uint32_t IMAGE_FONT_ALIGN_LEFT = 0x1;     // the object's x is the text's left edge
+constexpr uint32_t IMAGE_FONT_QUARTER_OFFSET = 0x2; // DrawString moves left by a quarter of its estimate
+constexpr uint32_t IMAGE_FONT_ALIGN_RIGHT = 0x4;    // the object's x is the text's right edge (when 1 is clear)
+constexpr uint32_t IMAGE_FONT_SUFFIX = 0x8;         // a number display shows its suffix
+constexpr uint32_t IMAGE_FONT_PROPORTIONAL = 0x10;  // glyphs take their own width, centred in the cell's height
 
 class CImageFontText : public CPanelObject {
 public:

@@ -39,7 +39,8 @@ CMenuItem* CItemList::AddItem(const char* caption, const EventRecord* click, COL
         m_pFirst = item;
     } else {
         CMenuItem* last = m_pFirst;
-        while (last->GetNext()) last = last->GetNext();
+        while (last->GetNext())
+            last = last->GetNext();
         last->SetNext(item);
     }
     Layout();
@@ -71,7 +72,8 @@ void CItemList::EnableItemsFor(uint32_t receiver, uint32_t code, int on)
 int CItemList::GetItemCount()
 {
     int n = 0;
-    for (CMenuItem* item = m_pFirst; item; item = item->GetNext()) ++n;
+    for (CMenuItem* item = m_pFirst; item; item = item->GetNext())
+        ++n;
     return n;
 }
 
@@ -104,7 +106,8 @@ CMenuItem* CItemList::ItemAt(int index)
 {
     if (index < 0) return nullptr;
     CMenuItem* item = m_pFirst;
-    for (; item && index > 0; --index) item = item->GetNext();
+    for (; item && index > 0; --index)
+        item = item->GetNext();
     return item;
 }
 

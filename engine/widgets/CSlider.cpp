@@ -147,8 +147,8 @@ void CSlider::SetText(const char* text, COLORREF colour, int fontHeight)
     if (fontHeight) layer->SetFont(fontHeight, 400, "宋体");
     layer->SetColor(colour, 1.0);
     layer->Clear();
-    layer->DrawTextCentred(static_cast<int32_t>(layer->GetWidth() * 0.5), static_cast<int32_t>(layer->GetHeight() * 0.5),
-                           text);
+    layer->DrawTextCentred(static_cast<int32_t>(layer->GetWidth() * 0.5),
+                           static_cast<int32_t>(layer->GetHeight() * 0.5), text);
     layer->SetFont(style.size, 400, "宋体");
     layer->Changed();
 }
@@ -213,7 +213,8 @@ uint32_t CSlider::OnEvent(const EventRecord* record)
     }
     case SLIDER_ID_THUMB_RELEASE: {
         m_nDragging = 0;
-        const EventRecord released = MakeEventRecord(m_nOwner, LUMADEX_EVENT_SLIDER_RELEASE, ToEventParam(&m_dValue), 0);
+        const EventRecord released =
+            MakeEventRecord(m_nOwner, LUMADEX_EVENT_SLIDER_RELEASE, ToEventParam(&m_dValue), 0);
         DispatchEvent(&released);
         return 1;
     }
@@ -222,7 +223,8 @@ uint32_t CSlider::OnEvent(const EventRecord* record)
         double offset = 0;
         m_dValue = ValueAt(input->x, &offset);
         Redraw();
-        const EventRecord released = MakeEventRecord(m_nOwner, LUMADEX_EVENT_SLIDER_RELEASE, ToEventParam(&m_dValue), 0);
+        const EventRecord released =
+            MakeEventRecord(m_nOwner, LUMADEX_EVENT_SLIDER_RELEASE, ToEventParam(&m_dValue), 0);
         DispatchEvent(&released);
         return 1;
     }

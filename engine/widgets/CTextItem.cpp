@@ -22,8 +22,8 @@ CCanvasObject* CTextItem::Create(const char* caption, int width, int height, int
     m_pCanvas->Changed();
     SetBody(m_pCanvas, LINK_BODY);
     const uint32_t id = GetId();
-    for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
-                          LUMADEX_EVENT_LCLICK})
+    for (uint32_t code :
+         {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN, LUMADEX_EVENT_LCLICK})
         m_pCanvas->Bind(code, id, code, 0, 0);
     if (click) m_click = *click;
     SetState(TEXT_ITEM_STATE_NORMAL);

@@ -28,8 +28,7 @@ int CTooltip::Layout(const char* text, int maxWidth)
     if (!canvas || !text) return 0;
     TextStyle style;
     canvas->GetTextStyle(&style);
-    const uint32_t estimate =
-        static_cast<uint32_t>(style.size) * static_cast<uint32_t>(std::strlen(text)) / 2;
+    const uint32_t estimate = static_cast<uint32_t>(style.size) * static_cast<uint32_t>(std::strlen(text)) / 2;
     const int w = estimate < static_cast<uint32_t>(maxWidth) ? static_cast<int>(estimate) : maxWidth;
     const int h = canvas->MeasureText(text, w);
     canvas->ResizeSurface(w + 2 * TOOLTIP_MARGIN, h + 2 * TOOLTIP_MARGIN);

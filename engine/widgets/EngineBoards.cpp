@@ -114,7 +114,8 @@ void EngineBoards::ShowMessageBoard(CServiceObject* caller, const char* text, co
     const std::vector<std::string> lines = SplitLines(text);
     auto heightAt = [&](int32_t width) {
         int32_t height = MESSAGE_BASE_HEIGHT;
-        for (const std::string& line : lines) height += LineHeight(canvas, line, width);
+        for (const std::string& line : lines)
+            height += LineHeight(canvas, line, width);
         return height;
     };
     int32_t W = MESSAGE_MIN_WIDTH;

@@ -26,9 +26,18 @@ inline uint32_t Rgb(int r, int g, int b)
     auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
     return (c(r) << 16) | (c(g) << 8) | c(b);
 }
-inline int R(uint32_t c) { return (c >> 16) & 0xFF; }
-inline int G(uint32_t c) { return (c >> 8) & 0xFF; }
-inline int B(uint32_t c) { return c & 0xFF; }
+inline int R(uint32_t c)
+{
+    return (c >> 16) & 0xFF;
+}
+inline int G(uint32_t c)
+{
+    return (c >> 8) & 0xFF;
+}
+inline int B(uint32_t c)
+{
+    return c & 0xFF;
+}
 
 inline uint32_t Mix(uint32_t a, uint32_t b, double t)
 {
@@ -118,8 +127,7 @@ inline Pixmap ButtonFrames(int w, int h, const ButtonColours (&states)[4])
         FillRoundRect(p, f, 0, 1, w, h, radius, Gradient(0x000000, 0x000000), 0.35); // drop shadow
         FillRoundRect(p, f, 0, 0, w, h - 1, radius, Gradient(c.border, c.border));
         FillRoundRect(p, f, 1.2, 1.2, w - 1.2, h - 2.2, radius - 1, Gradient(c.top, c.bottom));
-        if (f != 2)
-            FillRoundRect(p, f, 3, 2.5, w - 3, h / 2.0, radius - 2, Gradient(0xFFFFFF, 0xFFFFFF), 0.28);
+        if (f != 2) FillRoundRect(p, f, 3, 2.5, w - 3, h / 2.0, radius - 2, Gradient(0xFFFFFF, 0xFFFFFF), 0.28);
     }
     return p;
 }
@@ -174,7 +182,8 @@ inline Pixmap DialogFrame(int w, int h, int side, int titleHeight)
     FillRoundRect(p, 0, 6, 6, w - 6, titleHeight - 3, 5, Gradient(0xFBE9B8, 0xE2BC6A));
     FillRoundRect(p, 0, side - 2, titleHeight - 2, w - side + 2, h - side + 2, 2, Gradient(0xD8B868, 0xD8B868));
     for (int y = titleHeight; y < h - side; ++y)
-        for (int x = side; x < w - side; ++x) p.At(0, x, y) = 0;
+        for (int x = side; x < w - side; ++x)
+            p.At(0, x, y) = 0;
     return p;
 }
 
@@ -184,7 +193,8 @@ inline Pixmap Knob(int size)
     Pixmap p(size, size, 1);
     FillRoundRect(p, 0, 0, 0, size, size, size / 2.0, Gradient(0x8A5A1E, 0x5A3208));
     FillRoundRect(p, 0, 1.5, 1.5, size - 1.5, size - 1.5, size / 2.0 - 1.5, Gradient(0xFFF0C0, 0xD8A040));
-    FillRoundRect(p, 0, size * 0.3, size * 0.2, size * 0.7, size * 0.45, size * 0.12, Gradient(0xFFFFFF, 0xFFFFFF), 0.6);
+    FillRoundRect(p, 0, size * 0.3, size * 0.2, size * 0.7, size * 0.45, size * 0.12, Gradient(0xFFFFFF, 0xFFFFFF),
+                  0.6);
     return p;
 }
 
@@ -192,7 +202,8 @@ inline Pixmap Knob(int size)
 inline Pixmap ArrowButton(int size, bool up)
 {
     Pixmap p(size, size, 4);
-    const uint32_t faces[4][2] = {{0xE2D2AE, 0xB89C68}, {0xF2E4C4, 0xCCB07C}, {0xA88C58, 0xD8C49A}, {0xCCCCCC, 0x999999}};
+    const uint32_t faces[4][2] = {
+        {0xE2D2AE, 0xB89C68}, {0xF2E4C4, 0xCCB07C}, {0xA88C58, 0xD8C49A}, {0xCCCCCC, 0x999999}};
     for (int f = 0; f < 4; ++f) {
         FillRoundRect(p, f, 0, 0, size, size, 3, Gradient(0x5A4326, 0x5A4326));
         FillRoundRect(p, f, 1, 1, size - 1, size - 1, 2, Gradient(faces[f][0], faces[f][1]));

@@ -34,10 +34,10 @@ struct SentEvent {
     EventRecord record;
     bool hasState;
     InputState state;
-    ScrollState scroll;       // LUMADEX_EVENT_SCROLL_POS
-    double value;             // LUMADEX_EVENT_SLIDER_RELEASE
+    ScrollState scroll;           // LUMADEX_EVENT_SCROLL_POS
+    double value;                 // LUMADEX_EVENT_SLIDER_RELEASE
     std::vector<uint8_t> payload; // param1 of param2 bytes, when the receiver takes payloads
-    uint32_t at;              // engine time of the delivery
+    uint32_t at;                  // engine time of the delivery
 };
 
 // Keeps every event it receives. With m_bTakePayloads it takes param1 as a heap block of param2 bytes (as the
@@ -66,13 +66,15 @@ public:
     int Count(uint32_t code) const
     {
         int n = 0;
-        for (const SentEvent& e : events) n += e.record.code == code;
+        for (const SentEvent& e : events)
+            n += e.record.code == code;
         return n;
     }
     std::vector<uint32_t> Codes() const
     {
         std::vector<uint32_t> out;
-        for (const SentEvent& e : events) out.push_back(e.record.code);
+        for (const SentEvent& e : events)
+            out.push_back(e.record.code);
         return out;
     }
     const SentEvent* Last(uint32_t code) const
@@ -97,7 +99,8 @@ inline void AddSolidFrames(ResourceModule* resources, const char* name, uint16_t
                            const std::vector<uint32_t>& colours)
 {
     std::vector<uint32_t> argb;
-    for (uint32_t c : colours) argb.insert(argb.end(), static_cast<size_t>(w) * h, 0xFF000000u | c);
+    for (uint32_t c : colours)
+        argb.insert(argb.end(), static_cast<size_t>(w) * h, 0xFF000000u | c);
     AddImageFrames(resources, name, w, h, static_cast<uint16_t>(colours.size()), argb);
 }
 

@@ -149,7 +149,8 @@ void WidgetDemoRoot::MakeArt()
     }
     Register(resources, "demo_sb_thumb", thumb, 0, -10);
     Pixmap grip(8, 8);
-    for (int i = 0; i < 3; ++i) Stroke(grip, 0, 1, 1.5 + i * 2.5, 7, 1.5 + i * 2.5, 1.2, 0xF0DCB4);
+    for (int i = 0; i < 3; ++i)
+        Stroke(grip, 0, 1, 1.5 + i * 2.5, 7, 1.5 + i * 2.5, 1.2, 0xF0DCB4);
     Register(resources, "demo_sb_grip", grip);
     Register(resources, "demo_sb_up", ArrowButton(14, true));
     Register(resources, "demo_sb_down", ArrowButton(14, false));
@@ -234,8 +235,8 @@ void WidgetDemoRoot::MakeButtons()
         int x;
         uint32_t code;
     };
-    const Spec specs[] = {{&m_pPlay, "出牌", PLAY_X, DEMO_PLAY}, {&m_pHint, "提示", HINT_X, DEMO_HINT},
-                          {&m_pPass, "不出", PASS_X, 0}};
+    const Spec specs[] = {
+        {&m_pPlay, "出牌", PLAY_X, DEMO_PLAY}, {&m_pHint, "提示", HINT_X, DEMO_HINT}, {&m_pPass, "不出", PASS_X, 0}};
     for (const Spec& s : specs) {
         auto* button = new CButtonObject();
         AddObject(button);
@@ -322,7 +323,8 @@ void WidgetDemoRoot::MakeSettings()
         int state;
         uint32_t on, off;
     };
-    const Spec boxes[] = {{&m_pSound, 18, 1, DEMO_SOUND_ON, DEMO_SOUND_OFF}, {&m_pMusic, 100, 0, DEMO_MUSIC_ON, DEMO_MUSIC_OFF}};
+    const Spec boxes[] = {{&m_pSound, 18, 1, DEMO_SOUND_ON, DEMO_SOUND_OFF},
+                          {&m_pMusic, 100, 0, DEMO_MUSIC_ON, DEMO_MUSIC_OFF}};
     for (const Spec& s : boxes) {
         auto* check = new CCheckBox();
         AddObject(check);

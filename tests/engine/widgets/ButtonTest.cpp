@@ -54,7 +54,8 @@ protected:
         for (const std::string& call : b.Audio().Calls()) {
             unsigned handle = 0, bytes = 0;
             if (std::sscanf(call.c_str(), "create %u (%u bytes)", &handle, &bytes) == 2) sizes[handle] = bytes;
-            if (std::sscanf(call.c_str(), "play %u", &handle) == 1 || std::sscanf(call.c_str(), "restart %u", &handle) == 1)
+            if (std::sscanf(call.c_str(), "play %u", &handle) == 1 ||
+                std::sscanf(call.c_str(), "restart %u", &handle) == 1)
                 out.push_back(static_cast<int>(sizes[handle]));
         }
         b.Audio().ClearCalls();
@@ -244,7 +245,8 @@ TEST_F(ButtonTest, TheCaptionCanvasIsMadeOnceThePicturesSizeAndDrawnOverTranspar
     button->SetCaption("OK", 0xFFFFFF, 14);
     int drawn = 0;
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) drawn += caption->GetPixelAlpha(x, y) != 0;
+        for (int x = 0; x < 40; ++x)
+            drawn += caption->GetPixelAlpha(x, y) != 0;
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(caption->GetPixelAlpha(0, 0), 0u);
     // The caption moves with the button.

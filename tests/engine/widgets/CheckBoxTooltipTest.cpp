@@ -167,8 +167,8 @@ TEST_F(TooltipTest, TheTipStaysInsideTheViewLeftWinningOverRight)
     };
     // The tips are 42 x 18 (a 6-byte text) or 246 wide (40 bytes, more than the 200-pixel view).
     const std::vector<Case> cases = {
-        {190, 60, "abcdef", 158, 200, -1},  // near the right edge: shifted left to end at the edge
-        {60, 12, "abcdef", 60, 102, 0},     // at the top: moved down to the top edge
+        {190, 60, "abcdef", 158, 200, -1}, // near the right edge: shifted left to end at the edge
+        {60, 12, "abcdef", 60, 102, 0},    // at the top: moved down to the top edge
         {100, 60, "abcdefghijklmnopqrstuvwxyzabcdefghijklmn", 0, 246, -1}, // too wide: the left edge wins
     };
     for (const Case& c : cases) {

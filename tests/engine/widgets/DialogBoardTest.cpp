@@ -34,10 +34,7 @@ protected:
         return board;
     }
     int Answers() { return b.Log()->Count(OK) + b.Log()->Count(CANCEL); }
-    void ClickItem(CTextItem* item)
-    {
-        b.Click(static_cast<int>(item->GetX()), static_cast<int>(item->GetY()));
-    }
+    void ClickItem(CTextItem* item) { b.Click(static_cast<int>(item->GetX()), static_cast<int>(item->GetY())); }
     WidgetBench b{300, 200};
 };
 
@@ -153,7 +150,8 @@ protected:
 TEST_F(EventQueueTest, EventsGoOneAtATimeEachAfterARelease)
 {
     const char* texts[] = {"one", "two", "three"};
-    for (const char* text : texts) EXPECT_EQ(queue->Push(b.LogId(), 700, text, 4), 1u);
+    for (const char* text : texts)
+        EXPECT_EQ(queue->Push(b.LogId(), 700, text, 4), 1u);
     EXPECT_TRUE(b.Log()->events.empty()) << "posted, not dispatched";
     b.Deliver();
     ASSERT_EQ(b.Log()->events.size(), 1u);

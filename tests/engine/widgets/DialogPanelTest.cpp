@@ -31,7 +31,10 @@ std::vector<uint32_t> FramePixels(int size, int left, int top, int right, int bo
     return p;
 }
 
-RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+RECT Rect(int l, int t, int r, int b)
+{
+    return RECT{l, t, r, b};
+}
 
 bool Same(const RECT& a, const RECT& b)
 {
@@ -63,12 +66,13 @@ TEST_F(DialogPanelTest, TheHoleSplitsTheFrameIntoNinePartsRoundTheClientArea)
 {
     CDialogPanel* dialog = Make();
     const std::vector<std::pair<int, RECT>> source = {
-        {DIALOG_PART_WHOLE, Rect(0, 0, 60, 60)},        {DIALOG_PART_TOP_LEFT, Rect(0, 0, 20, 30)},
-        {DIALOG_PART_TOP, Rect(20, 0, 40, 30)},         {DIALOG_PART_TOP_RIGHT, Rect(40, 0, 60, 30)},
-        {DIALOG_PART_CLIENT, Rect(20, 30, 40, 50)},     {DIALOG_PART_BOTTOM_LEFT, Rect(0, 50, 20, 60)},
+        {DIALOG_PART_WHOLE, Rect(0, 0, 60, 60)},          {DIALOG_PART_TOP_LEFT, Rect(0, 0, 20, 30)},
+        {DIALOG_PART_TOP, Rect(20, 0, 40, 30)},           {DIALOG_PART_TOP_RIGHT, Rect(40, 0, 60, 30)},
+        {DIALOG_PART_CLIENT, Rect(20, 30, 40, 50)},       {DIALOG_PART_BOTTOM_LEFT, Rect(0, 50, 20, 60)},
         {DIALOG_PART_BOTTOM_RIGHT, Rect(40, 50, 60, 60)},
     };
-    for (const auto& [part, rect] : source) EXPECT_TRUE(Same(dialog->GetSourceRect(part), rect)) << part;
+    for (const auto& [part, rect] : source)
+        EXPECT_TRUE(Same(dialog->GetSourceRect(part), rect)) << part;
     RECT client{};
     dialog->GetClientRect(&client);
     EXPECT_TRUE(Same(client, Rect(20, 30, 220, 130)));

@@ -65,11 +65,13 @@ TEST_F(EngineBoardsTest, AOneLineMessageKeepsTheNarrowestBoardAndManyLinesWidenI
     EXPECT_EQ(canvas->GetPixel(1, 20), 0x000000u);
 
     std::string many;
-    for (int i = 0; i < 30; ++i) many += "line\n";
+    for (int i = 0; i < 30; ++i)
+        many += "line\n";
     CDialogBoard* tall = Show(many.c_str(), true, false, 0);
     EXPECT_EQ(tall->GetCanvas()->GetSurfaceWidth(), 500);
     std::string some;
-    for (int i = 0; i < 10; ++i) some += "line\n";
+    for (int i = 0; i < 10; ++i)
+        some += "line\n";
     CDialogBoard* wider = Show(some.c_str(), true, false, 0);
     const int w = wider->GetCanvas()->GetSurfaceWidth();
     EXPECT_GT(w, 200);
@@ -189,7 +191,8 @@ TEST_F(EngineBoardsTest, TheSystemNoteRefreshesOnceASecondUntilHidden)
     EXPECT_EQ(note->GetX(), 50);
     int drawn = 0;
     for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 100; ++x) drawn += note->GetPixelAlpha(x, y) != 0;
+        for (int x = 0; x < 100; ++x)
+            drawn += note->GetPixelAlpha(x, y) != 0;
     EXPECT_GT(drawn, 0);
     b.Root()->ShowSystemNote(FALSE);
     b.Deliver();
@@ -212,7 +215,8 @@ TEST_F(EngineBoardsTest, TheDetailsBoardShowsTheCountersOnDarkGreen)
     for (int line = 0; line < 6; ++line) {
         int white = 0;
         for (int y = line * 20 + 2; y < line * 20 + 16; ++y)
-            for (int x = 10; x < 290; ++x) white += canvas->GetPixel(x, y) != 0x008000u;
+            for (int x = 10; x < 290; ++x)
+                white += canvas->GetPixel(x, y) != 0x008000u;
         EXPECT_GT(white, 0) << line;
     }
 }

@@ -25,7 +25,8 @@ protected:
     NumberDisplayTest()
     {
         std::vector<uint32_t> colours;
-        for (uint32_t i = 0; i < 10; ++i) colours.push_back(DigitColour(i));
+        for (uint32_t i = 0; i < 10; ++i)
+            colours.push_back(DigitColour(i));
         b.AddSolid("digits", 10, 14, colours);
         b.AddSolid("str_fen", 20, 14, {0xFF0000});
         b.AddSolid("abc", 8, 14, {0x111111, 0x222222, 0x333333});
@@ -158,10 +159,12 @@ TEST_F(NumberDisplayTest, RollingStepsTowardsTheTargetOncePerIntervalAtMost)
             }
         }
         std::vector<int> expected;
-        for (int v = 7; v < 100; v += 7) expected.push_back(v);
+        for (int v = 7; v < 100; v += 7)
+            expected.push_back(v);
         expected.push_back(100);
         EXPECT_EQ(shown, expected) << step;
-        for (size_t i = 1; i < when.size(); ++i) EXPECT_GE(when[i] - when[i - 1], 30u) << i;
+        for (size_t i = 1; i < when.size(); ++i)
+            EXPECT_GE(when[i] - when[i - 1], 30u) << i;
         EXPECT_EQ(b.Log()->Count(ROLLED), 1);
         b.Log()->events.clear();
         display->Hide();

@@ -53,13 +53,10 @@ TEST_F(ScrollBarTest, TheThumbShowsTheVisibleShareAndStandsWhereThePositionSays)
         double thumbBottom;
     };
     const std::vector<Case> cases = {
-        {0, 25, 100, 25, top + 1, -1},
-        {75, 25, 100, 25, -1, bottom},
-        {25, 25, 100, 25, top + 25, -1},
-        {0, 5, 1000, 15, top + 1, -1},        // never shorter than the least length
-        {995, 5, 1000, 15, -1, bottom},
-        {0, 100, 100, 100, top, bottom},      // the content fits: the whole track
-        {30, 150, 100, 100, top, bottom},     // more page than content: no division by zero or less
+        {0, 25, 100, 25, top + 1, -1},    {75, 25, 100, 25, -1, bottom},
+        {25, 25, 100, 25, top + 25, -1},  {0, 5, 1000, 15, top + 1, -1},   // never shorter than the least length
+        {995, 5, 1000, 15, -1, bottom},   {0, 100, 100, 100, top, bottom}, // the content fits: the whole track
+        {30, 150, 100, 100, top, bottom}, // more page than content: no division by zero or less
         {500, 20, 10, 100, top, bottom},
     };
     for (const Case& c : cases) {

@@ -206,7 +206,8 @@ TEST_F(SliderTest, TheTextLayersFontIsTwoThirdsOfTheBarAtMost)
     EXPECT_EQ(style.size, 13);
     int drawn = 0;
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 200; ++x) drawn += layer->GetPixelAlpha(x, y) != 0;
+        for (int x = 0; x < 200; ++x)
+            drawn += layer->GetPixelAlpha(x, y) != 0;
     EXPECT_GT(drawn, 0);
     slider->SetText("50%", 0xFFFFFF, 8);
     layer->GetTextStyle(&style);

@@ -80,7 +80,8 @@ TEST_F(TextItemTest, ACaptionIsDrawnInsideTheBox)
     CCanvasObject* canvas = item->GetCanvas();
     int inside = 0;
     for (int y = 1; y < 19; ++y)
-        for (int x = 1; x < 59; ++x) inside += canvas->GetPixelAlpha(x, y) != 0;
+        for (int x = 1; x < 59; ++x)
+            inside += canvas->GetPixelAlpha(x, y) != 0;
     EXPECT_GT(inside, 10);
     // Transparent where nothing was drawn.
     EXPECT_EQ(canvas->GetPixelAlpha(2, 1), 0u);
