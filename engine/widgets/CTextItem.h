@@ -1,7 +1,8 @@
 #pragma once
 // A clickable caption drawn by the engine: a canvas of a fixed size with the caption fitted into it, a
 // one-pixel border and a look for each of four states. A click dispatches the stored record at once. The OK and
-// Cancel items of dialog boards and the entries of item lists are text items.
+// Cancel items of dialog boards and the entries of item lists are text items. HitTest overrides the engine
+// object's (both ask the canvas).
 
 #include <cstdint>
 
