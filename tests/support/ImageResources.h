@@ -14,9 +14,11 @@
 
 namespace testimages {
 
-// frames of w x h stacked top to bottom, as 0xAARRGGBB words; the hot spot moves the caps of stretched drawing.
+// frames of w x h stacked top to bottom, as 0xAARRGGBB words; the hot spot moves the caps of stretched drawing;
+// delays, when given, are the frames' delays in ms; without alpha the alpha bytes are not read (opaque images).
 inline void RegisterImageFrames(ResourceModule* resources, const char* name, uint16_t w, uint16_t h, uint16_t frames,
-                                const std::vector<uint32_t>& argb, int16_t hotSpotX = 0, int16_t hotSpotY = 0)
+                                const std::vector<uint32_t>& argb, int16_t hotSpotX = 0, int16_t hotSpotY = 0,
+                                std::vector<uint32_t> delays = {}, bool alpha = true)
 {
     if (!resources) return;
     ImageRecord record{};
@@ -29,9 +31,14 @@ inline void RegisterImageFrames(ResourceModule* resources, const char* name, uin
     record.pixels = reinterpret_cast<uint8_t*>(pixels.data());
     record.pixelBytes = static_cast<uint32_t>(pixels.size() * 4);
     record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
-    record.flags = IMAGE_FLAG_ALPHA;
+    record.flags = alpha ? IMAGE_FLAG_ALPHA : 0;
     record.hotSpotX = hotSpotX;
     record.hotSpotY = hotSpotY;
+    if (!delays.empty()) {
+        delays.resize(frames, delays.back());
+        record.flags |= IMAGE_FLAG_FRAME_DELAYS;
+        record.frameDelays = delays.data();
+    }
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> file(EncodePpsImage(&record, nullptr, PPS_METHOD_RAW, &size));
     if (!file) return;

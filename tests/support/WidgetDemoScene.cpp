@@ -501,13 +501,4 @@ void SaveScreenPpm(const GdiSurface& screen, int x0, int y0, int w, int h, const
     std::fclose(f);
 }
 
-void DemoModules(LumadexModules* out, bool withResource)
-{
-    out->resource = withResource ? new ResourceModule() : nullptr;
-    out->object = new ObjectModule();
-    out->paint = new GdiPaintModule();
-    out->music = new MusicModule(std::make_unique<AudioBackendRecorder>());
-    out->input = new InputModule();
-}
-
 } // namespace widgetdemo

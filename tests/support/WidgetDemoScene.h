@@ -99,8 +99,4 @@ private:
 // Writes the w x h pixels from (x, y) of a screen as a binary PPM file (for looking at the scene).
 void SaveScreenPpm(const GdiSurface& screen, int x, int y, int w, int h, const char* path);
 
-// The engine's own modules as the host window loads them, with the music module on a recording audio backend
-// (tests have no sound card). For SetLumadexModuleFactory.
-void DemoModules(LumadexModules* out, bool withResource);
-
 } // namespace widgetdemo

@@ -15,16 +15,14 @@
 #include "platform/base/Time.h"
 #include "platform/window/Input.h"
 #include "platform/window/Message.h"
+#include "tests/support/DemoScene.h"
+#include "tests/support/HostPump.h"
 #include "tests/support/WidgetDemoScene.h"
 
 namespace {
 
 using namespace widgetdemo;
-
-int NoBox(HWND, const char*, const char*, uint32_t)
-{
-    return 1;
-}
+using namespace hostpump;
 
 class DemoSceneTest : public ::testing::Test {
 protected:
@@ -33,7 +31,7 @@ protected:
         if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
         platform::SetTestClock(1000);
         SetEngineMessageBox(NoBox);
-        SetLumadexModuleFactory(DemoModules);
+        SetLumadexModuleFactory(demoscene::DemoModules);
         EngineBoards::Install();
     }
     ~DemoSceneTest() override
@@ -45,21 +43,7 @@ protected:
         SetEngineMessageBox(nullptr);
         platform::ClearTestClock();
     }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-    void Run(int ms)
-    {
-        for (int t = 0; t < ms; t += 5) {
-            platform::AdvanceTestClock(5);
-            Pump();
-        }
-    }
+    static void Run(int ms) { RunTestClock(ms); }
     uint32_t At(int x, int y)
     {
         platform::GetHeadlessBackend()->GetPresented(wnd.m_hWnd, &screen);
