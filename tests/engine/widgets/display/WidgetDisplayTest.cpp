@@ -27,8 +27,8 @@ namespace {
 using namespace widgetdemo;
 using namespace hostpump;
 
-constexpr int WINDOW_X = 60;
-constexpr int WINDOW_Y = 40;
+constexpr int WINDOW_X = 520;
+constexpr int WINDOW_Y = 120;
 
 TEST(WidgetDisplayTest, TheDemoIsPaintedAndAButtonAndACheckBoxAnswerClicksThroughTheXServer)
 {
