@@ -12,6 +12,7 @@
 #include "engine/core/EngineMessageBox.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CCheckBox.h"
+#include "engine/widgets/CItemList.h"
 #include "engine/widgets/EngineBoards.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/backend/SdlBackend.h"
@@ -27,8 +28,10 @@ namespace {
 using namespace widgetdemo;
 using namespace hostpump;
 
-constexpr int WINDOW_X = 520;
-constexpr int WINDOW_Y = 120;
+// Away from the other display tests' windows, and from the pointer where the X server starts it (the middle of
+// the screen), so that the first click enters the window from outside.
+constexpr int WINDOW_X = 620;
+constexpr int WINDOW_Y = 10;
 
 TEST(WidgetDisplayTest, TheDemoIsPaintedAndAButtonAndACheckBoxAnswerClicksThroughTheXServer)
 {
@@ -71,6 +74,9 @@ TEST(WidgetDisplayTest, TheDemoIsPaintedAndAButtonAndACheckBoxAnswerClicksThroug
             SaveScreenPpm(screen, WINDOW_X, WINDOW_Y, VIEW_WIDTH, VIEW_HEIGHT, shot);
         }
 
+        // A first click on the bare table takes the keyboard focus from the open menu, which closes.
+        ASSERT_TRUE(platform::SdlPushTestClick(backend, wnd.m_hWnd, 60, 300));
+        EXPECT_TRUE(PumpUntil([&] { return !root->m_pMenu->IsVisible(); }));
         ASSERT_TRUE(platform::SdlPushTestClick(backend, wnd.m_hWnd, PLAY_X, BUTTONS_Y));
         // The click came back to the scene, its status went through the event queue, and the pointer resting on
         // the button shows its hover frame.
