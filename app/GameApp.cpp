@@ -12,6 +12,7 @@
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
 #include "engine/core/EventRecord.h"
+#include "engine/widgets/EngineBoards.h"
 #include "game/rules/RoundHistoryRecord.h"
 #include "game/rules/VeskTableState.h"
 #include "net/GameCommThread.h"
@@ -123,6 +124,7 @@ BOOL CGameApp::InitInstance()
     AfxEnableControlContainer();
     Enable3dControls();
     InstallStaticTextPainter();
+    EngineBoards::Install();
     m_bSocketClassRegistered = RegisterZebSocketWindowClass();
     WSADATA wsa{};
     if (WSAStartup(MAKEWORD(1, 1), &wsa) != 0) {
