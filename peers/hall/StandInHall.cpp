@@ -397,7 +397,7 @@ PlayerRecord StandInHall::MakePlayer(int nUserId, int nChairNo, int nTableNo, BO
 RoomRecord StandInHall::MakeRoom() const
 {
     RoomRecord room{};
-    room.nRoomId = 7;
+    room.nRoomId = m_options.nRoomId;
     room.nAreaId = 3;
     room.dwTypeFlags = m_options.dwRoomTypeFlags;
     room.dwOptions = m_options.dwRoomOptions;

@@ -40,6 +40,7 @@ struct HallOptions {
     HallScenario eScenario = HallScenario::Normal;
     USHORT nServerPort = 0;
     int nGameId = 30;
+    int nRoomId = 1; // the stand-in server's first room
     int nUserId = 1001;
     int nTableNo = 1;
     int nChairNo = 0;

@@ -123,8 +123,10 @@ TEST_F(HallProgramTest, AHallThatEndsTakesTheClientWithIt)
 
 TEST_F(HallProgramTest, TheHallRunsTheStandInServerProgram)
 {
-    // Whatever that server answers to the login, the client ends by the time the hall has ended.
+    // The server's room takes the login; the client stays until the hall ends.
     EXPECT_EQ(RunHall("hall-exit", 40000, -1, false), 0);
+    EXPECT_EQ(DailyLog().find("entering the room failed"), std::string::npos) << DailyLog();
+    EXPECT_NE(DailyLog().find("the hall window is gone"), std::string::npos) << DailyLog();
 }
 
 TEST_F(HallProgramTest, StartupDataWithAnotherChairClosesTheClient)
