@@ -122,7 +122,7 @@ void BlendSmoothSse2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
     for (; i < n; ++i) BlendSmoothOne(s[i], d + i, ga);
 }
 
-void GatherPlain(const uint32_t* row, const int32_t* cols, uint32_t* out, int32_t n)
+void GatherPlain(const uint32_t* row, int32_t, const int32_t* cols, uint32_t* out, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) out[i] = row[cols[i]];
 }

@@ -17,8 +17,8 @@ struct RasterRows {
     void (*Copy)(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStride, int32_t w, int32_t h);
     // The smooth rotation blend of n samples: a = sample alpha x ga >> 8, every sample drawn.
     void (*BlendSmooth)(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga);
-    // out[i] = row[cols[i]].
-    void (*Gather)(const uint32_t* row, const int32_t* cols, uint32_t* out, int32_t n);
+    // out[i] = row[cols[i]], the columns rising; readable pixels may be read from row on.
+    void (*Gather)(const uint32_t* row, int32_t readable, const int32_t* cols, uint32_t* out, int32_t n);
     // Bilinear samples along one row: out[i] blends the 2 x 2 block whose top-left pixel is top[cols[i]]
     // (the second row stride pixels below) with fx = fx4[i] & 0xFF and fy.
     void (*BilinearRow)(const uint32_t* top, size_t stride, const int32_t* cols, const uint64_t* fx4, uint32_t fy,

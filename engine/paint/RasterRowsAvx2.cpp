@@ -187,13 +187,25 @@ void BlendSmoothAvx2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
     }
 }
 
-void GatherAvx2(const uint32_t* row, const int32_t* cols, uint32_t* out, int32_t n)
+void GatherAvx2(const uint32_t* row, int32_t readable, const int32_t* cols, uint32_t* out, int32_t n)
 {
+    const __m256i seven = _mm256_set1_epi32(7);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), idx, 4));
+        const int32_t base = cols[i];
+        if (cols[i + 7] - base < 16 && base + 16 <= readable) {
+            // Eight columns within sixteen pixels, as any scale above one half gives: two loads and two
+            // permutes instead of eight loads.
+            __m256i rel = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)),
+                                           _mm256_set1_epi32(base));
+            __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), rel);
+            __m256i hi =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base + 8)), rel);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(rel, seven)));
+            continue;
+        }
+        for (int32_t j = i; j < i + 8; ++j) out[j] = row[cols[j]];
     }
     for (; i < n; ++i) out[i] = row[cols[i]];
 }

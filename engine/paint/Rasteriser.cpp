@@ -567,7 +567,8 @@ class ScaledRows {
 public:
     ScaledRows(const RasterRows& rows, const uint32_t* image, int32_t stride, int32_t srcX, int32_t srcY, int32_t sw,
                int32_t sh, int32_t dw, int32_t dh, bool smooth)
-        : m_rows(rows), m_image(image), m_stride(static_cast<size_t>(stride)), m_srcY(srcY), m_sh(sh), m_smooth(smooth)
+        : m_rows(rows), m_image(image), m_stride(static_cast<size_t>(stride)), m_readable(stride), m_srcY(srcY), m_sh(sh),
+          m_smooth(smooth)
     {
         m_nSrcX = srcX;
         m_nSw = sw;
@@ -619,26 +620,27 @@ public:
     void Make(int32_t j, uint32_t* out) const
     {
         if (!m_smooth) {
-            m_rows.Gather(m_image + static_cast<size_t>(m_srcY + Key(j)) * m_stride, m_cols.get(), out, m_n);
+            m_rows.Gather(m_image + static_cast<size_t>(m_srcY + Key(j)) * m_stride, m_readable, m_cols.get(), out, m_n);
             return;
         }
         int64_t q = m_stepY * j;
         int32_t row = static_cast<int32_t>(q >> 16);
         const uint32_t* top = m_image + static_cast<size_t>(m_srcY + row) * m_stride;
         if (row == 0 || row >= m_sh - 1 || m_in0 == m_in1) {
-            m_rows.Gather(top, m_cols.get(), out, m_n);
+            m_rows.Gather(top, m_readable, m_cols.get(), out, m_n);
             return;
         }
-        m_rows.Gather(top, m_cols.get(), out, m_in0);
+        m_rows.Gather(top, m_readable, m_cols.get(), out, m_in0);
         m_rows.BilinearRow(top, m_stride, m_cols.get() + m_in0, m_fx.get() + m_in0, static_cast<uint32_t>(q >> 8) & 0xFF,
                            out + m_in0, m_in1 - m_in0);
-        m_rows.Gather(top, m_cols.get() + m_in1, out + m_in1, m_n - m_in1);
+        m_rows.Gather(top, m_readable, m_cols.get() + m_in1, out + m_in1, m_n - m_in1);
     }
 
 private:
     const RasterRows& m_rows;
     const uint32_t* m_image;
     size_t m_stride;
+    int32_t m_readable; // pixels that may be read from the start of any row: the width of the image
     int32_t m_nSrcX = 0;
     int32_t m_srcY;
     int32_t m_nSw = 0;
@@ -680,12 +682,21 @@ void DrawScaledRows(const RasterRows& rows, const Kernel& k, ScaledRows& scaled,
     Kernel one = k;
     one.src = {reinterpret_cast<const uint8_t*>(line.get()), k.cornerX - x0, 0, n, k.w, 1};
     one.h = 1;
+    // The common modes go straight to their row loop; the others through the kernel choice, a row at a time.
+    const bool plain = k.matte == RASTER_NO_MATTE && !c.masked;
+    const bool blend = plain && c.hasAlpha, keyedCopy = plain && !c.hasAlpha && k.full;
     for (int32_t y = y0; y < y1; ++y) {
         int64_t key = scaled.Key(y - k.cornerY);
         if (key != lastKey) scaled.Make(y - k.cornerY, line.get());
         lastKey = key;
-        one.cornerY = y;
-        DrawRgbAtSize(&rows, one, c);
+        if (blend) {
+            rows.BlendRgba(line.get(), 0, DestRow(k, y) + x0, 0, n, 1, k.a, k.full);
+        } else if (keyedCopy) {
+            rows.CopyKeyed(line.get(), 0, DestRow(k, y) + x0, 0, n, 1);
+        } else {
+            one.cornerY = y;
+            DrawRgbAtSize(&rows, one, c);
+        }
     }
 }
 
