@@ -56,6 +56,8 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
+    // Its one task, watching for the end of sounds, keeps its 100 ms pace at rest; its ring is never read.
+    BOOL IsIdle() override { return TRUE; }
     uint32_t GetID() override { return LUMADEX_MODULE_MUSIC; }
     const char* GetName() override { return "MusicModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;

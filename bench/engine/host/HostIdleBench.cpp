@@ -1,6 +1,8 @@
-// CPU time of a host window running the engine's own modules on the headless display, over 10 s of 5 ms
-// ticks driven by the platform's test clock (no sleeping): a scene where nothing changes, and the same scene
-// with one sprite moving across it. Run with --benchmark_counters_tabular=true; "cpu_ms" is per 10 s run.
+// CPU time of a host window running the engine's own modules on the headless display, over 10 s of the real
+// clock in the window's own message loop (its 5 ms engine timer wakes it as it would in the game): a scene
+// where nothing changes, and the same scene with one sprite moving across it. The time counted is the whole
+// process's, every thread's, user and system. Run with --benchmark_counters_tabular=true; "cpu_ms" is per 10 s
+// run, "cpu_percent" of one core.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +11,7 @@
 
 #include "engine/core/EngineMessageBox.h"
 #include "platform/backend/HeadlessBackend.h"
-#include "platform/base/Time.h"
+#include "platform/window/Window.h"
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
@@ -25,6 +27,12 @@ int NoBox(HWND, const char*, const char*, uint32_t)
     return 1;
 }
 
+void StopLoop(HWND, UINT, UINT_PTR, DWORD)
+{
+    PostQuitMessage(0);
+}
+
+// Every thread of the process, user and system.
 double ProcessCpuMs()
 {
     timespec ts{};
@@ -68,7 +76,6 @@ public:
     HostRun()
     {
         if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
-        platform::SetTestClock(1000);
         SetEngineMessageBox(NoBox);
         SetLumadexModuleFactory(DemoModules);
         const RECT rc{0, 0, 640, 480};
@@ -83,7 +90,6 @@ public:
         Pump();
         SetLumadexModuleFactory(nullptr);
         SetEngineMessageBox(nullptr);
-        platform::ClearTestClock();
     }
     static void Pump()
     {
@@ -93,13 +99,16 @@ public:
             DispatchMessage(&msg);
         }
     }
-    // Every 5 ms of clock, the messages of the window (its engine timer among them).
+    // The window's message loop for ms of the real clock; a timer of the thread ends it.
     void Run(int ms)
     {
-        for (int t = 0; t < ms; t += static_cast<int>(LUMADEX_TICK_MS)) {
-            platform::AdvanceTestClock(LUMADEX_TICK_MS);
-            Pump();
+        const UINT_PTR stop = SetTimer(nullptr, 0, static_cast<UINT>(ms), StopLoop);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
         }
+        KillTimer(nullptr, stop);
     }
     StillRoot* Root() { return m_pRoot; }
     uint64_t Ticks() const { return m_wnd.m_nTicks; }
@@ -131,7 +140,7 @@ void BM_HostIdle(benchmark::State& state)
     }
     Report(state, cpu, run.Ticks() - ticks);
 }
-BENCHMARK(BM_HostIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostIdle)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_HostOneSpriteMoving(benchmark::State& state)
 {
@@ -151,6 +160,6 @@ void BM_HostOneSpriteMoving(benchmark::State& state)
     }
     Report(state, cpu, run.Ticks() - ticks);
 }
-BENCHMARK(BM_HostOneSpriteMoving)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostOneSpriteMoving)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/host/RectPanelObject.h"
 #include "engine/scene/InputModule.h"
 #include "engine/scene/ObjectModule.h"
+#include "engine/scene/PictureObject.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Time.h"
 #include "platform/window/Input.h"
@@ -363,6 +365,90 @@ TEST_F(HostWindowTest, AHostWindowObjectDeletedWithItsWindowOpenTakesTheEngineDo
     EXPECT_FALSE(IsWindow(hWnd));
     platform::AdvanceTestClock(100);
     Pump();
+}
+
+// One red picture that stays where it is until moved.
+class StillRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        demoscene::AddImage(GetResourceModule(), "still_picture", 20, 20, {demoscene::RED}, 0);
+        FillBackground(0x000000);
+        ImageRefState state;
+        m_pPicture = CreatePicture(FindResource(&state, "still_picture", 0));
+        m_pPicture->MoveTo(30, 30);
+        m_pPicture->Show();
+        m_pPicture->Changed();
+    }
+    CPictureObject* m_pPicture = nullptr;
+};
+
+TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
+{
+    SetLumadexModuleFactory(demoscene::DemoModules);
+    windows.push_back(std::make_unique<CountingWnd>());
+    CountingWnd* wnd = windows.back().get();
+    const RECT rc{0, 0, 200, 150};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    auto* root = new StillRoot();
+    wnd->Start(root, nullptr);
+    auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 5) {
+            platform::AdvanceTestClock(5);
+            Pump();
+        }
+    };
+    auto presented = [&](int x, int y) {
+        GdiSurface screen;
+        EXPECT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+        return screen.GetPixel(x, y);
+    };
+    auto rest = [&]() {
+        run(LUMADEX_TICKS_BEFORE_REST * static_cast<int>(LUMADEX_TICK_MS) + 200);
+        return wnd->GetCore().IsResting();
+    };
+
+    // Drawn; after the idle ticks, one tick per rest period.
+    ASSERT_TRUE(rest());
+    EXPECT_EQ(presented(35, 35), demoscene::RED);
+    int ticks = wnd->ticks;
+    run(static_cast<int>(LUMADEX_REST_TICK_MS) * 10);
+    EXPECT_EQ(wnd->ticks - ticks, 10);
+
+    // Work arriving between ticks, posted or not, brings the next tick within one 5 ms period.
+    struct Wake {
+        const char* what;
+        std::function<void()> arrive;
+    };
+    CPictureObject* added = nullptr;
+    const Wake wakes[] = {
+        {"a moved picture",
+         [&] {
+             root->m_pPicture->MoveTo(100, 30);
+             root->m_pPicture->Changed();
+         }},
+        {"the mouse", [&] { wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); }},
+        {"a new object",
+         [&] {
+             ImageRefState state;
+             added = root->CreatePicture(root->FindResource(&state, "still_picture", 0));
+             added->MoveTo(150, 100);
+             added->Show();
+         }},
+        {"a resize", [&] { wnd->MoveWindow(0, 0, 220, 160); }},
+    };
+    for (const Wake& w : wakes) {
+        ASSERT_TRUE(rest()) << w.what;
+        w.arrive();
+        EXPECT_FALSE(wnd->GetCore().IsResting()) << w.what;
+        ticks = wnd->ticks;
+        run(static_cast<int>(LUMADEX_TICK_MS));
+        EXPECT_EQ(wnd->ticks, ticks + 1) << w.what;
+    }
+    run(30);
+    EXPECT_EQ(presented(105, 35), demoscene::RED);
+    EXPECT_EQ(presented(35, 35), 0x000000u);
+    EXPECT_EQ(presented(155, 105), demoscene::RED);
 }
 
 } // namespace
