@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/support/EngineBench.h"
 #include "tests/support/RecordingPaintModule.h"
 #include "tests/support/ScriptedModule.h"
+#include "tests/support/SlowAudioOutput.h"
 
 using enginebench::ModuleTrace;
 using enginebench::RecordingPaintModule;
@@ -449,6 +451,41 @@ TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
     EXPECT_EQ(presented(105, 35), demoscene::RED);
     EXPECT_EQ(presented(35, 35), 0x000000u);
     EXPECT_EQ(presented(155, 105), demoscene::RED);
+}
+
+std::shared_future<void> g_audioGate;
+
+void SlowAudioModules(LumadexModules* out, bool withResource)
+{
+    demoscene::DemoModules(out, withResource);
+    delete out->music;
+    out->music = new MusicModule(std::make_unique<enginebench::SlowAudioOutput>(g_audioGate));
+}
+
+TEST_F(HostWindowTest, AnAudioOutputSlowToOpenDoesNotDelayTheFirstFrame)
+{
+    std::promise<void> open;
+    g_audioGate = open.get_future().share();
+    SetLumadexModuleFactory(SlowAudioModules);
+    windows.push_back(std::make_unique<CountingWnd>());
+    CountingWnd* wnd = windows.back().get();
+    const RECT rc{0, 0, 200, 150};
+    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    wnd->Start(new StillRoot(), nullptr);
+    for (int t = 0; t < 60; t += 5) {
+        platform::AdvanceTestClock(5);
+        Pump();
+    }
+    // Presented while the output is still opening.
+    GdiSurface screen;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(35, 35), demoscene::RED);
+    auto* music = dynamic_cast<MusicModule*>(wnd->GetCore().FindModule(LUMADEX_MODULE_MUSIC));
+    ASSERT_NE(music, nullptr);
+    open.set_value();
+    EXPECT_TRUE(music->IsLibraryLoaded());
+    wnd->DestroyWindow();
+    g_audioGate = {};
 }
 
 } // namespace
