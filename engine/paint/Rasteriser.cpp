@@ -456,15 +456,23 @@ int32_t RunWidth(const Kernel& k)
     return static_cast<int32_t>(std::max<int64_t>(x1 - x0, 0));
 }
 
+// The samples of one run of a turned draw. False when the sizes do not fit the lanes; no buffer when
+// nothing is drawn (or there is no memory for it).
+bool MakeRunBuffer(const Kernel& k, std::unique_ptr<uint32_t[]>* samples)
+{
+    if (k.w >= FAST_MAX_SIZE || k.h >= FAST_MAX_SIZE) return false;
+    int32_t width = RunWidth(k);
+    if (width > 0) samples->reset(new (std::nothrow) uint32_t[static_cast<size_t>(width)]);
+    return true;
+}
+
 // Nearest rotation of a 32-bit source: each run's samples are gathered, then put(samples, destination, n)
 // draws them. False when the sizes do not fit the lanes.
 template <typename Put>
 bool RotateNearestFast(const RasterRows& rows, const Kernel& k, Put put)
 {
-    if (k.w >= FAST_MAX_SIZE || k.h >= FAST_MAX_SIZE) return false;
-    int32_t width = RunWidth(k);
-    if (width == 0) return true;
-    std::unique_ptr<uint32_t[]> samples(new (std::nothrow) uint32_t[static_cast<size_t>(width)]);
+    std::unique_ptr<uint32_t[]> samples;
+    if (!MakeRunBuffer(k, &samples)) return false;
     if (!samples) return true;
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = (k.w + 1) / 2, cy = (k.h + 1) / 2;
@@ -484,10 +492,8 @@ bool RotateNearestFast(const RasterRows& rows, const Kernel& k, Put put)
 // bilinear inside, then blended.
 bool RotateSmoothFast(const RasterRows& rows, const Kernel& k)
 {
-    if (k.w >= FAST_MAX_SIZE || k.h >= FAST_MAX_SIZE) return false;
-    int32_t width = RunWidth(k);
-    if (width == 0) return true;
-    std::unique_ptr<uint32_t[]> samples(new (std::nothrow) uint32_t[static_cast<size_t>(width)]);
+    std::unique_ptr<uint32_t[]> samples;
+    if (!MakeRunBuffer(k, &samples)) return false;
     if (!samples) return true;
     int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
     int64_t cx = static_cast<int64_t>(k.w + 1) << 15, cy = static_cast<int64_t>(k.h + 1) << 15;
