@@ -120,6 +120,23 @@ protected:
         }
         return n;
     }
+    // A window for the modules the factory makes now, not started; its engine runs on the test clock.
+    CountingWnd* MakeOnTestClock(int w, int h)
+    {
+        windows.push_back(std::make_unique<CountingWnd>());
+        CountingWnd* wnd = windows.back().get();
+        const RECT rc{0, 0, w, h};
+        EXPECT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+        return wnd;
+    }
+    // ms of the test clock in 5 ms steps, the messages pumped after each.
+    static void Run(int ms)
+    {
+        for (int t = 0; t < ms; t += 5) {
+            platform::AdvanceTestClock(5);
+            Pump();
+        }
+    }
     static ObjectModule* Objects(CLumadexWnd* w)
     {
         return dynamic_cast<ObjectModule*>(w->GetCore().FindModule(LUMADEX_MODULE_OBJECT));
@@ -313,21 +330,12 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
 {
     using namespace demoscene;
     SetLumadexModuleFactory(DemoModules);
-    windows.push_back(std::make_unique<CountingWnd>());
-    CountingWnd* wnd = windows.back().get();
-    const RECT rc{0, 0, 320, 240};
-    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    CountingWnd* wnd = MakeOnTestClock(320, 240);
     auto* root = new DemoRoot();
     wnd->Start(root, nullptr);
     ASSERT_NE(root->m_pButton, nullptr);
     EXPECT_EQ(root->GetViewWidth(), 320);
-    auto run = [&](int ms) {
-        for (int t = 0; t < ms; t += 5) {
-            platform::AdvanceTestClock(5);
-            Pump();
-        }
-    };
-    run(60);
+    Run(60);
     GdiSurface screen;
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
     EXPECT_EQ(screen.GetPixel(PICTURE_X, PICTURE_Y), RED);
@@ -335,15 +343,15 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
     EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), GREY);
     const uint32_t firstFrame = screen.GetPixel(SPRITE_X, SPRITE_Y);
     EXPECT_EQ(firstFrame, GREEN);
-    run(100);
+    Run(100);
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
     EXPECT_EQ(screen.GetPixel(SPRITE_X, SPRITE_Y), BLUE);
 
     wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
-    run(120);
+    Run(120);
     wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(BUTTON_X, BUTTON_Y));
     wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
-    run(120);
+    Run(120);
     EXPECT_EQ(root->m_pButton->m_nClicks, 1);
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
     EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), YELLOW);
@@ -388,25 +396,16 @@ public:
 TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
 {
     SetLumadexModuleFactory(demoscene::DemoModules);
-    windows.push_back(std::make_unique<CountingWnd>());
-    CountingWnd* wnd = windows.back().get();
-    const RECT rc{0, 0, 200, 150};
-    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    CountingWnd* wnd = MakeOnTestClock(200, 150);
     auto* root = new StillRoot();
     wnd->Start(root, nullptr);
-    auto run = [&](int ms) {
-        for (int t = 0; t < ms; t += 5) {
-            platform::AdvanceTestClock(5);
-            Pump();
-        }
-    };
     auto presented = [&](int x, int y) {
         GdiSurface screen;
         EXPECT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
         return screen.GetPixel(x, y);
     };
     auto rest = [&]() {
-        run(LUMADEX_TICKS_BEFORE_REST * static_cast<int>(LUMADEX_TICK_MS) + 200);
+        Run(LUMADEX_TICKS_BEFORE_REST * static_cast<int>(LUMADEX_TICK_MS) + 200);
         return wnd->GetCore().IsResting();
     };
 
@@ -414,7 +413,7 @@ TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
     ASSERT_TRUE(rest());
     EXPECT_EQ(presented(35, 35), demoscene::RED);
     int ticks = wnd->ticks;
-    run(static_cast<int>(LUMADEX_REST_TICK_MS) * 10);
+    Run(static_cast<int>(LUMADEX_REST_TICK_MS) * 10);
     EXPECT_EQ(wnd->ticks - ticks, 10);
 
     // Work arriving between ticks, posted or not, brings the next tick within one 5 ms period.
@@ -444,10 +443,10 @@ TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
         w.arrive();
         EXPECT_FALSE(wnd->GetCore().IsResting()) << w.what;
         ticks = wnd->ticks;
-        run(static_cast<int>(LUMADEX_TICK_MS));
+        Run(static_cast<int>(LUMADEX_TICK_MS));
         EXPECT_EQ(wnd->ticks, ticks + 1) << w.what;
     }
-    run(30);
+    Run(30);
     EXPECT_EQ(presented(105, 35), demoscene::RED);
     EXPECT_EQ(presented(35, 35), 0x000000u);
     EXPECT_EQ(presented(155, 105), demoscene::RED);
@@ -467,15 +466,9 @@ TEST_F(HostWindowTest, AnAudioOutputSlowToOpenDoesNotDelayTheFirstFrame)
     std::promise<void> open;
     g_audioGate = open.get_future().share();
     SetLumadexModuleFactory(SlowAudioModules);
-    windows.push_back(std::make_unique<CountingWnd>());
-    CountingWnd* wnd = windows.back().get();
-    const RECT rc{0, 0, 200, 150};
-    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    CountingWnd* wnd = MakeOnTestClock(200, 150);
     wnd->Start(new StillRoot(), nullptr);
-    for (int t = 0; t < 60; t += 5) {
-        platform::AdvanceTestClock(5);
-        Pump();
-    }
+    Run(60);
     // Presented while the output is still opening.
     GdiSurface screen;
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
