@@ -20,6 +20,7 @@
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
+#include "tests/support/HostPump.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ using namespace demoscene;
 
 constexpr int RUN_MS = 10000;
 
-int NoBox(HWND, const char*, const char*, uint32_t)
-{
-    return 1;
-}
+using hostpump::NoBox;
 
 void StopLoop(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -96,14 +94,7 @@ public:
         SetLumadexModuleFactory(nullptr);
         SetEngineMessageBox(nullptr);
     }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
+    static void Pump() { hostpump::Pump(); }
     // The window's message loop for ms of the real clock; a timer of the thread ends it.
     void Run(int ms)
     {

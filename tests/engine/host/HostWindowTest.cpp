@@ -21,6 +21,7 @@
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
+#include "tests/support/HostPump.h"
 #include "tests/support/RecordingPaintModule.h"
 #include "tests/support/ScriptedModule.h"
 #include "tests/support/SlowAudioOutput.h"
@@ -129,14 +130,7 @@ protected:
         EXPECT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
         return wnd;
     }
-    // ms of the test clock in 5 ms steps, the messages pumped after each.
-    static void Run(int ms)
-    {
-        for (int t = 0; t < ms; t += 5) {
-            platform::AdvanceTestClock(5);
-            Pump();
-        }
-    }
+    static void Run(int ms) { hostpump::RunTestClock(ms); }
     static ObjectModule* Objects(CLumadexWnd* w)
     {
         return dynamic_cast<ObjectModule*>(w->GetCore().FindModule(LUMADEX_MODULE_OBJECT));
