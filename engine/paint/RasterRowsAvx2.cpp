@@ -127,27 +127,38 @@ void CopyKeyedAvx2(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStrid
     }
 }
 
-// One row of n pixels: whole vectors, then the last (overlapping) vector or a masked one.
+// One row of n pixels. From 16 on: the first vector as it falls, then stores on 32-byte boundaries (a store across
+// a cache line costs two), then the last vector, overlapping. Shorter rows: masked.
 inline void CopyRow(const uint32_t* s, uint32_t* d, int32_t n)
 {
-    if (n >= 8) {
-        int32_t i = 0;
-        for (; i + 32 <= n; i += 32) {
-            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-            __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
-            __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 24));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), a);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), b);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 16), c);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 24), e);
+    if (n >= 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        const uintptr_t misalign = reinterpret_cast<uintptr_t>(d) & 31;
+        int32_t i = (misalign & 3) ? 8 : static_cast<int32_t>((32 - misalign) / 4);
+        if ((misalign & 3) == 0) {
+            for (; i + 16 <= n; i += 16) {
+                __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+                __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), a);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 8), b);
+            }
+            for (; i + 8 <= n; i += 8)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(d + i),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+        } else {
+            for (; i + 8 <= n; i += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
         }
-        for (; i + 8 <= n; i += 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
         if (i < n)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8),
                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 8)));
+        return;
+    }
+    if (n > 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 8)));
         return;
     }
     __m256i mask = TailMask(n);

@@ -64,7 +64,9 @@ struct Picture {
         uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.get());
         base = (base + 4095) / 4096 * 4096 + 64;
         pixels = reinterpret_cast<uint32_t*>(base);
-        premultiplied = pixels + span;
+        // Opaque colour is its own premultiplied form: then both read the very same memory, whose physical
+        // pages decide how the rows of a copy meet in the caches.
+        premultiplied = kind == Kind::OPAQUE ? pixels : pixels + span;
         std::copy(source.begin(), source.end(), pixels);
         for (size_t i = 0; i < words; ++i) {
             uint32_t p = source[i], a = p >> 24;
@@ -96,17 +98,25 @@ private:
     std::unique_ptr<uint32_t[]> m_storage;
 };
 
+// The destination, at 16 bytes past a page as the allocator hands out large blocks: the same for all three.
 struct View {
-    View() : pixels(static_cast<size_t>(VIEW_W) * VIEW_H, VIEW_FILL)
+    View() : m_storage(new uint32_t[WORDS + 2048])
     {
-        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, VIEW_W, VIEW_H, pixels.data(), VIEW_W * 4);
+        uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.get());
+        pixels = reinterpret_cast<uint32_t*>((base + 4095) / 4096 * 4096 + 16);
+        Clear();
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, VIEW_W, VIEW_H, pixels, VIEW_W * 4);
     }
     ~View() { pixman_image_unref(image); }
     View(const View&) = delete;
     View& operator=(const View&) = delete;
-    RasterTarget Target() { return {pixels.data(), VIEW_W, VIEW_H}; }
-    void Clear() { std::fill(pixels.begin(), pixels.end(), VIEW_FILL); }
-    std::vector<uint32_t> pixels;
+    RasterTarget Target() { return {pixels, VIEW_W, VIEW_H}; }
+    void Clear() { std::fill(pixels, pixels + WORDS, VIEW_FILL); }
+    std::vector<uint32_t> Copy() const { return std::vector<uint32_t>(pixels, pixels + WORDS); }
+
+    static constexpr size_t WORDS = static_cast<size_t>(VIEW_W) * VIEW_H;
+    std::unique_ptr<uint32_t[]> m_storage;
+    uint32_t* pixels;
     pixman_image_t* image;
 };
 
@@ -224,7 +234,7 @@ public:
         int x1 = std::min(m_x0 + m_bw, VIEW_W), y1 = std::min(m_y0 + m_bh, VIEW_H);
         size_t n = static_cast<size_t>(x1 - x0);
         src += static_cast<size_t>(y0 - m_y0) * m_copyStride + (x0 - m_x0);
-        uint32_t* d = m_view.pixels.data() + static_cast<size_t>(y0) * VIEW_W + x0;
+        uint32_t* d = m_view.pixels + static_cast<size_t>(y0) * VIEW_W + x0;
         if (n == VIEW_W && m_copyStride == VIEW_W) {
             std::memcpy(d, src, n * static_cast<size_t>(y1 - y0) * 4);
             return;
@@ -313,7 +323,7 @@ public:
     // The frame's bytes: the background, each card's box from the card and each turned card's square.
     void Memcpy()
     {
-        std::memcpy(m_view.pixels.data(), m_background.pixels, static_cast<size_t>(VIEW_W) * VIEW_H * 4);
+        std::memcpy(m_view.pixels, m_background.pixels, static_cast<size_t>(VIEW_W) * VIEW_H * 4);
         for (const Placement& c : m_cards) {
             bool turned = c.angle != 0;
             int bw = turned ? Side() : CARD_W, bh = turned ? Side() : CARD_H;
@@ -321,7 +331,7 @@ public:
             const uint32_t* src = turned ? m_turnedBox.data() : m_card.pixels;
             int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0), cx1 = std::min(x0 + bw, VIEW_W), cy1 = std::min(y0 + bh, VIEW_H);
             for (int y = cy0; y < cy1; ++y)
-                std::memcpy(m_view.pixels.data() + static_cast<size_t>(y) * VIEW_W + cx0,
+                std::memcpy(m_view.pixels + static_cast<size_t>(y) * VIEW_W + cx0,
                             src + static_cast<size_t>(y - y0) * bw + (cx0 - x0), static_cast<size_t>(cx1 - cx0) * 4);
         }
     }
@@ -375,10 +385,10 @@ double PercentApart(Scene& scene)
     constexpr int RING = 2;
     scene.Target().Clear();
     scene.Ours();
-    std::vector<uint32_t> ours = scene.Target().pixels;
+    std::vector<uint32_t> ours = scene.Target().Copy();
     scene.Target().Clear();
     scene.Pixman();
-    std::vector<uint32_t> theirs = scene.Target().pixels;
+    std::vector<uint32_t> theirs = scene.Target().Copy();
     scene.Target().Clear();
     auto at = [](int x, int y) { return static_cast<size_t>(y) * VIEW_W + x; };
     auto drawnAt = [&](int x, int y) {
@@ -425,7 +435,7 @@ void Run(benchmark::State& state, Scene& scene)
 {
     for (auto _ : state) {
         (scene.*DRAW)();
-        benchmark::DoNotOptimize(scene.Target().pixels.data());
+        benchmark::DoNotOptimize(scene.Target().pixels);
         benchmark::ClobberMemory();
     }
 }
