@@ -109,7 +109,6 @@ Retrieved Retrieve(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue, MSG
     for (;;) {
         while (ProcessIncoming(lock, pQueue)) {
         }
-        const uint64_t now = ws.NowMs();
         for (auto it = pQueue->m_posted.begin(); it != pQueue->m_posted.end(); ++it) {
             if (!InRange(it->msg.message, nMin, nMax) || !WindowMatches(ws, it->msg.hwnd, hFilter)) continue;
             *pMsg = it->msg;
@@ -120,6 +119,9 @@ Retrieved Retrieve(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue, MSG
             }
             return bInput ? Retrieved::Input : Retrieved::Message;
         }
+        // The clock only for what is made on the spot (quit, paint, timers): once a call, none for a posted
+        // message.
+        const uint64_t now = ws.NowMs();
         if (pQueue->m_bQuit) {
             *pMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(pQueue->m_nQuitCode), 0, static_cast<DWORD>(now), {}};
             if (bRemove) pQueue->m_bQuit = false;
