@@ -24,7 +24,7 @@
 
 #include "app/GameFrameWnd.h"
 #include "app/NotifyHandlerBase.h"
-#include "app/VeskApp.h"
+#include "client/VeskApp.h"
 #include "engine/image/ResourceModule.h"
 #include "engine/paint/GdiPaintModule.h"
 #include "engine/scene/InputModule.h"

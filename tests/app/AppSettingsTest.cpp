@@ -1,6 +1,6 @@
 // The settings files and paths: the program's [GAMESET] round trip, the skin file's choice and colours.
 
-#include "app/VeskApp.h"
+#include "client/VeskApp.h"
 
 #include <gtest/gtest.h>
 

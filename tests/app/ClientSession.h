@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/GameFrameWnd.h"
-#include "app/MainGame.h"
-#include "app/VeskApp.h"
+#include "client/MainGame.h"
+#include "client/VeskApp.h"
 #include "engine/host/LumadexWnd.h"
 #include "engine/image/ResourceModule.h"
 #include "engine/paint/GdiPaintModule.h"

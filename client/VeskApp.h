@@ -4,7 +4,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameDataHolder.h"
-#include "app/GameNotifyHandler.h"
+#include "client/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
 
 constexpr int VESK_VERSION_MAJOR = 5;

@@ -1,7 +1,7 @@
-#include "app/VeskApp.h"
+#include "client/VeskApp.h"
 
 #include "app/MainFrame.h"
-#include "app/MainGame.h"
+#include "client/MainGame.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Profile.h"
 

@@ -1,5 +1,5 @@
 // The client program: the one application object, built before the message loop.
-#include "app/VeskApp.h"
+#include "client/VeskApp.h"
 
 namespace {
 
