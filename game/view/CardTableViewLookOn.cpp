@@ -1,0 +1,153 @@
+// Look-on requests and offline notices: a looker asks to see the watched player's cards, the player answers in a
+// box, the answer is reported in the chat area and a refused looker's copy of the hand turns face down; a player who
+// goes offline is announced.
+
+#include <cstring>
+
+#include "app/GameApp.h"
+#include "app/GameDataHolder.h"
+#include "app/services/PlayerRecord.h"
+#include "engine/core/EngineEvents.h"
+#include "engine/widgets/CButtonObject.h"
+#include "game/view/AvatarImage.h"
+#include "game/view/CardPlayerBoard.h"
+#include "game/view/CardTableView.h"
+#include "game/view/MarkupText.h"
+#include "net/CardRequestSender.h"
+#include "net/WireBytes.h"
+
+namespace {
+
+constexpr int LOOK_ON_LINE_COLOUR = 2906200;
+constexpr int OFFLINE_LINE_COLOUR = 4953725;
+constexpr int LOOK_ON_BOX_FLAGS = 0x15;
+
+int32_t Word(const BYTE* p, size_t nWord)
+{
+    int32_t v;
+    std::memcpy(&v, p + 4 * nWord, 4);
+    return v;
+}
+
+} // namespace
+
+void CCardTableView::AskToSeeCards()
+{
+    CGameApp* pApp = GetApp();
+    if (!pApp || !pApp->IsLookOn() || pApp->IsRandomSeatRoom() || !IsGamePlaying()) return;
+    if (auto* pSender = dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender())) pSender->AskLookOn();
+    PlaySound("SndHitButton", 1, nullptr);
+    if (m_pBtnAskCardView) {
+        m_pBtnAskCardView->SetActive(0);
+        StopTimedEventsOf(m_pBtnAskCardView->GetId());
+        const EventRecord again = MakeEventRecord(m_pBtnAskCardView->GetId(), LUMADEX_EVENT_PANEL_ACTIVATE);
+        Delay(ASK_BUTTON_PAUSE_MS, &again);
+    }
+    CString strLine;
+    strLine.Format(" <c=%d>请求%s给我看牌\r\n", LOOK_ON_LINE_COLOUR,
+                   static_cast<const char*>(MarkupSafeText(pApp->GetSession().GetChairUserLabel(OwnChair()))));
+    pApp->AddSystemText(strLine);
+}
+
+void CCardTableView::OnLookOnRequest(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody || nLength < LOOK_ON_REQUEST_SIZE) {
+        DropBody("look-on request", nLength);
+        return;
+    }
+    CGameApp* pApp = GetApp();
+    if (!pApp) return;
+    const int nLooker = Word(pBody, 0);
+    const PlayerRecord* pRecord = pApp->FindUser(nLooker);
+    if (!pRecord) return;
+    const CString strAvatar = GetAvatarImagePath(this, pRecord->nCharacterId, AVATAR_TYPE_SMALL);
+    const EventRecord accept = MakeEventRecord(GetId(), EVT_VIEW_LOOK_ON_ANSWER, static_cast<uint32_t>(nLooker), 1);
+    const EventRecord refuse = MakeEventRecord(GetId(), EVT_VIEW_LOOK_ON_ANSWER, static_cast<uint32_t>(nLooker), 0);
+    char szName[PLAYER_NAME_SIZE + 1] = {};
+    std::memcpy(szName, pRecord->szName, PLAYER_NAME_SIZE);
+    ShowLookOnRequestBox(szName, strAvatar, accept, refuse);
+    PlaySound("SndHi", 1, nullptr);
+}
+
+void CCardTableView::ShowLookOnRequestBox(const char* pszName, const char* pszFace, const EventRecord& accept,
+                                          const EventRecord& refuse)
+{
+    CGameApp* pApp = GetApp();
+    if (!pApp) return;
+    CString strText;
+    strText.Format("<c=255>%s<c=0> 请求看牌!", static_cast<const char*>(MarkupSafeText(pszName)));
+    // The scene root's confirm box centres itself and answers once with one of the two records.
+    pApp->ShowConfirmBox(strText, &accept, &refuse, 0, LOOK_ON_BOX_FLAGS, pszFace);
+}
+
+void CCardTableView::AnswerLookOnRequest(int nLookerId, int bAllow)
+{
+    CGameApp* pApp = GetApp();
+    if (!pApp) return;
+    if (CRequestSenderBase* pSender = pApp->GetRequestSender()) pSender->SendRequest229560(nLookerId, bAllow);
+    BYTE record[LOOK_ON_ANSWER_SIZE] = {};
+    WriteLE32(record + 0, static_cast<DWORD>(pApp->GetUserId()));
+    WriteLE32(record + 4, static_cast<DWORD>(pApp->GetRoomId()));
+    WriteLE32(record + 8, static_cast<DWORD>(pApp->GetTableNo()));
+    WriteLE32(record + 12, static_cast<DWORD>(OwnChair()));
+    WriteLE32(record + 16, static_cast<DWORD>(nLookerId));
+    WriteLE32(record + 20, static_cast<DWORD>(bAllow));
+    OnLookOnReply(record, sizeof(record));
+}
+
+void CCardTableView::OnLookOnReply(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody || nLength < LOOK_ON_ANSWER_SIZE) {
+        DropBody("look-on answer", nLength);
+        return;
+    }
+    CGameApp* pApp = GetApp();
+    if (!pApp) return;
+    const int nPlayer = Word(pBody, 0), nChair = Word(pBody, 3), nLooker = Word(pBody, 4), nAllow = Word(pBody, 5);
+    CString strLine;
+    strLine.Format(" <c=%d>%s%s%s看牌 \r\n", LOOK_ON_LINE_COLOUR,
+                   static_cast<const char*>(MarkupSafeText(pApp->GetSession().GetUserName(nPlayer))),
+                   nAllow ? "允许" : "禁止", static_cast<const char*>(MarkupSafeText(pApp->GetSession().GetUserName(nLooker))));
+    pApp->AddSystemText(strLine);
+    if (!pApp->IsLookOn() || nChair != OwnChair() || nLooker != pApp->GetUserId() || nAllow != 0 ||
+        !IsWatchedHandShown())
+        return;
+    for (int i = 0; i < GetSpriteCount(); ++i) {
+        CCardSpriteBase* p = m_pCardSprites[i];
+        if (!p || p->m_nState != SPRITE_STATE_HAND || p->m_nOwnerChair != nChair || p->m_nCardId < 0 ||
+            !p->m_bFaceKnown)
+            continue;
+        p->m_bFaceKnown = FALSE;
+        p->m_nCardId = -1;
+        p->UpdateImage();
+    }
+}
+
+int CCardTableView::IsWatchedHandShown()
+{
+    if (!IsLooker()) return 0;
+    const int nOwn = OwnChair();
+    for (int i = 0; i < GetSpriteCount(); ++i) {
+        const CCardSpriteBase* p = m_pCardSprites[i];
+        if (p && p->m_nState == SPRITE_STATE_HAND && p->m_nOwnerChair == nOwn && p->m_nCardId >= 0 && p->m_bFaceKnown)
+            return 1;
+    }
+    return 0;
+}
+
+void CCardTableView::OnPlayerOffline(int nUserId)
+{
+    CGameApp* pApp = GetApp();
+    if (!pApp || !pApp->GetSession().IsPlayerId(nUserId)) return;
+    const int nChair = pApp->GetUserChair(nUserId);
+    if (!pApp->IsLookOn() && nChair == OwnChair()) {
+        // The server takes this client for gone: it reports itself present.
+        SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0);
+        return;
+    }
+    CString strLine;
+    strLine.Format(" <z=zr系统通知> <c=%d>%s掉线了!\r\n", OFFLINE_LINE_COLOUR,
+                   static_cast<const char*>(MarkupSafeText(pApp->GetSession().GetChairUserName(nChair))));
+    pApp->AddSystemText(strLine);
+    if (CCardPlayerBoard* pBoard = BoardAtChair(nChair)) pBoard->ShowOffline(1);
+}
