@@ -56,8 +56,8 @@ void CCardSpriteBase::Create()
     if (!m_pPicture) return;
     m_pPicture->SetSize(state.width, state.height);
     SetBody(m_pPicture, LINK_BODY);
-    CEngineObject* pView = FindObjectByName("MainGame");
-    const uint32_t nView = pView ? pView->GetId() : 0;
+    m_pView = FindObjectByName("MainGame");
+    const uint32_t nView = m_pView ? m_pView->GetId() : 0;
     for (const auto& input : CARD_INPUTS)
         m_pPicture->Bind(input[0], nView, input[1], ToEventParam(this), 0);
 }
@@ -77,7 +77,11 @@ int32_t CCardSpriteBase::GetFaceIndex(int32_t nCardId)
     return ((nCardId % CARD_FACE_FRAMES) + CARD_FACE_FRAMES) % CARD_FACE_FRAMES;
 }
 
-RECT CCardSpriteBase::TableRect() { return FindTableRect(this); }
+RECT CCardSpriteBase::TableRect()
+{
+    if (auto* pView = dynamic_cast<CGameViewBase*>(m_pView)) return pView->GetTableRect();
+    return FindTableRect(this);
+}
 
 int CCardSpriteBase::ChairCount()
 {
@@ -202,10 +206,12 @@ CardPoint CCardSpriteBase::GetHandPoint()
     const int32_t offset = index * GetSideSpacing() - (count - 1) * GetSideSpacing() / 2;
     const int32_t edge = bh + m_nSmallHeight / 2 + HAND_MARGIN;
     const bool bThree = ChairCount() == 3;
-    // Three chairs: seat 1 on the left and seat 2 on the right.
-    if (m_nSeat == 1) return {rc.left + edge, rc.top + h / 2 + offset};
+    // Three chairs: seat 1 on the left and seat 2 on the right. The left hand ends with its first card at the
+    // bottom, the top hand with it at the right and the right hand with its last card at the bottom, where the
+    // board's count of the hand is placed beside them.
+    if (m_nSeat == 1) return {rc.left + edge, rc.top + h / 2 - offset};
     if (m_nSeat == 2 && !bThree) return {rc.left + w / 2 - offset, rc.top + edge};
-    return {rc.right - edge, rc.top + h / 2 - offset};
+    return {rc.right - edge, rc.top + h / 2 + offset};
 }
 
 CardPoint CCardSpriteBase::GetTableCardPoint()

@@ -119,4 +119,6 @@ protected:
                    CardPoint pt, double depth);
 
     CPictureObject* m_pPicture = nullptr;
+    // The view "MainGame" the sprite sends its input to; it outlives its sprites.
+    CEngineObject* m_pView = nullptr;
 };

@@ -383,17 +383,22 @@ void CCardTableView::PlaceButtons()
     place(m_pBtnThrow, rc.left + w / 2 - 90, yRow);
     place(m_pBtnRemind, rc.left + w / 2, yRow);
     place(m_pBtnPass, rc.left + w / 2 + 90, yRow);
-    CButtonObject* const row[] = {m_pBtnSort1, m_pBtnSort2,   m_pBtnSort3,   m_pBtnSortBomb,
-                                  m_pBtnSortBig, m_pBtnSortType, m_pBtnAutoPlay, m_pBtnCheckResult};
-    double x = rc.right - 8;
-    const double y = rc.bottom - 22;
-    for (int i = static_cast<int>(sizeof(row) / sizeof(row[0])) - 1; i >= 0; --i) {
-        if (!row[i]) continue;
-        const double bw = row[i]->GetWidth();
-        place(row[i], x - bw / 2, y);
-        x -= bw + 4;
+    // Two rows of four at the bottom right, clear of the own board.
+    CButtonObject* const rows[2][4] = {{m_pBtnSort1, m_pBtnSort2, m_pBtnSort3, m_pBtnSortBomb},
+                                       {m_pBtnSortBig, m_pBtnSortType, m_pBtnAutoPlay, m_pBtnCheckResult}};
+    for (int r = 0; r < 2; ++r) {
+        double x = rc.right - 8;
+        const double y = rc.bottom - 22 - (1 - r) * 34;
+        for (int i = 3; i >= 0; --i) {
+            CButtonObject* pButton = rows[r][i];
+            if (!pButton) continue;
+            const double bw = pButton->GetWidth();
+            place(pButton, x - bw / 2, y);
+            x -= bw + 4;
+        }
     }
-    place(m_pBtnAskCardView, rc.right - 8 - (m_pBtnAskCardView ? m_pBtnAskCardView->GetWidth() / 2 : 0), y - 40);
+    const double y = rc.bottom - 22 - 2 * 34;
+    place(m_pBtnAskCardView, rc.right - 8 - (m_pBtnAskCardView ? m_pBtnAskCardView->GetWidth() / 2 : 0), y);
 }
 
 void CCardTableView::OnStartupComplete()

@@ -1,0 +1,36 @@
+// The whole table drawn by the engine from the built packs: four seated boards and a dealt hand, with nothing asked
+// for that the packs do not hold; the picture is kept in the build tree.
+
+#include <gtest/gtest.h>
+
+#include "engine/widgets/CButtonObject.h"
+#include "tests/game/view/ViewBench.h"
+
+using namespace viewbench;
+
+namespace {
+
+TEST(TableSceneTest, ASeatedTableWithADealtHandIsDrawnFromThePacks)
+{
+    ViewBench b(1024, 768, [](TestApp& app) {
+        app.SetOwn(0, 1000);
+        SeatFour(app);
+        app.SetTypeFlags(1);
+    });
+    TestView* v = b.View();
+    b.Send(EVT_VIEW_ENTERED_210200);
+    b.Send(EVT_VIEW_START);
+    DealHands(v, {3, 16, 29, 42, 7, 20, 52, 53}, 8);
+    v->ShowActionButtons(1);
+    b.App().SetStatus(0x101);
+    b.App().SetCurrentChair(0);
+    v->StartClock();
+    v->SetTurn(0, 15);
+    b.Step(200);
+    EXPECT_EQ(builtassets::DescribeMisses(b.Resources()), "");
+    GdiSurface screen;
+    ASSERT_TRUE(b.Presented(&screen));
+    EXPECT_TRUE(SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/view-table.png"));
+}
+
+} // namespace
