@@ -291,6 +291,12 @@ public:
         CCardTableView::OnTextNotice(pBody, nLength);
     }
     CPlayerBoard* Board(int nSeat) { return dynamic_cast<CPlayerBoard*>(BoardAtSeat(nSeat)); }
+    // The game's result box and its element that is active only between games.
+    void SetResultBox(CPanelObject* pBox, CPanelObject* pAction)
+    {
+        m_pResultBox = pBox;
+        m_pResultBoxAction = pAction;
+    }
     std::vector<std::string> sounds;
     std::vector<std::string> calls;
 };
