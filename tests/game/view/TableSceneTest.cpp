@@ -15,7 +15,7 @@ TEST(TableSceneTest, ASeatedTableWithADealtHandIsDrawnFromThePacks)
     ViewBench b(1024, 768, [](TestApp& app) {
         app.SetOwn(0, 1000);
         SeatFour(app);
-        app.SetTypeFlags(1);
+        app.SetTypeFlags(ROOM_TYPE_SILVER);
     });
     TestView* v = b.View();
     b.Send(EVT_VIEW_ENTERED_210200);
