@@ -291,6 +291,7 @@ public:
         CCardTableView::OnTextNotice(pBody, nLength);
     }
     CPlayerBoard* Board(int nSeat) { return dynamic_cast<CPlayerBoard*>(BoardAtSeat(nSeat)); }
+    CButtonObject* SortBigButton() const { return m_pBtnSortBig; }
     // The game's result box and its element that is active only between games.
     void SetResultBox(CPanelObject* pBox, CPanelObject* pAction)
     {
