@@ -164,7 +164,7 @@ public:
         Session().SetPlayerCount(4);
     }
     int GetChairCount() override { return 4; }
-    CRequestSenderBase* GetRequestSender() override { return &sender; }
+    CRequestSenderBase* GetRequestSender() override { return pSender ? pSender : &sender; }
     CNotifyHandlerBase* GetNotifyHandler() override { return &handler; }
     CGameDataHolderBase* GetGameDataHolder() override { return &holder; }
     VeskTableState* GetTableState() override { return holder.GetTableState(); }
@@ -207,6 +207,8 @@ public:
     void SetTurnSeconds(int n) { holder.GetTableState()->header.nWaitSeconds = n; }
 
     RecordingSender sender;
+    // Another sender in its place (the stand-in server's connection), or null.
+    CRequestSenderBase* pSender = nullptr;
     RecordingHandler handler;
     CGameDataHolder holder;
     RecordingRoot* pRoot = nullptr;
