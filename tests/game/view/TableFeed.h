@@ -87,6 +87,11 @@ public:
     {
         m_sender.Close();
         m_server.Stop();
+        // Notifications posted to this thread that nobody read belong to it.
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, UM_NET_PACKET, UM_NET_PACKET, PM_REMOVE))
+            if (!msg.hwnd)
+                FreeNetPacket(reinterpret_cast<NetPacketHead*>(msg.wParam), reinterpret_cast<NetMessage*>(msg.lParam));
     }
     bool Started() const { return m_bStarted; }
     const std::string& Error() const { return m_strError; }
@@ -123,7 +128,8 @@ template <typename Done, typename Step>
 bool PumpUntil(viewbench::TestApp& app, CCardTableView* v, Done done, Step step, std::vector<DWORD>* pSeen = nullptr,
                int nMs = 10000)
 {
-    for (int t = 0; t < nMs; t += 10) {
+    const DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < static_cast<DWORD>(nMs)) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == UM_NET_PACKET && !msg.hwnd) {
