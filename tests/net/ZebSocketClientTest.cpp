@@ -105,6 +105,7 @@ protected:
     {
         ServerOptions options;
         std::memcpy(options.key, KEY, 16);
+        options.nRequestLogLimit = 64;
         std::string error;
         server.SetHandler(229510, [](const ServerRequest& r) {
             ServerReply reply;
@@ -367,6 +368,7 @@ TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
     ServerOptions options;
     std::memcpy(options.key, KEY, 16);
     options.bRequireGreeting = FALSE;
+    options.nRequestLogLimit = 64;
     std::string error;
     ASSERT_TRUE(quiet.Start(options, error));
     CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);

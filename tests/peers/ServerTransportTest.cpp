@@ -105,6 +105,7 @@ protected:
     {
         ServerOptions options;
         std::memcpy(options.key, KEY, 16);
+        options.nRequestLogLimit = 64;
         std::string error;
         ASSERT_TRUE(server.Start(options, error)) << error;
     }
