@@ -270,6 +270,11 @@ CZebSocketClient::SessionPtr CZebSocketClient::FirstSession()
     return m_sessions.empty() ? nullptr : m_sessions.begin()->second;
 }
 
+std::shared_ptr<SocketSession> CZebSocketClient::FirstSocketSession()
+{
+    return FirstSession();
+}
+
 void CZebSocketClient::MarkSessionsClosing()
 {
     platform::CriticalSectionLock lock(m_sessionsLock);

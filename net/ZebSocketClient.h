@@ -78,6 +78,8 @@ protected:
     virtual SessionPtr AddSession(LPCSTR pszHost, UINT nPort);
     virtual SessionPtr FindSession(LPCSTR pszHost, UINT nPort);
     virtual SessionPtr FirstSession();
+    // The framing state of the first session, for what derives from this client.
+    std::shared_ptr<SocketSession> FirstSocketSession();
     virtual SOCKET CreateSocket();
     virtual BOOL ConnectSocket(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds, BOOL bSkipConnect);
     virtual BOOL WaitThreadReady();

@@ -170,6 +170,12 @@ TEST(ZebFraming, ReassemblyRules)
     WriteLE32(&lyingChunk[56], 7);
     CZebFraming::ApplyCrc(lyingChunk.data(), lyingChunk.size());
     std::vector<BYTE> zeroLength(8, 0);
+    auto Cat = [](std::vector<BYTE> a, const std::vector<BYTE>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<BYTE> badCrc = Unit({M, 9, 1, 1, 8});
+    badCrc.back() ^= 1;
 
     Case cases[] = {
         {"notification in two fragments", 0, 0, {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{M, 7, 2, 1}), true, 1}}},
@@ -214,6 +220,11 @@ TEST(ZebFraming, ReassemblyRules)
          0,
          0,
          {{UnitOfLength(30), false, 0}, {Unit(F{M, 1, 1, 1}), true, 1}}},
+        {"a notification behind a rejected unit in the same read", 0, 0,
+         {{Cat(UnitOfLength(30), Unit(F{M, 1, 1, 1})), false, 1}}},
+        {"a response behind a bad CRC in the same read", 1, 1, {{Cat(badCrc, Unit(F{R, 1, 1, 1})), false, 1}}},
+        {"two failures and a good unit in one read", 0, 0,
+         {{Cat(Cat(UnitOfLength(23), Unit(F{3, 1, 1, 1})), Unit(F{M, 2, 1, 1})), false, 1}}},
         {"length 0 loses the stream once", 0, 0, {{zeroLength, false, 0}, {Unit(F{M, 1, 1, 1}), true, 0}}},
         {"length beyond the largest unit is refused before buffering",
          0,
