@@ -1,4 +1,4 @@
-// vesk-server --port PORT --key-file FILE [--host ADDRESS]
+// vesk-server --port PORT --key-file FILE [--host ADDRESS] [--greeting-timeout S] [--idle-timeout S]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +12,18 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS]\n");
+    std::fprintf(stderr, "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS] [--greeting-timeout SECONDS]"
+                         " [--idle-timeout SECONDS]\n");
     return 2;
+}
+
+bool ParseSeconds(const std::string& value, DWORD& dwMs)
+{
+    char* end = nullptr;
+    long n = std::strtol(value.c_str(), &end, 10);
+    if (!end || *end || n < 0 || n > 86400) return false;
+    dwMs = static_cast<DWORD>(n) * 1000;
+    return true;
 }
 
 } // namespace
@@ -37,6 +47,10 @@ int main(int argc, char** argv)
             strKeyFile = value;
         } else if (arg == "--host") {
             options.strHost = value;
+        } else if (arg == "--greeting-timeout") {
+            if (!ParseSeconds(value, options.dwGreetingTimeoutMs)) return Usage();
+        } else if (arg == "--idle-timeout") {
+            if (!ParseSeconds(value, options.dwIdleTimeoutMs)) return Usage();
         } else {
             return Usage();
         }
