@@ -245,6 +245,42 @@ TEST(ZebFraming, ReassemblyRules)
     }
 }
 
+TEST(ZebFraming, AnOversizeNotificationIsDroppedAndTheNextOneArrives)
+{
+    // 70 full fragments and no last one: beyond what a message may hold.
+    SocketSession session(5, 1);
+    std::vector<AssembledMessage> out;
+    for (DWORD i = 1; i <= 70; ++i)
+        ASSERT_TRUE(Feed(session, Unit({FRAGMENT_TYPE_MESSAGE, 7, i, 0, FRAGMENT_CHUNK_LIMIT}), out)) << i;
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(Feed(session, Unit({FRAGMENT_TYPE_MESSAGE, 8, 1, 1, 8}), out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].dwSequence, 8u);
+}
+
+TEST(ZebFraming, ADuplicateResponseFragmentLeavesTheMessageAsItWas)
+{
+    auto Assemble = [](std::initializer_list<DWORD> indices) {
+        SocketSession session(5, 1);
+        session.NextSequence();
+        session.BeginResponse(1);
+        std::vector<AssembledMessage> out;
+        for (DWORD i : indices) {
+            std::vector<BYTE> unit = Unit({FRAGMENT_TYPE_RESPONSE, 1, i, i == 3 ? 1u : 0u, 16});
+            for (size_t k = UNIT_CHUNK_OFFSET; k < unit.size(); ++k)
+                unit[k] = static_cast<BYTE>(i * 31 + k);
+            CZebFraming::ApplyCrc(unit.data(), unit.size());
+            EXPECT_TRUE(Feed(session, unit, out));
+        }
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? std::vector<BYTE>() : std::vector<BYTE>(out[0].buffer.GetData(),
+                                                                       out[0].buffer.GetData() + out[0].buffer.GetSize());
+    };
+    std::vector<BYTE> once = Assemble({1, 2, 3});
+    EXPECT_EQ(once.size(), sizeof(NetPacketHead) + 3 * (4 + 16));
+    EXPECT_EQ(Assemble({1, 2, 2, 3}), once);
+}
+
 TEST(ZebFraming, PartialUnitsWaitForTheRest)
 {
     SocketSession session(5, 1);

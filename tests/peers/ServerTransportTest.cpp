@@ -95,6 +95,14 @@ public:
             if (!m_session.ProcessReceived(m_pending)) return false;
         }
     }
+    // Whether any byte arrives within the time.
+    bool HasBytes(int timeoutMs)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        BYTE b;
+        return ::recv(m_fd, &b, 1, MSG_PEEK) > 0;
+    }
     bool Closed(int timeoutMs = 5000)
     {
         pollfd p{m_fd, POLLIN, 0};
@@ -558,4 +566,29 @@ TEST_F(ServerTransportTest, ABurstFromOneClientDoesNotHoldUpAnother)
     }
     writer.join();
     EXPECT_TRUE(server.WaitForRequests(nBurst + 5, 60000));
+}
+
+TEST_F(ServerTransportTest, ARequestThatWantsNoReplyPutsNothingOnTheWire)
+{
+    RawClient client(server.GetPort());
+    client.SendGreeting();
+    client.SendRequest(201001, {}, FALSE);
+    ASSERT_TRUE(server.WaitForRequests(1, 5000));
+    EXPECT_FALSE(client.HasBytes(300));
+    client.SendRequest(201001, {}, TRUE);
+    AssembledMessage m;
+    ASSERT_TRUE(client.Receive(m));
+    EXPECT_EQ(m.dwSequence, 2u);
+}
+
+TEST_F(ServerTransportTest, ALengthBeyondAnyUnitFromAGreetedClientClosesIt)
+{
+    RawClient client(server.GetPort());
+    client.SendGreeting();
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::vector<BYTE> unit(4 + 64, 0);
+    WriteLE32(unit.data(), 0x00100000);
+    client.SendBytes(unit.data(), unit.size());
+    EXPECT_TRUE(client.Closed());
+    EXPECT_TRUE(WaitUntil([&] { return server.GetConnectionIds().empty(); }));
 }
