@@ -22,6 +22,7 @@
 #include "net/WireBytes.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
+#include "peers/server/ServerReceiver.h"
 #include "platform/base/Time.h"
 
 namespace {
@@ -53,7 +54,7 @@ struct Connection {
     std::string strDropReason; // logged when the connection closes
     ULONGLONG ullAccepted = 0;
     ULONGLONG ullLastRequest = 0;
-    std::unique_ptr<SocketSession> pSession;
+    std::unique_ptr<ServerReceiver> pReceiver;
     CZebBuffer out;
 };
 
@@ -139,9 +140,9 @@ struct ServerTransport::Impl {
         if (!codec.Process(plain, CODEC_MODE_ENCODE)) return units;
         if (!CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed)) return units;
         std::vector<CZebBuffer> built;
-        LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pSession->NextSequence()
+        LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pReceiver->GetSession().NextSequence()
                                                                             : static_cast<LONG>(dwSequence);
-        if (!c.pSession->BuildUnits(framed, dwType, nSequence, FALSE, options.bCrc, built)) return units;
+        if (!c.pReceiver->GetSession().BuildUnits(framed, dwType, nSequence, FALSE, options.bCrc, built)) return units;
         for (CZebBuffer& b : built)
             units.emplace_back(b.GetData(), b.GetData() + b.GetSize());
         return units;
@@ -187,8 +188,8 @@ struct ServerTransport::Impl {
     int CheckDeadlines(ULONGLONG now);
     void Accept();
     void OnReadable(Connection& c);
-    void OnReceived(Connection& c);
-    void OnRequest(Connection& c, AssembledMessage& message);
+    void OnReceived(Connection& c, const BYTE* pBytes, size_t nLength);
+    void OnRequest(Connection& c, const ServerRequest& request);
     bool Flush(Connection& c);
     void CloseConnection(DWORD dwId);
 };
@@ -567,7 +568,7 @@ void ServerTransport::Impl::Accept()
         {
             std::lock_guard<std::mutex> guard(lock);
             dwId = c->dwId = dwNextId++;
-            c->pSession = std::make_unique<SocketSession>(static_cast<DWORD>(fd), dwId);
+            c->pReceiver = std::make_unique<ServerReceiver>(static_cast<DWORD>(fd), dwId, options);
             c->bGreeted = !options.bRequireGreeting;
             connections[dwId] = std::move(c);
         }
@@ -589,12 +590,7 @@ void ServerTransport::Impl::OnReadable(Connection& c)
         ssize_t n = ::recv(c.fd, buf, sizeof(buf), 0);
         if (n > 0) {
             nTurn += static_cast<size_t>(n);
-            if (!c.pSession->GetReceiveBuffer().Append(buf, static_cast<size_t>(n))) {
-                std::lock_guard<std::mutex> guard(lock);
-                DropLocked(c, "out of memory for its requests");
-                return;
-            }
-            OnReceived(c);
+            OnReceived(c, buf, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -608,17 +604,11 @@ void ServerTransport::Impl::OnReadable(Connection& c)
     }
 }
 
-void ServerTransport::Impl::OnReceived(Connection& c)
+void ServerTransport::Impl::OnReceived(Connection& c, const BYTE* pBytes, size_t nLength)
 {
-    CZebBuffer& received = c.pSession->GetReceiveBuffer();
-    if (!c.bGreeted) {
-        if (received.GetSize() < 4 + GREETING_LENGTH) return;
-        if (!CZebFraming::IsGreeting(received.GetData(), 4 + GREETING_LENGTH)) {
-            std::lock_guard<std::mutex> guard(lock);
-            DropLocked(c, "sent no greeting");
-            return;
-        }
-        received.Discard(4 + GREETING_LENGTH);
+    std::vector<ServerRequest> requests;
+    ServerReceiver::Report report = c.pReceiver->Feed(pBytes, nLength, requests);
+    if (report.bGreeted) {
         {
             std::lock_guard<std::mutex> guard(lock);
             c.bGreeted = true;
@@ -627,35 +617,19 @@ void ServerTransport::Impl::OnReceived(Connection& c)
         changed.notify_all();
         NotifyOpen(c.dwId);
     }
-    std::vector<AssembledMessage> done;
-    size_t nFailed = 0;
-    c.pSession->ProcessReceived(done, &nFailed);
-    if (nFailed) Log("connection " + std::to_string(c.dwId) + ": " + std::to_string(nFailed) + " bad fragment(s)");
-    for (AssembledMessage& m : done)
-        OnRequest(c, m);
-    if (c.pSession->IsDesynchronised()) {
+    const std::string strConnection = "connection " + std::to_string(c.dwId) + ": ";
+    if (report.nBadUnits) Log(strConnection + std::to_string(report.nBadUnits) + " bad fragment(s)");
+    if (report.nUndecodable) Log(strConnection + std::to_string(report.nUndecodable) + " request(s) did not decode");
+    for (const ServerRequest& request : requests)
+        OnRequest(c, request);
+    if (report.bDrop) {
         std::lock_guard<std::mutex> guard(lock);
-        DropLocked(c, "its stream cannot be followed");
+        DropLocked(c, report.strReason);
     }
 }
 
-void ServerTransport::Impl::OnRequest(Connection& c, AssembledMessage& message)
+void ServerTransport::Impl::OnRequest(Connection& c, const ServerRequest& request)
 {
-    if (message.dwType != FRAGMENT_TYPE_MESSAGE) return;
-    CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
-    NetPacketHead head{};
-    std::unique_ptr<NetMessage> pMsg;
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMsg,
-                                    [this](const char* line) { Log(line); })) {
-        Log("connection " + std::to_string(c.dwId) + ": a request did not decode");
-        return;
-    }
-    ServerRequest request;
-    request.dwConnectionId = c.dwId;
-    request.dwMessageId = pMsg->GetId();
-    request.dwSequence = head.dwSequence;
-    request.bNeedReply = head.dwNeedReply ? TRUE : FALSE;
-    request.body.assign(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength);
     {
         std::lock_guard<std::mutex> guard(lock);
         c.ullLastRequest = GetTickCount64();
