@@ -208,6 +208,29 @@ bool TgaHeaderAllowed(const uint8_t* data, uint32_t size)
     }
 }
 
+uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// A MNG file: every chunk lies inside the file (the library allocates a chunk's declared length before it reads
+// it), and the frame the header declares is within the caps.
+bool MngChunksAllowed(const uint8_t* data, uint32_t size)
+{
+    static const uint8_t SIGNATURE[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, SIGNATURE, 8) != 0) return false;
+    uint64_t pos = 8;
+    while (pos < size) {
+        if (size - pos < 12) return false;
+        const uint64_t length = Be32(data + pos);
+        if (length > size - pos - 12) return false;
+        const uint8_t* type = data + pos + 4;
+        if (std::memcmp(type, "MHDR", 4) == 0 && length >= 8 &&
+            !SizeAllowed(Be32(data + pos + 8), Be32(data + pos + 12)))
+            return false;
+        pos += 12 + length;
+        if (std::memcmp(type, "MEND", 4) == 0) break;
+    }
+    return true;
+}
+
 // The size the file's header declares, for formats the library cannot read without the pixels: false when it
 // is unreadable or too large. A WBMP must also hold its rows.
 bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t size, FIMEMORY* mem)
@@ -216,6 +239,7 @@ bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t
     if (format == FIF_BMP && !BmpHeaderAllowed(data, size)) return false;
     if (format == FIF_ICO && !IcoHeadersAllowed(data, size)) return false;
     if (format == FIF_TARGA && !TgaHeaderAllowed(data, size)) return false;
+    if (format == FIF_MNG && !MngChunksAllowed(data, size)) return false;
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FreeImage_SeekMemory(mem, 0, SEEK_SET);
         FIBITMAP* header =

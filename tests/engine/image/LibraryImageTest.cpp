@@ -78,6 +78,17 @@ Bytes TinyIco()
     return b;
 }
 
+// A MNG whose second chunk claims far more bytes than the file holds.
+Bytes LyingMng()
+{
+    Bytes b = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 28, 'M', 'H', 'D', 'R'};
+    b.resize(b.size() + 28 + 4, 0);
+    b[16 + 3] = 4; // 4 x 3 frames
+    b[16 + 7] = 3;
+    b.insert(b.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'H', 'D', 'R', 0, 0, 0, 4});
+    return b;
+}
+
 // A paletted PNG of 4 x 2 pixels with the given bit depth and an alpha table of partial values.
 Bytes PalettedPng(int depth, const std::vector<uint8_t>& indices, const std::vector<uint8_t>& alphas)
 {
@@ -137,13 +148,15 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
         {"ICO of 64509 x 1023", TinyIco(), LIBRARY_FORMAT_ICO, false},
         {"plain TGA of 64509 x 1023", TinyTga(2), LIBRARY_FORMAT_TGA, false},
         {"run-length TGA of 64509 x 1023", TinyTga(10), LIBRARY_FORMAT_TGA, false},
+        {"MNG chunk longer than the file", LyingMng(), LIBRARY_FORMAT_MNG, false},
     };
     testimages::TestPaintModule paint;
     for (const Case& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.what;
         LibraryImage image(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.format);
         EXPECT_EQ(image.IsValid(), c.valid) << c.what;
-        static const char* EXTENSIONS[] = {"", ".bmp", ".gif", ".jpg", ".png", ".ico", ".tif", ".tga"};
+        static const char* EXTENSIONS[18] = {"", ".bmp", ".gif", ".jpg", ".png", ".ico", ".tif", ".tga"};
+        EXTENSIONS[LIBRARY_FORMAT_MNG] = ".mng";
         testimages::OwnedImage record;
         EXPECT_EQ(paint.DecodeImage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
                                     NameHash(EXTENSIONS[c.format]), record.get()) != 0,
