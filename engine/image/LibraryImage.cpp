@@ -208,6 +208,21 @@ bool TgaHeaderAllowed(const uint8_t* data, uint32_t size)
     }
 }
 
+// A PCX file: the planes and bits must be a kind the library reads, and a scan line must fit both the line the
+// library reads it into and, for one plane, the bitmap row it is read straight into.
+bool PcxHeaderAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 128 || data[0] != 0x0A || data[2] > 1) return false;
+    const uint32_t bits = data[3], planes = data[65];
+    const uint32_t xMin = Le16(data + 4), yMin = Le16(data + 6), xMax = Le16(data + 8), yMax = Le16(data + 10);
+    if (xMax < xMin || yMax < yMin) return false;
+    const uint64_t width = xMax - xMin + 1ull, height = yMax - yMin + 1ull, bytesPerLine = Le16(data + 66);
+    if (!SizeAllowed(width, height)) return false;
+    const bool known = (planes == 1 && (bits == 1 || bits == 8)) || (planes == 4 && bits == 1) || (planes == 3 && bits == 8);
+    if (!known || bytesPerLine < (width * bits + 7) / 8) return false;
+    return planes != 1 || bytesPerLine <= DibStride(width, bits);
+}
+
 uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
 // A MNG file: every chunk lies inside the file (the library allocates a chunk's declared length before it reads
@@ -240,6 +255,7 @@ bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t
     if (format == FIF_ICO && !IcoHeadersAllowed(data, size)) return false;
     if (format == FIF_TARGA && !TgaHeaderAllowed(data, size)) return false;
     if (format == FIF_MNG && !MngChunksAllowed(data, size)) return false;
+    if (format == FIF_PCX && !PcxHeaderAllowed(data, size)) return false;
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FreeImage_SeekMemory(mem, 0, SEEK_SET);
         FIBITMAP* header =

@@ -58,11 +58,9 @@ struct Connection {
     CZebBuffer out;
 };
 
-// Failures of accept that leave the connection waiting in the queue: retrying at once would spin.
-bool IsResourceShortage(int nError)
-{
-    return nError == EMFILE || nError == ENFILE || nError == ENOBUFS || nError == ENOMEM;
-}
+// An output block larger than this is given back once it has drained, so that one burst of replies does not
+// keep its memory for the rest of the connection.
+constexpr size_t OUTPUT_KEEP_BYTES = 1 << 20;
 
 struct Delayed {
     ULONGLONG ullDue;
@@ -541,10 +539,10 @@ void ServerTransport::Impl::Accept()
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             int nError = errno;
+            if (nError == EAGAIN || nError == EWOULDBLOCK) return;
             if (nError == EINTR || nError == ECONNABORTED) continue;
-            if (!IsResourceShortage(nError)) return;
-            // The connection stays in the queue and the socket stays readable: wait before trying again, and
-            // say so once for the whole shortage.
+            // Out of descriptors or memory, or anything else that leaves the connection in the queue and the
+            // socket readable: wait before trying again, and say so once for the whole episode.
             bool bFirst = dwAcceptPauseMs == 0;
             dwAcceptPauseMs = bFirst ? 50 : (dwAcceptPauseMs >= 800 ? 1000 : dwAcceptPauseMs * 2);
             ullAcceptPausedUntil = GetTickCount64() + dwAcceptPauseMs;
@@ -664,6 +662,7 @@ bool ServerTransport::Impl::Flush(Connection& c)
         if (n < 0 && errno == EINTR) continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    if (c.out.GetCapacity() > OUTPUT_KEEP_BYTES) c.out = CZebBuffer();
     return true;
 }
 

@@ -78,6 +78,19 @@ Bytes TinyIco()
     return b;
 }
 
+// A one-plane PCX whose scan line is longer than the bitmap row it is read into.
+Bytes LongLinePcx()
+{
+    Bytes b(128 + 64, 0x11);
+    std::memset(b.data(), 0, 128);
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8;
+    Put16(b, 8, 3); // 4 x 2 pixels
+    Put16(b, 10, 1);
+    b[65] = 1;
+    Put16(b, 66, 200);
+    return b;
+}
+
 // A MNG whose second chunk claims far more bytes than the file holds.
 Bytes LyingMng()
 {
@@ -149,6 +162,7 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
         {"plain TGA of 64509 x 1023", TinyTga(2), LIBRARY_FORMAT_TGA, false},
         {"run-length TGA of 64509 x 1023", TinyTga(10), LIBRARY_FORMAT_TGA, false},
         {"MNG chunk longer than the file", LyingMng(), LIBRARY_FORMAT_MNG, false},
+        {"PCX line longer than its bitmap row", LongLinePcx(), LIBRARY_FORMAT_PCX, false},
     };
     testimages::TestPaintModule paint;
     for (const Case& c : cases) {
@@ -157,6 +171,7 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
         EXPECT_EQ(image.IsValid(), c.valid) << c.what;
         static const char* EXTENSIONS[18] = {"", ".bmp", ".gif", ".jpg", ".png", ".ico", ".tif", ".tga"};
         EXTENSIONS[LIBRARY_FORMAT_MNG] = ".mng";
+        EXTENSIONS[LIBRARY_FORMAT_PCX] = ".pcx";
         testimages::OwnedImage record;
         EXPECT_EQ(paint.DecodeImage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
                                     NameHash(EXTENSIONS[c.format]), record.get()) != 0,
