@@ -20,6 +20,7 @@ public:
     int ShowCursor(BOOL show) override { return ::ShowCursor(show); }
     HCURSOR SetCursor(HCURSOR cursor) override { return ::SetCursor(cursor); }
     HCURSOR GetArrowCursor() override { return ::LoadCursor(nullptr, IDC_ARROW); }
+    HCURSOR GetHandCursor() override { return ::LoadCursor(nullptr, IDC_HAND); }
     BOOL GetClipCursor(RECT* rect) override { return ::GetClipCursor(rect); }
     BOOL ClipCursor(const RECT* rect) override { return ::ClipCursor(rect); }
 };

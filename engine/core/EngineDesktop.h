@@ -19,6 +19,8 @@ public:
     virtual int ShowCursor(BOOL show) = 0;
     virtual HCURSOR SetCursor(HCURSOR cursor) = 0;
     virtual HCURSOR GetArrowCursor() = 0;
+    // The system hand cursor (IDC_HAND), shown over clickable things.
+    virtual HCURSOR GetHandCursor() = 0;
     virtual BOOL GetClipCursor(RECT* rect) = 0;
     // Null frees the pointer.
     virtual BOOL ClipCursor(const RECT* rect) = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/GameCore.h"
 #include "engine/core/NameKey.h"
 #include "engine/core/RunLog.h"
+#include "engine/host/EngineBoardService.h"
 #include "engine/host/TimedAnimations.h"
 #include "engine/image/PpsImage.h"
 #include "engine/image/ResourceModule.h"
@@ -88,6 +89,40 @@ MusicModule* CServiceObject::GetMusicModule()
 InputModule* CServiceObject::GetInputModule()
 {
     return m_pCore ? dynamic_cast<InputModule*>(m_pCore->FindModule(LUMADEX_MODULE_INPUT)) : nullptr;
+}
+
+// The engine's boards.
+
+void CServiceObject::ShowMessageBoard(const char* text, const EventRecord* ok, const EventRecord* cancel,
+                                      int32_t seconds)
+{
+    if (EngineBoardService* boards = GetEngineBoardService()) boards->ShowMessageBoard(this, text, ok, cancel, seconds);
+}
+
+void CServiceObject::ShowSystemDetails()
+{
+    if (EngineBoardService* boards = GetEngineBoardService()) boards->ShowSystemDetails(this);
+}
+
+void CServiceObject::ShowSystemNote(BOOL show)
+{
+    if (EngineBoardService* boards = GetEngineBoardService()) boards->ShowSystemNote(this, show);
+}
+
+void CServiceObject::ShowSystemBoard(const char* text, int32_t seconds)
+{
+    if (EngineBoardService* boards = GetEngineBoardService()) boards->ShowSystemBoard(this, text, seconds);
+}
+
+void CServiceObject::HideSystemBoard()
+{
+    if (EngineBoardService* boards = GetEngineBoardService()) boards->HideSystemBoard(this);
+}
+
+CEngineObject* CServiceObject::GetSystemBoard()
+{
+    EngineBoardService* boards = GetEngineBoardService();
+    return boards ? boards->GetSystemBoard(this) : nullptr;
 }
 
 void CServiceObject::SendSystemEvent(EventParam param1, EventParam param2)

@@ -46,9 +46,21 @@ public:
     virtual MusicModule* GetMusicModule();
     virtual InputModule* GetInputModule();
 
+    // The engine's boards on top of the scene (see EngineBoardService; nothing happens until the widgets have
+    // installed them). A message board answers the OK record, or the Cancel record on Cancel and when its
+    // countdown of seconds (none for 0 or less) runs out, posted, once.
+    virtual void ShowMessageBoard(const char* text, const EventRecord* ok, const EventRecord* cancel, int32_t seconds);
+    virtual void ShowSystemDetails();
+    virtual void ShowSystemNote(BOOL show);
+    // A null text shows the board again as it was; seconds > 0 hides it after that long.
+    virtual void ShowSystemBoard(const char* text, int32_t seconds);
+
     // Dispatches {receiver setting, event setting, param1, param2} when both settings are non-zero. With a
     // code whose param1 is a heap block, a block that reaches nobody is freed here.
     virtual void SendSystemEvent(EventParam param1, EventParam param2);
+    virtual void HideSystemBoard();
+    // Null before the system board's first use.
+    virtual CEngineObject* GetSystemBoard();
 
     // The view in pixels.
     virtual int32_t GetViewWidth();

@@ -143,6 +143,14 @@ bool MakeResourceName(const char* path, const char* name, char (&out)[RESOURCE_N
 
 ResourceModule::ResourceModule() = default;
 
+void ResourceModule::NoteMiss(const char* resourceName)
+{
+    if (!resourceName || m_missLog.size() >= RESOURCE_MISS_LOG_MAX) return;
+    for (const std::string& name : m_missLog)
+        if (name == resourceName) return;
+    m_missLog.emplace_back(resourceName);
+}
+
 ResourceModule::~ResourceModule()
 {
     for (auto& [key, entry] : m_index)

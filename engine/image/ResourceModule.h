@@ -23,6 +23,8 @@ constexpr uint32_t RESOURCE_SOURCE_LOOSE = 0x11;
 constexpr uint32_t RESOURCE_SOURCE_PACK = 0x21;
 // Resource names with their suffix, and the zero after them.
 constexpr size_t RESOURCE_NAME_MAX = 260;
+// Distinct missing names the module remembers.
+constexpr size_t RESOURCE_MISS_LOG_MAX = 256;
 
 struct ResourceEntry {
     NameKey key;
@@ -81,6 +83,12 @@ public:
     virtual void RemoveFile(const char* path);
     virtual void RemoveEntry(NameKey key);
 
+    // The resource names asked for by name (images, sounds) that no entry answered, each once, in the order
+    // first asked: a scene built over the program's packs tells what they lack.
+    void NoteMiss(const char* resourceName);
+    const std::vector<std::string>& GetMissLog() const { return m_missLog; }
+    void ClearMissLog() { m_missLog.clear(); }
+
     size_t GetEntryCount() const { return m_index.size(); }
     size_t GetOpenStreamCount() const { return m_files.size(); }
 
@@ -96,4 +104,5 @@ private:
 
     std::map<NameKey, ResourceEntry, NameKeyOrder> m_index;
     std::vector<FILE*> m_files; // pack streams the module opened, closed by Release
+    std::vector<std::string> m_missLog;
 };

@@ -9,6 +9,7 @@
 #include "engine/core/GameCore.h"
 #include "engine/image/LibraryImage.h"
 #include "engine/image/PpsImage.h"
+#include "engine/image/ResourceModule.h"
 
 namespace {
 
@@ -242,7 +243,10 @@ ImageRecord* PaintModule::FindImage(const char* keyText)
     if (!keyText) return nullptr;
     NameKey key = MakeNameKey(keyText);
     if (ImageRecord* record = m_cache.Find(key)) return record;
-    if (!LoadImage(key)) return nullptr;
+    if (!LoadImage(key)) {
+        if (auto* resources = dynamic_cast<ResourceModule*>(m_pResources)) resources->NoteMiss(keyText);
+        return nullptr;
+    }
     return m_cache.Find(key);
 }
 

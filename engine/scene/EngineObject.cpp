@@ -24,7 +24,7 @@ CEngineObject::CEngineObject()
 CEngineObject::~CEngineObject()
 {
     // A pointer left confined by an object that is gone would stay so until the next press.
-    if (m_bCursorConfined) RestoreCursor();
+    if (m_bCursorConfined) RestoreCursorClip();
     m_subs.Clear();
     m_strName.clear();
     if (m_pOwner && m_pOwner != this && m_pOwner->m_nOwnedCount) --m_pOwner->m_nOwnedCount;
@@ -378,7 +378,7 @@ void CEngineObject::Changed()
     ForEachLinked(LINK_CHANGED, [&](CEngineObject* child) { child->Changed(); });
 }
 
-void CEngineObject::ConfineCursor()
+void CEngineObject::ConfineCursorClip()
 {
     EngineDesktop& desktop = GetEngineDesktop();
     RECT saved;
@@ -393,7 +393,7 @@ void CEngineObject::ConfineCursor()
     desktop.ClipCursor(&clip);
 }
 
-void CEngineObject::RestoreCursor()
+void CEngineObject::RestoreCursorClip()
 {
     if (!m_bCursorConfined) return;
     m_bCursorConfined = false;
@@ -406,10 +406,10 @@ uint32_t CEngineObject::OnEvent(const EventRecord* record)
     const uint32_t confine = OBJECT_FLAG_CLIP | OBJECT_FLAG_CONFINE_CURSOR;
     switch (record->code) {
     case LUMADEX_EVENT_LBUTTON_DOWN:
-        if ((m_geom.flags & confine) == confine) ConfineCursor();
+        if ((m_geom.flags & confine) == confine) ConfineCursorClip();
         break;
     case LUMADEX_EVENT_LBUTTON_UP:
-        if ((m_geom.flags & confine) == confine) RestoreCursor();
+        if ((m_geom.flags & confine) == confine) RestoreCursorClip();
         break;
     case LUMADEX_EVENT_DRAG:
     case LUMADEX_EVENT_MOVE:

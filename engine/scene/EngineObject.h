@@ -166,6 +166,6 @@ private:
         }
     }
     ChildLink* FindLink(uint32_t id);
-    void ConfineCursor();
-    void RestoreCursor();
+    void ConfineCursorClip();
+    void RestoreCursorClip();
 };

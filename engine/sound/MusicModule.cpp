@@ -124,7 +124,11 @@ uint32_t MusicModule::PlaySoundByKey(NameKey key, uint32_t loops, const EventRec
 uint32_t MusicModule::PlaySound(const char* name, uint32_t loops, const EventRecord* onEnd)
 {
     if (!m_bLibrary || m_muted) return 0;
-    return PlaySoundByKey(SoundKey(name), loops, onEnd);
+    const NameKey key = SoundKey(name);
+    auto* resources = dynamic_cast<ResourceModule*>(m_resources);
+    if (resources && m_sounds.find(key) == m_sounds.end() && !resources->HasEntry(key))
+        resources->NoteMiss((std::string(GetFileTitle(name ? name : "").GetString()) + ".sound").c_str());
+    return PlaySoundByKey(key, loops, onEnd);
 }
 
 void MusicModule::SetVolume(float volume)

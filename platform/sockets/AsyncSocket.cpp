@@ -190,7 +190,9 @@ void CAsyncSocket::OnClose(int) {}
 LRESULT CAsyncSocket::SinkProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg != WM_SOCKET_NOTIFY) return DefWindowProc(hWnd, uMsg, wParam, lParam);
-    // A socket closed or detached since the post has no object any more.
+    // A socket closed or detached since the post has no object any more, or another object under the same
+    // descriptor.
+    if (!IsCurrentSelectNotice(wParam)) return 0;
     CAsyncSocket* pSocket = FromHandle(static_cast<SOCKET>(wParam));
     if (!pSocket) return 0;
     int nError = WSAGETSELECTERROR(lParam);

@@ -152,12 +152,14 @@ struct Entry {
     bool bRead = true;
     bool bWrite = true;
     bool bClosed = false;
+    DWORD dwGeneration = 0; // of this selection: notices of an earlier one are stale
 };
 
 struct Post {
     HWND hWnd;
     UINT uMsg;
     SOCKET s;
+    DWORD dwGeneration;
     long lEvent;
     int nError;
 };
@@ -166,6 +168,7 @@ std::mutex& g_lock = *new std::mutex;
 std::unordered_map<SOCKET, Entry>& g_entries = *new std::unordered_map<SOCKET, Entry>;
 int g_wake[2] = {-1, -1};
 std::once_flag g_started;
+DWORD g_dwLastGeneration = 0;
 
 void Wake()
 {
@@ -179,7 +182,7 @@ void Wake()
 void Collect(SOCKET s, Entry& e, short revents, std::vector<Post>& posts)
 {
     auto post = [&](long lEvent, int nError) {
-        if (e.lEvents & lEvent) posts.push_back({e.hWnd, e.uMsg, s, lEvent, nError});
+        if (e.lEvents & lEvent) posts.push_back({e.hWnd, e.uMsg, s, e.dwGeneration, lEvent, nError});
     };
     if (e.bConnecting) {
         if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
@@ -220,10 +223,12 @@ void Run()
 {
     std::vector<pollfd> fds;
     std::vector<SOCKET> sockets;
+    std::vector<DWORD> generations;
     std::vector<Post> posts;
     for (;;) {
         fds.assign(1, pollfd{g_wake[0], POLLIN, 0});
         sockets.clear();
+        generations.clear();
         {
             std::lock_guard<std::mutex> lock(g_lock);
             for (auto& [s, e] : g_entries) {
@@ -235,6 +240,7 @@ void Run()
                 if (!ev) continue;
                 fds.push_back({static_cast<int>(s), ev, 0});
                 sockets.push_back(s);
+                generations.push_back(e.dwGeneration);
             }
         }
         if (::poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -248,8 +254,9 @@ void Run()
             std::lock_guard<std::mutex> lock(g_lock);
             for (size_t i = 1; i < fds.size(); ++i) {
                 if (!fds[i].revents) continue;
+                // A descriptor closed during the poll may already name a new socket: the result is not its.
                 auto it = g_entries.find(sockets[i - 1]);
-                if (it == g_entries.end()) continue;
+                if (it == g_entries.end() || it->second.dwGeneration != generations[i - 1]) continue;
                 if (fds[i].revents & POLLNVAL) {
                     g_entries.erase(it);
                     continue;
@@ -258,7 +265,7 @@ void Run()
             }
         }
         for (const Post& p : posts) {
-            if (!PostMessage(p.hWnd, p.uMsg, static_cast<WPARAM>(p.s),
+            if (!PostMessage(p.hWnd, p.uMsg, static_cast<WPARAM>(p.s) | static_cast<WPARAM>(p.dwGeneration) << 32,
                              WSAMAKESELECTREPLY(static_cast<WORD>(p.lEvent), static_cast<WORD>(p.nError)))) {
                 // The window is gone: nobody will ever take this socket's events.
                 std::lock_guard<std::mutex> lock(g_lock);
@@ -391,8 +398,18 @@ int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent)
     e.lEvents = lEvent;
     e.bConnecting = bConnecting;
     e.bActive = bConnected || bConnecting;
+    if (++notifier::g_dwLastGeneration == 0) ++notifier::g_dwLastGeneration;
+    e.dwGeneration = notifier::g_dwLastGeneration;
     notifier::Wake();
     return 0;
+}
+
+BOOL IsCurrentSelectNotice(WPARAM wParam)
+{
+    const SOCKET s = static_cast<SOCKET>(wParam);
+    std::lock_guard<std::mutex> lock(notifier::g_lock);
+    auto it = notifier::g_entries.find(s);
+    return it != notifier::g_entries.end() && it->second.dwGeneration == static_cast<DWORD>(wParam >> 32);
 }
 
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp)

@@ -102,6 +102,10 @@ constexpr ULONG INADDR_NONE = 0xFFFFFFFFu;
 #ifndef INADDR_LOOPBACK
 constexpr ULONG INADDR_LOOPBACK = 0x7F000001u;
 #endif
+// recv flag: look at waiting bytes without taking them.
+#ifndef MSG_PEEK
+constexpr int MSG_PEEK = 2;
+#endif
 
 struct in_addr {
     ULONG s_addr; // network order
@@ -205,7 +209,11 @@ int WSAGetLastError();
 void WSASetLastError(int iError);
 int closesocket(SOCKET s);
 // Makes the socket non-blocking and posts wMsg (wParam the socket, lParam WSAMAKESELECTREPLY(event, error)) to
-// hWnd for the selected events. lEvent 0 stops the notices.
+// hWnd for the selected events. lEvent 0 stops the notices. The high half of wParam tells this selection from the
+// socket's earlier ones: its low half is the SOCKET.
 int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent);
+// Whether a notice (its wParam) belongs to its socket's current selection. A descriptor is reused as soon as it is
+// closed, so a notice still queued for a closed or reselected socket would otherwise reach whoever has it now.
+BOOL IsCurrentSelectNotice(WPARAM wParam);
 // cmd FIONBIO with *argp non-zero makes the socket non-blocking.
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);

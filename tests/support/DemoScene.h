@@ -21,6 +21,7 @@
 #include "engine/scene/PictureObject.h"
 #include "engine/sound/AudioBackendRecorder.h"
 #include "engine/sound/MusicModule.h"
+#include "tests/support/ImageResources.h"
 
 namespace demoscene {
 
@@ -43,25 +44,8 @@ inline void AddImage(ResourceModule* resources, const char* name, uint16_t w, ui
     std::vector<uint32_t> pixels;
     for (uint32_t c : colors)
         pixels.insert(pixels.end(), static_cast<size_t>(w) * h, 0xFF000000u | c);
-    std::vector<uint32_t> delays(frames, delay);
-    ImageRecord record{};
-    record.width = w;
-    record.height = h;
-    record.frameCount = frames;
-    record.framesPerRow = 1;
-    record.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    record.pixelBytes = static_cast<uint32_t>(pixels.size() * 4);
-    record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
-    if (delay) {
-        record.flags |= IMAGE_FLAG_FRAME_DELAYS;
-        record.frameDelays = delays.data();
-    }
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> file(EncodePpsImage(&record, nullptr, PPS_METHOD_RAW, &size));
-    if (!file) return;
-    uint8_t* block = AllocResourceData(size);
-    std::memcpy(block, file.get(), size);
-    resources->AddBuffer(nullptr, (std::string(name) + ".pps").c_str(), block, size);
+    testimages::RegisterImageFrames(resources, name, w, h, frames, pixels, 0, 0,
+                                    std::vector<uint32_t>(delay ? frames : 0, delay), false);
 }
 
 class DemoButton : public CPanelObject {

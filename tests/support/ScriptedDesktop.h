@@ -41,6 +41,7 @@ public:
         return old;
     }
     HCURSOR GetArrowCursor() override { return ARROW; }
+    HCURSOR GetHandCursor() override { return HAND; }
     BOOL GetClipCursor(RECT* rect) override
     {
         if (!rect) return FALSE;
@@ -56,6 +57,7 @@ public:
 
     static inline const RECT FREE{-32768, -32768, 32767, 32767}; // what an unconfined pointer reports
     static inline HCURSOR const ARROW = reinterpret_cast<HCURSOR>(uintptr_t{32512});
+    static inline HCURSOR const HAND = reinterpret_cast<HCURSOR>(uintptr_t{32649});
 
     POINT m_ptCursor{-1, -1};
     RECT m_rcWindow{0, 0, 0, 0}; // of every window; the client origin is its top-left corner

@@ -13,6 +13,7 @@
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
+#include "tests/support/HostPump.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ using namespace demoscene;
 
 constexpr int RUN_MS = 10000;
 
-int NoBox(HWND, const char*, const char*, uint32_t)
-{
-    return 1;
-}
+using hostpump::NoBox;
 
 double ProcessCpuMs()
 {
@@ -85,22 +83,8 @@ public:
         SetEngineMessageBox(nullptr);
         platform::ClearTestClock();
     }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-    // Every 5 ms of clock, the messages of the window (its engine timer among them).
-    void Run(int ms)
-    {
-        for (int t = 0; t < ms; t += static_cast<int>(LUMADEX_TICK_MS)) {
-            platform::AdvanceTestClock(LUMADEX_TICK_MS);
-            Pump();
-        }
-    }
+    static void Pump() { hostpump::Pump(); }
+    void Run(int ms) { hostpump::RunTestClock(ms); }
     StillRoot* Root() { return m_pRoot; }
     uint64_t Ticks() const { return m_wnd.m_nTicks; }
 

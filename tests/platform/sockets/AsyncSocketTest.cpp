@@ -180,3 +180,36 @@ TEST(AsyncSocket, AReadNoticeWaitingInTheQueueOfAClosedSocketIsDropped)
         ::close(peer);
     }
 }
+
+TEST(AsyncSocket, ANewSocketUnderAReusedDescriptorGetsOnlyItsOwnNotices)
+{
+    // A closed descriptor is handed out again at once. The first round leaves a read notice of the old socket in
+    // the queue; every round closes a socket that the notices' poll is watching.
+    UseHeadless();
+    LoopbackListener listener;
+    for (int nRound = 0; nRound < 100; ++nRound) {
+        Recording old;
+        ASSERT_TRUE(old.Create());
+        old.Connect("127.0.0.1", listener.port);
+        int oldPeer = listener.Accept();
+        ASSERT_TRUE(PumpUntil([&] { return old.events.size() >= 2; })) << nRound;
+        if (nRound == 0) {
+            ASSERT_EQ(::send(oldPeer, "x", 1, 0), 1);
+            Sleep(50);
+        }
+        SOCKET hOld = old.m_hSocket;
+        old.Close();
+
+        Recording fresh;
+        ASSERT_TRUE(fresh.Create());
+        fresh.Connect("127.0.0.1", listener.port);
+        int peer = listener.Accept();
+        ASSERT_TRUE(PumpUntil([&] { return fresh.events.size() >= 2; })) << nRound;
+        PumpUntil([] { return false; }, nRound == 0 ? 50 : 0);
+        if (fresh.m_hSocket == hOld) {
+            EXPECT_EQ(fresh.events, (std::vector<std::string>{"connect 0", "send 0"})) << nRound;
+        }
+        ::close(peer);
+        ::close(oldPeer);
+    }
+}

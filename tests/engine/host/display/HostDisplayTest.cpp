@@ -15,49 +15,21 @@
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
+#include "tests/support/HostPump.h"
 
 namespace {
 
 using namespace demoscene;
+using namespace hostpump;
 
 constexpr int WINDOW_X = 100;
 constexpr int WINDOW_Y = 80;
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
-// Pumps the window's messages (the engine ticks on its timer) until done() or about five seconds.
-template <typename F> bool PumpUntil(F done)
-{
-    for (int i = 0; i < 500; ++i) {
-        Pump();
-        if (done()) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
-int NoBox(HWND, const char*, const char*, uint32_t)
-{
-    return 1;
-}
-
 TEST(HostDisplayTest, ASceneOnTheScreenAnimatesAndAnswersAClick)
 {
-    const char* display = std::getenv("VESK_TEST_DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
-    setenv("DISPLAY", display, 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto sdl = platform::CreateSdlBackend();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open " << display;
-    platform::DisplayBackend* backend = sdl.get();
-    if (!platform::UseDisplayBackend(std::move(sdl))) GTEST_SKIP() << "other windows are still open";
+    std::string why;
+    platform::DisplayBackend* backend = UseTestDisplay(&why);
+    if (!backend) GTEST_SKIP() << why;
 
     enginebench::TempProgramFolder folder;
     SetEngineMessageBox(NoBox);

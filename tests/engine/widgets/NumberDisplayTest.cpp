@@ -1,0 +1,188 @@
+// Image-font text and number displays: widths in fixed and proportional mode, glyph lookup and drawing,
+// alignment, suffixes and rolling towards a target on the engine clock.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/paint/CCanvasObject.h"
+#include "engine/widgets/CNumberDisplay.h"
+#include "tests/support/WidgetBench.h"
+
+using widgetbench::WidgetBench;
+
+namespace {
+
+constexpr uint32_t ROLLED = 80000300;
+
+COLORREF DigitColour(uint32_t i)
+{
+    return 0x0A0A0A * (i + 1);
+}
+
+class NumberDisplayTest : public ::testing::Test {
+protected:
+    NumberDisplayTest()
+    {
+        std::vector<uint32_t> colours;
+        for (uint32_t i = 0; i < 10; ++i)
+            colours.push_back(DigitColour(i));
+        b.AddSolid("digits", 10, 14, colours);
+        b.AddSolid("str_fen", 20, 14, {0xFF0000});
+        b.AddSolid("abc", 8, 14, {0x111111, 0x222222, 0x333333});
+    }
+    CNumberDisplay* Make(uint32_t flags, int spacing = 2)
+    {
+        auto* display = b.Add<CNumberDisplay>();
+        display->CreateDigits("digits", flags);
+        display->SetSpacing(spacing);
+        display->MoveTo(100, 50);
+        display->Show();
+        return display;
+    }
+    WidgetBench b{200, 100};
+};
+
+TEST_F(NumberDisplayTest, WidthsInFixedAndProportionalMode)
+{
+    CNumberDisplay* fixed = Make(0);
+    CNumberDisplay* proportional = Make(IMAGE_FONT_PROPORTIONAL);
+    const ImageRefState fen = b.Image("str_fen");
+    fixed->AddGlyph("分", &fen);
+    proportional->AddGlyph("分", &fen);
+    struct Case {
+        const char* text;
+        int fixed;        // single bytes half a 20-pixel cell and half the spacing, two bytes a cell and the spacing
+        int proportional; // each glyph its own width and the whole spacing; a missing one half a cell or a cell
+    };
+    const std::vector<Case> cases = {
+        {"120", 10 + 1 + 10 + 1 + 10, 10 + 2 + 10 + 2 + 10},
+        {"7", 10, 10},
+        {"5分", 10 + 1 + 20, 10 + 2 + 20},
+        {"x9", 10 + 1 + 10, 10 + 2 + 10},
+        {"中", 20, 20},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixed->MeasureWidth(c.text), c.fixed) << c.text;
+        EXPECT_EQ(proportional->MeasureWidth(c.text), c.proportional) << c.text;
+    }
+    fixed->SetValue(120);
+    EXPECT_EQ(fixed->GetCanvas()->GetSurfaceWidth(), 32);
+    EXPECT_EQ(fixed->GetWidth(), 32);
+}
+
+TEST_F(NumberDisplayTest, GlyphsAreDrawnFromTheirFramesWithTheSpacingBetween)
+{
+    CNumberDisplay* display = Make(0);
+    display->SetValue(12);
+    CCanvasObject* canvas = display->GetCanvas();
+    EXPECT_EQ(canvas->GetPixel(5, 7), DigitColour(1));
+    EXPECT_EQ(canvas->GetPixelAlpha(10, 7), 0u) << "the spacing is left transparent";
+    EXPECT_EQ(canvas->GetPixel(15, 7), DigitColour(2));
+    // A glyph replaced by AddGlyph is drawn from the new image.
+    const ImageRefState fen = b.Image("str_fen");
+    display->AddGlyph("2", &fen);
+    display->Refresh();
+    EXPECT_EQ(canvas->GetPixel(15, 7), 0x0000FFu); // red, as a COLORREF
+}
+
+TEST_F(NumberDisplayTest, LoadGlyphsMapsNoMoreCharactersThanTheImageHasFrames)
+{
+    auto* text = b.Add<CImageFontText>();
+    text->Create(16, 14, IMAGE_FONT_ALIGN_LEFT);
+    text->LoadGlyphs("abcd", "abc");
+    EXPECT_EQ(text->GetGlyphs().size(), 3u);
+    EXPECT_EQ(text->GetGlyphs().count('d'), 0u);
+    EXPECT_EQ(text->GetGlyphs().at('c').frame, 2u);
+    EXPECT_EQ(text->GetGlyphs().at('a').width, 4) << "a single byte takes half the image without proportional";
+    // A two-byte character keys on both bytes.
+    text->LoadGlyphs("中", "abc");
+    EXPECT_EQ(text->GetGlyphs().count(0xD6D0u), 1u);
+    EXPECT_EQ(text->GetGlyphs().at(0xD6D0u).width, 8);
+}
+
+TEST_F(NumberDisplayTest, ALoneLeadByteAtTheEndIsOneCharacter)
+{
+    CNumberDisplay* display = Make(0);
+    EXPECT_EQ(display->MeasureWidth("1\xB7"), 10 + 1 + 10);
+    display->SetText("1\xB7");
+    EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 21);
+}
+
+TEST_F(NumberDisplayTest, AlignmentKeepsTheChosenEdgeAtTheObjectsX)
+{
+    CNumberDisplay* right = Make(IMAGE_FONT_ALIGN_RIGHT);
+    right->SetValue(9);
+    EXPECT_EQ(right->GetCanvas()->GetRight(), 100);
+    right->SetValue(10);
+    EXPECT_EQ(right->GetCanvas()->GetRight(), 100);
+    right->MoveBy(-20, 0);
+    EXPECT_EQ(right->GetCanvas()->GetRight(), 80);
+    CNumberDisplay* left = Make(IMAGE_FONT_ALIGN_LEFT);
+    left->SetValue(5);
+    left->SetValue(12345);
+    EXPECT_EQ(left->GetCanvas()->GetLeft(), 100);
+    CNumberDisplay* centred = Make(0);
+    centred->SetValue(12345);
+    EXPECT_EQ(centred->GetCanvas()->GetX(), 100);
+}
+
+TEST_F(NumberDisplayTest, TheSuffixShowsFromTheNextChangeOn)
+{
+    CNumberDisplay* display = Make(0);
+    const ImageRefState fen = b.Image("str_fen");
+    display->AddGlyph("分", &fen);
+    display->SetValue(5);
+    display->SetSuffix("分");
+    EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10);
+    display->Refresh();
+    EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10 + 1 + 20);
+    display->ClearSuffix();
+    EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10);
+}
+
+TEST_F(NumberDisplayTest, RollingStepsTowardsTheTargetOncePerIntervalAtMost)
+{
+    for (int step : {7, -7}) {
+        CNumberDisplay* display = Make(0);
+        display->SetValue(0);
+        const EventRecord done = MakeEventRecord(b.LogId(), ROLLED);
+        ASSERT_NE(display->RollTo(100, step, 0, &done), 0u);
+        std::vector<int> shown;
+        std::vector<uint32_t> when;
+        for (int t = 0; t < 1000 && b.Log()->Count(ROLLED) == 0; t += 5) {
+            b.Step(5);
+            if ((shown.empty() ? 0 : shown.back()) != display->GetValue()) {
+                shown.push_back(display->GetValue());
+                when.push_back(b.Now());
+            }
+        }
+        std::vector<int> expected;
+        for (int v = 7; v < 100; v += 7)
+            expected.push_back(v);
+        expected.push_back(100);
+        EXPECT_EQ(shown, expected) << step;
+        for (size_t i = 1; i < when.size(); ++i)
+            EXPECT_GE(when[i] - when[i - 1], 30u) << i;
+        EXPECT_EQ(b.Log()->Count(ROLLED), 1);
+        b.Log()->events.clear();
+        display->Hide();
+    }
+}
+
+TEST_F(NumberDisplayTest, StopRollingLeavesTheValueWhereItIs)
+{
+    CNumberDisplay* display = Make(0);
+    display->SetValue(50);
+    display->RollTo(0, 1, 30, nullptr);
+    b.Step(100);
+    display->StopRolling();
+    b.Deliver();
+    const int stopped = display->GetValue();
+    EXPECT_LT(stopped, 50);
+    b.Step(300);
+    EXPECT_EQ(display->GetValue(), stopped);
+}
+
+} // namespace
