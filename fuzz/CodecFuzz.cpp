@@ -7,12 +7,6 @@
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
 
-namespace {
-
-const BYTE KEY[16] = {0x46, 0x75, 0x7a, 0x7a, 0x4b, 0x65, 0x79, 0x2d, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
@@ -28,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const DWORD cipher = (choice & 2) ? CODEC_FLAG_AES : 0, compress = (choice & 4) ? CODEC_FLAG_ZLIB : 0;
-    CZebPacketCodec codec(KEY, 128, cipher, compress);
+    CZebPacketCodec codec(FUZZ_PACKET_KEY, 128, cipher, compress);
     if (!codec.Process(buffer, CODEC_MODE_DECODE)) return 0;
     FUZZ_CHECK(buffer.GetSize() <= CODEC_MAX_MESSAGE + 64u || buffer.GetSize() <= n);
     // What decodes encodes again and decodes to itself.

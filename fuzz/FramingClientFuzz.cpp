@@ -11,12 +11,6 @@
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
 
-namespace {
-
-const BYTE KEY[16] = {0x46, 0x75, 0x7a, 0x7a, 0x4b, 0x65, 0x79, 0x2d, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
@@ -36,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK((ok != 0) == (nFailed == 0));
         for (AssembledMessage& m : done) {
             FUZZ_CHECK(m.dwType == FRAGMENT_TYPE_MESSAGE || m.dwType == FRAGMENT_TYPE_RESPONSE);
-            CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
+            CZebPacketCodec codec(FUZZ_PACKET_KEY, 128, CODEC_FLAG_AES, 0);
             NetPacketHead head{};
             std::unique_ptr<NetMessage> message;
             if (!CZebFraming::DecodeMessage(m.buffer.GetData(), m.buffer.GetSize(), codec, head, message, nullptr))

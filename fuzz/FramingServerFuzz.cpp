@@ -6,17 +6,11 @@
 #include "fuzz/FuzzInput.h"
 #include "peers/server/ServerReceiver.h"
 
-namespace {
-
-const BYTE KEY[16] = {0x46, 0x75, 0x7a, 0x7a, 0x4b, 0x65, 0x79, 0x2d, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     ServerOptions options;
-    std::memcpy(options.key, KEY, sizeof(KEY));
+    std::memcpy(options.key, FUZZ_PACKET_KEY, sizeof(FUZZ_PACKET_KEY));
     options.bRequireGreeting = (in.Byte() & 1) ? FALSE : TRUE;
     ServerReceiver receiver(9, 4, options);
     bool bWasGreeted = receiver.IsGreeted();

@@ -30,6 +30,10 @@ private:
     size_t m_nPos = 0;
 };
 
+// The packet key of the wire targets and their seeds ("FuzzKey-12345678").
+constexpr uint8_t FUZZ_PACKET_KEY[16] = {0x46, 0x75, 0x7a, 0x7a, 0x4b, 0x65, 0x79, 0x2d,
+                                         0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
+
 // A broken promise of the code under test: a finding, reported like a crash.
 #define FUZZ_CHECK(condition)                                                                                          \
     do {                                                                                                               \

@@ -560,13 +560,12 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (!pSession) pSession = FirstSession();
     if (!pSession || pSession->m_nClosing > 0) return FALSE;
 
-    CZebBuffer buffer, framed;
-    if (!CZebFraming::BuildPlainMessage(pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, buffer))
-        return FALSE;
+    CZebBuffer framed;
     CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
                           dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
-    if (!codec.Process(buffer, CODEC_MODE_ENCODE)) return FALSE;
-    if (!CZebFraming::FrameBuffer(buffer.GetData(), buffer.GetSize(), m_nChunkLimit, framed)) return FALSE;
+    if (!CZebFraming::EncodeMessage(codec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, m_nChunkLimit,
+                                    framed))
+        return FALSE;
 
     BOOL bNeedReply = pHead && pHead->dwNeedReply;
     {

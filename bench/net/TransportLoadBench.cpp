@@ -1,6 +1,6 @@
 // The transport under heavy peers: how long a second client waits while another floods the server, what 100,000
-// notifications cost the client, how long Close takes during a flood, a two-fragment request's round trip, and
-// what the server keeps after 400 requests of 100 KiB.
+// notifications cost the client, how long Close takes during a flood, and what the server keeps after 400
+// requests of 100 KiB. (A two-fragment request's round trip is in RoundTripBench.)
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -26,6 +26,7 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
 #include "platform/window/Message.h"
+#include "tests/support/RawWireClient.h"
 
 namespace {
 
@@ -58,63 +59,16 @@ bool StartServer(ServerTransport& server, ServerOptions options = {})
     return server.Start(options, error);
 }
 
-// A bare client on a plain socket, speaking the framing itself.
-class RawPeer {
+// A bare client that greets at once.
+class RawPeer : public RawWireClient {
 public:
-    explicit RawPeer(USHORT port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        CZebBuffer g;
-        CZebFraming::BuildGreeting(g);
-        Send(g.GetData(), g.GetSize());
-    }
-    ~RawPeer() { ::close(m_fd); }
-    void Send(const BYTE* p, size_t n)
-    {
-        while (n) {
-            ssize_t k = ::send(m_fd, p, n, MSG_NOSIGNAL);
-            if (k <= 0) return;
-            p += k;
-            n -= static_cast<size_t>(k);
-        }
-    }
-    void AppendRequest(DWORD id, const std::vector<BYTE>& body, BOOL needReply, std::vector<BYTE>& wire)
-    {
-        CZebBuffer plain, framed;
-        CZebFraming::BuildPlainMessage(id, body.data(), static_cast<DWORD>(body.size()), plain);
-        CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        codec.Process(plain, CODEC_MODE_ENCODE);
-        CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), FRAGMENT_CHUNK_LIMIT, framed);
-        LONG seq = m_session.NextSequence();
-        if (needReply) m_session.BeginResponse(seq);
-        std::vector<CZebBuffer> units;
-        m_session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, seq, needReply, TRUE, units);
-        for (CZebBuffer& u : units)
-            wire.insert(wire.end(), u.GetData(), u.GetData() + u.GetSize());
-    }
+    explicit RawPeer(USHORT port) : RawWireClient(port, KEY) { SendGreeting(); }
+    void Send(const BYTE* p, size_t n) { SendBytes(p, n); }
     bool ReceiveOne()
     {
-        std::vector<AssembledMessage> done;
-        for (;;) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 30000) <= 0) return false;
-            BYTE buf[4096];
-            ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-            if (n <= 0) return false;
-            m_session.GetReceiveBuffer().Append(buf, static_cast<size_t>(n));
-            m_session.ProcessReceived(done);
-            if (!done.empty()) return true;
-        }
+        AssembledMessage m;
+        return Receive(m, 30000);
     }
-
-private:
-    int m_fd;
-    SocketSession m_session{0, 0};
 };
 
 // A notify thread that only counts.
@@ -203,11 +157,9 @@ void BM_HundredThousandNotifications(benchmark::State& state)
     SocketSession encoder(0, 0);
     std::vector<BYTE> wire;
     for (DWORD i = 0; i < N; ++i) {
-        CZebBuffer plain, framed;
-        CZebFraming::BuildPlainMessage(211300, &i, 4, plain);
+        CZebBuffer framed;
         CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        codec.Process(plain, CODEC_MODE_ENCODE);
-        CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), FRAGMENT_CHUNK_LIMIT, framed);
+        CZebFraming::EncodeMessage(codec, 211300, &i, 4, FRAGMENT_CHUNK_LIMIT, framed);
         std::vector<CZebBuffer> units;
         encoder.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, encoder.NextSequence(), FALSE, TRUE, units);
         for (CZebBuffer& u : units)
@@ -275,37 +227,6 @@ void BM_CloseDuringFlood(benchmark::State& state)
     }
 }
 
-// One request whose encoded form needs two fragments, answered with the same size.
-void BM_TwoFragmentRequestRoundTrip(benchmark::State& state)
-{
-    UseHeadless();
-    ServerTransport server;
-    server.SetHandler(229510, [](const ServerRequest& r) {
-        ServerReply reply;
-        reply.body = r.body;
-        return reply;
-    });
-    if (!StartServer(server)) {
-        state.SkipWithError("server");
-        return;
-    }
-    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
-    client.Connect("127.0.0.1", server.GetPort(), 10, nullptr, 0, FALSE, GREETING_TEXT, GREETING_LENGTH, 10000);
-    std::vector<BYTE> body(6000, 7);
-    std::unique_ptr<NetMessage> request(NetMessage::Create(229510, body.data(), static_cast<DWORD>(body.size())));
-    for (auto _ : state) {
-        NetPacketHead head{0, 0, 1, 0};
-        NetMessage reply;
-        int timedOut = 0;
-        if (!client.SendRequest(&head, request.get(), &reply, &timedOut, 5000, 0, 0, TRUE, "127.0.0.1",
-                                server.GetPort())) {
-            state.SkipWithError("request failed");
-            break;
-        }
-    }
-    client.Close();
-}
-
 // The heap in use once 400 requests of 100 KiB have been handled (the request log off, as the program runs).
 void BM_ServerHeapAfterLargeRequests(benchmark::State& state)
 {
@@ -337,5 +258,4 @@ void BM_ServerHeapAfterLargeRequests(benchmark::State& state)
 BENCHMARK(BM_SecondClientDuringBurst)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HundredThousandNotifications)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloseDuringFlood)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TwoFragmentRequestRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ServerHeapAfterLargeRequests)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -132,11 +132,9 @@ struct ServerTransport::Impl {
                  DWORD nChunkLimit)
     {
         Units units;
-        CZebBuffer plain, framed;
-        if (!CZebFraming::BuildPlainMessage(dwId, pBody, n, plain)) return units;
+        CZebBuffer framed;
         CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
-        if (!codec.Process(plain, CODEC_MODE_ENCODE)) return units;
-        if (!CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed)) return units;
+        if (!CZebFraming::EncodeMessage(codec, dwId, pBody, n, nChunkLimit, framed)) return units;
         std::vector<CZebBuffer> built;
         LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pReceiver->GetSession().NextSequence()
                                                                             : static_cast<LONG>(dwSequence);

@@ -59,11 +59,10 @@ BOOL Feed(SocketSession& s, const std::vector<BYTE>& bytes, std::vector<Assemble
 std::vector<CZebBuffer> Encode(SocketSession& s, DWORD type, LONG seq, DWORD id, const std::vector<BYTE>& body,
                                BOOL needReply = TRUE)
 {
-    CZebBuffer plain, framed;
-    CZebFraming::BuildPlainMessage(id, body.data(), static_cast<DWORD>(body.size()), plain);
+    CZebBuffer framed;
     CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-    EXPECT_TRUE(codec.Process(plain, CODEC_MODE_ENCODE));
-    EXPECT_TRUE(CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), FRAGMENT_CHUNK_LIMIT, framed));
+    EXPECT_TRUE(CZebFraming::EncodeMessage(codec, id, body.data(), static_cast<DWORD>(body.size()),
+                                           FRAGMENT_CHUNK_LIMIT, framed));
     std::vector<CZebBuffer> units;
     EXPECT_TRUE(s.BuildUnits(framed, type, seq, needReply, TRUE, units));
     return units;

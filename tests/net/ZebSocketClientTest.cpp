@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/RawWireClient.h"
+
 #include "net/ZebSocketClient.h"
 
 #include <gtest/gtest.h>
@@ -492,23 +494,13 @@ TEST_F(ZebSocketClientTest, ConnectIsBoundedByItsTimeOut)
 TEST_F(ZebSocketClientTest, AReplyBehindARejectedUnitInTheSameReadReachesItsRequest)
 {
     // The handler puts a unit the client must reject and the reply into one write.
-    auto OfLength = [](DWORD L) {
-        std::vector<BYTE> u(L + 4, 0);
-        WriteLE32(u.data(), L);
-        return u;
-    };
-    CZebBuffer greeting;
-    CZebFraming::BuildGreeting(greeting);
     struct Case {
         const char* what;
         std::vector<BYTE> bad; // empty: a notification with a broken CRC
-    } cases[] = {
-        {"bad CRC", {}},
-        {"23-byte unit", OfLength(23)},
-        {"25-byte unit", OfLength(25)},
-        {"56-byte unit", OfLength(56)},
-        {"greeting unit", std::vector<BYTE>(greeting.GetData(), greeting.GetData() + greeting.GetSize())},
     };
+    std::vector<Case> cases = {{"bad CRC", {}}};
+    for (auto& [what, unit] : RejectedUnits())
+        cases.push_back({what, unit});
     for (const Case& c : cases) {
         server.SetHandler(229601, [&](const ServerRequest& r) {
             std::vector<BYTE> wire = c.bad;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "peers/server/ServerTransport.h"
+#include "tests/support/RawWireClient.h"
 
 #include <gtest/gtest.h>
 
@@ -26,103 +27,14 @@ namespace {
 
 const BYTE KEY[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 
-// A bare client made of the framing code and POSIX calls: it shows what the server puts on the wire.
-class RawClient {
+// The raw client of these tests, on their key.
+class RawClient : public RawWireClient {
 public:
-    // A receive buffer of nReceiveBuffer bytes (0: the system's) keeps the server's replies from piling up in
-    // the kernel when the test does not read them.
-    explicit RawClient(USHORT port, int nReceiveBuffer = 0)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (nReceiveBuffer) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof(nReceiveBuffer));
-        struct ::sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bConnected = ::connect(m_fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a)) == 0;
-    }
-    ~RawClient() { ::close(m_fd); }
-    bool Connected() const { return m_bConnected; }
-
-    void SendBytes(const BYTE* p, size_t n) { ASSERT_EQ(::send(m_fd, p, n, MSG_NOSIGNAL), static_cast<ssize_t>(n)); }
-    void SendGreeting()
-    {
-        CZebBuffer g;
-        CZebFraming::BuildGreeting(g);
-        SendBytes(g.GetData(), g.GetSize());
-    }
-    void ShutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
-    // For a peer that may have been dropped meanwhile.
-    void TrySend(const BYTE* p, size_t n) { (void)::send(m_fd, p, n, MSG_NOSIGNAL); }
-    // `prefix` goes out in the same write, in front of the request.
-    LONG SendRequest(DWORD id, const std::vector<BYTE>& body, BOOL needReply, std::vector<BYTE> prefix = {})
-    {
-        LONG seq = AppendRequest(id, body, needReply, prefix);
-        SendBytes(prefix.data(), prefix.size());
-        return seq;
-    }
-    // The bytes of one request behind `wire`, on this client's sequence.
-    LONG AppendRequest(DWORD id, const std::vector<BYTE>& body, BOOL needReply, std::vector<BYTE>& wire)
-    {
-        CZebBuffer plain, framed;
-        CZebFraming::BuildPlainMessage(id, body.data(), static_cast<DWORD>(body.size()), plain);
-        CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        codec.Process(plain, CODEC_MODE_ENCODE);
-        CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), FRAGMENT_CHUNK_LIMIT, framed);
-        LONG seq = m_session.NextSequence();
-        if (needReply) m_session.BeginResponse(seq);
-        std::vector<CZebBuffer> units;
-        m_session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, seq, needReply, TRUE, units);
-        for (CZebBuffer& u : units)
-            wire.insert(wire.end(), u.GetData(), u.GetData() + u.GetSize());
-        return seq;
-    }
-    // Reads until one message is complete or the peer goes quiet; false on a protocol error or close.
-    bool Receive(AssembledMessage& out, int timeoutMs = 5000)
-    {
-        for (;;) {
-            if (!m_pending.empty()) {
-                out = std::move(m_pending.front());
-                m_pending.erase(m_pending.begin());
-                return true;
-            }
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0) return false;
-            BYTE buf[4096];
-            ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-            if (n <= 0) return false;
-            m_session.GetReceiveBuffer().Append(buf, static_cast<size_t>(n));
-            if (!m_session.ProcessReceived(m_pending)) return false;
-        }
-    }
-    // Whether any byte arrives within the time.
-    bool HasBytes(int timeoutMs)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return false;
-        BYTE b;
-        return ::recv(m_fd, &b, 1, MSG_PEEK) > 0;
-    }
-    bool Closed(int timeoutMs = 5000)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return false;
-        BYTE b;
-        return ::recv(m_fd, &b, 1, 0) <= 0;
-    }
+    explicit RawClient(USHORT port, int nReceiveBuffer = 0) : RawWireClient(port, KEY, nReceiveBuffer) {}
     static std::unique_ptr<NetMessage> Decode(const AssembledMessage& m, NetPacketHead& head)
     {
-        CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        std::unique_ptr<NetMessage> msg;
-        CZebFraming::DecodeMessage(m.buffer.GetData(), m.buffer.GetSize(), codec, head, msg, nullptr);
-        return msg;
+        return RawWireClient::Decode(KEY, m, head);
     }
-
-private:
-    int m_fd;
-    bool m_bConnected;
-    SocketSession m_session{0, 0};
-    std::vector<AssembledMessage> m_pending;
 };
 
 ServerOptions TestOptions()
@@ -306,16 +218,9 @@ TEST_F(ServerTransportTest, ABadUnitDoesNotHoldUpTheRequestBehindIt)
 TEST_F(ServerTransportTest, EveryGoodRequestInAReadIsAnsweredWhateverFailsBesideIt)
 {
     // One write holding rejected units of each kind between good requests: each request gets its answer.
-    auto OfLength = [](DWORD L) {
-        std::vector<BYTE> u(L + 4, 0);
-        WriteLE32(u.data(), L);
-        return u;
-    };
-    CZebBuffer greeting;
-    CZebFraming::BuildGreeting(greeting);
-    std::vector<std::vector<BYTE>> rejected = {
-        OfLength(23), OfLength(25), OfLength(56),
-        std::vector<BYTE>(greeting.GetData(), greeting.GetData() + greeting.GetSize())};
+    std::vector<std::vector<BYTE>> rejected;
+    for (auto& [what, unit] : RejectedUnits())
+        rejected.push_back(unit);
     RawClient client(server.GetPort());
     client.SendGreeting();
     std::vector<BYTE> wire;
