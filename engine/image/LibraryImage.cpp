@@ -225,25 +225,22 @@ bool PcxHeaderAllowed(const uint8_t* data, uint32_t size)
 
 uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
-// A MNG file: every chunk lies inside the file (the library allocates a chunk's declared length before it reads
-// it), and the frame the header declares is within the caps.
+// A MNG file: it opens with its 28-byte header, every chunk lies inside the file (the library allocates a chunk's
+// declared length before it reads it), the file reaches its end chunk (the library reads on for ever without
+// one), and the frame the header declares is within the caps.
 bool MngChunksAllowed(const uint8_t* data, uint32_t size)
 {
     static const uint8_t SIGNATURE[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size < 8 || std::memcmp(data, SIGNATURE, 8) != 0) return false;
-    uint64_t pos = 8;
-    while (pos < size) {
-        if (size - pos < 12) return false;
+    if (size < 8 + 12 + 28 || std::memcmp(data, SIGNATURE, 8) != 0) return false;
+    if (Be32(data + 8) != 28 || std::memcmp(data + 12, "MHDR", 4) != 0) return false;
+    if (!SizeAllowed(Be32(data + 16), Be32(data + 20))) return false;
+    for (uint64_t pos = 8; size - pos >= 12;) {
         const uint64_t length = Be32(data + pos);
         if (length > size - pos - 12) return false;
-        const uint8_t* type = data + pos + 4;
-        if (std::memcmp(type, "MHDR", 4) == 0 && length >= 8 &&
-            !SizeAllowed(Be32(data + pos + 8), Be32(data + pos + 12)))
-            return false;
+        if (std::memcmp(data + pos + 4, "MEND", 4) == 0) return true;
         pos += 12 + length;
-        if (std::memcmp(type, "MEND", 4) == 0) break;
     }
-    return true;
+    return false;
 }
 
 // The size the file's header declares, for formats the library cannot read without the pixels: false when it

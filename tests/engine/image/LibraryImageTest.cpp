@@ -162,6 +162,9 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
         {"plain TGA of 64509 x 1023", TinyTga(2), LIBRARY_FORMAT_TGA, false},
         {"run-length TGA of 64509 x 1023", TinyTga(10), LIBRARY_FORMAT_TGA, false},
         {"MNG chunk longer than the file", LyingMng(), LIBRARY_FORMAT_MNG, false},
+        {"MNG without its end chunk",
+         Bytes{0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'M', 'H', 'D', 'R', 0, 0, 0, 0},
+         LIBRARY_FORMAT_MNG, false},
         {"PCX line longer than its bitmap row", LongLinePcx(), LIBRARY_FORMAT_PCX, false},
     };
     testimages::TestPaintModule paint;
