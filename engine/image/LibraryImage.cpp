@@ -208,8 +208,9 @@ bool TgaHeaderAllowed(const uint8_t* data, uint32_t size)
     }
 }
 
-// A PCX file: the planes and bits must be a kind the library reads, and a scan line must fit both the line the
-// library reads it into and, for one plane, the bitmap row it is read straight into.
+// A PCX file: the planes and bits must be a kind the library reads, a scan line must fit both the line the
+// library reads it into and, for one plane, the bitmap row it is read straight into, and the data must be able to
+// hold the lines (a run gives at most 63 bytes for two): the library decodes every declared line whatever is left.
 bool PcxHeaderAllowed(const uint8_t* data, uint32_t size)
 {
     if (size < 128 || data[0] != 0x0A || data[2] > 1) return false;
@@ -219,8 +220,11 @@ bool PcxHeaderAllowed(const uint8_t* data, uint32_t size)
     const uint64_t width = xMax - xMin + 1ull, height = yMax - yMin + 1ull, bytesPerLine = Le16(data + 66);
     if (!SizeAllowed(width, height)) return false;
     const bool known = (planes == 1 && (bits == 1 || bits == 8)) || (planes == 4 && bits == 1) || (planes == 3 && bits == 8);
-    if (!known || bytesPerLine < (width * bits + 7) / 8) return false;
-    return planes != 1 || bytesPerLine <= DibStride(width, bits);
+    const uint64_t needed = (width * bits + 7) / 8;
+    if (!known || bytesPerLine < needed || bytesPerLine > needed + 8) return false;
+    if (planes == 1 && bytesPerLine > DibStride(width, bits)) return false;
+    const uint64_t lines = bytesPerLine * planes * height, available = size - 128;
+    return data[2] == 1 ? available * 32 >= lines : available >= lines;
 }
 
 uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }

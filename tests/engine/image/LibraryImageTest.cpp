@@ -91,6 +91,19 @@ Bytes LongLinePcx()
     return b;
 }
 
+// A run-length PCX whose declared lines need far more data than it has.
+Bytes TinyPcx()
+{
+    Bytes b(128 + 60, 0xC1);
+    std::memset(b.data(), 0, 128);
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 1;
+    Put16(b, 8, 1024);
+    Put16(b, 10, 224);
+    b[65] = 4;
+    Put16(b, 66, 130);
+    return b;
+}
+
 // A MNG whose second chunk claims far more bytes than the file holds.
 Bytes LyingMng()
 {
@@ -166,6 +179,7 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
          Bytes{0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'M', 'H', 'D', 'R', 0, 0, 0, 0},
          LIBRARY_FORMAT_MNG, false},
         {"PCX line longer than its bitmap row", LongLinePcx(), LIBRARY_FORMAT_PCX, false},
+        {"PCX of 1025 x 225 four-plane lines in 60 bytes", TinyPcx(), LIBRARY_FORMAT_PCX, false},
     };
     testimages::TestPaintModule paint;
     for (const Case& c : cases) {
