@@ -159,7 +159,7 @@ void CRichTextBox::SetMargins(int left, int top)
 {
     m_nMarginLeft = left;
     m_nMarginTop = top;
-    SetTextAreaSize(m_nViewWidth, m_nViewHeight);
+    SetTextAreaSize(OuterWidth(), OuterHeight());
 }
 
 void CRichTextBox::AddFontFace(const char* name)
@@ -171,7 +171,8 @@ void CRichTextBox::AddFontFace(const char* name)
 
 const char* CRichTextBox::FindFontFace(const char* name)
 {
-    if (!name) name = "";
+    // No face is the first face: plain text must not take whatever unregistered name came last.
+    if (!name || !*name) return nullptr;
     for (int i = 0; i < m_nFaceCount; ++i)
         if (std::strcmp(m_faceTable[i], name) == 0) return m_faceTable[i];
     if (m_nFaceCount >= RICHTEXT_MAX_FACES) return nullptr;
@@ -206,7 +207,7 @@ void CRichTextBox::ScaleSize(double sx, double sy)
 {
     CPanelObject::ScaleSize(sx, sy);
     // The text area takes the factors the box took.
-    SetTextAreaSize(static_cast<int>(m_nViewWidth * sx), static_cast<int>(m_nViewHeight * sy));
+    SetTextAreaSize(static_cast<int>(OuterWidth() * sx), static_cast<int>(OuterHeight() * sy));
 }
 
 void CRichTextBox::MakeDraggable(BOOL on)

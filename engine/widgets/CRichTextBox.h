@@ -268,6 +268,11 @@ protected:
     void UpdateViewRect();
     // The next paint renders everything: what stands in the saved frame no longer matches the items.
     void ForgetPaintedFrame();
+    // The text area with a shown bar: what SetTextAreaSize takes.
+    int OuterWidth() const;
+    int OuterHeight() const;
+    // Shows or hides the bar and lays the text out beside it; false when it already stood so.
+    bool ShowBar(CScrollBar* bar, bool* shown, bool on);
 
     // Bounded markup helpers.
     void AppendLinkText(const char* url, const char* shown, const char* hoverImageName);
@@ -335,6 +340,7 @@ protected:
     CEngineObject* m_pExtraObject = nullptr;
     bool m_bVBarShown = false;
     bool m_bHBarShown = false;
+    bool m_bUpdatingBars = false;
 
     static constexpr int PAINTED_NOWHERE = 0x0F000000;
 };

@@ -562,7 +562,7 @@ void CRichTextBox::AfterAppend()
             const double top = GetTop();
             SetBackSize(static_cast<int>(m_pBackCanvas->GetWidth()), m_nContentHeight);
             MoveTo(GetX(), top + m_nContentHeight / 2.0);
-            SetTextAreaSize(m_nViewWidth, m_nContentHeight);
+            SetTextAreaSize(OuterWidth(), m_nContentHeight + OuterHeight() - m_nViewHeight);
             Changed();
             return;
         }

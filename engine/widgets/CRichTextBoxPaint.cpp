@@ -115,7 +115,7 @@ void CRichTextBox::DrawItem(RichTextItem* item, BOOL reuse)
         return;
     }
     m_pTextCanvas->SetItalic((item->flags & RICHTEXT_ITEM_ITALIC) ? 1 : 0);
-    // A face the full table could not hold is drawn in the first face.
+    // A glyph without a face (none given, or none left in a full table) is drawn in the first face.
     m_pTextCanvas->SetFont(h, (item->flags & RICHTEXT_ITEM_BOLD) ? 700 : 400, item->face ? item->face : "宋体");
     m_pTextCanvas->SetUnderline((item->flags & RICHTEXT_ITEM_UNDERLINE) ? 1 : 0);
     m_pTextCanvas->SetColor(item->color, 1.0);
@@ -260,54 +260,62 @@ void CRichTextBox::CreateScrollBar()
     bar->Hide();
 }
 
+int CRichTextBox::OuterWidth() const
+{
+    return m_nViewWidth + ((m_bVBarShown && m_pVScrollBar) ? static_cast<int>(m_pVScrollBar->GetWidth()) : 0);
+}
+
+int CRichTextBox::OuterHeight() const
+{
+    return m_nViewHeight + ((m_bHBarShown && m_pHScrollBar) ? static_cast<int>(m_pHScrollBar->GetHeight()) : 0);
+}
+
+bool CRichTextBox::ShowBar(CScrollBar* bar, bool* shown, bool on)
+{
+    if (*shown == on) return false;
+    const int width = OuterWidth();
+    const int height = OuterHeight();
+    *shown = on;
+    if (on) {
+        bar->SetDepth(m_pBackCanvas->GetDepth() + 0.2);
+        if (IsVisible()) bar->Show();
+    } else {
+        bar->Hide();
+    }
+    bar->Changed();
+    SetTextAreaSize(width, height);
+    return true;
+}
+
 void CRichTextBox::UpdateScrollBars()
 {
-    if (!(m_nBoxFlags & RICHTEXT_SCROLLBARS)) return;
-    if (m_pVScrollBar && m_pBackCanvas) {
-        const int bar = static_cast<int>(m_pVScrollBar->GetWidth());
+    // Showing or hiding a bar lays the text out again, which paints, which comes back here.
+    if (!(m_nBoxFlags & RICHTEXT_SCROLLBARS) || m_bUpdatingBars || !m_pBackCanvas) return;
+    m_bUpdatingBars = true;
+    if (m_pVScrollBar) {
         if (m_nContentHeight > m_nViewHeight) {
-            if (!m_bVBarShown) {
-                m_pVScrollBar->SetDepth(m_pBackCanvas->GetDepth() + 0.2);
-                m_bVBarShown = true;
-                if (IsVisible()) m_pVScrollBar->Show();
-                m_pVScrollBar->Changed();
-                SetTextAreaSize(m_nViewWidth, m_nViewHeight);
-            }
-        } else if (m_bVBarShown) {
-            m_pVScrollBar->Hide();
-            m_pVScrollBar->Changed();
-            m_bVBarShown = false;
-            SetTextAreaSize(m_nViewWidth + bar, m_nViewHeight);
-        } else if (m_pVScrollBar->IsVisible()) {
+            ShowBar(m_pVScrollBar, &m_bVBarShown, true);
+        } else if (ShowBar(m_pVScrollBar, &m_bVBarShown, false) && m_nContentHeight > m_nViewHeight) {
+            // Lines of mixed heights can fall so that the text fits beside the bar but not without it.
+            ShowBar(m_pVScrollBar, &m_bVBarShown, true);
+        } else if (!m_bVBarShown && m_pVScrollBar->IsVisible()) {
             m_pVScrollBar->Hide();
             m_pVScrollBar->Changed();
         }
-        // After a change of the text area the content has its new height.
-        const double page = m_nContentHeight > m_nViewHeight ? m_nViewHeight : m_nContentHeight;
+        const double page = std::min(m_nViewHeight, m_nContentHeight);
         m_pVScrollBar->SetScrollInfo(m_nScrollY - m_nContentTop, page, m_nContentHeight, GetLineStep());
     }
-    if (m_pHScrollBar && m_pBackCanvas) {
-        const int bar = static_cast<int>(m_pHScrollBar->GetHeight());
+    if (m_pHScrollBar) {
         if (m_nContentWidth > m_nViewWidth) {
-            if (!m_bHBarShown) {
-                m_pHScrollBar->SetDepth(m_pBackCanvas->GetDepth() + 0.2);
-                m_bHBarShown = true;
-                if (IsVisible()) m_pHScrollBar->Show();
-                m_pHScrollBar->Changed();
-                SetTextAreaSize(m_nViewWidth, m_nViewHeight);
-            }
-        } else if (m_bHBarShown) {
-            m_pHScrollBar->Hide();
-            m_pHScrollBar->Changed();
-            m_bHBarShown = false;
-            SetTextAreaSize(m_nViewWidth, m_nViewHeight + bar);
-        } else if (m_pHScrollBar->IsVisible()) {
+            ShowBar(m_pHScrollBar, &m_bHBarShown, true);
+        } else if (!ShowBar(m_pHScrollBar, &m_bHBarShown, false) && m_pHScrollBar->IsVisible()) {
             m_pHScrollBar->Hide();
             m_pHScrollBar->Changed();
         }
-        const double page = m_nContentWidth > m_nViewWidth ? m_nViewWidth : m_nContentWidth;
+        const double page = std::min(m_nViewWidth, m_nContentWidth);
         m_pHScrollBar->SetScrollInfo(m_nScrollX, page, m_nContentWidth, GetLineStep());
     }
+    m_bUpdatingBars = false;
 }
 
 void CRichTextBox::RedrawBackground()
