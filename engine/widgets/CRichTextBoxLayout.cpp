@@ -336,11 +336,29 @@ RichTextItem* CRichTextBox::DetachFrom(RichTextItem* item)
     if (!before) return nullptr;
     before->next = nullptr;
     m_pLastItem = before;
-    m_nLayoutX = item->x;
-    m_nLayoutY = item->lineTop;
-    // The item opened its line: the line is empty now, whatever the line above it held.
-    m_nLineHeight = before->lineTop == item->lineTop ? before->Bottom() - before->lineTop : 0;
-    if (m_nLineHeight == 0) m_nLayoutX = 0;
+    m_nLineHeight = 0;
+    if (before->IsLineBreak() || before->Advance() > m_nViewWidth) {
+        // The line before ended for good: what follows starts the next one.
+        m_nLayoutX = 0;
+        m_nLayoutY = item->lineTop;
+        return before;
+    }
+    // The rest of the text continues the line of the item before, which is laid out again on its own (it may
+    // have been taller for an item that goes) so that what follows fills it from its end.
+    RichTextItem* lineFirst = before;
+    for (RichTextItem* it = m_pFirstItem; it; it = it->next)
+        if (!it->IsHidden() && it->lineTop == before->lineTop) {
+            lineFirst = it;
+            break;
+        }
+    int count = 0;
+    for (RichTextItem* it = lineFirst; it; it = it->next)
+        ++count;
+    const int lines = m_nLineCount;
+    const POINT end = Layout(0, before->lineTop, lineFirst, count);
+    m_nLineCount = lines;
+    m_nLayoutX = end.x;
+    m_nLayoutY = end.y;
     return before;
 }
 
@@ -400,6 +418,7 @@ void CRichTextBox::DeleteItems(RichTextItem* first, RichTextItem* end)
     RichTextItem* before = DetachFrom(first);
     FreeItems(first, end);
     AppendRun(end);
+    RecountLines();
     m_pCaretItem = before ? before->next : m_pFirstItem;
 }
 

@@ -102,6 +102,15 @@ inline void SetClipboardText(const char* text)
     CloseClipboard();
 }
 
+// A box whose paint marks tests can read.
+class ProbeBox : public CRichTextBox {
+public:
+    int PaintedLastX() const { return m_nPaintedLastX; }
+    int PaintedLastY() const { return m_nPaintedLastY; }
+    int LayoutX() const { return m_nLayoutX; }
+    int LayoutY() const { return m_nLayoutY; }
+};
+
 class RichTextTest : public ::testing::Test {
 protected:
     RichTextTest()
