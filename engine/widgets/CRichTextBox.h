@@ -324,6 +324,7 @@ protected:
     RichTextItem* m_pCaretItem = nullptr;
     RichTextItem* m_pSelFirst = nullptr;
     RichTextItem* m_pSelEnd = nullptr;
+    // Where the last paint pass stopped looking: the column and line top of its last item.
     int m_nPaintedLastX = 0;
     int m_nPaintedLastY = 0;
     uint32_t m_nHoverObject = 0; // the link under the pointer, by id: it may go while the pointer rests on it

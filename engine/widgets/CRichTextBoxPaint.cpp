@@ -67,7 +67,7 @@ void CRichTextBox::PaintItems(BOOL reuse)
         if (it->y < bottom && it->Right() >= m_nScrollX && it->x < m_nScrollX + m_nViewWidth)
             DrawItem(it, copy ? TRUE : FALSE);
         lastX = it->x;
-        lastY = it->y;
+        lastY = it->lineTop;
     }
     m_nPaintedLastX = lastX;
     m_nPaintedLastY = lastY;
@@ -102,7 +102,9 @@ void CRichTextBox::DrawItem(RichTextItem* item, BOOL reuse)
     const int newY = item->y - m_nScrollY;
     const int oldX = item->x - m_nPaintedScrollX;
     const int oldY = item->y - m_nPaintedScrollY;
-    const bool inOld = item->x <= m_nPaintedLastX && item->y <= m_nPaintedLastY && oldY >= 0 &&
+    // Painted last time: at or before the last item that pass looked at, in text order (lines, then columns).
+    const bool before = item->lineTop < m_nPaintedLastY || (item->lineTop == m_nPaintedLastY && item->x <= m_nPaintedLastX);
+    const bool inOld = before && oldY >= 0 &&
                        oldY + h <= m_nViewHeight && oldX >= 0 && oldX + w <= m_nViewWidth;
     const bool inNew = newY >= 0 && newY + h <= m_nViewHeight && newX >= 0 && newX + w <= m_nViewWidth;
     if (reuse && inOld && inNew) {

@@ -26,11 +26,12 @@ namespace richtext {
 // Each glyph a pattern made from its bytes and size, so that a glyph copied from the wrong place shows; counted.
 class PatternGlyphs : public GlyphSource {
 public:
-    explicit PatternGlyphs(int* count) : m_pCount(count) {}
+    PatternGlyphs(int* count, std::string* log) : m_pCount(count), m_pLog(log) {}
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
                      int cellHeight) override
     {
         ++*m_pCount;
+        m_pLog->append(character, static_cast<size_t>(length));
         uint32_t seed =
             static_cast<uint8_t>(character[0]) * 31u + (length == 2 ? static_cast<uint8_t>(character[1]) : 0);
         seed += static_cast<uint32_t>(font.weight) + static_cast<uint32_t>(font.italic) * 5;
@@ -44,6 +45,7 @@ public:
 
 private:
     int* m_pCount;
+    std::string* m_pLog;
 };
 
 inline std::vector<std::string>& OpenedAddresses()
@@ -115,7 +117,7 @@ class RichTextTest : public ::testing::Test {
 protected:
     RichTextTest()
     {
-        b.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>(&glyphsDrawn));
+        b.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>(&glyphsDrawn, &glyphLog));
         b.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
         SetWebAddressOpener(&RecordAddress);
         OpenedAddresses().clear();
@@ -171,6 +173,7 @@ protected:
     static constexpr int TOP = 20;
     widgetbench::WidgetBench b{400, 300};
     int glyphsDrawn = 0;
+    std::string glyphLog; // the characters drawn, in order
 };
 
 } // namespace richtext
