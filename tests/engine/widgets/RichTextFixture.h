@@ -114,6 +114,11 @@ public:
 };
 
 class RichTextTest : public ::testing::Test {
+public:
+    // Where boxes put the top-left corner of their text area.
+    static constexpr int LEFT = 20;
+    static constexpr int TOP = 20;
+
 protected:
     RichTextTest()
     {
@@ -169,8 +174,6 @@ protected:
         box->OnEvent(&record);
     }
 
-    static constexpr int LEFT = 20;
-    static constexpr int TOP = 20;
     widgetbench::WidgetBench b{400, 300};
     int glyphsDrawn = 0;
     std::string glyphLog; // the characters drawn, in order

@@ -159,7 +159,7 @@ TEST_F(RichTextLayoutTest, DeletingLaysTheRestOutAgain)
     box->AddText(std::string(18, 'a').append("bcd中e").c_str());
     std::vector<RichTextItem*> items = Items(box);
     ASSERT_EQ(At(items[20]), (Spot{0, 14, 14})); // d did not fit after c
-    box->DeleteItems(items[18], items[20]); // b and c
+    box->DeleteItems(items[18], items[20]);      // b and c
     items = Items(box);
     EXPECT_EQ(Text(box), std::string(18, 'a').append("d中e"));
     EXPECT_EQ(box->GetCaretItem(), items[18]); // before the first item after the deleted ones

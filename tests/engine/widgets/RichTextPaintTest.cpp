@@ -56,8 +56,8 @@ TEST_F(RichTextPaintTest, AScrolledViewIsTheSameAsAFreshRender)
         bool copies; // glyphs painted last time are copied
     };
     const std::vector<Case> cases = {
-        {top + 200, top + 230, true}, {top + 230, top + 190, true}, {top + 190, top + 191, true},
-        {top + 191, top + 311, false}, // a whole view height or more: all rendered
+        {top + 200, top + 230, true},  {top + 230, top + 190, true},
+        {top + 190, top + 191, true},  {top + 191, top + 311, false}, // a whole view height or more: all rendered
         {top + 311, top + 100, false},
     };
     for (const Case& c : cases) {
