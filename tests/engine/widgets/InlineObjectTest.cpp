@@ -19,8 +19,8 @@ protected:
     {
         b.AddSolid("wide", 100, 20, {0x204080});
         b.AddSolid("btn3", 24, 16, {0x101010, 0x202020, 0x303030});
-        testimages::RegisterImageFrames(&b.Resources(), "anim", 8, 8, 3,
-                                        std::vector<uint32_t>(8 * 8 * 3, 0xFF00FF00u), 0, 0, {100, 100, 100});
+        testimages::RegisterImageFrames(&b.Resources(), "anim", 8, 8, 3, std::vector<uint32_t>(8 * 8 * 3, 0xFF00FF00u),
+                                        0, 0, {100, 100, 100});
     }
     CInlineObject* Button(const char* url = "http://a.cn/")
     {
