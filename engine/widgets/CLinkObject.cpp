@@ -8,9 +8,10 @@
 
 CLinkObject::~CLinkObject()
 {
-    // The picture may already be gone with the scene; only a registered one is removed.
+    // The picture may already be gone with the scene; only a registered one is removed, at once: nothing of it
+    // runs now, and a removal put off would outlive the scene when the scene is what is going.
     if (m_pHoverPicture && m_pObjectModule && FindObjectById(m_pHoverPicture->GetId()) == m_pHoverPicture)
-        RemoveObject(m_pHoverPicture, TRUE);
+        RemoveObject(m_pHoverPicture, FALSE);
 }
 
 void CLinkObject::Create(const char* url, const char* hoverImageName, uint32_t owner)

@@ -151,6 +151,10 @@ TEST_F(RichEditBoxTest, EnterSubmitsAndTheHistoryCycles)
     Type(multi, "z");
     EXPECT_EQ(TextOf(multi), "y\nz");
     EXPECT_EQ(receiver->texts.size(), 2u);
+    // A box that hides on submit hides.
+    box->SetSubmitTarget(receiver->GetId(), SUBMIT, TRUE);
+    Key(box, VK_RETURN);
+    EXPECT_FALSE(box->IsVisible());
     // A submit to nobody frees its text (the sanitizers watch).
     lone->SetBoxFlags(lone->GetBoxFlags() | RICHEDIT_NOTIFY);
     Type(lone, "w");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/widgets/CInlineObject.h"
+#include "engine/widgets/CLinkObject.h"
 #include "engine/widgets/CScrollBar.h"
 #include "tests/engine/widgets/RichTextFixture.h"
 
@@ -205,6 +206,29 @@ TEST_F(RichTextLayoutTest, ObjectItemsGoWithOrWithoutTheirObjects)
     box->SetTextAreaSize(120, 200);
     EXPECT_EQ(items[4]->x, 28);
     EXPECT_TRUE(picture->IsVisible());
+}
+
+TEST_F(RichTextLayoutTest, AnAutoHeightBoxGrowsWithItsTextFromItsTopEdge)
+{
+    ProbeBox* box = Make<ProbeBox>(120, 20, RICHTEXT_AUTO_HEIGHT | RICHTEXT_IMMEDIATE);
+    const double top = box->GetTop();
+    box->AddText("a\nb\nc");
+    EXPECT_EQ(box->GetTextAreaHeight(), 40);
+    EXPECT_DOUBLE_EQ(box->GetHeight(), 40.0);
+    EXPECT_DOUBLE_EQ(box->GetTop(), top);
+    EXPECT_EQ(box->GetScrollY(), 0);
+}
+
+TEST_F(RichTextLayoutTest, ABoxThatGoesTakesItsObjectsAlong)
+{
+    ProbeBox* box = Box(RICHTEXT_LINKS | RICHTEXT_IMMEDIATE);
+    box->AddText("<z=tall><url=http://a.cn>");
+    const uint32_t picture = Items(box)[0]->ObjectId();
+    const uint32_t link = box->LinkObjectOfItem(Items(box)[1])->GetId();
+    box->HideItemAt(0); // not placed on the text canvas: nothing else would take it along
+    b.Root()->RemoveObject(box, FALSE);
+    EXPECT_EQ(b.Root()->FindObjectById(picture), nullptr);
+    EXPECT_EQ(b.Root()->FindObjectById(link), nullptr);
 }
 
 TEST_F(RichTextLayoutTest, CreateSetsUpFlagsFacesAndFont)
