@@ -16,9 +16,9 @@
 #include "engine/widgets/HoverCursor.h"
 #include "engine/widgets/ScrollState.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Process.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/Input.h"
-#include "platform/window/Shell.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -213,9 +213,7 @@ void CRichTextBox::OpenUrl(const char* url)
 {
     if (!url) return;
     HWND hWnd = m_pCore ? m_pCore->GetMainWnd() : nullptr;
-    const auto answer =
-        reinterpret_cast<UINT_PTR>(ShellExecute(hWnd, nullptr, "iexplore", url, nullptr, SW_SHOWNORMAL));
-    if (answer <= 32) RunLog("link not opened: \"%s\"", LoggedAddress(url).c_str());
+    if (ShellExecute(hWnd, nullptr, "iexplore", url, nullptr, SW_SHOWNORMAL) <= 32) RunLog("link not opened: \"%s\"", LoggedAddress(url).c_str());
 }
 
 void CRichTextBox::OpenUrlRun(RichTextItem* item)

@@ -14,6 +14,9 @@ constexpr int CARDS_PER_DECK = 54;
 constexpr int CARDS_PER_SUIT = 13;
 constexpr int CARD_SMALL_JOKER = 52;
 constexpr int CARD_BIG_JOKER = 53;
+// Stands for a card that the receiver of a message may not see (a card drawn into another chair's hand): one past
+// the last id, never a card. Only counts are read from it; its attributes mean nothing.
+constexpr int CARD_HIDDEN = 54;
 
 constexpr int SUIT_DIAMONDS = 0;
 constexpr int SUIT_CLUBS = 1;

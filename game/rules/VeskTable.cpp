@@ -690,6 +690,45 @@ void CVeskTable::SetRoles(int nAttacker, int nDefender, int nHelper)
     m_nPassCount = 0;
 }
 
+BOOL CVeskTable::IsBottomInPile() const
+{
+    if (!m_pState) return FALSE;
+    const VeskTableBody& body = m_pState->body;
+    int nPos = body.nFlippedPos;
+    return nPos >= 0 && nPos < TABLE_CARD_COUNT && nPos >= body.nDealPos && body.cards[nPos].nStatus == CARD_IN_DECK &&
+           body.cards[nPos].nCard == body.nFlippedCard;
+}
+
+int CVeskTable::SwapBottomCard(int nChair, int nCard)
+{
+    if (!IsChair(nChair) || !IsBottomInPile()) return 0;
+    VeskTableBody& body = *GetTableState();
+    int nBottom = body.nFlippedCard;
+    if (!CanSwapBottom(nBottom, m_nRoundCount, nCard, 0)) return 0;
+    CardRecord* pHand = FindCardRecord(nCard);
+    if (!pHand || pHand->nStatus != CARD_IN_HAND || pHand->nOwner != nChair) return 0;
+    CardRecord& pile = body.cards[body.nFlippedPos];
+
+    auto counters = [this, nChair](int nOut, int nIn) {
+        m_nValueCounts[nChair][GetCardValue(nOut, 0)]--;
+        m_nValueCounts[nChair][GetCardValue(nIn, 0)]++;
+        int nCodeOut = CardCode(nOut), nCodeIn = CardCode(nIn);
+        if (nCodeOut >= 0 && nCodeOut < CARD_CODE_COUNT) m_nCardCodeCounts[nChair][nCodeOut]--;
+        if (nCodeIn >= 0 && nCodeIn < CARD_CODE_COUNT) m_nCardCodeCounts[nChair][nCodeIn]++;
+    };
+    counters(nCard, nBottom);
+    auto take = [](CardRecord& to, int nId) {
+        to.nCard = nId;
+        to.nValue = GetCardValue(nId, 0);
+        to.nSuit = GetCardSuit(nId, 0);
+        to.nFace = GetCardFace(nId, 0);
+    };
+    take(*pHand, nBottom);
+    take(pile, nCard);
+    body.nFlippedCard = nCard;
+    return 1;
+}
+
 int CVeskTable::ChairAtPlace(int nPlace) const
 {
     if (!m_pState) return -1;

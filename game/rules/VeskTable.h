@@ -76,6 +76,14 @@ public:
     int GetLevel() const override;
     int GetHandSize(int nChair) const override;
 
+    // Exchanges a "2" of the chair's hand for the bottom card while the bottom card is still in the pile and
+    // CanSwapBottom allows it (colour match off): the 2 takes the bottom card's place in the pile and becomes the
+    // flipped card (so it fixes the trump), the old bottom card joins the hand. 1 when swapped, else 0 and nothing
+    // changes.
+    int SwapBottomCard(int nChair, int nCard);
+    // The bottom card lies in the pile, not yet drawn.
+    BOOL IsBottomInPile() const;
+
     int ChairAtPlace(int nPlace) const;
     BOOL CheckDeck() const;
 

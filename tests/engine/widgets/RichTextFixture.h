@@ -18,7 +18,7 @@
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
 #include "platform/window/Message.h"
-#include "platform/window/Shell.h"
+#include "platform/base/Process.h"
 #include "tests/support/WidgetBench.h"
 
 namespace richtext {
@@ -124,10 +124,10 @@ protected:
     {
         b.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>(&glyphsDrawn, &glyphLog));
         b.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
-        SetWebAddressOpener(&RecordAddress);
+        platform::SetWebAddressOpener(&RecordAddress);
         OpenedAddresses().clear();
     }
-    ~RichTextTest() override { SetWebAddressOpener(nullptr); }
+    ~RichTextTest() override { platform::SetWebAddressOpener(nullptr); }
 
     // The text area's top-left corner at (LEFT, TOP) of the scene.
     template <typename T = CRichTextBox> T* Make(int width, int height, uint32_t flags)

@@ -733,3 +733,51 @@ TEST_F(VeskTableTest, SilverFollowsThePointsWhenEveryPlayerSettlesSilver)
 }
 
 } // namespace
+
+TEST_F(VeskTableTest, BottomSwapExchangesAHandTwoForTheBottomCard)
+{
+    CVeskTable& t = *m_pTable;
+    t.SetBankerChair(1);
+    DealGame(t, 17, 2);
+    VeskTableBody& body = *t.GetTableState();
+    // A known bottom card: the 9 of clubs, with the 2 of clubs in chair 3's hand and the 2 of spades in chair 0's.
+    const int nOldBottom = Card(1, 7);
+    GiveCards(3, {Card(1, 0)});
+    GiveCards(0, {Card(3, 0)});
+    CardRecord* pOld = t.FindCardRecord(nOldBottom);
+    ASSERT_NE(pOld, nullptr);
+    std::swap(pOld->nCard, body.cards[53].nCard);
+    std::swap(pOld->nValue, body.cards[53].nValue);
+    std::swap(pOld->nSuit, body.cards[53].nSuit);
+    std::swap(pOld->nFace, body.cards[53].nFace);
+    body.nFlippedCard = nOldBottom;
+    ASSERT_TRUE(t.IsBottomInPile());
+    std::vector<int> nSizes;
+    for (int c = 0; c < 4; c++)
+        nSizes.push_back(t.GetHandSize(c));
+
+    EXPECT_EQ(t.SwapBottomCard(0, Card(3, 0)), 0) << "a 2 of another suit";
+    EXPECT_EQ(t.SwapBottomCard(2, Card(1, 0)), 0) << "a 2 that is not the chair's";
+    EXPECT_EQ(t.SwapBottomCard(-1, Card(1, 0)), 0);
+    t.SetRoundCount(1);
+    EXPECT_EQ(t.SwapBottomCard(3, Card(1, 0)), 0) << "never in the table's first game";
+    t.SetRoundCount(2);
+    body.nDealPos = 54;
+    EXPECT_FALSE(t.IsBottomInPile());
+    EXPECT_EQ(t.SwapBottomCard(3, Card(1, 0)), 0) << "the bottom card has been drawn";
+    body.nDealPos = 32;
+    EXPECT_EQ(body.nFlippedCard, nOldBottom);
+
+    ASSERT_EQ(t.SwapBottomCard(3, Card(1, 0)), 1);
+    EXPECT_EQ(body.nFlippedCard, Card(1, 0));
+    EXPECT_EQ(body.cards[53].nCard, Card(1, 0));
+    EXPECT_EQ(body.cards[53].nStatus, CARD_IN_DECK);
+    EXPECT_EQ(body.cards[53].nFace, GetCardFace(Card(1, 0), 0));
+    std::vector<int32_t> hand = Hand(t, 3);
+    EXPECT_NE(std::find(hand.begin(), hand.end(), nOldBottom), hand.end());
+    EXPECT_EQ(std::find(hand.begin(), hand.end(), Card(1, 0)), hand.end());
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(t.GetHandSize(c), nSizes[c]) << "chair " << c;
+    EXPECT_TRUE(t.CheckDeck());
+    EXPECT_EQ(t.SwapBottomCard(0, Card(1, 0)), 0) << "the bottom is now the 2 itself";
+}

@@ -1,0 +1,717 @@
+#include "peers/server/GameServer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/CodePage.h"
+#include "platform/base/Time.h"
+
+namespace {
+
+constexpr size_t LOGIN_BODY_SHORT = sizeof(LoginRecord);
+constexpr size_t LOGIN_BODY_LONG = sizeof(LoginRecord) + sizeof(CompactPlayerRecord);
+constexpr size_t CARD_PLAY_HEAD = 64;
+constexpr int32_t CARD_GAME_PAYLOAD_MAX = 4096;
+constexpr double CHAT_BURST = 5;
+constexpr double CHAT_PER_SECOND = 1;
+constexpr ULONGLONG TABLE_CHANGE_GAP_MS = 5000;
+constexpr int CHAT_TEXT_MAX = 61;
+
+ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
+{
+    ServerReply reply;
+    reply.dwResultCode = dwCode;
+    reply.body = std::move(body);
+    return reply;
+}
+
+template <class T> bool ReadBody(const ServerRequest& request, T& out)
+{
+    if (request.body.size() != sizeof(T)) return false;
+    std::memcpy(&out, request.body.data(), sizeof(T));
+    return true;
+}
+
+// The identity words of a request must be the sender's own: user, room, table and chair.
+DWORD CheckIdentity(const GameSession& s, int32_t nUserId, int32_t nRoomId, int32_t nTableNo, int32_t nChair)
+{
+    if (!s.bLoggedIn) return RC_OBJECT_NOT_FOUND;
+    if (nUserId != s.nUserId || nRoomId != s.nRoomId || nTableNo != s.nTableNo || nChair != s.nChair)
+        return RC_NO_PERMISSION;
+    return RC_SUCCESS;
+}
+
+DWORD CheckIdentity(const GameSession& s, const IdentityBlock& id)
+{
+    return CheckIdentity(s, id.nUserId, id.nRoomId, id.nTableNo, id.nChair);
+}
+
+// A game request: the sender's identity and a seat, not a looker's chair.
+DWORD CheckPlayer(const RequestContext& c, const IdentityBlock& id)
+{
+    DWORD dwCode = CheckIdentity(c.session, id);
+    if (dwCode != RC_SUCCESS) return dwCode;
+    return c.session.bLookOn || !c.pTable ? RC_NO_PERMISSION : RC_SUCCESS;
+}
+
+// A fixed-size body that begins with the sender's identity; RC_SUCCESS when it is whole and the sender's own.
+template <class T> DWORD ReadIdentityBody(const RequestContext& c, T& body)
+{
+    if (!ReadBody(c.request, body)) return RC_INVALID_PARAM;
+    return CheckIdentity(c.session, body.id);
+}
+
+// The same for a seated player's request.
+template <class T> DWORD ReadPlayerBody(const RequestContext& c, T& body)
+{
+    if (!ReadBody(c.request, body)) return RC_INVALID_PARAM;
+    return CheckPlayer(c, body.id);
+}
+
+// A text field from outside: cut to its field and to whole GBK characters, always ending in a NUL.
+template <size_t N> void TerminateText(char (&text)[N], size_t nMax = N - 1)
+{
+    char copy[N];
+    std::memcpy(copy, text, N);
+    copy[N - 1] = '\0';
+    size_t nLength = GbkFitLength(std::string_view(copy, std::strlen(copy)), std::min(nMax, N - 1));
+    std::memset(text, 0, N);
+    std::memcpy(text, copy, nLength);
+}
+
+} // namespace
+
+GameServer::GameServer() = default;
+
+GameServer::~GameServer()
+{
+    Stop();
+}
+
+void GameServer::Log(const std::string& strLine) const
+{
+    if (m_options.log) m_options.log(strLine);
+}
+
+bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTransport, std::string& strError)
+{
+    if (m_bRunning) {
+        strError = "already started";
+        return false;
+    }
+    m_options = options;
+    m_pTransport = pTransport;
+    if (!m_options.strDatabasePath.empty()) {
+        m_pDatabase = std::make_unique<PlayerDatabase>();
+        if (!m_pDatabase->Open(m_options.strDatabasePath, strError)) {
+            strError = "cannot open the database " + m_options.strDatabasePath + ": " + strError;
+            m_pDatabase.reset();
+            return false;
+        }
+    }
+    m_pStore = std::make_unique<PlayerStore>(m_pDatabase.get(), m_options.log);
+
+    const ServerLimits& limits = m_options.rooms.GetLimits();
+    TableSettings settings;
+    settings.dwThinkMs = m_options.dwThinkMs;
+    settings.dwGraceMs = m_options.dwGraceMs;
+    settings.nBotChairs = std::clamp(m_options.nBotChairs, 0, VESK_CHAIRS - 1);
+    settings.bSeeded = m_options.bSeeded;
+    settings.nSeed = m_options.nSeed;
+    settings.nMaxLookers = limits.nMaxLookersPerTable;
+    settings.strServerIni = m_options.strServerIni;
+    settings.log = m_options.log;
+    TableOutput* pOutput = this;
+    for (const RoomDefinition& room : m_options.rooms.GetRooms()) {
+        auto& tables = m_tables[room.nRoomId];
+        for (int t = 0; t < room.nTables; t++) {
+            tables.push_back(
+                std::make_unique<ServerTable>(room, m_options.rooms.GetLevelNames(), t, settings, *m_pStore, pOutput));
+            ServerTable* pTable = tables.back().get();
+            pTable->SetObserver(m_options.pObserver);
+            pTable->SetWakeUp([this, pTable](ULONGLONG ullDue) { m_scheduler.Schedule(pTable, ullDue); });
+        }
+    }
+    InstallHandlers();
+    m_scheduler.Start(m_options.nSchedulerThreads);
+    if (!m_options.rooms.GetRooms().empty()) {
+        auto& first = m_tables[m_options.rooms.GetRooms().front().nRoomId];
+        int nBotTables = std::clamp(m_options.nBotTables, 0, static_cast<int>(first.size()));
+        for (int t = 0; t < nBotTables; t++)
+            first[static_cast<size_t>(t)]->FillWithBots();
+    }
+    if (m_pTransport) {
+        m_pTransport->SetDefaultHandler([this](const ServerRequest& r) { return HandleRequest(r); });
+        m_pTransport->SetConnectionHandlers([this](DWORD id) { OnConnectionOpened(id); },
+                                            [this](DWORD id) { OnConnectionClosed(id); });
+    }
+    m_bStopHousekeeping = false;
+    m_housekeeping = std::thread([this] { RunHousekeeping(); });
+    m_bRunning = true;
+    return true;
+}
+
+void GameServer::Stop()
+{
+    if (!m_bRunning) return;
+    m_bRunning = false;
+    if (m_pTransport) {
+        m_pTransport->SetDefaultHandler(nullptr);
+        m_pTransport->SetConnectionHandlers(nullptr, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_housekeepingLock);
+        m_bStopHousekeeping = true;
+    }
+    m_housekeepingStop.notify_all();
+    if (m_housekeeping.joinable()) m_housekeeping.join();
+    m_scheduler.Stop();
+    m_pStore->Flush();
+    m_tables.clear();
+    m_pStore.reset();
+    m_pDatabase.reset();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sessions.clear();
+}
+
+// The housekeeping thread: once a second, the connections that overstayed their welcome are let go.
+void GameServer::RunHousekeeping()
+{
+    std::unique_lock<std::mutex> guard(m_housekeepingLock);
+    while (!m_bStopHousekeeping) {
+        m_housekeepingStop.wait_for(guard, std::chrono::seconds(1));
+        if (m_bStopHousekeeping) break;
+        guard.unlock();
+        DropIdleConnections(GetTickCount64());
+        guard.lock();
+    }
+}
+
+void GameServer::DropIdleConnections(ULONGLONG ullNow)
+{
+    const ServerLimits& limits = m_options.rooms.GetLimits();
+    std::vector<DWORD> drop;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& [id, s] : m_sessions) {
+            ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
+            if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
+                drop.push_back(id);
+            else if (s.bLoggedIn && ullQuiet > static_cast<ULONGLONG>(limits.nIdleSeconds) * 1000)
+                drop.push_back(id);
+        }
+    }
+    for (DWORD id : drop) {
+        Log("connection " + std::to_string(id) + " dropped for idling");
+        if (m_pTransport) m_pTransport->DropConnection(id);
+    }
+}
+
+void GameServer::OnConnectionOpened(DWORD dwConnectionId)
+{
+    bool bFull;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bFull = static_cast<int>(m_sessions.size()) >= m_options.rooms.GetLimits().nMaxConnections;
+        if (!bFull) {
+            GameSession s;
+            s.dwConnectionId = dwConnectionId;
+            s.ullOpened = GetTickCount64();
+            s.dChatTokens = CHAT_BURST;
+            s.ullChatRefill = s.ullOpened;
+            m_sessions[dwConnectionId] = s;
+        }
+    }
+    if (bFull) {
+        Log("connection " + std::to_string(dwConnectionId) + " refused: too many connections");
+        if (m_pTransport) m_pTransport->DropConnection(dwConnectionId);
+    }
+}
+
+void GameServer::OnConnectionClosed(DWORD dwConnectionId)
+{
+    GameSession s;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_sessions.find(dwConnectionId);
+        if (it == m_sessions.end()) return;
+        s = it->second;
+        m_sessions.erase(it);
+    }
+    if (s.bLoggedIn)
+        if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
+}
+
+bool GameServer::FindSession(DWORD dwConnectionId, GameSession& session) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_sessions.find(dwConnectionId);
+    if (it == m_sessions.end()) return false;
+    session = it->second;
+    return true;
+}
+
+void GameServer::UpdateSession(const GameSession& session)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_sessions.find(session.dwConnectionId);
+    if (it != m_sessions.end()) it->second = session;
+}
+
+ServerTable* GameServer::FindTable(int32_t nRoomId, int nTableNo)
+{
+    auto it = m_tables.find(nRoomId);
+    if (it == m_tables.end() || nTableNo < 0 || nTableNo >= static_cast<int>(it->second.size())) return nullptr;
+    return it->second[static_cast<size_t>(nTableNo)].get();
+}
+
+uint64_t GameServer::GetGamesFinished() const
+{
+    uint64_t n = 0;
+    for (const auto& [room, tables] : m_tables)
+        for (const auto& t : tables)
+            n += t->GetGamesFinished();
+    return n;
+}
+
+void GameServer::SetHandler(DWORD dwMessageId, Handler handler)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_handlers[dwMessageId] = std::move(handler);
+}
+
+void GameServer::SetObserver(TableObserver* pObserver)
+{
+    for (auto& [room, tables] : m_tables)
+        for (auto& t : tables)
+            t->SetObserver(pObserver);
+}
+
+void GameServer::SetOutputTap(OutputTap tap)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_tap = std::move(tap);
+}
+
+void GameServer::Send(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    Notify(dwConnectionId, dwMessageId, pBody, nLength);
+}
+
+void GameServer::Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    if (m_pTransport) m_pTransport->PushNotification(dwConnectionId, dwMessageId, pBody, nLength);
+    OutputTap tap;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        tap = m_tap;
+    }
+    if (tap) {
+        const BYTE* p = static_cast<const BYTE*>(pBody);
+        tap(dwConnectionId, dwMessageId, std::vector<BYTE>(p, p + nLength));
+    }
+}
+
+// --- Dispatch -------------------------------------------------------------------------------------------------
+
+// Called on the transport's thread for every request.
+ServerReply GameServer::HandleRequest(const ServerRequest& request)
+{
+    Handler handler;
+    GameSession session;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_sessions.find(request.dwConnectionId);
+        // Behind a transport every connection was announced; one that is not known was refused.
+        if (it == m_sessions.end() && m_pTransport) return Reply(RC_OBJECT_NOT_FOUND);
+        if (it == m_sessions.end()) {
+            // In-process use: a connection gets its session with its first request.
+            GameSession s;
+            s.dwConnectionId = request.dwConnectionId;
+            s.ullOpened = GetTickCount64();
+            s.dChatTokens = CHAT_BURST;
+            s.ullChatRefill = s.ullOpened;
+            it = m_sessions.emplace(request.dwConnectionId, s).first;
+        }
+        it->second.ullLastRequest = GetTickCount64();
+        session = it->second;
+        auto h = m_handlers.find(request.dwMessageId);
+        if (h != m_handlers.end()) handler = h->second;
+    }
+    if (!handler) return Reply(RC_UNSUPPORTED);
+    bool bOpen = request.dwMessageId == REQ_CHECK_VERSION || request.dwMessageId == REQ_LOGIN_GAME ||
+                 request.dwMessageId == REQ_NET_STATS || request.dwMessageId == REQ_CLIENT_STATUS;
+    if (!bOpen && !session.bLoggedIn) return Reply(RC_OBJECT_NOT_FOUND);
+    RequestContext context{request, session,
+                           session.bLoggedIn ? FindTable(session.nRoomId, session.nTableNo) : nullptr};
+    return handler(context);
+}
+
+void GameServer::InstallHandlers()
+{
+    using Member = ServerReply (GameServer::*)(RequestContext&);
+    auto ignore = [](RequestContext&) { return Reply(RC_SUCCESS); };
+    const struct {
+        DWORD dwId;
+        Member pfn;
+    } kHandlers[] = {
+        {REQ_CHECK_VERSION, &GameServer::OnVersion},
+        {REQ_LOGIN_GAME, &GameServer::OnLogin},
+        {REQ_QUIT_GAME, &GameServer::OnQuit},
+        {REQ_QUIT_CHECK, &GameServer::OnQuitCheck},
+        {REQ_EXIT_QUERY, &GameServer::OnExitQuery},
+        {REQ_PLATFORM_201140, &GameServer::OnTableStateQuery},
+        {NTF_PLAYER_STARTED, &GameServer::OnStart},
+        {REQ_PLATFORM_201165, &GameServer::OnSilverCheck},
+        {REQ_PLATFORM_201302, &GameServer::OnSilverCheck},
+        {REQ_CLIENT_STATUS, &GameServer::OnClientStatus},
+        {MSG_HAIL_PLAYER, &GameServer::OnHail},
+        {NTF_CHAT, &GameServer::OnChat},
+        {REQ_CHAT, &GameServer::OnChat},
+        {MSG_EXIT_REQUEST, &GameServer::OnExitRequest},
+        {MSG_EXIT_ANSWER, &GameServer::OnExitAnswer},
+        {REQ_CHANGE_TABLE, &GameServer::OnChangeTable},
+        {REQ_CARD_GAME_DATA, &GameServer::OnCardGameData},
+        {MSG_LOOK_ON_REQUEST, &GameServer::OnLookOnRequest},
+        {REQ_CARD_229560, &GameServer::OnLookOnAnswer},
+        {REQ_CARD_221080, &GameServer::OnCardPlay},
+        {REQ_CARD_223000, &GameServer::OnEndTurn},
+        {REQ_PLAY_CARDS, &GameServer::OnGiveCards},
+        {REQ_GIVE_UP, &GameServer::OnGiveUp},
+        {REQ_SWAP_BOTTOM, &GameServer::OnSwapBottom},
+        {REQ_PASS_CARDS, &GameServer::OnPassCards},
+    };
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const auto& h : kHandlers)
+        m_handlers[h.dwId] = [this, pfn = h.pfn](RequestContext& c) { return (this->*pfn)(c); };
+    // Requests whose meaning lies with the platform's own server: taken and answered, nothing more.
+    for (DWORD dwId : {REQ_NET_STATS, REQ_PLATFORM_201161, REQ_PLATFORM_201180, REQ_PLATFORM_201221,
+                       REQ_PLATFORM_201230, REQ_PLATFORM_201231, REQ_PLATFORM_201232, REQ_CARD_221070})
+        m_handlers[dwId] = ignore;
+}
+
+// --- Platform requests ----------------------------------------------------------------------------------------
+
+ServerReply GameServer::OnVersion(RequestContext& c)
+{
+    if (!c.request.body.empty()) return Reply(RC_INVALID_PARAM);
+    int32_t words[7] = {VERSION_MAJOR, VERSION_MINOR, 0, 0, 0, 0, 0};
+    return Reply(RC_SUCCESS, std::vector<BYTE>(reinterpret_cast<BYTE*>(words), reinterpret_cast<BYTE*>(words + 7)));
+}
+
+ServerReply GameServer::OnLogin(RequestContext& c)
+{
+    const std::vector<BYTE>& body = c.request.body;
+    if (body.size() != LOGIN_BODY_SHORT && body.size() != LOGIN_BODY_LONG) return Reply(RC_INVALID_PARAM);
+    if (c.session.bLoggedIn) return Reply(RC_OBJECT_EXISTS);
+    LoginRecord login;
+    std::memcpy(&login, body.data(), sizeof login);
+    if (login.nUserId <= 0 || login.nUserId >= BOT_USER_ID_BASE || (login.nLookOn != 0 && login.nLookOn != 1))
+        return Reply(RC_INVALID_PARAM);
+    const RoomDefinition* pRoom = m_options.rooms.FindRoom(login.nRoomId);
+    if (!pRoom) return Reply(RC_ENTER_FAILED_210060);
+
+    char szName[PLAYER_NAME_BYTES] = {};
+    if (body.size() == LOGIN_BODY_LONG) {
+        CompactPlayerRecord record;
+        std::memcpy(&record, body.data() + sizeof login, sizeof record);
+        TerminateText(record.szName);
+        std::memcpy(szName, record.szName, sizeof szName);
+    }
+    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "玩家%d", login.nUserId);
+
+    // One session per user: an older connection of the same user is let go, and this one takes over.
+    DWORD dwOld = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto& [id, s] : m_sessions) {
+            if (id == c.session.dwConnectionId || !s.bLoggedIn || s.nUserId != login.nUserId) continue;
+            s.bLoggedIn = false;
+            dwOld = id;
+        }
+    }
+    if (dwOld && m_pTransport) m_pTransport->DropConnection(dwOld);
+
+    PlayerAccount account = m_pStore->GetOrCreate(login.nUserId, szName, pRoom->nStartSilver, false);
+    auto& tables = m_tables[pRoom->nRoomId];
+    ServerTable* pTable = nullptr;
+    // A user keeps at most one seat: one it still holds wins over the table asked for.
+    for (auto& [roomId, list] : m_tables)
+        for (auto& t : list)
+            if (!pTable && t->FindChairOf(login.nUserId) >= 0) pTable = t.get();
+    if (pTable && pTable->GetRoomId() != pRoom->nRoomId) return Reply(RC_ENTER_FAILED_210060);
+    if (!pTable && login.nTableNo == -1 && !login.nLookOn) {
+        for (auto& t : tables)
+            if (!pTable && t->HasFreeChair()) pTable = t.get();
+    }
+    if (!pTable) pTable = FindTable(pRoom->nRoomId, login.nTableNo);
+    if (!pTable) return Reply(RC_ENTER_FAILED_210060);
+
+    SeatResult seat = login.nLookOn && pTable->FindChairOf(login.nUserId) < 0
+                          ? pTable->AddLooker(account, c.session.dwConnectionId, login.nChair)
+                          : pTable->SeatPerson(account, c.session.dwConnectionId,
+                                               pTable->FindChairOf(login.nUserId) >= 0 ? -1 : login.nChair);
+    if (seat.dwCode != RPL_LOGIN_210200 && seat.dwCode != RPL_LOGIN_210210 && seat.dwCode != RPL_LOGIN_210220)
+        return Reply(seat.dwCode);
+    GameSession s = c.session;
+    s.bLoggedIn = true;
+    s.nUserId = login.nUserId;
+    s.nRoomId = pRoom->nRoomId;
+    s.nTableNo = pTable->GetTableNo();
+    s.nChair = seat.nChair;
+    s.bLookOn = seat.dwCode == RPL_LOGIN_210220 || (login.nLookOn && pTable->FindChairOf(login.nUserId) < 0);
+    UpdateSession(s);
+    return Reply(seat.dwCode, seat.body);
+}
+
+ServerReply GameServer::OnQuit(RequestContext& c)
+{
+    QuitRecord quit;
+    if (!ReadBody(c.request, quit)) return Reply(RC_INVALID_PARAM);
+    // The client also reports others who left; only the sender's own leaving counts here.
+    if (quit.bNotMe || quit.nUserId != c.session.nUserId) return Reply(RC_SUCCESS);
+    if (c.pTable) c.pTable->Leave(c.session.nUserId, false);
+    GameSession s = c.session;
+    s.bLoggedIn = false;
+    s.nTableNo = s.nChair = -1;
+    UpdateSession(s);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnQuitCheck(RequestContext& c)
+{
+    QuitRecord quit;
+    if (!ReadBody(c.request, quit)) return Reply(RC_INVALID_PARAM);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnExitQuery(RequestContext& c)
+{
+    IdentityBody body;
+    DWORD dwCode = ReadIdentityBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
+    int32_t words[1] = {pRoom ? pRoom->nRoomTypeFlags : 0};
+    std::vector<BYTE> reply(reinterpret_cast<BYTE*>(words), reinterpret_cast<BYTE*>(words + 1));
+    // Only a player in a running game goes through the quit rules; everybody else may simply leave.
+    bool bPlaying = !c.session.bLookOn && c.pTable && c.pTable->IsPlaying();
+    return Reply(bPlaying ? RPL_EXIT_QUERY_OK : RC_SUCCESS, reply);
+}
+
+ServerReply GameServer::OnTableStateQuery(RequestContext& c)
+{
+    IdentityBody body;
+    DWORD dwCode = ReadIdentityBody(c, body);
+    if (dwCode != RC_SUCCESS || !c.pTable) return Reply(dwCode != RC_SUCCESS ? dwCode : RC_OBJECT_NOT_FOUND);
+    return Reply(RC_SUCCESS, c.pTable->BuildTableStateFor(c.session.nUserId));
+}
+
+ServerReply GameServer::OnStart(RequestContext& c)
+{
+    IdentityBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    return Reply(c.pTable->Start(c.session.nUserId));
+}
+
+ServerReply GameServer::OnSilverCheck(RequestContext& c)
+{
+    IdentityBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    std::vector<BYTE> reply;
+    dwCode = c.pTable->CheckSilver(c.session.nUserId, reply);
+    return Reply(dwCode, reply);
+}
+
+ServerReply GameServer::OnClientStatus(RequestContext& c)
+{
+    if (c.request.body.size() != 128) return Reply(RC_INVALID_PARAM);
+    int32_t words[13];
+    std::memcpy(words, c.request.body.data(), sizeof words);
+    Log("connection " + std::to_string(c.session.dwConnectionId) + " failed to handle notification " +
+        std::to_string(words[5]) + " (sub-code " + std::to_string(words[6]) + ", " + std::to_string(words[7]) +
+        " bytes)");
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnHail(RequestContext& c)
+{
+    HailBody body;
+    DWORD dwCode = ReadIdentityBody(c, body);
+    if (dwCode != RC_SUCCESS || !c.pTable) return Reply(dwCode != RC_SUCCESS ? dwCode : RC_OBJECT_NOT_FOUND);
+    c.pTable->Relay(MSG_HAIL_PLAYER, &body, sizeof body);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnChat(RequestContext& c)
+{
+    ChatBody body;
+    DWORD dwCode = ReadIdentityBody(c, body);
+    if (dwCode != RC_SUCCESS || !c.pTable) return Reply(dwCode != RC_SUCCESS ? dwCode : RC_OBJECT_NOT_FOUND);
+    // A few lines at once, then one a second: a client cannot flood its table.
+    GameSession s = c.session;
+    ULONGLONG ullNow = GetTickCount64();
+    s.dChatTokens = std::min(CHAT_BURST, s.dChatTokens + (ullNow - s.ullChatRefill) / 1000.0 * CHAT_PER_SECOND);
+    s.ullChatRefill = ullNow;
+    bool bSend = s.dChatTokens >= 1;
+    if (bSend) s.dChatTokens -= 1;
+    UpdateSession(s);
+    if (!bSend) return Reply(RC_REQUEST_FAILED);
+    TerminateText(body.machineId);
+    TerminateText(body.szText, CHAT_TEXT_MAX);
+    c.pTable->Relay(NTF_CHAT, &body, sizeof body);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnExitRequest(RequestContext& c)
+{
+    ExitRequestBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    TerminateText(body.szReason);
+    c.pTable->ExitRequest(c.session.nUserId, body);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnExitAnswer(RequestContext& c)
+{
+    AnswerBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
+    c.pTable->Relay(MSG_EXIT_ANSWER, &body, sizeof body);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnChangeTable(RequestContext& c)
+{
+    IdentityBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    ULONGLONG ullNow = GetTickCount64();
+    if (c.session.ullLastTableChange && ullNow - c.session.ullLastTableChange < TABLE_CHANGE_GAP_MS)
+        return Reply(RPL_CHANGE_TABLE_TOO_OFTEN);
+    if (c.pTable->IsPlaying()) return Reply(RC_REQUEST_FAILED);
+    auto& tables = m_tables[c.session.nRoomId];
+    ServerTable* pNew = nullptr;
+    for (size_t i = 1; i < tables.size() && !pNew; i++) {
+        ServerTable* t = tables[(static_cast<size_t>(c.session.nTableNo) + i) % tables.size()].get();
+        if (t->HasFreeChair() && !t->IsPlaying()) pNew = t;
+    }
+    if (!pNew) return Reply(RC_REQUEST_FAILED);
+    PlayerAccount account;
+    if (!m_pStore->Find(c.session.nUserId, account)) return Reply(RC_OBJECT_NOT_FOUND);
+    c.pTable->Leave(c.session.nUserId, false);
+    SeatResult seat = pNew->SeatPerson(account, c.session.dwConnectionId, -1, true);
+    GameSession s = c.session;
+    s.ullLastTableChange = ullNow;
+    if (seat.dwCode != RPL_LOGIN_210200) {
+        s.bLoggedIn = false;
+        UpdateSession(s);
+        return Reply(RC_REQUEST_FAILED);
+    }
+    s.nTableNo = pNew->GetTableNo();
+    s.nChair = seat.nChair;
+    UpdateSession(s);
+    return Reply(RC_SUCCESS);
+}
+
+// --- Card-game requests ---------------------------------------------------------------------------------------
+
+ServerReply GameServer::OnCardGameData(RequestContext& c)
+{
+    const std::vector<BYTE>& raw = c.request.body;
+    if (raw.size() < sizeof(CardGameDataHead)) return Reply(RC_INVALID_PARAM);
+    CardGameDataHead head;
+    std::memcpy(&head, raw.data(), sizeof head);
+    if (head.nPayloadLength < 0 || head.nPayloadLength > CARD_GAME_PAYLOAD_MAX ||
+        raw.size() != sizeof head + static_cast<size_t>(head.nPayloadLength))
+        return Reply(RC_INVALID_PARAM);
+    if (head.nUserId != c.session.nUserId || head.nRoomId != c.session.nRoomId) return Reply(RC_NO_PERMISSION);
+    if (head.nSubCode == CARD_SUB_CLOCK_AT_ZERO && c.pTable) c.pTable->ClockAtZero(c.session.nUserId);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnLookOnRequest(RequestContext& c)
+{
+    IdentityBody body;
+    DWORD dwCode = ReadIdentityBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    if (!c.session.bLookOn || !c.pTable) return Reply(RC_NO_PERMISSION);
+    c.pTable->LookOnRequest(c.session.nUserId, body);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnLookOnAnswer(RequestContext& c)
+{
+    AnswerBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
+    c.pTable->LookOnAnswer(c.session.nUserId, body.nValueA, body.nValueB == 1);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnCardPlay(RequestContext& c)
+{
+    const std::vector<BYTE>& raw = c.request.body;
+    if (raw.size() < CARD_PLAY_HEAD || raw.size() > sizeof(PlayRecord) || raw.size() % 4 != 0)
+        return Reply(RC_INVALID_PARAM);
+    PlayRecord play;
+    std::memset(&play, 0, sizeof play);
+    std::memcpy(&play, raw.data(), raw.size());
+    int nCount = play.nCardCount;
+    if (nCount < 1 || nCount > PLAY_RECORD_CARDS || raw.size() != CARD_PLAY_HEAD + 4 * static_cast<size_t>(nCount))
+        return Reply(RC_INVALID_PARAM);
+    std::fill(play.nCards + nCount, std::end(play.nCards), -1);
+    IdentityBlock id = {play.nWord0, play.nWord1, play.nWord2, play.nChair};
+    DWORD dwCode = CheckPlayer(c, id);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    return Reply(c.pTable->Play(c.session.nUserId, play));
+}
+
+ServerReply GameServer::OnEndTurn(RequestContext& c)
+{
+    EndTurnBody body;
+    if (!ReadBody(c.request, body)) return Reply(RC_INVALID_PARAM);
+    IdentityBlock id = {body.nUserId, body.nRoomId, body.nTableNo, body.nChair};
+    DWORD dwCode = CheckPlayer(c, id);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    return Reply(c.pTable->EndTurn(c.session.nUserId));
+}
+
+ServerReply GameServer::OnGiveCards(RequestContext& c)
+{
+    PlayCardsBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    if (body.nCount < 1 || body.nCount > WIRE_CARDS) return Reply(RC_INVALID_PARAM);
+    return Reply(c.pTable->Give(c.session.nUserId, body.nCards, body.nCount));
+}
+
+ServerReply GameServer::OnGiveUp(RequestContext& c)
+{
+    GiveUpBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    return Reply(c.pTable->GiveUp(c.session.nUserId));
+}
+
+ServerReply GameServer::OnSwapBottom(RequestContext& c)
+{
+    SwapBottomBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    if (body.nCard < 0 || body.nCard >= WIRE_CARDS) return Reply(RC_INVALID_PARAM);
+    return Reply(c.pTable->SwapBottom(c.session.nUserId, body.nCard));
+}
+
+ServerReply GameServer::OnPassCards(RequestContext& c)
+{
+    PassCardsBody body;
+    DWORD dwCode = ReadPlayerBody(c, body);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    return Reply(c.pTable->PassCards(c.session.nUserId));
+}

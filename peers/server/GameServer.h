@@ -1,0 +1,146 @@
+#pragma once
+// The game server behind the transport: sessions (one per connection), rooms and their tables, the players'
+// store with its database, and one handler table for every request id, which later features extend with
+// SetHandler. Every request body is checked for its size and its fields before use, and every request that
+// names a user, room, table or chair must name the sender's own; anything else is refused with a result code and
+// changes nothing.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "peers/server/PlayerDatabase.h"
+#include "peers/server/PlayerStore.h"
+#include "peers/server/RoomConfig.h"
+#include "peers/server/ServerTable.h"
+#include "peers/server/ServerTransport.h"
+#include "peers/server/TableScheduler.h"
+
+struct GameServerOptions {
+    RoomConfig rooms;
+    std::string strDatabasePath; // empty: the players live in memory only
+    int nBotChairs = 3;          // chairs computer players may take beside a person
+    int nBotTables = 0;          // tables of the first room that computer players fill and play at from the start
+    bool bSeeded = false;
+    uint64_t nSeed = 0;
+    DWORD dwThinkMs = 800;
+    DWORD dwGraceMs = 2000;
+    int nSchedulerThreads = 2;
+    std::string strServerIni; // VeskSvr.ini; empty: the program folder's
+    std::function<void(const std::string&)> log;
+    TableObserver* pObserver = nullptr; // sees every table from the start
+};
+
+// What a session knows of its connection.
+struct GameSession {
+    DWORD dwConnectionId = 0;
+    ULONGLONG ullOpened = 0;
+    ULONGLONG ullLastRequest = 0;
+    bool bLoggedIn = false;
+    int32_t nUserId = 0;
+    int32_t nRoomId = 0;
+    int32_t nTableNo = -1;
+    int32_t nChair = -1;
+    bool bLookOn = false;
+    double dChatTokens = 0;
+    ULONGLONG ullChatRefill = 0;
+    ULONGLONG ullLastTableChange = 0;
+};
+
+struct RequestContext {
+    const ServerRequest& request;
+    GameSession session; // a copy, as it was when the request arrived
+    ServerTable* pTable; // the session's table, or null
+};
+
+class GameServer : private TableOutput {
+public:
+    using Handler = std::function<ServerReply(RequestContext& context)>;
+    using OutputTap = std::function<void(DWORD dwConnectionId, DWORD dwMessageId, const std::vector<BYTE>& body)>;
+
+    GameServer();
+    ~GameServer() override;
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Hooks itself onto the transport when one is given (its handlers and connection notices); without one,
+    // requests come through HandleRequest and notifications go to the output tap.
+    bool Start(const GameServerOptions& options, ServerTransport* pTransport, std::string& strError);
+    void Stop();
+
+    ServerReply HandleRequest(const ServerRequest& request);
+    void OnConnectionOpened(DWORD dwConnectionId);
+    void OnConnectionClosed(DWORD dwConnectionId);
+    // Drops connections that never logged in or went quiet for too long.
+    void DropIdleConnections(ULONGLONG ullNow);
+
+    // Replaces or adds the handler of one request id.
+    void SetHandler(DWORD dwMessageId, Handler handler);
+    void SetObserver(TableObserver* pObserver);
+    void SetOutputTap(OutputTap tap);
+
+    uint64_t GetGamesFinished() const;
+    PlayerStore& GetStore() { return *m_pStore; }
+    ServerTable* FindTable(int32_t nRoomId, int nTableNo);
+    bool FindSession(DWORD dwConnectionId, GameSession& session) const;
+
+    // Sends a notification to one connection (through the transport or the tap).
+    void Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength);
+
+private:
+    void Send(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength) override;
+    void Log(const std::string& strLine) const;
+    void InstallHandlers();
+    void RunHousekeeping();
+    void UpdateSession(const GameSession& session);
+
+    ServerReply OnVersion(RequestContext& c);
+    ServerReply OnLogin(RequestContext& c);
+    ServerReply OnQuit(RequestContext& c);
+    ServerReply OnQuitCheck(RequestContext& c);
+    ServerReply OnExitQuery(RequestContext& c);
+    ServerReply OnTableStateQuery(RequestContext& c);
+    ServerReply OnStart(RequestContext& c);
+    ServerReply OnSilverCheck(RequestContext& c);
+    ServerReply OnClientStatus(RequestContext& c);
+    ServerReply OnHail(RequestContext& c);
+    ServerReply OnChat(RequestContext& c);
+    ServerReply OnExitRequest(RequestContext& c);
+    ServerReply OnExitAnswer(RequestContext& c);
+    ServerReply OnChangeTable(RequestContext& c);
+    ServerReply OnCardGameData(RequestContext& c);
+    ServerReply OnLookOnRequest(RequestContext& c);
+    ServerReply OnLookOnAnswer(RequestContext& c);
+    ServerReply OnCardPlay(RequestContext& c);
+    ServerReply OnEndTurn(RequestContext& c);
+    ServerReply OnGiveCards(RequestContext& c);
+    ServerReply OnGiveUp(RequestContext& c);
+    ServerReply OnSwapBottom(RequestContext& c);
+    ServerReply OnPassCards(RequestContext& c);
+
+    GameServerOptions m_options;
+    ServerTransport* m_pTransport = nullptr;
+    std::unique_ptr<PlayerDatabase> m_pDatabase;
+    std::unique_ptr<PlayerStore> m_pStore;
+    TableScheduler m_scheduler;
+    std::map<int32_t, std::vector<std::unique_ptr<ServerTable>>> m_tables; // by room id; fixed once started
+
+    mutable std::mutex m_lock;
+    std::unordered_map<DWORD, GameSession> m_sessions;
+    std::unordered_map<DWORD, Handler> m_handlers;
+    OutputTap m_tap;
+    bool m_bRunning = false;
+
+    std::mutex m_housekeepingLock;
+    std::condition_variable m_housekeepingStop;
+    bool m_bStopHousekeeping = false;
+    std::thread m_housekeeping;
+};

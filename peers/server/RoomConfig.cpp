@@ -1,0 +1,157 @@
+#include "peers/server/RoomConfig.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "platform/base/CodePage.h"
+#include "platform/base/Path.h"
+#include "platform/base/Profile.h"
+
+namespace {
+
+const char* const DEFAULT_LEVEL_NAMES[LEVEL_COUNT] = {
+    "包身工", "短工", "长工",   "佃户",   "贫农",   "渔夫",   "猎人", "中农", "富农", "掌柜",
+    "商人",   "衙役", "小财主", "大财主", "小地主", "大地主", "知县", "通判", "知府", "总督",
+};
+
+// Reads one integer setting as text, so that a value beyond 32 bits or with trailing junk is refused rather than
+// cut; a missing key keeps the default.
+bool ReadInt(const std::string& strFile, const char* pszSection, const char* pszKey, long long nMin, long long nMax,
+             int32_t& nValue, std::string& strError)
+{
+    char szText[64] = {};
+    GetPrivateProfileString(pszSection, pszKey, "", szText, sizeof szText, strFile.c_str());
+    if (szText[0] == '\0') return nValue >= nMin && nValue <= nMax;
+    char* pEnd = nullptr;
+    long long n = std::strtoll(szText, &pEnd, 10);
+    if (!pEnd || *pEnd != '\0' || n < nMin || n > nMax) {
+        strError = std::string("[") + pszSection + "] " + pszKey + " must be a whole number from " +
+                   std::to_string(nMin) + " to " + std::to_string(nMax);
+        return false;
+    }
+    nValue = static_cast<int32_t>(n);
+    return true;
+}
+
+void SetLevel(LevelNameMap& map, int nId, const char* pszName)
+{
+    LevelRecord record = {};
+    record.nId = nId;
+    CopyGbkField(record.szName, pszName);
+    map[nId] = record;
+}
+
+} // namespace
+
+RoomDefinition RoomConfig::DefaultRoom()
+{
+    RoomDefinition room;
+    room.nRoomId = 1;
+    room.strName = "初级场";
+    room.nTables = 100;
+    room.nRoomTypeFlags = ROOM_TYPE_FLAG_SILVER;
+    room.settings.nBaseValue = 1;
+    room.settings.nMinSilver = 100;
+    room.settings.nRoomType = ROOM_FEE_PER_100;
+    room.settings.nFeePer100 = 1;
+    room.settings.nMinScore = INT32_MIN;
+    room.settings.nMaxScore = INT32_MAX;
+    room.nMaxSilver = 100000000;
+    room.nStartSilver = 10000;
+    return room;
+}
+
+RoomConfig::RoomConfig()
+{
+    m_rooms.push_back(DefaultRoom());
+    for (int i = 0; i < LEVEL_COUNT; i++)
+        SetLevel(m_levels, i, DEFAULT_LEVEL_NAMES[i]);
+}
+
+const RoomDefinition* RoomConfig::FindRoom(int32_t nRoomId) const
+{
+    for (const RoomDefinition& room : m_rooms)
+        if (room.nRoomId == nRoomId) return &room;
+    return nullptr;
+}
+
+bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
+{
+    struct stat st {};
+    if (::stat(strPosixPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        strError = "no room file " + strPosixPath;
+        return false;
+    }
+    std::string strFile;
+    if (!ToWindowsPath(strPosixPath, strFile)) {
+        strError = "the room file's name has no GBK form";
+        return false;
+    }
+
+    ServerLimits limits;
+    if (!ReadInt(strFile, "Server", "MaxConnections", 1, 100000, limits.nMaxConnections, strError) ||
+        !ReadInt(strFile, "Server", "MaxLookers", 0, 64, limits.nMaxLookersPerTable, strError) ||
+        !ReadInt(strFile, "Server", "LoginSeconds", 1, 3600, limits.nLoginSeconds, strError) ||
+        !ReadInt(strFile, "Server", "IdleSeconds", 61, 86400, limits.nIdleSeconds, strError))
+        return false;
+
+    int nCount = 1;
+    if (!ReadInt(strFile, "Rooms", "Count", 1, 64, nCount, strError)) return false;
+    std::vector<RoomDefinition> rooms;
+    std::set<int32_t> ids;
+    for (int i = 1; i <= nCount; i++) {
+        char szSection[16];
+        std::snprintf(szSection, sizeof szSection, "Room%d", i);
+        RoomDefinition room = DefaultRoom();
+        room.nRoomId = i;
+        RoomSettings& s = room.settings;
+        int32_t nSilver = room.IsSilverRoom() ? 1 : 0;
+        if (!ReadInt(strFile, szSection, "Id", 1, INT32_MAX, room.nRoomId, strError) ||
+            !ReadInt(strFile, szSection, "Tables", 1, 10000, room.nTables, strError) ||
+            !ReadInt(strFile, szSection, "Silver", 0, 1, nSilver, strError) ||
+            !ReadInt(strFile, szSection, "Type", 0, 9, s.nRoomType, strError) ||
+            !ReadInt(strFile, szSection, "BaseValue", 1, 1000000, s.nBaseValue, strError) ||
+            !ReadInt(strFile, szSection, "MinSilver", 0, INT32_MAX, s.nMinSilver, strError) ||
+            !ReadInt(strFile, szSection, "MaxSilver", 0, INT32_MAX, room.nMaxSilver, strError) ||
+            !ReadInt(strFile, szSection, "StartSilver", 0, INT32_MAX, room.nStartSilver, strError) ||
+            !ReadInt(strFile, szSection, "FeePer100", 0, 100, s.nFeePer100, strError) ||
+            !ReadInt(strFile, szSection, "FixedFee", 0, INT32_MAX, s.nFixedFee, strError) ||
+            !ReadInt(strFile, szSection, "FeeRate", 0, 100, s.nFeeRate, strError) ||
+            !ReadInt(strFile, szSection, "LossCap", 0, INT32_MAX, s.nLossCap, strError) ||
+            !ReadInt(strFile, szSection, "WinCap", 0, INT32_MAX, s.nWinCap, strError) ||
+            !ReadInt(strFile, szSection, "TaxRate", 0, 10000, s.nTaxRate, strError) ||
+            !ReadInt(strFile, szSection, "TaxThreshold", 0, INT32_MAX, s.nTaxThreshold, strError) ||
+            !ReadInt(strFile, szSection, "MinScore", INT32_MIN, INT32_MAX, s.nMinScore, strError) ||
+            !ReadInt(strFile, szSection, "MaxScore", INT32_MIN, INT32_MAX, s.nMaxScore, strError))
+            return false;
+        if (room.nMaxSilver < s.nMinSilver || s.nMaxScore < s.nMinScore) {
+            strError = std::string("[") + szSection + "] has a maximum below its minimum";
+            return false;
+        }
+        if (!ids.insert(room.nRoomId).second) {
+            strError = "two rooms have the id " + std::to_string(room.nRoomId);
+            return false;
+        }
+        room.nRoomTypeFlags = nSilver ? ROOM_TYPE_FLAG_SILVER : 0;
+        char szName[128] = {};
+        GetPrivateProfileString(szSection, "Name", room.strName.c_str(), szName, sizeof szName, strFile.c_str());
+        room.strName = szName;
+        rooms.push_back(room);
+    }
+
+    LevelNameMap levels = m_levels;
+    for (int i = 0; i < LEVEL_COUNT; i++) {
+        char szKey[8], szName[64] = {};
+        std::snprintf(szKey, sizeof szKey, "%d", i);
+        GetPrivateProfileString("Levels", szKey, "", szName, sizeof szName, strFile.c_str());
+        if (szName[0]) SetLevel(levels, i, szName);
+    }
+    m_rooms = rooms;
+    m_levels = levels;
+    m_limits = limits;
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The rooms the server holds and their settings, from a room file in ini form, or the built-in defaults:
+//
+//   [Server]  MaxConnections, MaxLookers (per table), LoginSeconds, IdleSeconds
+//   [Rooms]   Count: the rooms are the sections [Room1] .. [RoomN]
+//   [RoomN]   Id, Name, Tables, Silver (1: a silver room), Type (fee mode), BaseValue (base score and the base
+//             silver's multiplier), MinSilver, MaxSilver, StartSilver (of a new player), FeePer100, FixedFee,
+//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore
+//   [Levels]  0 .. 19: the level names
+//
+// Missing keys take the defaults; a value out of its range makes the file refused with a clear error.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/rules/GameResultSettlement.h"
+#include "game/rules/TableUtilities.h"
+
+constexpr int ROOM_TYPE_FLAG_SILVER = 0x10;
+
+struct RoomDefinition {
+    int32_t nRoomId = 1;
+    std::string strName; // GBK
+    int nTables = 100;
+    int32_t nRoomTypeFlags = ROOM_TYPE_FLAG_SILVER;
+    RoomSettings settings = {};
+    int32_t nMaxSilver = 0;
+    int32_t nStartSilver = 0;
+
+    bool IsSilverRoom() const { return (nRoomTypeFlags & ROOM_TYPE_FLAG_SILVER) != 0; }
+};
+
+struct ServerLimits {
+    int nMaxConnections = 512;
+    int nMaxLookersPerTable = 8;
+    int nLoginSeconds = 30;
+    int nIdleSeconds = 180; // the client reports every 60 s while it is idle
+};
+
+class RoomConfig {
+public:
+    RoomConfig(); // the defaults
+    bool Load(const std::string& strPosixPath, std::string& strError);
+
+    const std::vector<RoomDefinition>& GetRooms() const { return m_rooms; }
+    const RoomDefinition* FindRoom(int32_t nRoomId) const;
+    const LevelNameMap& GetLevelNames() const { return m_levels; }
+    const ServerLimits& GetLimits() const { return m_limits; }
+
+    static RoomDefinition DefaultRoom();
+
+private:
+    std::vector<RoomDefinition> m_rooms;
+    LevelNameMap m_levels;
+    ServerLimits m_limits;
+};

@@ -1,0 +1,1071 @@
+#include "peers/server/ServerTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "game/rules/RoundHistoryRecord.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Time.h"
+
+namespace {
+
+constexpr int BOT_IDS_PER_ROOM = 10000 * VESK_CHAIRS;
+
+template <class T> std::vector<BYTE> Bytes(const T& record)
+{
+    const BYTE* p = reinterpret_cast<const BYTE*>(&record);
+    return std::vector<BYTE>(p, p + sizeof record);
+}
+
+void FillMinus(int32_t* p, size_t n)
+{
+    std::fill(p, p + n, -1);
+}
+
+// The refill rows as this receiver may see them: hidden chairs get one placeholder per card.
+void CopyRefill(int32_t (*pOut)[WIRE_REFILL_ROW], const int32_t (*pIn)[FLOW_HAND_SIZE], uint32_t dwSeeMask)
+{
+    for (int c = 0; c < WIRE_CHAIRS; c++) {
+        for (int j = 0; j < WIRE_REFILL_ROW; j++) {
+            int32_t nCard = pIn[c][j];
+            pOut[c][j] = nCard >= 0 && !(dwSeeMask & (1u << c)) ? CARD_HIDDEN : nCard;
+        }
+    }
+}
+
+// The fields every round-changing body carries under the same names.
+template <class T> void FillRound(T& b, const FlowEvent& ev, uint32_t dwSeeMask)
+{
+    b.nNextChair = ev.nNext;
+    b.nTurnSeconds = ev.nTurnSeconds;
+    std::copy(ev.nPlaces, ev.nPlaces + WIRE_CHAIRS, b.nPlaces);
+    b.nRefillSprite = ev.nRefillSprite;
+    b.nRefillChair = ev.nRefillChair;
+    b.nAttacker = ev.nAttacker;
+    b.nDefender = ev.nDefender;
+    b.nHelper = ev.nHelper;
+    CopyRefill(b.nRefill, ev.nRefill, dwSeeMask);
+}
+
+} // namespace
+
+ServerTable::ServerTable(const RoomDefinition& room, const LevelNameMap& levels, int nTableNo,
+                         const TableSettings& settings, PlayerStore& store, TableOutput* pOutput)
+    : m_room(room), m_levels(levels), m_nTableNo(nTableNo), m_settings(settings), m_store(store), m_pOutput(pOutput),
+      m_pRules(std::make_unique<CVeskTable>(nTableNo, 0, 1, VESK_CHAIRS, 0, 0, 3, TABLE_CARD_COUNT, 1, TABLE_CARD_COUNT,
+                                            0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue, CardSuit, CardFace,
+                                            CardPoints, CardSortValue, VeskLevelRank)),
+      m_flow(*m_pRules), m_pStoring(std::make_shared<std::atomic<bool>>(false))
+{
+    if (!m_settings.strServerIni.empty()) m_pRules->SetServerIniPath(m_settings.strServerIni);
+    if (m_settings.bSeeded)
+        m_pRules->GetRandom().Seed(m_settings.nSeed * 1000003u + static_cast<uint64_t>(room.nRoomId) * 65537u +
+                                   static_cast<uint64_t>(nTableNo));
+}
+
+ServerTable::~ServerTable() = default;
+
+void ServerTable::Log(const std::string& strLine) const
+{
+    if (m_settings.log) m_settings.log("table " + std::to_string(m_nTableNo) + ": " + strLine);
+}
+
+void ServerTable::SetObserver(TableObserver* pObserver)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pObserver = pObserver;
+}
+
+void ServerTable::SetWakeUp(TableWakeUp wakeUp)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_wakeUp = std::move(wakeUp);
+}
+
+bool ServerTable::IsPlaying() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bPlaying;
+}
+
+bool ServerTable::HasFreeChair() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const Seat& s : m_seats)
+        if (s.kind == SeatKind::Empty || (s.kind == SeatKind::Bot && !m_bPlaying && !m_settings.bBotTable)) return true;
+    return false;
+}
+
+uint64_t ServerTable::GetGamesFinished() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nGamesFinished;
+}
+
+int ServerTable::FindChairOf(int32_t nUserId) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return ChairOfUser(nUserId);
+}
+
+int ServerTable::ChairOfUser(int32_t nUserId) const
+{
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        if (m_seats[c].kind != SeatKind::Empty && m_seats[c].account.nUserId == nUserId) return c;
+    return -1;
+}
+
+ServerTable::Looker* ServerTable::FindLooker(int32_t nUserId)
+{
+    for (Looker& l : m_lookers)
+        if (l.account.nUserId == nUserId) return &l;
+    return nullptr;
+}
+
+bool ServerTable::IsServerPlayed(int nChair) const
+{
+    if (nChair < 0 || nChair >= VESK_CHAIRS) return false;
+    const Seat& s = m_seats[nChair];
+    return s.kind == SeatKind::Bot || (s.kind == SeatKind::Person && (s.dwConnection == 0 || s.bLeaving));
+}
+
+// --- Messages -----------------------------------------------------------------------------------------------
+
+std::vector<ServerTable::Receiver> ServerTable::Receivers() const
+{
+    std::vector<Receiver> out;
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        const Seat& s = m_seats[c];
+        if (s.kind == SeatKind::Person && s.dwConnection != 0 && !s.bLeaving)
+            out.push_back({s.dwConnection, c, 1u << c});
+    }
+    for (const Looker& l : m_lookers)
+        out.push_back({l.dwConnection, -1, l.bMaySee ? 1u << l.nChair : 0u});
+    return out;
+}
+
+// Builds the body once per way of seeing and sends it to every receiver; the observer gets each chair's copy.
+void ServerTable::Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build)
+{
+    std::vector<Receiver> receivers = Receivers();
+    if (receivers.empty() && !m_pObserver) return;
+    std::map<std::pair<uint32_t, int>, std::vector<BYTE>> built;
+    auto body = [&](uint32_t dwMask, int nChair) -> const std::vector<BYTE>& {
+        auto key = std::make_pair(dwMask, nChair);
+        auto it = built.find(key);
+        if (it == built.end()) it = built.emplace(key, build(dwMask, nChair)).first;
+        return it->second;
+    };
+    for (const Receiver& r : receivers) {
+        const std::vector<BYTE>& b = body(r.dwSeeMask, r.nChair);
+        if (m_pOutput) m_pOutput->Send(r.dwConnection, dwMessageId, b.data(), static_cast<DWORD>(b.size()));
+    }
+    if (m_pObserver) {
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, dwMessageId, body(1u << c, c));
+        m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, -1, dwMessageId, body(0, -1));
+    }
+}
+
+void ServerTable::EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    const BYTE* p = static_cast<const BYTE*>(pBody);
+    std::vector<BYTE> bytes(p, p + nLength);
+    Emit(dwMessageId, [&bytes](uint32_t, int) { return bytes; });
+}
+
+void ServerTable::Relay(DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    EmitAll(dwMessageId, pBody, nLength);
+}
+
+void ServerTable::SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const Receiver& r : Receivers()) {
+        bool bIt = r.nChair >= 0 ? m_seats[r.nChair].account.nUserId == nUserId : false;
+        for (const Looker& l : m_lookers)
+            if (l.dwConnection == r.dwConnection && l.account.nUserId == nUserId) bIt = true;
+        if (bIt && m_pOutput) m_pOutput->Send(r.dwConnection, dwMessageId, pBody, nLength);
+    }
+}
+
+CompactPlayerRecord ServerTable::MakeCompactRecord(int nChair) const
+{
+    CompactPlayerRecord r = {};
+    const PlayerAccount& a = m_seats[nChair].account;
+    r.nUserId = a.nUserId;
+    r.nTableNo = m_nTableNo;
+    r.nChair = nChair;
+    CopyGbkField(r.szName, a.strName.c_str());
+    r.nSilver = a.nSilver;
+    r.nLevelId = a.nLevel;
+    r.nScore = a.nScore;
+    r.nWins = a.nWins;
+    r.nLosses = a.nLosses;
+    r.nDraws = a.nDraws;
+    r.nGames = a.nGames;
+    return r;
+}
+
+// The chair's player to everybody (dwOnlyTo 0) but itself, or to one connection only.
+void ServerTable::SendPlayerEntered(int nChair, DWORD dwOnlyTo)
+{
+    CompactPlayerRecord r = MakeCompactRecord(nChair);
+    if (dwOnlyTo) {
+        if (m_pOutput) m_pOutput->Send(dwOnlyTo, NTF_PLAYER_ENTERED, &r, sizeof r);
+        return;
+    }
+    for (const Receiver& rc : Receivers())
+        if (rc.dwConnection != m_seats[nChair].dwConnection && m_pOutput)
+            m_pOutput->Send(rc.dwConnection, NTF_PLAYER_ENTERED, &r, sizeof r);
+    if (m_pObserver) {
+        std::vector<BYTE> b = Bytes(r);
+        for (int c = -1; c < VESK_CHAIRS; c++)
+            m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, NTF_PLAYER_ENTERED, b);
+    }
+}
+
+void ServerTable::SendPlayerLeft(int nChair, int32_t nUserId)
+{
+    PlayerLeftBody b = {};
+    b.nUserId = nUserId;
+    b.nChair = nChair;
+    b.nTableNo = m_nTableNo;
+    EmitAll(NTF_PLAYER_LEFT, &b, sizeof b);
+}
+
+void ServerTable::SendCardGameData(int32_t nSubCode, int32_t nPayload)
+{
+    struct {
+        CardGameDataHead head;
+        int32_t nPayload;
+    } msg = {};
+    msg.head.nRoomId = m_room.nRoomId;
+    msg.head.nSubCode = nSubCode;
+    msg.head.nPayloadLength = sizeof(int32_t);
+    msg.nPayload = nPayload;
+    static_assert(sizeof msg == 24);
+    EmitAll(NTF_CARD_GAME_DATA, &msg, sizeof msg);
+}
+
+std::vector<BYTE> ServerTable::BuildTableState(int nChair, uint32_t dwSeeMask)
+{
+    std::vector<BYTE> out(TABLE_STATE_SIZE);
+    int nSee = -1;
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        if (dwSeeMask & (1u << c)) nSee = c;
+    m_pRules->BuildSeatSnapshot(out.data(), TABLE_STATE_SIZE, nSee >= 0 ? nSee : std::max(nChair, 0), nSee < 0);
+    return out;
+}
+
+std::vector<BYTE> ServerTable::BuildRoundHistory()
+{
+    std::vector<BYTE> out(ROUND_HISTORY_SIZE);
+    m_pRules->BuildRoundHistory(out.data(), ROUND_HISTORY_SIZE);
+    return out;
+}
+
+std::vector<BYTE> ServerTable::BuildTableStateFor(int32_t nUserId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    if (nChair >= 0) return BuildTableState(nChair, 1u << nChair);
+    if (Looker* pLooker = FindLooker(nUserId))
+        return BuildTableState(pLooker->nChair, pLooker->bMaySee ? 1u << pLooker->nChair : 0u);
+    return {};
+}
+
+// --- Seats --------------------------------------------------------------------------------------------------
+
+void ServerTable::SyncTableUser(int nChair)
+{
+    Seat& s = m_seats[nChair];
+    PlayerAccount fresh;
+    if (m_store.Find(s.account.nUserId, fresh)) s.account = fresh;
+    if (TableUser* p = m_pRules->GetChairPlayer(nChair)) {
+        p->nScore = s.account.nScore;
+        p->nSilver = s.account.nSilver;
+        p->nLevel = s.account.nLevel;
+        p->nOptions = m_room.IsSilverRoom() ? static_cast<int32_t>(PLAYER_OPTION_SILVER) : 0;
+    }
+}
+
+void ServerTable::FreeSeat(int nChair)
+{
+    Seat& s = m_seats[nChair];
+    if (s.kind == SeatKind::Empty) return;
+    int32_t nUserId = s.account.nUserId;
+    // Told while its lookers are still here: they learn that their watching is over.
+    SendPlayerLeft(nChair, nUserId);
+    m_pRules->RemovePlayer(nUserId);
+    s = Seat();
+    m_lookers.erase(std::remove_if(m_lookers.begin(), m_lookers.end(),
+                                   [nChair](const Looker& l) { return l.nChair == nChair; }),
+                    m_lookers.end());
+}
+
+void ServerTable::FillEmptyChairsWithBots()
+{
+    int nPeople = 0, nBots = 0;
+    for (const Seat& s : m_seats) {
+        nPeople += s.kind == SeatKind::Person;
+        nBots += s.kind == SeatKind::Bot;
+    }
+    int nAllowed = m_settings.bBotTable ? VESK_CHAIRS : nPeople > 0 ? m_settings.nBotChairs - nBots : 0;
+    bool bAdded = false;
+    for (int c = 0; c < VESK_CHAIRS && nAllowed > 0; c++) {
+        if (m_seats[c].kind != SeatKind::Empty) continue;
+        int32_t nId = BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + c;
+        static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
+        char szName[PLAYER_NAME_BYTES];
+        std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, c + 1);
+        Seat& s = m_seats[c];
+        s.kind = SeatKind::Bot;
+        s.account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
+        auto pUser = std::make_unique<TableUser>();
+        std::memset(pUser.get(), 0, sizeof(TableUser));
+        pUser->nUserId = nId;
+        pUser->nChair = c;
+        m_pRules->AddPlayer(std::move(pUser));
+        SyncTableUser(c);
+        SendPlayerEntered(c, 0);
+        nAllowed--;
+        bAdded = true;
+    }
+    if (bAdded && !m_bPlaying && m_ullBotStartDue == 0) m_ullBotStartDue = GetTickCount64() + m_settings.dwThinkMs;
+}
+
+void ServerTable::RemoveBots()
+{
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        if (m_seats[c].kind == SeatKind::Bot) FreeSeat(c);
+}
+
+void ServerTable::FillWithBots()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_settings.bBotTable = true;
+    FillEmptyChairsWithBots();
+    m_ullBotStartDue = GetTickCount64();
+    Reschedule();
+}
+
+SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnection, int nChair, bool bTableChange)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    SeatResult result;
+    int nHeld = ChairOfUser(account.nUserId);
+    if (nHeld >= 0 && m_seats[nHeld].kind == SeatKind::Person) {
+        // Back at the seat: a game that runs goes on with the person instead of the server.
+        Seat& s = m_seats[nHeld];
+        bool bWasAway = s.dwConnection == 0 || s.bLeaving;
+        s.dwConnection = dwConnection;
+        s.bLeaving = false;
+        result.nChair = nHeld;
+        if (m_bPlaying) {
+            result.dwCode = RPL_LOGIN_210210;
+            result.body = BuildTableState(nHeld, 1u << nHeld);
+            if (bWasAway) {
+                SendCardGameData(CARD_SUB_PLAYER_BACK, nHeld);
+                SendCardGameData(CARD_SUB_AUTO_PLAY_OFF, nHeld);
+            }
+            Reschedule();
+            return result;
+        }
+    } else {
+        if (m_settings.bBotTable) {
+            result.dwCode = RC_ENTER_FAILED_210060;
+            return result;
+        }
+        if (nChair < 0) {
+            for (int c = 0; c < VESK_CHAIRS && nChair < 0; c++)
+                if (m_seats[c].kind == SeatKind::Empty) nChair = c;
+            for (int c = 0; c < VESK_CHAIRS && nChair < 0 && !m_bPlaying; c++)
+                if (m_seats[c].kind == SeatKind::Bot) nChair = c;
+        }
+        bool bFree =
+            nChair >= 0 && nChair < VESK_CHAIRS &&
+            (m_seats[nChair].kind == SeatKind::Empty || (m_seats[nChair].kind == SeatKind::Bot && !m_bPlaying));
+        if (!bFree) {
+            result.dwCode = RC_ENTER_FAILED_210060;
+            return result;
+        }
+        m_lookers.erase(std::remove_if(m_lookers.begin(), m_lookers.end(),
+                                       [&](const Looker& l) { return l.account.nUserId == account.nUserId; }),
+                        m_lookers.end());
+        if (m_seats[nChair].kind == SeatKind::Bot) FreeSeat(nChair);
+        Seat& s = m_seats[nChair];
+        s.kind = SeatKind::Person;
+        s.account = account;
+        s.dwConnection = dwConnection;
+        auto pUser = std::make_unique<TableUser>();
+        std::memset(pUser.get(), 0, sizeof(TableUser));
+        pUser->nUserId = account.nUserId;
+        pUser->nChair = nChair;
+        m_pRules->AddPlayer(std::move(pUser));
+        SyncTableUser(nChair);
+        SendPlayerEntered(nChair, 0);
+        FillEmptyChairsWithBots();
+        result.nChair = nChair;
+    }
+    result.dwCode = RPL_LOGIN_210200;
+    result.body = BuildRoundHistory();
+    // The newcomer learns the table after the reply: who sits where, who has pressed start, and the state.
+    if (bTableChange) {
+        std::vector<BYTE> msg(sizeof(TableChangedHead));
+        TableChangedHead head = {};
+        head.nRoomId = m_room.nRoomId;
+        head.nUserId = account.nUserId;
+        head.nTableNo = m_nTableNo;
+        head.nMyChair = result.nChair;
+        for (int c = 0; c < VESK_CHAIRS; c++) {
+            if (m_seats[c].kind == SeatKind::Empty) continue;
+            CompactPlayerRecord r = MakeCompactRecord(c);
+            const BYTE* p = reinterpret_cast<const BYTE*>(&r);
+            msg.insert(msg.end(), p, p + sizeof r);
+            head.nCount++;
+        }
+        std::memcpy(msg.data(), &head, sizeof head);
+        if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_CHANGED, msg.data(), static_cast<DWORD>(msg.size()));
+    } else {
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
+    }
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        if (!m_seats[c].bStarted || !m_pOutput) continue;
+        IdentityBody b = {};
+        b.id = {m_seats[c].account.nUserId, m_room.nRoomId, m_nTableNo, c};
+        m_pOutput->Send(dwConnection, NTF_PLAYER_STARTED, &b, sizeof b);
+    }
+    std::vector<BYTE> state = BuildTableState(result.nChair, 1u << result.nChair);
+    if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
+    Reschedule();
+    return result;
+}
+
+SeatResult ServerTable::AddLooker(const PlayerAccount& account, DWORD dwConnection, int nChair)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    SeatResult result;
+    if (nChair < 0 || nChair >= VESK_CHAIRS || ChairOfUser(account.nUserId) >= 0) {
+        result.dwCode = RC_ENTER_FAILED_210060;
+        return result;
+    }
+    if (m_seats[nChair].kind == SeatKind::Empty) {
+        result.dwCode = RC_LOOK_ON_NOT_READY;
+        return result;
+    }
+    Looker* pLooker = FindLooker(account.nUserId);
+    if (!pLooker) {
+        if (static_cast<int>(m_lookers.size()) >= m_settings.nMaxLookers) {
+            result.dwCode = RC_NO_LOOK_ON_SEAT;
+            return result;
+        }
+        m_lookers.push_back(Looker());
+        pLooker = &m_lookers.back();
+    }
+    pLooker->account = account;
+    pLooker->dwConnection = dwConnection;
+    pLooker->nChair = nChair;
+    pLooker->bMaySee = false;
+    result.nChair = nChair;
+    if (m_bPlaying) {
+        result.dwCode = RPL_LOGIN_210220;
+        result.body = BuildTableState(nChair, 0);
+        return result;
+    }
+    result.dwCode = RPL_LOGIN_210200;
+    result.body = BuildRoundHistory();
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
+    std::vector<BYTE> state = BuildTableState(nChair, 0);
+    if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
+    return result;
+}
+
+void ServerTable::Leave(int32_t nUserId, bool bConnectionLost)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (size_t i = 0; i < m_lookers.size(); i++) {
+        if (m_lookers[i].account.nUserId != nUserId) continue;
+        m_lookers.erase(m_lookers.begin() + static_cast<long>(i));
+        int32_t body[4] = {nUserId, 0, 0, 0};
+        EmitAll(NTF_LOOKER_LEFT, body, sizeof body);
+        return;
+    }
+    int nChair = ChairOfUser(nUserId);
+    if (nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return;
+    Seat& s = m_seats[nChair];
+    if (m_bPlaying) {
+        bool bWasHere = s.dwConnection != 0 && !s.bLeaving;
+        s.bLeaving = true;
+        if (bConnectionLost) s.dwConnection = 0;
+        if (bWasHere) {
+            int32_t body[4] = {nUserId, 0, 0, 0};
+            EmitAll(NTF_PLAYER_OFFLINE, body, sizeof body);
+            SendCardGameData(CARD_SUB_AUTO_PLAY_ON, nChair);
+        }
+        Reschedule();
+        return;
+    }
+    FreeSeat(nChair);
+    bool bPeople = false;
+    for (const Seat& seat : m_seats)
+        bPeople = bPeople || seat.kind == SeatKind::Person;
+    if (!bPeople && !m_settings.bBotTable) RemoveBots();
+    Reschedule();
+}
+
+// --- Starting and finishing games ------------------------------------------------------------------------------
+
+DWORD ServerTable::Start(int32_t nUserId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    if (nChair < 0) return RC_NO_PERMISSION;
+    if (m_bPlaying) return RC_REQUEST_FAILED;
+    Seat& s = m_seats[nChair];
+    SyncTableUser(nChair);
+    if (m_room.IsSilverRoom() && s.account.nSilver < m_room.settings.nMinSilver) {
+        int32_t body[4] = {nUserId, 0, 0, 0};
+        EmitAll(NTF_TABLE_END_NO_SILVER, body, sizeof body);
+        return RC_REQUEST_FAILED;
+    }
+    if (!s.bStarted) {
+        s.bStarted = true;
+        IdentityBody b = {};
+        b.id = {nUserId, m_room.nRoomId, m_nTableNo, nChair};
+        EmitAll(NTF_PLAYER_STARTED, &b, sizeof b);
+    }
+    TryStartGame();
+    Reschedule();
+    return RC_SUCCESS;
+}
+
+DWORD ServerTable::CheckSilver(int32_t nUserId, std::vector<BYTE>& body)
+{
+    int32_t nSilver = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        int nChair = ChairOfUser(nUserId);
+        if (nChair < 0) return RC_NO_PERMISSION;
+        SyncTableUser(nChair);
+        nSilver = m_seats[nChair].account.nSilver;
+    }
+    if (m_room.IsSilverRoom()) {
+        DWORD dwCode = 0;
+        int32_t nLimit = 0;
+        if (nSilver < m_room.settings.nMinSilver) {
+            dwCode = RPL_SEAT_210541;
+            nLimit = m_room.settings.nMinSilver;
+        } else if (nSilver > m_room.nMaxSilver) {
+            dwCode = RPL_SEAT_210542;
+            nLimit = m_room.nMaxSilver;
+        }
+        if (dwCode) {
+            int32_t words[4] = {nUserId, m_room.nRoomId, nSilver, nLimit};
+            body.assign(reinterpret_cast<BYTE*>(words), reinterpret_cast<BYTE*>(words) + sizeof words);
+            return dwCode;
+        }
+    }
+    return Start(nUserId) == RC_SUCCESS ? RC_SUCCESS : RC_REQUEST_FAILED;
+}
+
+bool ServerTable::TryStartGame()
+{
+    if (m_bPlaying || m_pStoring->load()) return false;
+    for (const Seat& s : m_seats)
+        if (s.kind == SeatKind::Empty || !s.bStarted) return false;
+    BeginGame();
+    return m_bPlaying;
+}
+
+void ServerTable::TopUpBot(int nChair)
+{
+    Seat& s = m_seats[nChair];
+    if (s.kind != SeatKind::Bot || !m_room.IsSilverRoom() || s.account.nSilver >= m_room.settings.nMinSilver) return;
+    int32_t nAmount = std::max(m_room.nStartSilver, m_room.settings.nMinSilver) - s.account.nSilver;
+    m_store.Grant(s.account.nUserId, nAmount, "top-up");
+}
+
+void ServerTable::BeginGame()
+{
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        SyncTableUser(c);
+        TopUpBot(c);
+        SyncTableUser(c);
+    }
+    int nRefused = -1;
+    BeginLimits limits;
+    int rc = m_pRules->BeginGame(&nRefused, m_room.settings, limits);
+    for (Seat& s : m_seats)
+        s.bStarted = false;
+    if (rc != 1) {
+        Log("a game could not begin (" + std::to_string(rc) + ", chair " + std::to_string(nRefused) + ")");
+        if (nRefused >= 0 && nRefused < VESK_CHAIRS) {
+            int32_t body[4] = {m_seats[nRefused].account.nUserId, 0, 0, 0};
+            EmitAll(NTF_TABLE_END_NO_SILVER, body, sizeof body);
+        }
+        m_ullBotStartDue = GetTickCount64() + 2 * static_cast<ULONGLONG>(m_settings.dwThinkMs);
+        return;
+    }
+    m_flow.BeginGame();
+    m_bPlaying = true;
+    for (Looker& l : m_lookers)
+        l.bMaySee = false;
+    m_ullTurnStart = GetTickCount64();
+    m_nTurnSeconds = m_flow.GetTurnSeconds();
+    Emit(NTF_GAME_START, [this](uint32_t, int nChair) {
+        std::vector<BYTE> out(TABLE_STATUS_SIZE);
+        m_pRules->BuildStatus(out.data(), TABLE_STATUS_SIZE, std::max(nChair, 0), nChair < 0);
+        if (nChair < 0) {
+            TableStatusHeader* pHeader = reinterpret_cast<TableStatusHeader*>(out.data());
+            FillMinus(pHeader->nHand, STATUS_HAND_CARDS);
+        }
+        return out;
+    });
+    ObserveTableStates();
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        if (m_seats[c].kind == SeatKind::Person && (m_seats[c].dwConnection == 0 || m_seats[c].bLeaving))
+            SendCardGameData(CARD_SUB_AUTO_PLAY_ON, c);
+    if (m_flow.GetPhase() == FlowPhase::Over) FinishGame();
+}
+
+void ServerTable::FinishGame()
+{
+    CVeskTable& rules = *m_pRules;
+    if (m_flow.IsDraw()) {
+        Log("game " + std::string(rules.GetGameIdText()) + " ends without scores after " +
+            std::to_string(m_flow.GetRoundCount()) + " rounds");
+        rules.SetDrawEnd();
+    } else
+        rules.SetEndKind(END_BANKER_WON);
+    GameSettlement game;
+    game.strGameId = rules.GetGameIdText();
+    game.nRoomId = m_room.nRoomId;
+    game.nTableNo = m_nTableNo;
+    game.nRound = rules.GetRoundCount();
+    game.nBaseSilver = rules.GetGameBaseSilver();
+    game.nBaseScore = rules.GetGameBaseScore();
+    game.nEndKind = rules.GetEndKind();
+    game.nEndedAt = platform::GetWallSeconds();
+
+    GameResultBlock result;
+    rules.FinishGame(&result, GAME_RESULT_SIZE, 0, FALSE, &m_levels);
+    bool bSilver = m_room.IsSilverRoom() && result.nBaseSilver != 0;
+    if (bSilver) {
+        // Capped losses are shared out among the winners rounded up, which can take a few silver more than the
+        // losers gave: that rest is the room's, so silver changes and fees still balance.
+        int64_t nSum = 0;
+        int nBest = 0;
+        for (int c = 0; c < VESK_CHAIRS; c++) {
+            nSum += static_cast<int64_t>(result.nSilverChanges[c]) + result.nFees[c];
+            if (result.nSilverChanges[c] > result.nSilverChanges[nBest]) nBest = c;
+        }
+        if (nSum < 0) result.nFees[nBest] += static_cast<int32_t>(-nSum);
+    }
+    const VeskTableBody& body = *rules.GetTableState();
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        Seat& s = m_seats[c];
+        SettledChair chair;
+        chair.nChair = c;
+        chair.nPlace = body.nPlaces[c];
+        chair.nSilverBefore = result.nOldSilver[c];
+        chair.nSilverChange = bSilver ? result.nSilverChanges[c] : 0;
+        chair.nFee = bSilver ? result.nFees[c] : 0;
+        chair.nScoreBefore = result.nOldScores[c];
+        chair.nScoreChange = result.nScoreChanges[c];
+        PlayerAccount a = s.account;
+        a.nSilver = chair.nSilverBefore + chair.nSilverChange;
+        a.nScore = chair.nScoreBefore + chair.nScoreChange;
+        a.nLevel = result.nLevels[c];
+        a.nGames++;
+        int32_t v = bSilver ? chair.nSilverChange : chair.nScoreChange;
+        a.nWins += v > 0;
+        a.nLosses += v < 0;
+        a.nDraws += v == 0;
+        a.nHistory[a.nHistoryCount % ACCOUNT_HISTORY_GAMES] = v;
+        a.nHistoryCount++;
+        s.account = a;
+        chair.after = a;
+        game.chairs.push_back(chair);
+    }
+    m_pStoring->store(true);
+    std::shared_ptr<std::atomic<bool>> pStoring = m_pStoring;
+    TableWakeUp wakeUp = m_wakeUp;
+    m_store.CommitGame(game, [pStoring, wakeUp] {
+        pStoring->store(false);
+        if (wakeUp) wakeUp(GetTickCount64());
+    });
+
+    Emit(NTF_GAME_RESULT, [this, &result](uint32_t, int nChair) {
+        GameResultBlock r = result;
+        r.bWinner = nChair >= 0 ? m_pRules->IsWinner(&r, GAME_RESULT_SIZE, nChair) : 0;
+        return Bytes(r);
+    });
+    m_nGamesFinished++;
+    rules.PrepareNextGame();
+    m_flow.EndGame();
+    m_bPlaying = false;
+
+    bool bPeople = false;
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        if (m_seats[c].kind == SeatKind::Person && (m_seats[c].bLeaving || m_seats[c].dwConnection == 0)) FreeSeat(c);
+        bPeople = bPeople || m_seats[c].kind == SeatKind::Person;
+    }
+    if (!bPeople && !m_settings.bBotTable) RemoveBots();
+    FillEmptyChairsWithBots();
+    m_ullBotStartDue = GetTickCount64() + 2 * static_cast<ULONGLONG>(m_settings.dwThinkMs);
+}
+
+// --- Turns ----------------------------------------------------------------------------------------------------
+
+DWORD ServerTable::Act(int nChair, const std::function<DWORD(FlowEvent&)>& action)
+{
+    if (!m_bPlaying) return RC_REQUEST_FAILED;
+    if (nChair < 0) return RC_NO_PERMISSION;
+    FlowEvent ev;
+    DWORD dwCode = action(ev);
+    if (dwCode != RC_SUCCESS) return dwCode;
+    ULONGLONG ullNow = GetTickCount64();
+    if (ev.kind == FlowEventKind::BottomSwapped) {
+        // The swap does not use up the turn: it goes on with the time it had left.
+        ULONGLONG ullEnd = m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000;
+        ev.nTurnSeconds = static_cast<int>(std::max<ULONGLONG>((ullEnd > ullNow ? ullEnd - ullNow : 0) / 1000, 1));
+    } else {
+        m_ullTurnStart = ullNow;
+        m_nTurnSeconds = ev.nTurnSeconds;
+    }
+    Publish(ev);
+    ObserveTableStates();
+    if (ev.bGameOver) FinishGame();
+    Reschedule();
+    return RC_SUCCESS;
+}
+
+DWORD ServerTable::Play(int32_t nUserId, const PlayRecord& play)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return Act(nChair, [&](FlowEvent& ev) { return m_flow.Play(nChair, play, ev); });
+}
+
+DWORD ServerTable::EndTurn(int32_t nUserId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return Act(nChair, [&](FlowEvent& ev) { return m_flow.EndTurn(nChair, ev); });
+}
+
+DWORD ServerTable::Give(int32_t nUserId, const int32_t* pCards, int nCount)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return Act(nChair, [&](FlowEvent& ev) { return m_flow.Give(nChair, pCards, nCount, ev); });
+}
+
+DWORD ServerTable::GiveUp(int32_t nUserId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return Act(nChair, [&](FlowEvent& ev) { return m_flow.GiveUp(nChair, ev); });
+}
+
+DWORD ServerTable::PassCards(int32_t nUserId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return Act(nChair, [&](FlowEvent& ev) { return m_flow.PassCards(nChair, ev); });
+}
+
+DWORD ServerTable::SwapBottom(int32_t nUserId, int nCard)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return Act(nChair, [&](FlowEvent& ev) { return m_flow.SwapBottom(nChair, nCard, ev); });
+}
+
+void ServerTable::ClockAtZero(int32_t nUserId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_bPlaying || (ChairOfUser(nUserId) < 0 && !FindLooker(nUserId))) return;
+    ULONGLONG ullEnd = m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000;
+    if (GetTickCount64() >= ullEnd) ActForCurrent();
+}
+
+bool ServerTable::ActForCurrent()
+{
+    int nChair = m_flow.GetCurrentChair();
+    BotAction a = BotPlayer::Decide(*m_pRules, m_flow, nChair, &m_pRules->GetRandom());
+    auto apply = [&](const BotAction& x) -> DWORD {
+        return Act(nChair, [&](FlowEvent& ev) -> DWORD {
+            switch (x.kind) {
+            case BotActionKind::Play:
+                return m_flow.Play(nChair, x.play, ev);
+            case BotActionKind::EndTurn:
+                return m_flow.EndTurn(nChair, ev);
+            case BotActionKind::Give:
+                return m_flow.Give(nChair, x.cards.data(), static_cast<int>(x.cards.size()), ev);
+            case BotActionKind::GiveUp:
+                return m_flow.GiveUp(nChair, ev);
+            case BotActionKind::PassCards:
+                return m_flow.PassCards(nChair, ev);
+            case BotActionKind::SwapBottom:
+                return m_flow.SwapBottom(nChair, x.cards.empty() ? -1 : x.cards[0], ev);
+            default:
+                return RC_REQUEST_FAILED;
+            }
+        });
+    };
+    if (apply(a) == RC_SUCCESS) return true;
+    Log("the computer player's choice was refused at chair " + std::to_string(nChair));
+    for (BotActionKind kind : {BotActionKind::EndTurn, BotActionKind::GiveUp, BotActionKind::PassCards}) {
+        BotAction fallback;
+        fallback.kind = kind;
+        if (apply(fallback) == RC_SUCCESS) return true;
+    }
+    // A turn nobody can take would hold the table for ever: the game ends without scores.
+    Log("no action is possible at chair " + std::to_string(nChair) + "; the game ends");
+    m_flow.Abort();
+    FinishGame();
+    Reschedule();
+    return false;
+}
+
+// The acting chair's turn is due after the think time when the server plays it, else when its wait has run out.
+ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (int n = 0; n < 64; n++) {
+        if (m_bPlaying) {
+            int nChair = m_flow.GetCurrentChair();
+            ULONGLONG ullDue = IsServerPlayed(nChair) ? m_ullTurnStart + m_settings.dwThinkMs
+                                                      : m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000 +
+                                                            m_settings.dwGraceMs;
+            if (ullNow < ullDue) break;
+            ActForCurrent();
+            continue;
+        }
+        if (m_ullBotStartDue != 0 && ullNow >= m_ullBotStartDue) {
+            m_ullBotStartDue = 0;
+            for (int c = 0; c < VESK_CHAIRS; c++) {
+                Seat& s = m_seats[c];
+                if (s.kind != SeatKind::Bot || s.bStarted) continue;
+                s.bStarted = true;
+                IdentityBody b = {};
+                b.id = {s.account.nUserId, m_room.nRoomId, m_nTableNo, c};
+                EmitAll(NTF_PLAYER_STARTED, &b, sizeof b);
+            }
+        }
+        if (!TryStartGame()) break;
+        ullNow = GetTickCount64();
+    }
+    ULONGLONG ullNext = 0;
+    if (m_bPlaying) {
+        int nChair = m_flow.GetCurrentChair();
+        ullNext = IsServerPlayed(nChair)
+                      ? m_ullTurnStart + m_settings.dwThinkMs
+                      : m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000 + m_settings.dwGraceMs;
+    } else if (m_ullBotStartDue) {
+        ullNext = m_ullBotStartDue;
+    } else if (!m_pStoring->load()) {
+        bool bAllStarted = true;
+        for (const Seat& s : m_seats)
+            bAllStarted = bAllStarted && s.kind != SeatKind::Empty && s.bStarted;
+        if (bAllStarted) ullNext = ullNow; // the store has finished: start now
+    }
+    return ullNext;
+}
+
+void ServerTable::Reschedule()
+{
+    if (!m_wakeUp) return;
+    ULONGLONG ullDue = 0;
+    if (m_bPlaying) {
+        int nChair = m_flow.GetCurrentChair();
+        ullDue = IsServerPlayed(nChair)
+                     ? m_ullTurnStart + m_settings.dwThinkMs
+                     : m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000 + m_settings.dwGraceMs;
+    } else if (m_ullBotStartDue) {
+        ullDue = m_ullBotStartDue;
+    }
+    if (ullDue) m_wakeUp(ullDue);
+}
+
+// --- Event bodies ---------------------------------------------------------------------------------------------
+
+void ServerTable::ObserveTableStates()
+{
+    if (!m_pObserver || !m_pObserver->WantsTableStates()) return;
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, NTF_TABLE_STATE, BuildTableState(c, 1u << c));
+    m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, -1, NTF_TABLE_STATE, BuildTableState(0, 0));
+}
+
+void ServerTable::Publish(const FlowEvent& ev)
+{
+    DWORD dwId = 0;
+    switch (ev.kind) {
+    case FlowEventKind::CardToTable:
+        dwId = NTF_CARD_TO_TABLE;
+        break;
+    case FlowEventKind::TurnState:
+        dwId = NTF_TURN_STATE;
+        break;
+    case FlowEventKind::CardsGiven:
+        dwId = NTF_CARDS_PLAYED;
+        break;
+    case FlowEventKind::GaveUp:
+        dwId = NTF_GAVE_UP;
+        break;
+    case FlowEventKind::BottomSwapped:
+        dwId = NTF_BOTTOM_SWAPPED;
+        break;
+    case FlowEventKind::CardsPassed:
+        dwId = NTF_CARDS_PASSED;
+        break;
+    }
+    Emit(dwId, [this, &ev](uint32_t dwMask, int) { return BuildEventBody(ev, dwMask); });
+}
+
+std::vector<BYTE> ServerTable::BuildEventBody(const FlowEvent& ev, uint32_t dwSeeMask) const
+{
+    IdentityBlock id = {};
+    if (ev.nActor >= 0 && ev.nActor < VESK_CHAIRS)
+        id = {m_seats[ev.nActor].account.nUserId, m_room.nRoomId, m_nTableNo, ev.nActor};
+
+    switch (ev.kind) {
+    case FlowEventKind::CardToTable: {
+        NotifyCardToTable b = {};
+        FillRound(b, ev, dwSeeMask);
+        b.nActor = ev.nActor;
+        b.nCard = ev.nCard;
+        b.bRoundOver = ev.bRoundOver;
+        b.nActorPlace = ev.nActorPlace;
+        b.bAttackerTurn = ev.bAttackerTurn;
+        b.bTakeOrPass = ev.bTakeOrPass;
+        FillMinus(b.nHandFix, WIRE_HAND_FIX);
+        std::copy(ev.nTableList, ev.nTableList + WIRE_CARDS, b.nTableList);
+        return Bytes(b);
+    }
+    case FlowEventKind::TurnState: {
+        NotifyTurnState b = {};
+        FillRound(b, ev, dwSeeMask);
+        b.nActor = ev.nActor;
+        b.bRoundOver = ev.bRoundOver;
+        b.bTake = ev.bTake;
+        FillMinus(b.nHandFix, WIRE_HAND_FIX);
+        b.bGive = ev.bGive;
+        b.bPass = ev.bPass;
+        std::copy(ev.nTaken, ev.nTaken + WIRE_CARDS, b.nTaken);
+        return Bytes(b);
+    }
+    case FlowEventKind::CardsGiven: {
+        PlayCardsBody b = {};
+        FillRound(b, ev, dwSeeMask);
+        b.id = id;
+        b.nActorPlace = ev.nActorPlace;
+        b.nCollector = ev.nCollector;
+        b.bRoundOver = ev.bRoundOver;
+        std::copy(ev.nTaken, ev.nTaken + WIRE_CARDS, b.nTaken);
+        b.nCount = ev.nGivenCount;
+        std::copy(ev.nGiven, ev.nGiven + WIRE_CARDS, b.nCards);
+        return Bytes(b);
+    }
+    case FlowEventKind::GaveUp: {
+        GiveUpBody b = {};
+        FillRound(b, ev, dwSeeMask);
+        b.id = id;
+        FillMinus(b.nHandFix, WIRE_HAND_FIX);
+        b.nCollector = ev.nCollector;
+        b.bRoundOver = ev.bRoundOver;
+        std::copy(ev.nTaken, ev.nTaken + WIRE_CARDS, b.nTaken);
+        return Bytes(b);
+    }
+    case FlowEventKind::BottomSwapped: {
+        SwapBottomBody b = {};
+        b.id = id;
+        b.nCard = ev.nCard;
+        b.bClockStopped = 0;
+        b.nNextChair = ev.nNext;
+        b.nSeconds = ev.nTurnSeconds;
+        return Bytes(b);
+    }
+    case FlowEventKind::CardsPassed: {
+        PassCardsBody b = {};
+        FillRound(b, ev, dwSeeMask);
+        b.id = id;
+        FillMinus(b.nHandFix, WIRE_HAND_FIX);
+        return Bytes(b);
+    }
+    }
+    return {};
+}
+
+// --- Relays with rules of their own -----------------------------------------------------------------------------
+
+void ServerTable::ExitRequest(int32_t nUserId, const ExitRequestBody& body)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const Receiver& r : Receivers())
+        if (!(r.nChair >= 0 && m_seats[r.nChair].account.nUserId == nUserId) && m_pOutput)
+            m_pOutput->Send(r.dwConnection, MSG_EXIT_REQUEST, &body, sizeof body);
+    // The computer players agree at once.
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        if (m_seats[c].kind != SeatKind::Bot) continue;
+        AnswerBody answer = {};
+        answer.id = {m_seats[c].account.nUserId, m_room.nRoomId, m_nTableNo, c};
+        answer.nValueA = nUserId;
+        answer.nValueB = 1;
+        EmitAll(MSG_EXIT_ANSWER, &answer, sizeof answer);
+    }
+}
+
+void ServerTable::LookOnRequest(int32_t nLookerId, const IdentityBody& body)
+{
+    int nChair = -1;
+    bool bBot = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Looker* pLooker = FindLooker(nLookerId);
+        if (!pLooker) return;
+        nChair = pLooker->nChair;
+        const Seat& s = m_seats[nChair];
+        bBot = s.kind == SeatKind::Bot;
+        if (s.kind == SeatKind::Person && s.dwConnection && m_pOutput)
+            m_pOutput->Send(s.dwConnection, MSG_LOOK_ON_REQUEST, &body, sizeof body);
+    }
+    if (bBot) {
+        int32_t nBotId;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            nBotId = m_seats[nChair].account.nUserId;
+        }
+        LookOnAnswer(nBotId, nLookerId, true);
+    }
+}
+
+void ServerTable::LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    Looker* pLooker = FindLooker(nLookerId);
+    if (nChair < 0 || !pLooker || pLooker->nChair != nChair) return;
+    pLooker->bMaySee = bAllow;
+    AnswerBody answer = {};
+    answer.id = {nUserId, m_room.nRoomId, m_nTableNo, nChair};
+    answer.nValueA = nLookerId;
+    answer.nValueB = bAllow ? 1 : 0;
+    if (m_pOutput) m_pOutput->Send(pLooker->dwConnection, NTF_LOOK_ON_REPLY, &answer, sizeof answer);
+    if (!bAllow || !m_bPlaying) return;
+    HandShownBody shown = {};
+    shown.nChair = nChair;
+    FillMinus(shown.nCards, WIRE_CARDS);
+    shown.nCount = m_pRules->GetSeatHand(nChair, shown.nCards, WIRE_CARDS);
+    DWORD nLength = static_cast<DWORD>(offsetof(HandShownBody, nCards) + sizeof(int32_t) * shown.nCount);
+    if (m_pOutput) m_pOutput->Send(pLooker->dwConnection, NTF_CARD_HAND_SHOWN, &shown, nLength);
+}

@@ -1,0 +1,193 @@
+#pragma once
+// One table of a room: four chairs taken by people or computer players, the lookers of each chair, the started
+// marks, and the games the chairs play by the round flow. The table turns every accepted action into the
+// notification of that action for each receiver, with what that receiver may see of the hands, acts for
+// computer players and idle or absent people when their time comes, settles every finished game and hands it to
+// the player store.
+//
+// Every public call locks the table; the table calls out only to its output, its observer, the player store and
+// the scheduler, none of which calls back into a table.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "game/rules/VeskTable.h"
+#include "peers/server/BotPlayer.h"
+#include "peers/server/GameWireRecords.h"
+#include "peers/server/PlayerStore.h"
+#include "peers/server/RoomConfig.h"
+#include "peers/server/RoundFlow.h"
+
+// Where a table's messages go: one connection's notification.
+class TableOutput {
+public:
+    virtual ~TableOutput() = default;
+    virtual void Send(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength) = 0;
+};
+
+// Sees every message as built for each chair, computer players' included (chair -1: a looker that may see no
+// hand); for tests and tools.
+class TableObserver {
+public:
+    virtual ~TableObserver() = default;
+    virtual void OnTableMessage(int32_t nRoomId, int nTableNo, int nChair, DWORD dwMessageId,
+                                const std::vector<BYTE>& body) = 0;
+    // An observer that wants them also gets, after every action of a game, the table state as each chair (and a
+    // looker) would see it in a table-state notification; they are never sent.
+    virtual bool WantsTableStates() const { return false; }
+};
+
+// When a table wants its next turn: a time in GetTickCount64 ms, 0 for never.
+using TableWakeUp = std::function<void(ULONGLONG ullDue)>;
+
+struct TableSettings {
+    DWORD dwThinkMs = 800;
+    DWORD dwGraceMs = 2000;
+    int nBotChairs = 3; // chairs computer players may take beside a person
+    bool bBotTable = false;
+    bool bSeeded = false;
+    uint64_t nSeed = 0;
+    int nMaxLookers = 8;
+    std::string strServerIni; // VeskSvr.ini; empty: the program folder's
+    std::function<void(const std::string&)> log;
+};
+
+// What seating a person or a looker came to.
+struct SeatResult {
+    DWORD dwCode = RC_SUCCESS; // a login reply code, or a refusal
+    int nChair = -1;
+    std::vector<BYTE> body; // the login reply's body
+};
+
+class ServerTable {
+public:
+    ServerTable(const RoomDefinition& room, const LevelNameMap& levels, int nTableNo, const TableSettings& settings,
+                PlayerStore& store, TableOutput* pOutput);
+    ~ServerTable();
+    ServerTable(const ServerTable&) = delete;
+    ServerTable& operator=(const ServerTable&) = delete;
+
+    void SetObserver(TableObserver* pObserver);
+    void SetWakeUp(TableWakeUp wakeUp);
+
+    int GetTableNo() const { return m_nTableNo; }
+    int32_t GetRoomId() const { return m_room.nRoomId; }
+    bool IsPlaying() const;
+    bool HasFreeChair() const;
+    uint64_t GetGamesFinished() const;
+    // The chair the user holds, -1 when none.
+    int FindChairOf(int32_t nUserId) const;
+
+    // A computer-player table fills all four chairs and starts at once.
+    void FillWithBots();
+
+    // People and lookers. nChair -1 picks a free chair. After a change of table the newcomer gets the table's
+    // players in one table-changed notification rather than one by one.
+    SeatResult SeatPerson(const PlayerAccount& account, DWORD dwConnection, int nChair, bool bTableChange = false);
+    SeatResult AddLooker(const PlayerAccount& account, DWORD dwConnection, int nChair);
+    // The user leaves (quit) or its connection is gone; during a game a person keeps the seat, played by the
+    // server, until the game ends.
+    void Leave(int32_t nUserId, bool bConnectionLost);
+
+    // Requests of the user at its chair (its identity already checked); each returns a reply code.
+    DWORD Start(int32_t nUserId);
+    DWORD CheckSilver(int32_t nUserId, std::vector<BYTE>& body); // 201165: 10, or 210541 / 210542 with the body
+    DWORD Play(int32_t nUserId, const PlayRecord& play);
+    DWORD EndTurn(int32_t nUserId);
+    DWORD Give(int32_t nUserId, const int32_t* pCards, int nCount);
+    DWORD GiveUp(int32_t nUserId);
+    DWORD PassCards(int32_t nUserId);
+    DWORD SwapBottom(int32_t nUserId, int nCard);
+    void ClockAtZero(int32_t nUserId);
+
+    // Relays to everybody at the table.
+    void Relay(DWORD dwMessageId, const void* pBody, DWORD nLength);
+    // To one user at the table.
+    void SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
+    void ExitRequest(int32_t nUserId, const ExitRequestBody& body);
+    void LookOnRequest(int32_t nLookerId, const IdentityBody& body);
+    void LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow);
+
+    // The table state as that user may see it.
+    std::vector<BYTE> BuildTableStateFor(int32_t nUserId);
+
+    // Acts for whoever is due; returns the next due time (0: nothing due).
+    ULONGLONG RunDue(ULONGLONG ullNow);
+
+private:
+    enum class SeatKind { Empty, Person, Bot };
+    struct Seat {
+        SeatKind kind = SeatKind::Empty;
+        PlayerAccount account;
+        DWORD dwConnection = 0; // 0 while a person is away
+        bool bStarted = false;
+        bool bLeaving = false; // the person left during a game; the seat is freed at its end
+    };
+    struct Looker {
+        PlayerAccount account;
+        DWORD dwConnection = 0;
+        int nChair = 0;
+        bool bMaySee = false;
+    };
+    struct Receiver {
+        DWORD dwConnection;
+        int nChair;         // the chair it plays, or -1
+        uint32_t dwSeeMask; // chairs whose hands it may see
+    };
+
+    bool IsServerPlayed(int nChair) const;
+    std::vector<Receiver> Receivers() const;
+    void Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build);
+    void EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength);
+    void SendPlayerEntered(int nChair, DWORD dwOnlyTo);
+    CompactPlayerRecord MakeCompactRecord(int nChair) const;
+    void SendPlayerLeft(int nChair, int32_t nUserId);
+    void SendCardGameData(int32_t nSubCode, int32_t nPayload);
+    void FillEmptyChairsWithBots();
+    void RemoveBots();
+    void FreeSeat(int nChair);
+    std::vector<BYTE> BuildTableState(int nChair, uint32_t dwSeeMask);
+    std::vector<BYTE> BuildRoundHistory();
+
+    DWORD Act(int nChair, const std::function<DWORD(FlowEvent&)>& action);
+    void Publish(const FlowEvent& ev);
+    void ObserveTableStates();
+    std::vector<BYTE> BuildEventBody(const FlowEvent& ev, uint32_t dwSeeMask) const;
+    bool ActForCurrent();
+    bool TryStartGame();
+    void BeginGame();
+    void FinishGame();
+    void TopUpBot(int nChair);
+    void SyncTableUser(int nChair);
+    void Log(const std::string& strLine) const;
+    void Reschedule();
+    int ChairOfUser(int32_t nUserId) const;
+    Looker* FindLooker(int32_t nUserId);
+
+    RoomDefinition m_room;
+    const LevelNameMap& m_levels;
+    int m_nTableNo;
+    TableSettings m_settings;
+    PlayerStore& m_store;
+    TableOutput* m_pOutput;
+    TableObserver* m_pObserver = nullptr;
+    TableWakeUp m_wakeUp;
+
+    mutable std::mutex m_lock;
+    std::unique_ptr<CVeskTable> m_pRules;
+    RoundFlow m_flow;
+    Seat m_seats[VESK_CHAIRS];
+    std::vector<Looker> m_lookers;
+    bool m_bPlaying = false;
+    // The last game is on its way to the database; set back by the store's writer.
+    std::shared_ptr<std::atomic<bool>> m_pStoring;
+    ULONGLONG m_ullTurnStart = 0;
+    int m_nTurnSeconds = 0;
+    ULONGLONG m_ullBotStartDue = 0;
+    uint64_t m_nGamesFinished = 0;
+};

@@ -1,0 +1,282 @@
+// The message client of net/ against the game server on 127.0.0.1: the session a person's client holds.
+// POSIX first: the platform header leaves its macros alone.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/ZebSocketClient.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "net/CodecStageHeader.h"
+#include "peers/NotificationReader.h"
+#include "peers/RequestBodies.h"
+#include "peers/server/GameServer.h"
+#include "peers/server/ServerTransport.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Thread.h"
+#include "platform/window/Message.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+const BYTE KEY[16] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93, 0x23, 0x84, 0x62, 0x64, 0x33, 0x83, 0x27, 0x95};
+
+struct Received {
+    DWORD dwId;
+    reader::Body body;
+};
+
+// A thread with a message queue that takes the client's UM_NET_PACKET posts, as the communication thread does.
+class NotifyThread {
+public:
+    NotifyThread()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_thread = std::thread([this] {
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_dwId = GetCurrentThreadId();
+            }
+            m_changed.notify_all();
+            while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+                if (msg.message != UM_NET_PACKET) continue;
+                auto* pHead = reinterpret_cast<NetPacketHead*>(msg.wParam);
+                auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
+                {
+                    std::lock_guard<std::mutex> guard(m_mutex);
+                    m_got.push_back({pMsg->GetId(), reader::Body(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
+                }
+                FreeNetPacket(pHead, pMsg);
+                m_changed.notify_all();
+            }
+        });
+        m_changed.wait(lock, [this] { return m_dwId != 0; });
+    }
+    ~NotifyThread()
+    {
+        PostThreadMessage(m_dwId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    DWORD GetId() const { return m_dwId; }
+    // Waits until some notification from index nFrom on satisfies the test; returns its index or -1.
+    template <class F> int WaitFor(size_t nFrom, F test, int ms = 15000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        int nFound = -1;
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            for (size_t i = nFrom; i < m_got.size(); i++) {
+                if (test(m_got[i])) {
+                    nFound = static_cast<int>(i);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return nFound;
+    }
+    std::vector<Received> Got()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_got;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Received> m_got;
+    DWORD m_dwId = 0;
+    std::thread m_thread;
+};
+
+class ClientSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+        RegisterZebSocketWindowClass();
+    }
+    void SetUp() override
+    {
+        GameServerOptions game;
+        game.dwThinkMs = 0;
+        game.bSeeded = true;
+        game.nSeed = 21;
+        std::string error;
+        ASSERT_TRUE(m_game.Start(game, &m_transport, error)) << error;
+        ServerOptions options;
+        std::memcpy(options.key, KEY, 16);
+        ASSERT_TRUE(m_transport.Start(options, error)) << error;
+        ASSERT_TRUE(m_client.Connect("127.0.0.1", m_transport.GetPort(), 10, nullptr, m_notify.GetId(), FALSE,
+                                     GREETING_TEXT, GREETING_LENGTH, 10000));
+    }
+    void TearDown() override
+    {
+        m_client.Close();
+        m_transport.Stop();
+        m_game.Stop();
+    }
+    DWORD Request(DWORD dwId, const reader::Body& body, bool bWait, reader::Body* pReply = nullptr)
+    {
+        std::unique_ptr<NetMessage> req(NetMessage::Create(dwId, body.data(), static_cast<DWORD>(body.size())));
+        NetPacketHead head{0, 0, bWait ? 1u : 0u, 0};
+        NetMessage reply;
+        int nTimedOut = 0;
+        BOOL bOk = m_client.SendRequest(&head, req.get(), bWait ? &reply : nullptr, &nTimedOut, 5000, 0, 0, TRUE,
+                                        "127.0.0.1", m_transport.GetPort());
+        if (!bOk) return 0;
+        if (!bWait) return RC_SUCCESS;
+        if (pReply) pReply->assign(reply.pBody, reply.pBody + reply.dwBodyLength);
+        return reply.GetId();
+    }
+
+    ServerTransport m_transport;
+    GameServer m_game;
+    NotifyThread m_notify;
+    CZebSocketClient m_client{KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000};
+};
+
+} // namespace
+
+TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
+{
+    const requests::Identity me = {5150, 1, 3, 1};
+    reader::Body reply;
+    ASSERT_EQ(Request(201001, {}, true, &reply), RC_SUCCESS);
+    ASSERT_EQ(reader::Word(reply, 0), 5);
+    ASSERT_EQ(Request(200110, requests::Login(me), true, &reply), 210200u);
+    EXPECT_EQ(reply.size(), 1096u);
+    ASSERT_GE(m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211160; }), 0)
+        << "the table state follows the login";
+
+    ASSERT_EQ(Request(201160, requests::WithIdentity(32, me), false), RC_SUCCESS);
+    int nStart = m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211040; });
+    ASSERT_GE(nStart, 0) << "the computer players start with the person";
+    reader::TableState start;
+    ASSERT_TRUE(reader::ReadGameStart(m_notify.Got()[static_cast<size_t>(nStart)].body, start));
+    EXPECT_EQ(start.nHandWords, 8);
+    for (int32_t id : start.nHand)
+        EXPECT_TRUE(id >= 0 && id < 54) << "the own hand in the game start";
+
+    // Play on until a card of the person's lies on the table.
+    size_t nSeen = static_cast<size_t>(nStart);
+    for (int nTurns = 0; nTurns < 200; nTurns++) {
+        int nAt = m_notify.WaitFor(nSeen, [&](const Received& r) {
+            reader::Turn t;
+            reader::TableState s;
+            if (r.dwId == 211040 && reader::ReadGameStart(r.body, s)) return s.nCurrent == me.nChair;
+            return reader::ReadTurn(r.dwId, r.body, t) && t.nNext == me.nChair && t.nTurnSeconds > 0;
+        });
+        ASSERT_GE(nAt, 0) << "the person's turn came";
+        nSeen = static_cast<size_t>(nAt) + 1;
+        ASSERT_EQ(Request(201140, requests::WithIdentity(32, me), true, &reply), RC_SUCCESS);
+        reader::TableState state;
+        ASSERT_TRUE(reader::ReadTableState(reply, state));
+        ASSERT_EQ(state.nCurrent, me.nChair);
+        requests::Action a = requests::ChooseAction(state, me);
+        ASSERT_EQ(Request(a.dwId, a.body, true), RC_SUCCESS);
+        if (a.dwId != 221080) continue;
+        int nLaid = m_notify.WaitFor(nSeen, [&](const Received& r) {
+            reader::Turn t;
+            return r.dwId == 221170 && reader::ReadTurn(r.dwId, r.body, t) && t.nActor == me.nChair;
+        });
+        ASSERT_GE(nLaid, 0) << "the card laid is told";
+        reader::Turn t;
+        ASSERT_TRUE(reader::ReadTurn(221170, m_notify.Got()[static_cast<size_t>(nLaid)].body, t));
+        EXPECT_EQ(t.nCard, a.nCard);
+        EXPECT_EQ(t.tableList.back(), a.nCard);
+        EXPECT_NE(t.nNext, me.nChair) << "the turn moves on";
+        // The next notification after the person's card answers it: the table moved on.
+        EXPECT_GE(m_notify.WaitFor(static_cast<size_t>(nLaid) + 1,
+                                   [](const Received& r) {
+                                       reader::Turn next;
+                                       return reader::ReadTurn(r.dwId, r.body, next) || r.dwId == 211080;
+                                   }),
+                  0);
+        return;
+    }
+    FAIL() << "no card of the person's reached the table";
+}
+
+TEST_F(ClientSessionTest, AClosedConnectionLeavesTheSeatToTheServerUntilTheGameEnds)
+{
+    const requests::Identity me = {5151, 1, 4, 0};
+    ASSERT_EQ(Request(200110, requests::Login(me), true), 210200u);
+    ASSERT_EQ(Request(201160, requests::WithIdentity(32, me), false), RC_SUCCESS);
+    ASSERT_GE(m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211040; }), 0);
+    m_client.Close();
+    // The server plays the seat out after the think time; the game ends without the person.
+    ServerTable* pTable = m_game.FindTable(1, 4);
+    ASSERT_NE(pTable, nullptr);
+    for (int i = 0; i < 600 && pTable->GetGamesFinished() == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(pTable->GetGamesFinished(), 1u);
+    for (int i = 0; i < 100 && pTable->FindChairOf(me.nUserId) >= 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(pTable->FindChairOf(me.nUserId), -1) << "the seat is freed once the game is over";
+    PlayerAccount account;
+    ASSERT_TRUE(m_game.GetStore().Find(me.nUserId, account));
+    EXPECT_EQ(account.nGames, 1) << "the result counts for the person";
+}
+
+namespace {
+
+// A raw TCP client that greets and then only watches whether the server closes on it.
+bool ClosedWithin(USHORT nPort, int nMs, bool bGreet = true)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct ::sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(nPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (bGreet) {
+        CZebBuffer greeting;
+        CZebFraming::BuildGreeting(greeting);
+        ::send(fd, greeting.GetData(), greeting.GetSize(), MSG_NOSIGNAL);
+    }
+    pollfd p{fd, POLLIN, 0};
+    bool bClosed = false;
+    if (::poll(&p, 1, nMs) > 0) {
+        BYTE b;
+        bClosed = ::recv(fd, &b, 1, 0) <= 0;
+    }
+    ::close(fd);
+    return bClosed;
+}
+
+} // namespace
+
+TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=1\nLoginSeconds=1\n"));
+    GameServerOptions game;
+    std::string error;
+    ASSERT_TRUE(game.rooms.Load(folder.File("rooms.ini"), error)) << error;
+    ServerTransport transport;
+    GameServer server;
+    ASSERT_TRUE(server.Start(game, &transport, error)) << error;
+    ServerOptions options;
+    std::memcpy(options.key, KEY, 16);
+    ASSERT_TRUE(transport.Start(options, error)) << error;
+
+    std::thread first([&] { EXPECT_TRUE(ClosedWithin(transport.GetPort(), 5000)) << "no login within a second"; });
+    ASSERT_TRUE(transport.WaitForConnections(1, 5000));
+    EXPECT_TRUE(ClosedWithin(transport.GetPort(), 800)) << "a second connection is one too many";
+    first.join();
+    transport.Stop();
+    server.Stop();
+}

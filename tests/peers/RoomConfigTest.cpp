@@ -1,0 +1,76 @@
+#include "peers/server/RoomConfig.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
+
+TEST(RoomConfigTest, TheDefaultsAreOneSilverRoom)
+{
+    RoomConfig config;
+    ASSERT_EQ(config.GetRooms().size(), 1u);
+    const RoomDefinition& room = config.GetRooms()[0];
+    EXPECT_TRUE(room.IsSilverRoom());
+    EXPECT_GT(room.nTables, 0);
+    EXPECT_GE(room.nStartSilver, room.settings.nMinSilver);
+    EXPECT_EQ(config.GetLevelNames().size(), 20u);
+    EXPECT_EQ(config.FindRoom(room.nRoomId), &room);
+    EXPECT_EQ(config.FindRoom(room.nRoomId + 1), nullptr);
+}
+
+TEST(RoomConfigTest, AFileNamesRoomsFeesLimitsAndLevels)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=20\nMaxLookers=2\n"
+                                          "[Rooms]\nCount=2\n"
+                                          "[Room1]\nId=7\nTables=3\nType=1\nFixedFee=5\nMinSilver=50\n"
+                                          "[Room2]\nId=9\nSilver=0\nBaseValue=4\n"
+                                          "[Levels]\n0=Novice\n"));
+    RoomConfig config;
+    std::string error;
+    ASSERT_TRUE(config.Load(folder.File("rooms.ini"), error)) << error;
+    ASSERT_EQ(config.GetRooms().size(), 2u);
+    const RoomDefinition* pSilver = config.FindRoom(7);
+    ASSERT_NE(pSilver, nullptr);
+    EXPECT_EQ(pSilver->nTables, 3);
+    EXPECT_EQ(pSilver->settings.nRoomType, 1);
+    EXPECT_EQ(pSilver->settings.nFixedFee, 5);
+    EXPECT_EQ(pSilver->settings.nMinSilver, 50);
+    const RoomDefinition* pScore = config.FindRoom(9);
+    ASSERT_NE(pScore, nullptr);
+    EXPECT_FALSE(pScore->IsSilverRoom());
+    EXPECT_EQ(pScore->settings.nBaseValue, 4);
+    EXPECT_EQ(config.GetLimits().nMaxConnections, 20);
+    EXPECT_EQ(config.GetLimits().nMaxLookersPerTable, 2);
+    EXPECT_STREQ(config.GetLevelNames().at(0).szName, "Novice");
+    EXPECT_EQ(config.GetLevelNames().size(), 20u) << "the levels not named keep their names";
+}
+
+TEST(RoomConfigTest, ValuesOutOfRangeRefuseTheFile)
+{
+    const struct {
+        const char* pszName;
+        const char* pszText;
+    } kCases[] = {
+        {"no tables", "[Room1]\nTables=0\n"},
+        {"too many tables", "[Room1]\nTables=10001\n"},
+        {"a fee mode beyond 9", "[Room1]\nType=10\n"},
+        {"text for a number", "[Room1]\nMinSilver=lots\n"},
+        {"a number beyond 32 bits", "[Room1]\nStartSilver=99999999999\n"},
+        {"a maximum below the minimum", "[Room1]\nMinSilver=500\nMaxSilver=100\n"},
+        {"two rooms with one id", "[Rooms]\nCount=2\n[Room1]\nId=3\n[Room2]\nId=3\n"},
+        {"an idle limit below the client's report", "[Server]\nIdleSeconds=30\n"},
+        {"no rooms", "[Rooms]\nCount=0\n"},
+    };
+    for (const auto& c : kCases) {
+        TempFolder folder;
+        ASSERT_TRUE(folder.Write("rooms.ini", c.pszText));
+        RoomConfig config;
+        std::string error;
+        EXPECT_FALSE(config.Load(folder.File("rooms.ini"), error)) << c.pszName;
+        EXPECT_FALSE(error.empty()) << c.pszName;
+        EXPECT_EQ(config.GetRooms().size(), 1u) << c.pszName << ": the defaults stay";
+    }
+    RoomConfig config;
+    std::string error;
+    EXPECT_FALSE(config.Load("/nonexistent/rooms.ini", error));
+}
