@@ -238,6 +238,10 @@ protected:
     RichTextItem* NewObjectItem(CInlineObject* object);
     void InsertItem(RichTextItem* item);
     void CommitLine();
+    // Before text or an object goes in: at the caret, over the selection, in a box with a caret; else at the end.
+    void PrepareInsertion();
+    // Deletes the selection, when there is one.
+    bool DeleteSelection();
 
     // The list and its layout.
     RichTextItem* NewItem();

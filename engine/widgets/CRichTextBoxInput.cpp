@@ -213,7 +213,8 @@ void CRichTextBox::OpenUrl(const char* url)
 {
     if (!url) return;
     HWND hWnd = m_pCore ? m_pCore->GetMainWnd() : nullptr;
-    if (ShellExecute(hWnd, nullptr, "iexplore", url, nullptr, SW_SHOWNORMAL) <= 32) RunLog("link not opened: \"%s\"", LoggedAddress(url).c_str());
+    if (ShellExecute(hWnd, nullptr, "iexplore", url, nullptr, SW_SHOWNORMAL) <= 32)
+        RunLog("link not opened: \"%s\"", LoggedAddress(url).c_str());
 }
 
 void CRichTextBox::OpenUrlRun(RichTextItem* item)
@@ -704,18 +705,20 @@ void CRichTextBox::CaretDown()
     PlaceImeWindow(target);
 }
 
+bool CRichTextBox::DeleteSelection()
+{
+    if (!m_pSelFirst) return false;
+    DeleteItems(m_pSelFirst, m_pSelEnd);
+    ClearSelection();
+    PlaceImeWindow(m_pCaretItem);
+    RecountLines();
+    RequestLayout();
+    return true;
+}
+
 void CRichTextBox::DeleteAtCaret()
 {
-    if (!m_pFirstItem) return;
-    if (m_pSelFirst) {
-        DeleteItems(m_pSelFirst, m_pSelEnd);
-        ClearSelection();
-        PlaceImeWindow(m_pCaretItem);
-        RecountLines();
-        RequestLayout();
-        return;
-    }
-    if (!CaretShown()) return;
+    if (!m_pFirstItem || DeleteSelection() || !CaretShown()) return;
     if (m_pCaretItem) DeleteItems(m_pCaretItem, m_pCaretItem->next);
     RecountLines();
     RequestLayout();
@@ -723,16 +726,7 @@ void CRichTextBox::DeleteAtCaret()
 
 void CRichTextBox::DeleteBeforeCaret()
 {
-    if (!m_pFirstItem) return;
-    if (m_pSelFirst) {
-        DeleteItems(m_pSelFirst, m_pSelEnd);
-        ClearSelection();
-        PlaceImeWindow(m_pCaretItem);
-        RecountLines();
-        RequestLayout();
-        return;
-    }
-    if (!CaretShown() || m_pCaretItem == m_pFirstItem) return;
+    if (!m_pFirstItem || DeleteSelection() || !CaretShown() || m_pCaretItem == m_pFirstItem) return;
     RichTextItem* before = m_pCaretItem ? PrevItem(m_pCaretItem) : m_pLastItem;
     if (!before) return;
     if ((m_nBoxFlags & RICHTEXT_SINGLE_LINE) && m_nScrollX > 0) m_nScrollX = std::max(0, m_nScrollX - before->width);

@@ -57,20 +57,23 @@ void CRichTextBox::AppendObjectItem(CInlineObject* object)
                                                 static_cast<EventParam>(m_nViewHeight));
         object->OnEvent(&fit);
     }
-    if (m_nBoxFlags & RICHTEXT_CARET) {
-        if (m_pSelFirst) {
-            DeleteAtCaret();
-            ClearSelection();
-        }
-    } else {
-        m_pCaretItem = nullptr;
-    }
+    PrepareInsertion();
     m_pRunFirst = m_pRunLast = nullptr;
     m_nRunCount = 0;
     InsertItem(NewObjectItem(object));
     CommitLine();
     AfterAppend();
     RequestLayout();
+}
+
+void CRichTextBox::PrepareInsertion()
+{
+    if (!(m_nBoxFlags & RICHTEXT_CARET)) {
+        m_pCaretItem = nullptr;
+    } else if (m_pSelFirst) {
+        DeleteAtCaret();
+        ClearSelection();
+    }
 }
 
 void CRichTextBox::CommitLine()
@@ -176,18 +179,24 @@ POINT CRichTextBox::Layout(int x, int y, RichTextItem* first, int count)
         startX = 0;
     };
 
+    // The next line begins with the item given.
+    auto endLine = [&](RichTextItem* next) {
+        ++m_nLineCount;
+        y += LineAdvance(lineH);
+        x = 0;
+        startX = 0;
+        lineH = 0;
+        lineBreak = false;
+        lineStart = next;
+    };
+
     int n = 0;
     RichTextItem* item = first;
     while (item && n < count) {
         const int adv = item->Advance();
         if (x > 0 && x + adv > viewWidth) {
             // The line begun before has no room for this item: it ends without it.
-            ++m_nLineCount;
-            y += LineAdvance(lineH);
-            x = 0;
-            startX = 0;
-            lineH = 0;
-            lineStart = item;
+            endLine(item);
         }
         x += adv;
         lineH = std::max<int>(lineH, item->height);
@@ -198,13 +207,7 @@ POINT CRichTextBox::Layout(int x, int y, RichTextItem* first, int count)
         if (lineBreak || (next && x + next->Advance() > viewWidth)) {
             reopenTallerLine();
             placeLine(lineStart, next, startX, y, lineH);
-            ++m_nLineCount;
-            y += LineAdvance(lineH);
-            x = 0;
-            startX = 0;
-            lineH = 0;
-            lineBreak = false;
-            lineStart = next;
+            endLine(next);
         }
         item = next;
     }

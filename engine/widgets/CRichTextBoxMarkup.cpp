@@ -82,14 +82,7 @@ bool EndsOnCharacter(const char* text, size_t n)
 void CRichTextBox::AddText(const char* markup)
 {
     if (!markup || !*markup) return;
-    if (m_nBoxFlags & RICHTEXT_CARET) {
-        if (m_pSelFirst) {
-            DeleteAtCaret();
-            ClearSelection();
-        }
-    } else {
-        m_pCaretItem = nullptr;
-    }
+    PrepareInsertion();
     ParseText(markup);
     AfterAppend();
     RequestLayout();

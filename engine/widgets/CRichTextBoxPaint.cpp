@@ -103,9 +103,9 @@ void CRichTextBox::DrawItem(RichTextItem* item, BOOL reuse)
     const int oldX = item->x - m_nPaintedScrollX;
     const int oldY = item->y - m_nPaintedScrollY;
     // Painted last time: at or before the last item that pass looked at, in text order (lines, then columns).
-    const bool before = item->lineTop < m_nPaintedLastY || (item->lineTop == m_nPaintedLastY && item->x <= m_nPaintedLastX);
-    const bool inOld = before && oldY >= 0 &&
-                       oldY + h <= m_nViewHeight && oldX >= 0 && oldX + w <= m_nViewWidth;
+    const bool before =
+        item->lineTop < m_nPaintedLastY || (item->lineTop == m_nPaintedLastY && item->x <= m_nPaintedLastX);
+    const bool inOld = before && oldY >= 0 && oldY + h <= m_nViewHeight && oldX >= 0 && oldX + w <= m_nViewWidth;
     const bool inNew = newY >= 0 && newY + h <= m_nViewHeight && newX >= 0 && newX + w <= m_nViewWidth;
     if (reuse && inOld && inNew) {
         uint32_t* target = m_pTextCanvas->GetPixels();

@@ -66,6 +66,12 @@ protected:
             p += static_cast<uint8_t>(*p) >= 0x81 && p[1] ? 2 : 1;
         }
     }
+    void CtrlV(CRichEditBox* box)
+    {
+        Control(true);
+        Key(box, 'V');
+        Control(false);
+    }
     std::string TextOf(CRichEditBox* box)
     {
         char* text = box->GetText();
@@ -204,17 +210,13 @@ TEST_F(RichEditBoxTest, CtrlVPastesAtTheCaretAndVAloneDoesNothing)
     SetClipboardText("bc");
     Key(box, 'V');
     EXPECT_EQ(TextOf(box), "ad");
-    Control(true);
-    Key(box, 'V');
-    Control(false);
+    CtrlV(box);
     EXPECT_EQ(TextOf(box), "abcd");
     EXPECT_EQ(box->GetCaretItem(), Items(box)[3]);
     // Pasted text is markup; typed text shows as typed.
     box->Clear();
     SetClipboardText("<c=255>red");
-    Control(true);
-    Key(box, 'V');
-    Control(false);
+    CtrlV(box);
     EXPECT_EQ(TextOf(box), "red");
     EXPECT_EQ(box->FirstItem()->color, 0x0000ffu);
     Type(box, "<c=1>#r");
