@@ -34,6 +34,10 @@ public:
     virtual int32_t MaxQueue() { return MODULE_DEFAULT_MAX_QUEUE; }
     // Called on every engine tick; runs Update when more than the interval has passed since the last one.
     virtual BOOL Tick(uint32_t now);
+    // TRUE when the module has nothing to do that cannot wait for a tick every LUMADEX_REST_TICK_MS (the
+    // pace of a 100 ms interval on 5 ms ticks): no command waiting, no work of its own. A module that does
+    // not know says FALSE, and the engine keeps its 5 ms ticks.
+    virtual BOOL IsIdle() { return FALSE; }
 
     void SetInterval(uint32_t ms) { m_nInterval = ms; }
     uint32_t GetInterval() const { return m_nInterval; }

@@ -222,6 +222,28 @@ BOOL GameCore::SendCommand(uint32_t target, uint32_t cmd, ModuleParam param1, Mo
     return module->HandleCommand(cmd, param1, param2) == LUMADEX_RETURN_OK ? TRUE : FALSE;
 }
 
+BOOL GameCore::IsIdle() const
+{
+    for (const ModuleCommand& cmd : m_lstPending)
+        if (cmd.target == LUMADEX_MODULE_CORE || FindModule(cmd.target)) return FALSE;
+    for (EngineModule* m : m_lstModules)
+        if ((m->GetFlags() & MODULE_FLAG_ENABLED) && !m->IsIdle()) return FALSE;
+    return TRUE;
+}
+
+void GameCore::SetWakeHook(WakeHook hook, void* user)
+{
+    m_pfnWake = hook;
+    m_pWakeUser = user;
+}
+
+void GameCore::Wake()
+{
+    if (!m_bResting) return;
+    m_bResting = false;
+    if (m_pfnWake) m_pfnWake(m_pWakeUser);
+}
+
 uint32_t GameCore::PostCommand(uint32_t target, uint32_t cmd, ModuleParam param1, ModuleParam param2)
 {
     // Nobody takes reports; kept pending they would pile up and be walked on every tick.
@@ -230,6 +252,7 @@ uint32_t GameCore::PostCommand(uint32_t target, uint32_t cmd, ModuleParam param1
         return static_cast<uint32_t>(m_lstPending.size());
     }
     m_lstPending.push_back({target, cmd, param1, param2});
+    Wake();
     return static_cast<uint32_t>(m_lstPending.size());
 }
 

@@ -28,6 +28,9 @@ constexpr uint32_t LUMADEX_SETTING_RENDERER = 18;
 constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_FIRST = 22; // image names of the default scroll bar parts, 22..31
 constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_LAST = 31;
 
+// The pace of a resting engine: a module's 100 ms interval, passed strictly on 5 ms ticks, as before the rest.
+constexpr uint32_t LUMADEX_REST_TICK_MS = 105;
+
 class GameCore {
 public:
     GameCore();
@@ -54,6 +57,17 @@ public:
     // One engine tick. A tick started while another runs (a nested message loop inside a module) returns at once.
     void Tick();
     bool IsTicking() const { return m_bInTick; }
+
+    // TRUE when a tick now would find nothing to do: no command waiting for the core or a loaded module, and
+    // every enabled module idle (EngineModule::IsIdle).
+    BOOL IsIdle() const;
+    // Rest: the host ticks the engine every LUMADEX_REST_TICK_MS instead of every tick until Wake, which calls the wake hook once. Work arriving
+    // (a posted command, a module's own) wakes the engine.
+    using WakeHook = void (*)(void* user);
+    void SetWakeHook(WakeHook hook, void* user);
+    void Rest() { m_bResting = true; }
+    void Wake();
+    bool IsResting() const { return m_bResting; }
 
     BOOL SendCommand(uint32_t target, uint32_t cmd, ModuleParam param1, ModuleParam param2);
     uint32_t PostCommand(uint32_t target, uint32_t cmd, ModuleParam param1, ModuleParam param2);
@@ -88,6 +102,9 @@ private:
     std::map<uint32_t, std::string> m_mapString;
     HWND m_hMainWnd;
     bool m_bInTick;
+    bool m_bResting = false;
+    WakeHook m_pfnWake = nullptr;
+    void* m_pWakeUser = nullptr;
     // Modules unloaded while a tick runs are deleted when it ends, so the tick never touches a deleted one.
     std::vector<EngineModule*> m_vecRetired;
     // Fault boxes are shown after the tick, outside the tick lock.

@@ -80,7 +80,28 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
     }
 
     m_nTimerId = g_nNextTimerId.fetch_add(1);
+    m_core.SetWakeHook(WakeTimer, this);
     ::SetTimer(m_hWnd, m_nTimerId, LUMADEX_TICK_MS, TimerProc);
+}
+
+void CLumadexWnd::PaceTimer()
+{
+    if (!m_nTimerId) return;
+    if (!m_core.IsIdle()) {
+        m_nIdleTicks = 0;
+        m_core.Wake();
+        return;
+    }
+    if (m_core.IsResting() || ++m_nIdleTicks < LUMADEX_TICKS_BEFORE_REST) return;
+    m_core.Rest();
+    ::SetTimer(m_hWnd, m_nTimerId, LUMADEX_REST_TICK_MS, TimerProc);
+}
+
+void CLumadexWnd::WakeTimer(void* user)
+{
+    auto* wnd = static_cast<CLumadexWnd*>(user);
+    wnd->m_nIdleTicks = 0;
+    if (wnd->m_nTimerId && wnd->m_hWnd) ::SetTimer(wnd->m_hWnd, wnd->m_nTimerId, LUMADEX_TICK_MS, TimerProc);
 }
 
 void CLumadexWnd::OnResized()
@@ -102,13 +123,16 @@ void CLumadexWnd::Tick()
 
 void CLumadexWnd::TimerProc(HWND hWnd, UINT, UINT_PTR, DWORD)
 {
-    // The most derived window's Tick, so that a frame can extend it.
+    // The most derived window's Tick, so that a frame can extend it; the window may be gone after it.
     if (auto* wnd = dynamic_cast<CLumadexWnd*>(CWnd::FromHandlePermanent(hWnd))) wnd->Tick();
+    if (auto* wnd = dynamic_cast<CLumadexWnd*>(CWnd::FromHandlePermanent(hWnd))) wnd->PaceTimer();
 }
 
 InputModule* CLumadexWnd::Input()
 {
-    return dynamic_cast<InputModule*>(m_core.FindModule(LUMADEX_MODULE_INPUT));
+    auto* input = dynamic_cast<InputModule*>(m_core.FindModule(LUMADEX_MODULE_INPUT));
+    if (input) m_core.Wake();
+    return input;
 }
 
 void CLumadexWnd::OnPaint()
@@ -131,6 +155,7 @@ void CLumadexWnd::OnSize(UINT, int cx, int cy)
 
 void CLumadexWnd::OnDestroy()
 {
+    m_core.SetWakeHook(nullptr, nullptr);
     m_core.UnloadAll();
     m_pScene = nullptr;
     if (m_nTimerId) ::KillTimer(m_hWnd, m_nTimerId);

@@ -15,6 +15,9 @@ class InputModule;
 
 // The period of the engine timer, in ms.
 constexpr UINT LUMADEX_TICK_MS = 5;
+// Ticks in a row that find the engine idle before it rests: its timer then fires every LUMADEX_REST_TICK_MS
+// until work arrives, so that an idle game does not wake the machine 200 times a second.
+constexpr int LUMADEX_TICKS_BEFORE_REST = 40;
 // The first engine timer id of the process; each started host window takes the next one.
 constexpr uint32_t LUMADEX_FIRST_TIMER_ID = 19840323;
 
@@ -76,11 +79,16 @@ public:
 
 private:
     static void TimerProc(HWND hWnd, UINT uMsg, UINT_PTR nIDEvent, DWORD dwTime);
-    // Null while the input module is not loaded: the input handlers then do nothing at all.
+    // After a tick: counts idle ticks and lets the engine rest, or wakes it when a rest tick found work.
+    void PaceTimer();
+    static void WakeTimer(void* user);
+    // Null while the input module is not loaded: the input handlers then do nothing at all. Otherwise wakes
+    // a resting engine: every input handler asks first.
     InputModule* Input();
 
     CRectPanelObject* m_pScene;
     uint32_t m_nTimerId;
+    int m_nIdleTicks = 0;
     int m_nClientWidth;
     int m_nClientHeight;
     GameCore m_core;

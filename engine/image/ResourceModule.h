@@ -63,6 +63,8 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
+    // Nothing runs on its ticks.
+    BOOL IsIdle() override { return TRUE; }
     uint32_t GetID() override;
     const char* GetName() override;
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;

@@ -40,6 +40,8 @@ public:
     BOOL Release() override;
     // Commands, then one frame-rate sample.
     BOOL Update() override;
+    // No draw list waiting.
+    BOOL IsIdle() override { return GetQueueSize() == 0 ? TRUE : FALSE; }
     uint32_t GetID() override { return LUMADEX_MODULE_PAINT; }
     const char* GetName() override { return "PaintModule"; }
     // 1033 renders the draw list, 1035 frees and deletes a heap record; always 0.

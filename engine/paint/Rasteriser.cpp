@@ -1,22 +1,19 @@
 #include "engine/paint/Rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/core/RunLog.h"
+#include "engine/paint/RasterRows.h"
 #include "engine/scene/GeometryBlock.h"
 
 namespace {
-
-
 
 // Where the kernel reads: a rectangle of a buffer of `stride` pixels a row. availWidth and availHeight bound
 // the readable part of the rectangle, which is smaller than the size drawn when the source was cut at the
@@ -46,27 +43,6 @@ struct Kernel {
     bool full;   // global alpha of 1 or more
     uint32_t matte;
 };
-
-// Colour bytes of the destination word (0x00RRGGBB).
-inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a)
-{
-    uint32_t na = 255 - a;
-    uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
-    uint32_t g = (((s & 0xFF00u) * a + (d & 0xFF00u) * na) >> 8) & 0xFF00u;
-    return rb | g;
-}
-
-inline uint32_t Bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy)
-{
-    uint32_t w11 = (fx * fy) >> 8;
-    uint32_t w10 = fx - w11;
-    uint32_t w01 = fy - w11;
-    uint32_t w00 = 256 - fx - fy + w11;
-    constexpr uint32_t M = 0x00FF00FFu;
-    uint32_t rb = ((p00 & M) * w00 + (p10 & M) * w10 + (p01 & M) * w01 + (p11 & M) * w11) >> 8;
-    uint32_t ga = (((p00 >> 8) & M) * w00 + ((p10 >> 8) & M) * w10 + ((p01 >> 8) & M) * w01 + ((p11 >> 8) & M) * w11) >> 8;
-    return (rb & M) | ((ga & M) << 8);
-}
 
 // A matte COLORREF (red low) as a destination word.
 inline uint32_t MatteWord(uint32_t matte)
@@ -147,7 +123,7 @@ struct PlotOpaque {  // sources without alpha
             *d = (std::is_same_v<F, FetchRgbKeyed>) ? t.raw : (t.color | 0xFF000000u);
         } else {
             uint32_t under = (k.matte != RASTER_NO_MATTE) ? MatteWord(k.matte) : *d;
-            *d = Mix(t.color, under, k.a) | 0xFF000000u;
+            *d = MixColour(t.color, under, k.a) | 0xFF000000u;
         }
     }
 };
@@ -158,12 +134,12 @@ struct PlotAlpha {
     {
         uint32_t a = k.full ? t.alpha : (t.alpha * k.a) >> 8;
         if (k.matte != RASTER_NO_MATTE) {
-            *d = Mix(t.color, MatteWord(k.matte), a) | 0xFF000000u;
+            *d = MixColour(t.color, MatteWord(k.matte), a) | 0xFF000000u;
             return;
         }
         uint32_t da = *d >> 24;
         if (da != 0)
-            *d = Mix(t.color, *d, a) | (std::max(da, a) << 24);
+            *d = MixColour(t.color, *d, a) | (std::max(da, a) << 24);
         else
             *d = t.color | (a << 24);
     }
@@ -177,7 +153,7 @@ struct PlotMasked {
         if (da <= 254) return;
         uint32_t a = k.full ? t.alpha : (t.alpha * k.a) >> 8;
         uint32_t under = (k.matte != RASTER_NO_MATTE) ? MatteWord(k.matte) : *d;
-        *d = Mix(t.color, under, a) | (da << 24);
+        *d = MixColour(t.color, under, a) | (da << 24);
     }
 };
 
@@ -263,11 +239,12 @@ void NarrowSpan(int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* fir
     *last = std::min(*last, to);
 }
 
-// Visits the destination pixels of the rotated square that lie in the clip rectangle and whose source
-// position (A, B), in 10-bit (shift 10) or 16.16 (shift 16) fixed point, can fall in aLo <= A < aHi and
-// bLo <= B < bHi; the visitor still tests each position.
-template <int SHIFT, typename Visit>
-void RotateWalk(const Kernel& k, int64_t aLo, int64_t aHi, int64_t bLo, int64_t bHi, Visit visit)
+// Visits the rows of the rotated square that lie in the clip rectangle. For each, run(row, first, last, a, b,
+// da, db) gets the columns [first, last) whose source position (A, B), in 10-bit (shift 10) or 16.16 (shift 16)
+// fixed point, can fall in aLo <= A < aHi and bLo <= B < bHi, the position (a, b) at the first of them, and its
+// step (da, db) from one column to the next.
+template <int SHIFT, typename Run>
+void RotateRuns(const Kernel& k, int64_t aLo, int64_t aHi, int64_t bLo, int64_t bHi, Run run)
 {
     int64_t side = 2 * static_cast<int64_t>(k.radius);
     Turn turn = TurnOf(k.angle, int64_t{1} << SHIFT);
@@ -275,17 +252,26 @@ void RotateWalk(const Kernel& k, int64_t aLo, int64_t aHi, int64_t bLo, int64_t 
     int64_t y0 = std::max<int64_t>(k.cornerY, k.clip.top), y1 = std::min<int64_t>(k.cornerY + side, k.clip.bottom);
     int64_t ux = -static_cast<int64_t>(k.cornerX) - k.radius;  // u = x + ux
     for (int64_t y = y0; y < y1; ++y) {
-        uint32_t* row = DestRow(k, static_cast<int32_t>(y));
         int64_t v = y - k.cornerY - k.radius;
         // A = u cos - v sin and B = -u sin - v cos are linear in x.
         int64_t first = x0, last = x1;
         NarrowSpan(ux * turn.cos - v * turn.sin, turn.cos, aLo, aHi, &first, &last);
         NarrowSpan(-ux * turn.sin - v * turn.cos, -turn.sin, bLo, bHi, &first, &last);
-        for (int64_t x = first; x < last; ++x) {
-            int64_t u = x + ux;
-            visit(row + x, u * turn.cos - v * turn.sin, -u * turn.sin - v * turn.cos);
-        }
+        if (first >= last) continue;
+        int64_t u = first + ux;
+        run(DestRow(k, static_cast<int32_t>(y)), first, last, u * turn.cos - v * turn.sin, -u * turn.sin - v * turn.cos,
+            turn.cos, -turn.sin);
     }
+}
+
+// The same, pixel by pixel: visit(destination pixel, A, B); the visitor still tests each position.
+template <int SHIFT, typename Visit>
+void RotateWalk(const Kernel& k, int64_t aLo, int64_t aHi, int64_t bLo, int64_t bHi, Visit visit)
+{
+    RotateRuns<SHIFT>(k, aLo, aHi, bLo, bHi,
+                      [&](uint32_t* row, int64_t first, int64_t last, int64_t a, int64_t b, int64_t da, int64_t db) {
+        for (int64_t x = first; x < last; ++x, a += da, b += db) visit(row + x, a, b);
+    });
 }
 
 template <typename F, typename P>
@@ -344,7 +330,7 @@ void RotateSmoothLoop(const Kernel& kernel)
         if (ix == 0 || iy == 0 || ix >= w - 1 || iy >= h - 1) {
             sample = SmoothTexel<F>(k, sx, sy);
         } else {
-            sample = Bilinear(SmoothTexel<F>(k, sx, sy), SmoothTexel<F>(k, sx + 1, sy),
+            sample = BilinearPixel(SmoothTexel<F>(k, sx, sy), SmoothTexel<F>(k, sx + 1, sy),
                                         SmoothTexel<F>(k, sx, sy + 1), SmoothTexel<F>(k, sx + 1, sy + 1),
                                         static_cast<uint32_t>(px >> 8) & 0xFF, static_cast<uint32_t>(py >> 8) & 0xFF);
         }
@@ -389,111 +375,8 @@ void InvertIndexed(const Kernel& k, bool withAlpha)
 }
 void RotateRgbKeyed(const Kernel& k) { RotateLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void RotateRgbaSmooth(const Kernel& k) { RotateSmoothLoop<FetchRgb>(k); }
-// One row of the normal blend of 32-bit pixels with alpha: the arithmetic of PlotAlpha, four pixels at a time
-// in 16-bit lanes where SSE2 is there (every product and sum stays below 65536).
-template <bool FULL>
-void BlendPixelRgba(const uint32_t* s, uint32_t* d, uint32_t ga)
-{
-    uint32_t sa = *s >> 24;
-    if (sa == 0) return;
-    uint32_t a = FULL ? sa : (sa * ga) >> 8;
-    uint32_t da = *d >> 24;
-    if (da != 0)
-        *d = Mix(*s & 0xFFFFFFu, *d, a) | (std::max(da, a) << 24);
-    else
-        *d = (*s & 0xFFFFFFu) | (a << 24);
-}
-
-template <bool FULL>
-void BlendRowRgba(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
-{
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full255 = _mm_set1_epi16(255);
-    const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i gaVec = _mm_set1_epi32(static_cast<int>(ga));
-    for (; i + 4 <= n; i += 4) {
-        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i sa = _mm_srli_epi32(sp, 24);
-        __m128i a = FULL ? sa : _mm_srli_epi32(_mm_mullo_epi16(sa, gaVec), 8);
-        __m128i da = _mm_srli_epi32(dp, 24);
-        // a of each pixel in the four 16-bit lanes of its channels.
-        __m128i a16 = _mm_packs_epi32(a, a);
-        __m128i aPairs = _mm_unpacklo_epi16(a16, a16);
-        __m128i aLo = _mm_unpacklo_epi32(aPairs, aPairs);
-        __m128i aHi = _mm_unpackhi_epi32(aPairs, aPairs);
-        __m128i sLo = _mm_unpacklo_epi8(sp, zero), sHi = _mm_unpackhi_epi8(sp, zero);
-        __m128i dLo = _mm_unpacklo_epi8(dp, zero), dHi = _mm_unpackhi_epi8(dp, zero);
-        __m128i mLo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(full255, aLo))), 8);
-        __m128i mHi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(full255, aHi))), 8);
-        __m128i mixed = _mm_packus_epi16(mLo, mHi);
-        __m128i over = _mm_xor_si128(_mm_cmpeq_epi32(da, zero), _mm_set1_epi32(-1));
-        __m128i colour = _mm_or_si128(_mm_and_si128(over, mixed), _mm_andnot_si128(over, sp));
-        __m128i top = _mm_or_si128(_mm_and_si128(over, _mm_max_epi16(da, a)), _mm_andnot_si128(over, a));
-        __m128i result = _mm_or_si128(_mm_and_si128(colour, colourMask), _mm_slli_epi32(top, 24));
-        __m128i drawn = _mm_xor_si128(_mm_cmpeq_epi32(sa, zero), _mm_set1_epi32(-1));
-        result = _mm_or_si128(_mm_and_si128(drawn, result), _mm_andnot_si128(drawn, dp));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), result);
-    }
-#endif
-    for (; i < n; ++i) BlendPixelRgba<FULL>(s + i, d + i, ga);
-}
-
-// Walks the rows of the unrotated box of a 32-bit source, cut to the clip rectangle and the readable source.
-template <typename Row>
-void ForEachRow32(const Kernel& k, Row row)
-{
-    const auto [x0, y0, x1, y1] = VisibleBox(k);
-    if (x1 <= x0) return;
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(k.src.pixels) +
-                            static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride + (k.src.x + (x0 - k.cornerX));
-        row(s, DestRow(k, y) + x0, x1 - x0);
-    }
-}
-
-// Keyed pixels at full strength: every pixel whose alpha byte is not 0 is copied whole.
-void CopyRowKeyed(const uint32_t* s, uint32_t* d, int32_t n)
-{
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i keyed = _mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_or_si128(_mm_and_si128(keyed, dp), _mm_andnot_si128(keyed, sp)));
-    }
-#endif
-    for (; i < n; ++i)
-        if (s[i] >> 24) d[i] = s[i];
-}
-
-void BlitRgba(const Kernel& k)
-{
-    if (k.matte != RASTER_NO_MATTE) {
-        BlitLoop<FetchRgb, PlotAlpha>(k);
-        return;
-    }
-    ForEachRow32(k, [&k](const uint32_t* s, uint32_t* d, int32_t n) {
-        if (k.full)
-            BlendRowRgba<true>(s, d, n, k.a);
-        else
-            BlendRowRgba<false>(s, d, n, k.a);
-    });
-}
-void BlitRgbKeyed(const Kernel& k)
-{
-    if (k.full && k.matte == RASTER_NO_MATTE)
-        ForEachRow32(k, CopyRowKeyed);
-    else
-        BlitLoop<FetchRgbKeyed, PlotOpaque>(k);
-}
+void BlitRgba(const Kernel& k) { BlitLoop<FetchRgb, PlotAlpha>(k); }
+void BlitRgbKeyed(const Kernel& k) { BlitLoop<FetchRgbKeyed, PlotOpaque>(k); }
 void BlitRgbaMasked(const Kernel& k) { BlitLoop<FetchRgb, PlotMasked>(k); }
 void RotateRgba(const Kernel& k) { RotateLoop<FetchRgb, PlotAlpha>(k); }
 void InvertRgba(const Kernel& k) { RotateLoop<NoMatte<FetchRgb>, PlotInvert>(k); }
@@ -501,7 +384,13 @@ void InvertRgba(const Kernel& k) { RotateLoop<NoMatte<FetchRgb>, PlotInvert>(k);
 // The plain copy of unkeyed opaque 32-bit sources.
 void CopyRgb(const Kernel& k)
 {
-    ForEachRow32(k, [](const uint32_t* s, uint32_t* d, int32_t n) { std::memcpy(d, s, static_cast<size_t>(n) * 4); });
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
+    if (x1 <= x0) return;
+    for (int32_t y = y0; y < y1; ++y)
+        std::memcpy(DestRow(k, y) + x0,
+                    k.src.pixels + (static_cast<size_t>(k.src.y + (y - k.cornerY)) * k.src.stride +
+                                    static_cast<size_t>(k.src.x + (x0 - k.cornerX))) * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
 }
 
 void BilinearScale(const uint32_t* image, int32_t stride, int32_t imageRows, int32_t srcX, int32_t srcY, int32_t sw,
@@ -522,10 +411,325 @@ void BilinearScale(const uint32_t* image, int32_t stride, int32_t imageRows, int
                 continue;
             }
             const uint32_t* p00 = image + static_cast<size_t>(srcY + row) * stride + (srcX + col);
-            o[i] = Bilinear(p00[0], p00[1], p00[stride], p00[stride + 1], static_cast<uint32_t>(p >> 8) & 0xFF,
+            o[i] = BilinearPixel(p00[0], p00[1], p00[stride], p00[stride + 1], static_cast<uint32_t>(p >> 8) & 0xFF,
                                       fy);
         }
     }
+}
+
+// The fast paths: the pixels of the kernels above, drawn through the row loops of one instruction set.
+
+const uint32_t* Source32(const KernelSource& src, int32_t x, int32_t y)
+{
+    return reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<size_t>(y) * static_cast<size_t>(src.stride) +
+           x;
+}
+
+// Positions inside a source below this size fit 32-bit lanes, also in 16.16.
+constexpr int32_t FAST_MAX_SIZE = 16384;
+
+// What the kernel choice of a 32-bit source depends on.
+struct RgbChoice {
+    bool hasAlpha;
+    bool keyed;
+    bool rotated;
+    bool invert;
+    bool smooth;
+    bool masked;
+};
+
+// The unrotated box through one box loop: op(source, source stride, destination, destination stride, w, h).
+template <typename Op>
+void DrawBox(const Kernel& k, Op op)
+{
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
+    if (x1 <= x0 || y1 <= y0) return;
+    op(Source32(k.src, k.src.x + (x0 - k.cornerX), k.src.y + (y0 - k.cornerY)), static_cast<size_t>(k.src.stride),
+       DestRow(k, y0) + x0, static_cast<size_t>(k.dest->width), x1 - x0, y1 - y0);
+}
+
+// The widest run of a rotated square on the destination.
+int32_t RunWidth(const Kernel& k)
+{
+    int64_t x0 = std::max<int64_t>(k.cornerX, k.clip.left);
+    int64_t x1 = std::min<int64_t>(k.cornerX + 2 * static_cast<int64_t>(k.radius), k.clip.right);
+    return static_cast<int32_t>(std::max<int64_t>(x1 - x0, 0));
+}
+
+// The samples of one run of a turned draw. False when the sizes do not fit the lanes; no buffer when
+// nothing is drawn (or there is no memory for it).
+bool MakeRunBuffer(const Kernel& k, std::unique_ptr<uint32_t[]>* samples)
+{
+    if (k.w >= FAST_MAX_SIZE || k.h >= FAST_MAX_SIZE) return false;
+    int32_t width = RunWidth(k);
+    if (width > 0) samples->reset(new (std::nothrow) uint32_t[static_cast<size_t>(width)]);
+    return true;
+}
+
+// Nearest rotation of a 32-bit source: each run's samples are gathered, then put(samples, destination, n)
+// draws them. False when the sizes do not fit the lanes.
+template <typename Put>
+bool RotateNearestFast(const RasterRows& rows, const Kernel& k, Put put)
+{
+    std::unique_ptr<uint32_t[]> samples;
+    if (!MakeRunBuffer(k, &samples)) return false;
+    if (!samples) return true;
+    int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
+    int64_t cx = (k.w + 1) / 2, cy = (k.h + 1) / 2;
+    const uint32_t* base = Source32(k.src, k.src.x, k.src.y);
+    const size_t stride = static_cast<size_t>(k.src.stride);
+    RotateRuns<10>(k, -cx * 1024, (w - cx) * 1024, (cy - h + 1) * 1024, (cy + 1) * 1024,
+                   [&](uint32_t* row, int64_t first, int64_t last, int64_t a, int64_t b, int64_t da, int64_t db) {
+        int32_t n = static_cast<int32_t>(last - first);
+        rows.RotateNearest(base, stride, static_cast<int32_t>(cx), static_cast<int32_t>(cy), static_cast<int32_t>(a),
+                           static_cast<int32_t>(da), static_cast<int32_t>(b), static_cast<int32_t>(db), samples.get(), n);
+        put(samples.get(), row + first, n);
+    });
+    return true;
+}
+
+// Smooth rotation of a 32-bit source: the samples of a run are the nearest pixels on the source's border and
+// bilinear inside, then blended.
+bool RotateSmoothFast(const RasterRows& rows, const Kernel& k)
+{
+    std::unique_ptr<uint32_t[]> samples;
+    if (!MakeRunBuffer(k, &samples)) return false;
+    if (!samples) return true;
+    int32_t w = std::min(k.w, k.src.availWidth), h = std::min(k.h, k.src.availHeight);
+    int64_t cx = static_cast<int64_t>(k.w + 1) << 15, cy = static_cast<int64_t>(k.h + 1) << 15;
+    uint32_t ga = k.full ? 255 : k.a;
+    const uint32_t* base = Source32(k.src, k.src.x, k.src.y);
+    const size_t stride = static_cast<size_t>(k.src.stride);
+    RotateRuns<16>(k, -cx, (static_cast<int64_t>(w) << 16) - cx, cy - (static_cast<int64_t>(h) << 16) + 1, cy + 1,
+                   [&](uint32_t* row, int64_t first, int64_t last, int64_t a, int64_t b, int64_t da, int64_t db) {
+        int64_t n = last - first;
+        // The inner run, 1 <= X >> 16 <= w - 2 and 1 <= Y >> 16 <= h - 2, samples bilinearly.
+        int64_t in0 = 0, in1 = n;
+        NarrowSpan(a, da, 65536 - cx, (static_cast<int64_t>(w - 1) << 16) - cx, &in0, &in1);
+        NarrowSpan(b, db, cy - (static_cast<int64_t>(h - 1) << 16) + 1, cy - 65536 + 1, &in0, &in1);
+        if (in1 < in0) in1 = in0;
+        uint32_t* out = samples.get();
+        for (int64_t i = 0; i < n; ++i) {
+            if (i == in0) i = in1;
+            if (i >= n) break;
+            int64_t x = (a + i * da + cx) >> 16, y = (cy - (b + i * db)) >> 16;
+            out[i] = base[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];
+        }
+        if (in1 > in0)
+            rows.RotateBilinear(base, stride, static_cast<int32_t>(a + in0 * da + cx), static_cast<int32_t>(da),
+                                static_cast<int32_t>(cy - (b + in0 * db)), static_cast<int32_t>(-db), out + in0,
+                                static_cast<int32_t>(in1 - in0));
+        rows.BlendSmooth(out, row + first, static_cast<int32_t>(n), ga);
+    });
+    return true;
+}
+
+// Draws a 32-bit source that is at the size drawn: the row loops where the mode has them, the kernels
+// elsewhere (rows null: the kernels alone).
+void DrawRgbAtSize(const RasterRows* rows, const Kernel& k, const RgbChoice& c)
+{
+    const bool plain = rows && k.matte == RASTER_NO_MATTE;
+    if (c.invert) {
+        InvertRgba(k);
+    } else if (c.rotated && c.smooth) {
+        if (!rows || !RotateSmoothFast(*rows, k)) RotateRgbaSmooth(k);
+    } else if (!c.hasAlpha) {
+        if (c.rotated) {
+            bool drawn = plain && k.full && RotateNearestFast(*rows, k, [rows](const uint32_t* s, uint32_t* d, int32_t n) {
+                rows->CopyKeyed(s, 0, d, 0, n, 1);
+            });
+            if (!drawn) RotateRgbKeyed(k);
+        } else if (c.keyed || !k.full) {
+            if (plain && k.full)
+                DrawBox(k, rows->CopyKeyed);
+            else
+                BlitRgbKeyed(k);
+        } else {
+            if (rows)
+                DrawBox(k, rows->Copy);
+            else
+                CopyRgb(k);
+        }
+    } else if (!c.rotated) {
+        if (c.masked)
+            BlitRgbaMasked(k);
+        else if (plain)
+            DrawBox(k, [&k, rows](const uint32_t* s, size_t ss, uint32_t* d, size_t ds, int32_t w, int32_t h) {
+                rows->BlendRgba(s, ss, d, ds, w, h, k.a, k.full);
+            });
+        else
+            BlitRgba(k);
+    } else {
+        bool drawn = plain && RotateNearestFast(*rows, k, [&k, rows](const uint32_t* s, uint32_t* d, int32_t n) {
+            rows->BlendRgba(s, 0, d, 0, n, 1, k.a, k.full);
+        });
+        if (!drawn) RotateRgba(k);
+    }
+}
+
+// A 32-bit source rectangle scaled to the drawn size, made a row at a time: the columns [i0, i0 + n) of any
+// row of the scaled picture, nearest-neighbour or bilinear by the same rules as the whole-picture scalers.
+class ScaledRows {
+public:
+    ScaledRows(const RasterRows& rows, const uint32_t* image, int32_t stride, int32_t srcX, int32_t srcY, int32_t sw,
+               int32_t sh, int32_t dw, int32_t dh, bool smooth)
+        : m_rows(rows), m_image(image), m_stride(static_cast<size_t>(stride)), m_readable(stride), m_srcY(srcY), m_sh(sh),
+          m_smooth(smooth)
+    {
+        m_nSrcX = srcX;
+        m_nSw = sw;
+        if (smooth) {
+            m_stepX = (sw >= 2 && dw >= 2) ? ((static_cast<int64_t>(sw) << 16) - 0x10000) / (dw - 1) : 0;
+            m_stepY = (sh >= 2 && dh >= 2) ? ((static_cast<int64_t>(sh) << 16) - 0x10000) / (dh - 1) : 0;
+        } else {
+            m_stepX = (sw >= 2 && dw >= 2) ? ((static_cast<int64_t>(sw) << 10) - 1024) / (dw - 1) : 0;
+            m_stepY = (sh >= 2 && dh >= 2) ? ((static_cast<int64_t>(sh) << 10) - 1024) / (dh - 1) : 0;
+        }
+    }
+
+    // The column tables of [i0, i0 + n); false when there is no memory for them.
+    bool SetColumns(int32_t i0, int32_t n)
+    {
+        m_n = n;
+        m_cols.reset(new (std::nothrow) int32_t[static_cast<size_t>(n)]);
+        if (!m_cols) return false;
+        if (!m_smooth) {
+            int64_t p = 512 + m_stepX * i0;
+            for (int32_t i = 0; i < n; ++i, p += m_stepX)
+                m_cols[i] = m_nSrcX + static_cast<int32_t>(std::min<int64_t>(p >> 10, m_nSw - 1));
+            return true;
+        }
+        m_fx.reset(new (std::nothrow) uint64_t[static_cast<size_t>(n)]);
+        if (!m_fx) return false;
+        // Columns 0 and sw - 1 take the nearest pixel; those between form one run, as the columns only grow.
+        m_in0 = n;
+        m_in1 = n;
+        int64_t p = m_stepX * i0;
+        for (int32_t i = 0; i < n; ++i, p += m_stepX) {
+            int32_t col = static_cast<int32_t>(p >> 16);
+            m_cols[i] = m_nSrcX + col;
+            m_fx[i] = (static_cast<uint64_t>(p >> 8) & 0xFF) * 0x0001000100010001ull;
+            if (col >= 1 && m_in0 == n) m_in0 = i;
+            if (col >= m_nSw - 1 && m_in1 == n) m_in1 = i;
+        }
+        if (m_in1 < m_in0) m_in1 = m_in0;
+        return true;
+    }
+
+    // Rows of the scaled picture with the same key are the same pixels.
+    int64_t Key(int32_t j) const
+    {
+        if (m_smooth) return (m_stepY * j) >> 8;
+        return std::max<int64_t>(std::min<int64_t>((512 + m_stepY * j) >> 10, m_sh - 1), 0);
+    }
+
+    void Make(int32_t j, uint32_t* out) const
+    {
+        if (!m_smooth) {
+            m_rows.Gather(m_image + static_cast<size_t>(m_srcY + Key(j)) * m_stride, m_readable, m_cols.get(), out, m_n);
+            return;
+        }
+        int64_t q = m_stepY * j;
+        int32_t row = static_cast<int32_t>(q >> 16);
+        const uint32_t* top = m_image + static_cast<size_t>(m_srcY + row) * m_stride;
+        if (row == 0 || row >= m_sh - 1 || m_in0 == m_in1) {
+            m_rows.Gather(top, m_readable, m_cols.get(), out, m_n);
+            return;
+        }
+        m_rows.Gather(top, m_readable, m_cols.get(), out, m_in0);
+        m_rows.BilinearRow(top, m_stride, m_cols.get() + m_in0, m_fx.get() + m_in0, static_cast<uint32_t>(q >> 8) & 0xFF,
+                           out + m_in0, m_in1 - m_in0);
+        m_rows.Gather(top, m_readable, m_cols.get() + m_in1, out + m_in1, m_n - m_in1);
+    }
+
+private:
+    const RasterRows& m_rows;
+    const uint32_t* m_image;
+    size_t m_stride;
+    int32_t m_readable; // pixels that may be read from the start of any row: the width of the image
+    int32_t m_nSrcX = 0;
+    int32_t m_srcY;
+    int32_t m_nSw = 0;
+    int32_t m_sh;
+    bool m_smooth;
+    int64_t m_stepX = 0;
+    int64_t m_stepY = 0;
+    int32_t m_n = 0;
+    int32_t m_in0 = 0;
+    int32_t m_in1 = 0;
+    std::unique_ptr<int32_t[]> m_cols;
+    std::unique_ptr<uint64_t[]> m_fx;
+};
+
+// An unrotated scaled draw, a row at a time: only the visible part of the scaled picture is made, each row
+// into a small buffer that the kernel then draws (or, for the plain copy, straight into the destination).
+void DrawScaledRows(const RasterRows& rows, const Kernel& k, ScaledRows& scaled, const RgbChoice& c)
+{
+    const auto [x0, y0, x1, y1] = VisibleBox(k);
+    if (x1 <= x0 || y1 <= y0) return;
+    const int32_t n = x1 - x0;
+    if (!scaled.SetColumns(x0 - k.cornerX, n)) return;
+    int64_t lastKey = -1;
+    if (!c.hasAlpha && !c.keyed && k.full) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint32_t* d = DestRow(k, y) + x0;
+            int64_t key = scaled.Key(y - k.cornerY);
+            if (key == lastKey)
+                std::memcpy(d, DestRow(k, y - 1) + x0, static_cast<size_t>(n) * 4);
+            else
+                scaled.Make(y - k.cornerY, d);
+            lastKey = key;
+        }
+        return;
+    }
+    std::unique_ptr<uint32_t[]> line(new (std::nothrow) uint32_t[static_cast<size_t>(n)]);
+    if (!line) return;
+    // A one-row source whose first pixel is the box's first column.
+    Kernel one = k;
+    one.src = {reinterpret_cast<const uint8_t*>(line.get()), k.cornerX - x0, 0, n, k.w, 1};
+    one.h = 1;
+    // The common modes go straight to their row loop; the others through the kernel choice, a row at a time.
+    const bool plain = k.matte == RASTER_NO_MATTE && !c.masked;
+    const bool blend = plain && c.hasAlpha, keyedCopy = plain && !c.hasAlpha && k.full;
+    for (int32_t y = y0; y < y1; ++y) {
+        int64_t key = scaled.Key(y - k.cornerY);
+        if (key != lastKey) scaled.Make(y - k.cornerY, line.get());
+        lastKey = key;
+        if (blend) {
+            rows.BlendRgba(line.get(), 0, DestRow(k, y) + x0, 0, n, 1, k.a, k.full);
+        } else if (keyedCopy) {
+            rows.CopyKeyed(line.get(), 0, DestRow(k, y) + x0, 0, n, 1);
+        } else {
+            one.cornerY = y;
+            DrawRgbAtSize(&rows, one, c);
+        }
+    }
+}
+
+// The path in use, and the row loops of each.
+struct PathState {
+    const RasterRows* pAvx2 = Avx2RasterRows();
+    std::atomic<RasterPath> path{pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2};
+};
+
+PathState& Paths()
+{
+    static PathState s_state;
+    return s_state;
+}
+
+const RasterRows* ActiveRows()
+{
+    PathState& state = Paths();
+    switch (state.path.load(std::memory_order_relaxed)) {
+    case RasterPath::AVX2:
+        return state.pAvx2;
+    case RasterPath::SSE2:
+        return &Sse2RasterRows();
+    case RasterPath::SCALAR:
+        break;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -620,7 +824,7 @@ uint8_t* ScaleIndexedNearest(const uint8_t* pixels, int32_t stride, int32_t srcX
 
 uint32_t SampleRgbaBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy)
 {
-    return Bilinear(p00, p10, p01, p11, fx, fy);
+    return BilinearPixel(p00, p10, p01, p11, fx, fy);
 }
 
 uint32_t SampleRgbaClamped(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y)
@@ -647,7 +851,7 @@ void BlendRgbaPixel(uint32_t* dest, uint32_t sample, uint32_t globalAlpha255)
     if (da != 0) {
         // The destination keeps at least its own coverage: an opaque surface stays opaque under a
         // soft edge.
-        *dest = Mix(sample & 0xFFFFFFu, *dest, a) | (std::max(da, a) << 24);
+        *dest = MixColour(sample & 0xFFFFFFu, *dest, a) | (std::max(da, a) << 24);
     } else {
         *dest = (sample & 0xFFFFFFu) | (a << 24);
     }
@@ -736,35 +940,61 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
         return;
     }
 
-    std::unique_ptr<uint32_t[]> scaled;
+    const RgbChoice choice{hasAlpha,          (record.flags & IMAGE_FLAG_COLOR_KEY) != 0,    rotated, invert,
+                           smoothRotate,      (params->flags & OBJECT_FLAG_MASKED) != 0};
+    const RasterRows* fast = ActiveRows();
     const uint32_t* image = reinterpret_cast<const uint32_t*>(record.pixels);
     if (sameSize) {
         k.src = {record.pixels, srcX, srcY, record.width, static_cast<int32_t>(cutW), static_cast<int32_t>(cutH)};
-    } else {
-        if (params->flags & OBJECT_FLAG_SMOOTH_SCALE) {
-            scaled.reset(new (std::nothrow) uint32_t[static_cast<size_t>(k.w) * k.h]);
-            if (!scaled) return;
-            BilinearScale(image, record.width, static_cast<int32_t>(rows), srcX, srcY, static_cast<int32_t>(cutW),
-                          static_cast<int32_t>(cutH), scaled.get(), k.w, k.h);
-        } else {
-            scaled.reset(ScaleRgbaNearest(image, record.width, srcX, srcY, static_cast<int32_t>(cutW),
-                                          static_cast<int32_t>(cutH), k.w, k.h));
+        DrawRgbAtSize(fast, k, choice);
+        return;
+    }
+    const bool smoothScale = (params->flags & OBJECT_FLAG_SMOOTH_SCALE) != 0;
+    std::unique_ptr<uint32_t[]> scaled;
+    if (fast) {
+        ScaledRows rowsOf(*fast, image, record.width, srcX, srcY, static_cast<int32_t>(cutW), static_cast<int32_t>(cutH),
+                          k.w, k.h, smoothScale);
+        k.src = {nullptr, 0, 0, k.w, k.w, k.h};
+        if (!rotated) {
+            DrawScaledRows(*fast, k, rowsOf, choice);
+            return;
         }
+        // A turned draw reads the scaled picture anywhere: make all of it.
+        scaled.reset(new (std::nothrow) uint32_t[static_cast<size_t>(k.w) * k.h]);
+        if (!scaled || !rowsOf.SetColumns(0, k.w)) return;
+        for (int32_t j = 0; j < k.h; ++j) rowsOf.Make(j, scaled.get() + static_cast<size_t>(j) * k.w);
+    } else if (smoothScale) {
+        scaled.reset(new (std::nothrow) uint32_t[static_cast<size_t>(k.w) * k.h]);
         if (!scaled) return;
-        k.src = {reinterpret_cast<const uint8_t*>(scaled.get()), 0, 0, k.w, k.w, k.h};
-    }
-    if (invert)
-        InvertRgba(k);
-    else if (!hasAlpha) {
-        if (rotated)
-            smoothRotate ? RotateRgbaSmooth(k) : RotateRgbKeyed(k);
-        else if ((record.flags & IMAGE_FLAG_COLOR_KEY) || !k.full)
-            BlitRgbKeyed(k);
-        else
-            CopyRgb(k);
-    } else if (!rotated) {
-        (params->flags & OBJECT_FLAG_MASKED) ? BlitRgbaMasked(k) : BlitRgba(k);
+        BilinearScale(image, record.width, static_cast<int32_t>(rows), srcX, srcY, static_cast<int32_t>(cutW),
+                      static_cast<int32_t>(cutH), scaled.get(), k.w, k.h);
     } else {
-        smoothRotate ? RotateRgbaSmooth(k) : RotateRgba(k);
+        scaled.reset(ScaleRgbaNearest(image, record.width, srcX, srcY, static_cast<int32_t>(cutW),
+                                      static_cast<int32_t>(cutH), k.w, k.h));
     }
+    if (!scaled) return;
+    k.src = {reinterpret_cast<const uint8_t*>(scaled.get()), 0, 0, k.w, k.w, k.h};
+    DrawRgbAtSize(fast, k, choice);
+}
+
+bool CanUseRasterPath(RasterPath path)
+{
+    return path != RasterPath::AVX2 || Paths().pAvx2 != nullptr;
+}
+
+bool SetRasterPath(RasterPath path)
+{
+    if (!CanUseRasterPath(path)) return false;
+    Paths().path.store(path, std::memory_order_relaxed);
+    return true;
+}
+
+RasterPath GetRasterPath()
+{
+    return Paths().path.load(std::memory_order_relaxed);
+}
+
+RasterPath FastestRasterPath()
+{
+    return Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
 }

@@ -67,6 +67,19 @@ uint32_t SampleRgbaEdge(const uint32_t* pixels, int32_t stride, int32_t width, i
 // The smooth rotation blend of one sample into one destination pixel; globalAlpha255 is 0..255.
 void BlendRgbaPixel(uint32_t* dest, uint32_t sample, uint32_t globalAlpha255);
 
+// The instruction sets the rasteriser's inner loops are built for. Every path draws the same pixels; the
+// scalar one is the per-pixel rule itself, kept as the reference the others are tested against.
+enum class RasterPath { SCALAR, SSE2, AVX2 };
+
+// AVX2 only where the processor runs it.
+bool CanUseRasterPath(RasterPath path);
+// For tests and benchmarks: every later draw in the process takes this path. False, and nothing changes,
+// when the machine cannot run it.
+bool SetRasterPath(RasterPath path);
+RasterPath GetRasterPath();
+// The path a process starts with: the widest the machine runs.
+RasterPath FastestRasterPath();
+
 // Draws. srcY already includes the frame's offset (height x frame). An alpha of 0 or less draws nothing,
 // 1 or more is opaque.
 void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRecord& record, int32_t srcX,

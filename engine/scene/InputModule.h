@@ -33,6 +33,8 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
+    // Its polling of the cursor and the hover time keeps its own 100 ms pace at rest.
+    BOOL IsIdle() override { return GetQueueSize() == 0 ? TRUE : FALSE; }
     uint32_t GetID() override { return LUMADEX_MODULE_INPUT; }
     const char* GetName() override { return "InputModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;

@@ -95,6 +95,16 @@ BOOL ObjectModule::Update()
     return TRUE;
 }
 
+BOOL ObjectModule::IsIdle()
+{
+    return GetQueueSize() == 0 && m_dirty.IsEmpty() && !m_pFirstTimed ? TRUE : FALSE;
+}
+
+void ObjectModule::WakeCore()
+{
+    if (GameCore* core = GetCore()) core->Wake();
+}
+
 int32_t ObjectModule::HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2)
 {
     switch (cmd) {
@@ -202,8 +212,11 @@ void ObjectModule::RemoveDrawOrder(ObjectRecord* record)
 
 void ObjectModule::AddDirtyRectangle(const RECT& rect)
 {
-    platform::CriticalSectionLock lock(m_csObjects);
-    m_dirty.Add(rect, m_rcView);
+    {
+        platform::CriticalSectionLock lock(m_csObjects);
+        m_dirty.Add(rect, m_rcView);
+    }
+    WakeCore();
 }
 
 void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
@@ -235,6 +248,7 @@ void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
         }
     }
     if (creator && creator->GetOwner()) object->SetOwner(creator->GetOwner());
+    WakeCore();
     object->OnCreate();
 }
 
@@ -258,6 +272,7 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
     record->filed = now;
     RemoveDrawOrder(record);
     if (IsShown(object) && RectsMeet(screen, m_rcView)) InsertDrawOrder(record);
+    WakeCore();
 }
 
 void ObjectModule::DestroyObject(uint32_t id)
@@ -278,6 +293,7 @@ void ObjectModule::DestroyObject(uint32_t id)
         }
         RemoveDrawOrder(record);
     }
+    WakeCore();
     ForgetOwner(object);
     record->doomed = true;
     // Destroyed from inside its own handler or step: deleted when that returns.
@@ -379,6 +395,7 @@ void ObjectModule::RefreshView()
         InsertDrawOrder(record);
         m_dirty.Add(inView, m_rcView);
     }
+    WakeCore();
 }
 
 void ObjectModule::RedrawAll()
@@ -591,6 +608,7 @@ void ObjectModule::AddTimedEvent(TimedEvent* event)
     else
         m_pFirstTimed = event;
     m_pLastTimed = event;
+    WakeCore();
 }
 
 void ObjectModule::BeginGroup(EventGroup* group)

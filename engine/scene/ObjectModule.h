@@ -37,6 +37,8 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
+    // No command waiting, no dirty rectangle and no timed event.
+    BOOL IsIdle() override;
     uint32_t GetID() override { return LUMADEX_MODULE_OBJECT; }
     const char* GetName() override { return "ObjectModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;
@@ -97,6 +99,9 @@ public:
     TextRenderer* GetTextRenderer() { return &m_textRenderer; }
 
 private:
+    // Work added outside a tick (objects, dirty rectangles) wakes a resting engine.
+    void WakeCore();
+
     struct ObjectRecord;
     struct DrawKey {
         uint32_t layer;

@@ -17,8 +17,11 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
 
-    // False when there is no output to play on; nothing else works then.
+    // False when there is no output to play on; nothing else works then. May run on a thread of its own,
+    // which then calls EndOpeningThread before it ends.
     virtual bool Open() = 0;
+    // Frees what the library keeps for the calling thread.
+    virtual void EndOpeningThread() {}
     // Stops all output and frees every stream.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

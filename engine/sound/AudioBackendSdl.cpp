@@ -39,6 +39,11 @@ bool AudioBackendSdl::Open()
     return true;
 }
 
+void AudioBackendSdl::EndOpeningThread()
+{
+    SDL_TLSCleanup();
+}
+
 void AudioBackendSdl::Close()
 {
     if (!m_bOpen) return;

@@ -12,6 +12,8 @@ public:
     ~AudioBackendSdl() override;
 
     bool Open() override;
+    // SDL keeps error texts per thread and frees them only for threads of its own.
+    void EndOpeningThread() override;
     void Close() override;
     bool IsOpen() const override { return m_bOpen; }
     void GetOutputFormat(int* sampleRate, int* channels) const override;

@@ -39,6 +39,7 @@ MusicModule::MusicModule(std::unique_ptr<AudioBackend> backend)
 
 MusicModule::~MusicModule()
 {
+    WaitForOpening();
     m_midiPlayer.reset();
     m_playing = nullptr;
     m_recordPool.Reset();
@@ -52,18 +53,55 @@ BOOL MusicModule::Init()
 {
     m_resources = FindModule(LUMADEX_MODULE_RESOURCE);
     if (!m_resources) return FALSE;
+    SetInterval(MUSIC_MODULE_INTERVAL);
+    try {
+        // Runs on a thread of its own; the module touches the backend again only after it is done.
+        AudioBackend* backend = m_pBackend.get();
+        m_opening = std::async(std::launch::async, [backend] {
+            bool opened = false;
+            try {
+                opened = backend->Open();
+            } catch (...) {
+            }
+            backend->EndOpeningThread();
+            return opened;
+        });
+        return TRUE;
+    } catch (...) {
+        // No thread to be had: opened here, as the game would wait for it anyway.
+    }
     if (!m_pBackend->Open()) {
         RunLog("MusicModule: no audio output, the game runs without sound");
         return FALSE;
     }
     m_bLibrary = true;
     m_volume = m_pBackend->GetVolume();
-    SetInterval(MUSIC_MODULE_INTERVAL);
     return TRUE;
+}
+
+bool MusicModule::Ready()
+{
+    if (!m_opening.valid()) return m_bLibrary;
+    if (m_opening.get()) {
+        m_bLibrary = true;
+        m_volume = m_pBackend->GetVolume();
+        return true;
+    }
+    RunLog("MusicModule: no audio output, the game runs without sound");
+    // As when the output fails at load: the engine goes on without the module.
+    static const uint32_t s_nId = LUMADEX_MODULE_MUSIC;
+    PostCommand(LUMADEX_MODULE_CORE, LUMADEX_CMD_UNLOAD_MODULE, ToModuleParam(&s_nId), 0);
+    return false;
+}
+
+void MusicModule::WaitForOpening()
+{
+    if (m_opening.valid()) m_bLibrary = m_opening.get();
 }
 
 BOOL MusicModule::Release()
 {
+    WaitForOpening();
     m_pBackend->Close();
     m_sounds.clear();
     m_bLibrary = false;
@@ -95,6 +133,7 @@ MidiOutDevice* MusicModule::MidiDevice()
         // Made on the first MIDI song, so that a game without music never reads the soundfont.
         m_bSynthTried = true;
         std::string path = m_strSoundFont.empty() ? MidiOutFluidSynth::FindSoundFont() : m_strSoundFont;
+        if (!Ready()) return nullptr;
         int rate = 0;
         m_pBackend->GetOutputFormat(&rate, nullptr);
         m_pSynth = MidiOutFluidSynth::Create(path.c_str(), rate, m_pBackend.get());
@@ -112,6 +151,7 @@ void MusicModule::SetMute(uint32_t flag)
 
 uint32_t MusicModule::PlaySoundByKey(NameKey key, uint32_t loops, const EventRecord* onEnd)
 {
+    if (!Ready()) return 0;
     auto it = m_sounds.find(key);
     if (it != m_sounds.end()) return PlayChannel(it->second.nHandle, loops, onEnd);
     uint32_t handle = 0;
@@ -123,7 +163,7 @@ uint32_t MusicModule::PlaySoundByKey(NameKey key, uint32_t loops, const EventRec
 
 uint32_t MusicModule::PlaySound(const char* name, uint32_t loops, const EventRecord* onEnd)
 {
-    if (!m_bLibrary || m_muted) return 0;
+    if (m_muted || !Ready()) return 0;
     const NameKey key = SoundKey(name);
     auto* resources = dynamic_cast<ResourceModule*>(m_resources);
     if (resources && m_sounds.find(key) == m_sounds.end() && !resources->HasEntry(key))
@@ -134,17 +174,17 @@ uint32_t MusicModule::PlaySound(const char* name, uint32_t loops, const EventRec
 void MusicModule::SetVolume(float volume)
 {
     m_volume = volume;
-    m_pBackend->SetVolume(volume);
+    if (Ready()) m_pBackend->SetVolume(volume);
 }
 
 float MusicModule::GetVolume()
 {
-    return m_pBackend->GetVolume();
+    return Ready() ? m_pBackend->GetVolume() : m_volume;
 }
 
 void MusicModule::UnloadSound(const char* name)
 {
-    if (!m_bLibrary || m_muted) return;
+    if (m_muted || !Ready()) return;
     auto it = m_sounds.find(SoundKey(name));
     if (it == m_sounds.end()) {
         m_midiPlayer.reset();
@@ -160,7 +200,7 @@ void MusicModule::PauseChannel(uint32_t handle)
         if (m_midiPlayer) m_midiPlayer->Pause();
         return;
     }
-    m_pBackend->Pause(handle);
+    if (Ready()) m_pBackend->Pause(handle);
 }
 
 void MusicModule::StopChannel(uint32_t handle)
@@ -175,7 +215,7 @@ void MusicModule::StopChannel(uint32_t handle)
         if (m_midiPlayer) m_midiPlayer->Stop(0);
         return;
     }
-    m_pBackend->Stop(handle);
+    if (Ready()) m_pBackend->Stop(handle);
 }
 
 void MusicModule::ResumeChannel(uint32_t handle, uint32_t restart)
@@ -184,7 +224,7 @@ void MusicModule::ResumeChannel(uint32_t handle, uint32_t restart)
         if (m_midiPlayer) m_midiPlayer->Play(0);
         return;
     }
-    m_pBackend->Play(handle, restart != 0);
+    if (Ready()) m_pBackend->Play(handle, restart != 0);
 }
 
 void MusicModule::StopAll()
@@ -205,12 +245,12 @@ void MusicModule::StopAll()
 uint32_t MusicModule::IsChannelActive(uint32_t handle)
 {
     if (handle == 0) return m_midiPlayer ? m_midiPlayer->IsPlaying() : 0;
-    return m_pBackend->IsActive(handle);
+    return Ready() ? m_pBackend->IsActive(handle) : AUDIO_STOPPED;
 }
 
 int MusicModule::LoadSound(NameKey key, uint32_t* handleOut)
 {
-    if (!m_resources || !m_fnReadResource) return 0;
+    if (!m_resources || !m_fnReadResource || !Ready()) return 0;
     SoundResource resource{{}, 0};
     if (!m_fnReadResource(m_resources, key, &resource)) return 0;
 
@@ -240,6 +280,7 @@ int MusicModule::LoadSound(NameKey key, uint32_t* handleOut)
 
 uint32_t MusicModule::PlayChannel(uint32_t handle, uint32_t loops, const EventRecord* onEnd)
 {
+    if (!Ready()) return 0;
     m_pBackend->Play(handle, false);
     AppendPlaying(handle, loops, onEnd);
     return handle;
@@ -262,6 +303,8 @@ void MusicModule::NotifySoundEnd(const EventRecord* onEnd)
 
 BOOL MusicModule::Update()
 {
+    // The output's outcome, once its opening is done.
+    if (m_opening.valid() && m_opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Ready();
     PlayingSound* previous = nullptr;
     PlayingSound* record = m_playing;
     while (record) {

@@ -2,10 +2,13 @@
 // The engine module that plays the program's sounds: effects and music are resources played by name, each
 // with a loop count and an event record sent when it has finished. Wave, MP3 and Ogg data play through the
 // audio backend, MIDI files through the one MIDI stream player. Channel handle 0 always means the MIDI
-// player. Without an audio output the module does not load and the engine runs silent.
+// player. The output opens on a thread of its own, so that a machine whose audio is slow to answer (or has
+// none) starts as fast as any; the first call that needs it waits for it. Without an audio output the module
+// unloads itself and the engine runs silent.
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +59,8 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
+    // Its one task, watching for the end of sounds, keeps its 100 ms pace at rest; its ring is never read.
+    BOOL IsIdle() override { return TRUE; }
     uint32_t GetID() override { return LUMADEX_MODULE_MUSIC; }
     const char* GetName() override { return "MusicModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;
@@ -91,12 +96,17 @@ public:
     // The key of a sound name: its file name without folder and extension, followed by ".sound".
     static NameKey SoundKey(const char* name);
 
-    bool IsLibraryLoaded() const { return m_bLibrary; }
+    // Waits for the output to open; false when there is none.
+    bool IsLibraryLoaded() { return Ready(); }
     size_t GetPlayingCount() const;
     size_t GetLoadedCount() const { return m_sounds.size(); }
     MidiStreamPlayer* GetMidiPlayer() const { return m_midiPlayer.get(); }
 
 private:
+    // The output's opening, settled the first time something needs the output; false when there is none.
+    bool Ready();
+    // The opening done, without settling it (the module is going).
+    void WaitForOpening();
     void AppendPlaying(uint32_t handle, uint32_t loops, const EventRecord* onEnd);
     void FreePlaying(PlayingSound* record);
     // The first record with this handle, unlinked; null when none.
@@ -109,6 +119,7 @@ private:
     uint32_t m_muted = 0;
     float m_volume = 1.0f;
     bool m_bLibrary = false;
+    std::future<bool> m_opening; // valid while the output's opening is not settled
     PlayingSound* m_playing = nullptr;
     BlockPool m_recordPool;
     EngineModule* m_resources = nullptr;

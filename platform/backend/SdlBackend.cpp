@@ -495,7 +495,9 @@ private:
         ready.set_value(true);
         for (;;) {
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 20)) {
+            // Every request from another thread pushes the wake event: the time-out is only a safety net, long
+            // enough that an idle game does not wake this thread 50 times a second.
+            if (SDL_WaitEventTimeout(&e, 250)) {
                 Handle(e);
                 while (SDL_PollEvent(&e)) Handle(e);
             }

@@ -1,5 +1,6 @@
 #include "platform/base/Time.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
@@ -9,7 +10,8 @@ namespace {
 
 struct TestClock {
     std::mutex lock;
-    bool bSet = false;
+    // Written under the lock, read without it first: the real clock takes no lock.
+    std::atomic<bool> bSet{false};
     bool bSleepAdvances = false;
     ULONGLONG ullTickMs = 0;
     LONGLONG llEpochMs = 0; // the calendar moment, read as both local time and UTC
@@ -40,6 +42,7 @@ LONGLONG RealEpochMs()
 bool TestTick(ULONGLONG* pTickMs)
 {
     TestClock& clock = Clock();
+    if (!clock.bSet.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> guard(clock.lock);
     if (clock.bSet) *pTickMs = clock.ullTickMs;
     return clock.bSet;
@@ -48,6 +51,7 @@ bool TestTick(ULONGLONG* pTickMs)
 bool TestEpochMs(LONGLONG* pEpochMs)
 {
     TestClock& clock = Clock();
+    if (!clock.bSet.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> guard(clock.lock);
     if (clock.bSet) *pEpochMs = clock.llEpochMs;
     return clock.bSet;
@@ -73,7 +77,7 @@ LONGLONG FloorDiv(LONGLONG a, LONGLONG b)
 void ReadCalendar(LPSYSTEMTIME pst, bool bLocal)
 {
     if (!pst) return;
-    LONGLONG llEpochMs;
+    LONGLONG llEpochMs = 0;
     const bool bTest = TestEpochMs(&llEpochMs);
     if (!bTest) llEpochMs = RealEpochMs();
     const LONGLONG llSeconds = FloorDiv(llEpochMs, 1000);
@@ -96,7 +100,7 @@ DWORD GetTickCount()
 
 ULONGLONG GetTickCount64()
 {
-    ULONGLONG ullTick;
+    ULONGLONG ullTick = 0;
     return TestTick(&ullTick) ? ullTick : MonotonicMs();
 }
 
@@ -144,7 +148,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency)
 BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount)
 {
     if (!lpPerformanceCount) return FALSE;
-    ULONGLONG ullTick;
+    ULONGLONG ullTick = 0;
     if (TestTick(&ullTick)) {
         lpPerformanceCount->QuadPart = static_cast<LONGLONG>(ullTick * 1000u);
     } else {
@@ -159,7 +163,7 @@ namespace platform {
 
 LONGLONG GetWallSeconds()
 {
-    LONGLONG llEpochMs;
+    LONGLONG llEpochMs = 0;
     if (!TestEpochMs(&llEpochMs)) llEpochMs = RealEpochMs();
     return FloorDiv(llEpochMs, 1000);
 }
@@ -210,9 +214,7 @@ void ClearTestClock()
 
 bool IsTestClockSet()
 {
-    TestClock& clock = Clock();
-    std::lock_guard<std::mutex> guard(clock.lock);
-    return clock.bSet;
+    return Clock().bSet.load(std::memory_order_acquire);
 }
 
 } // namespace platform

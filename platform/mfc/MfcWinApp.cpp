@@ -1,5 +1,6 @@
 #include "platform/mfc/MfcWinApp.h"
 
+#include "platform/base/Process.h"
 #include "platform/mfc/Afx.h"
 #include "platform/window/Cursor.h"
 
@@ -63,12 +64,9 @@ int AfxWinMain(int argc, char** argv)
     CWinApp* pApp = AfxGetApp();
     if (!pApp) return -1;
     pApp->m_nThreadID = GetCurrentThreadId();
-    std::string strLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) strLine += ' ';
-        strLine += argv[i];
-    }
-    pApp->m_strCmdLine = strLine;
+    // The arguments arrive in the locale's encoding (UTF-8) and become GBK here, once.
+    platform::SetProcessCommandLine(argc, argv);
+    pApp->m_strCmdLine = platform::GetCommandLineArguments();
     pApp->m_lpCmdLine = pApp->m_strCmdLine.c_str();
     if (!pApp->m_pszAppName && argc > 0 && argv[0]) {
         std::string strName = argv[0];

@@ -37,6 +37,7 @@ std::string& g_strFolder = *new std::string;
 struct Connection {
     int fd = -1;
     HWND hTarget = nullptr;
+    DWORD dwPeerPid = 0;
     ~Connection()
     {
         if (fd >= 0) close(fd);
@@ -95,11 +96,13 @@ bool MakeAddress(const std::string& strFolder, HWND hWnd, sockaddr_un* pAddr)
     return true;
 }
 
-bool PeerIsUs(int fd)
+bool PeerIsUs(int fd, DWORD* pdwPid = nullptr)
 {
     ucred cred{};
     socklen_t n = sizeof(cred);
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == getuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) != 0 || cred.uid != getuid()) return false;
+    if (pdwPid) *pdwPid = static_cast<DWORD>(cred.pid);
+    return true;
 }
 
 void Wake()
@@ -145,7 +148,8 @@ bool RemoteMessageAllowed(DWORD dwType, DWORD dwMessage)
 void Deliver(const std::shared_ptr<Connection>& pConn, const IpcFrameHeader& hdr, const uint8_t* pPayload)
 {
     HWND hTarget = pConn->hTarget;
-    if (hdr.dwTarget != HwndToId(hTarget) || !RemoteMessageAllowed(hdr.dwType, hdr.dwMessage)) {
+    if (hdr.dwTarget != HwndToId(hTarget) || !RemoteMessageAllowed(hdr.dwType, hdr.dwMessage) ||
+        IsLocalMessage(hdr.dwMessage)) {
         if (hdr.dwType == IPC_FRAME_SEND) Reply(pConn->fd, hdr, IPC_STATUS_FAILED, 0);
         return;
     }
@@ -167,6 +171,7 @@ void Deliver(const std::shared_ptr<Connection>& pConn, const IpcFrameHeader& hdr
     auto pSent = std::make_shared<SentMessage>();
     pSent->hWnd = hTarget;
     pSent->uMsg = hdr.dwMessage;
+    pSent->dwSenderProcessId = pConn->dwPeerPid;
     pSent->wParam = hdr.dwWParam;
     pSent->lParam = static_cast<LPARAM>(static_cast<LONG>(hdr.dwLParam));
     if (hdr.dwMessage == WM_COPYDATA) {
@@ -235,12 +240,14 @@ void EndpointThread()
             if (!(fds[1 + i].revents & POLLIN)) continue;
             const int fd = accept4(fds[1 + i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) continue;
-            if (!PeerIsUs(fd)) {
+            DWORD dwPid = 0;
+            if (!PeerIsUs(fd, &dwPid)) {
                 close(fd);
                 continue;
             }
             auto pConn = std::make_shared<Connection>();
             pConn->fd = fd;
+            pConn->dwPeerPid = dwPid;
             pConn->hTarget = listeners[i]->hWnd;
             std::lock_guard<std::mutex> lock(g_mutex);
             // A window forgotten while its connection was accepted takes no frames.
@@ -391,6 +398,18 @@ bool IpcIsRemoteWindow(HWND hWnd)
     if (fd < 0) return bBusy;
     close(fd);
     return true;
+}
+
+bool IpcGetRemoteProcessId(HWND hWnd, DWORD* pdwPid)
+{
+    bool bBusy = false;
+    const int fd = ConnectTo(hWnd, &bBusy);
+    if (fd < 0) return false;
+    DWORD dwPid = 0;
+    const bool bOk = PeerIsUs(fd, &dwPid);
+    close(fd);
+    if (bOk && pdwPid) *pdwPid = dwPid;
+    return bOk;
 }
 
 bool IpcPostRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)

@@ -20,6 +20,8 @@ void IpcSetRuntimeFolder(const std::string& strFolder);
 std::string IpcGetRuntimeFolder();
 
 bool IpcIsRemoteWindow(HWND hWnd);
+// The process that exported another process's window.
+bool IpcGetRemoteProcessId(HWND hWnd, DWORD* pdwPid);
 bool IpcPostRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 bool IpcSendRemote(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTimeoutMs, LRESULT* pResult);
 

@@ -9,6 +9,7 @@
 #include "platform/window/WindowSystem.h"
 
 #include <condition_variable>
+#include <unistd.h>
 
 namespace platform {
 
@@ -108,7 +109,6 @@ Retrieved Retrieve(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue, MSG
     for (;;) {
         while (ProcessIncoming(lock, pQueue)) {
         }
-        const uint64_t now = ws.NowMs();
         for (auto it = pQueue->m_posted.begin(); it != pQueue->m_posted.end(); ++it) {
             if (!InRange(it->msg.message, nMin, nMax) || !WindowMatches(ws, it->msg.hwnd, hFilter)) continue;
             *pMsg = it->msg;
@@ -119,6 +119,9 @@ Retrieved Retrieve(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue, MSG
             }
             return bInput ? Retrieved::Input : Retrieved::Message;
         }
+        // The clock only for what is made on the spot (quit, paint, timers): once a call, none for a posted
+        // message.
+        const uint64_t now = ws.NowMs();
         if (pQueue->m_bQuit) {
             *pMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(pQueue->m_nQuitCode), 0, static_cast<DWORD>(now), {}};
             if (bRemove) pQueue->m_bQuit = false;
@@ -248,6 +251,30 @@ MessageQueue* CurrentQueue(bool bCreate)
     return t_holder.pQueue;
 }
 
+namespace {
+
+// The process whose sent message this thread is handling; 0 for this process.
+thread_local DWORD t_dwSenderProcessId = 0;
+
+// Keeps the sender known while a sent message's window procedure runs.
+class SenderScope {
+public:
+    explicit SenderScope(DWORD dwPid) : m_dwSaved(t_dwSenderProcessId) { t_dwSenderProcessId = dwPid; }
+    ~SenderScope() { t_dwSenderProcessId = m_dwSaved; }
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+
+private:
+    DWORD m_dwSaved;
+};
+
+} // namespace
+
+DWORD GetSendingProcessId()
+{
+    return t_dwSenderProcessId ? t_dwSenderProcessId : static_cast<DWORD>(getpid());
+}
+
 bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
 {
     WindowSystem& ws = WindowSystem::Get();
@@ -268,7 +295,10 @@ bool ProcessIncoming(std::unique_lock<std::mutex>& lock, MessageQueue* pQueue)
     if (ws.Find(pSent->hWnd)) {
         LPARAM lParam = pSent->uMsg == WM_COPYDATA ? reinterpret_cast<LPARAM>(&pSent->cds) : pSent->lParam;
         lock.unlock();
-        lResult = InvokeWindowProc(pSent->hWnd, pSent->uMsg, pSent->wParam, lParam);
+        {
+            SenderScope sender(pSent->dwSenderProcessId);
+            lResult = InvokeWindowProc(pSent->hWnd, pSent->uMsg, pSent->wParam, lParam);
+        }
         lock.lock();
     } else {
         pSent->bAbandoned = true;
@@ -314,6 +344,7 @@ bool SendInternal(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTime
     MessageQueue* pSelf = CurrentQueue(true);
     if (pTarget->pQueue == pSelf) {
         lock.unlock();
+        SenderScope sender(0);
         LRESULT r = InvokeWindowProc(hWnd, uMsg, wParam, lParam);
         if (pResult) *pResult = r;
         return true;
@@ -644,3 +675,21 @@ void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter)
         ws.m_deleters.erase(uMsg);
     }
 }
+
+namespace platform {
+
+void RegisterLocalMessage(UINT uMsg)
+{
+    WindowSystem& ws = WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(ws.m_mutex);
+    ws.m_localMessages.insert(uMsg);
+}
+
+bool IsLocalMessage(UINT uMsg)
+{
+    WindowSystem& ws = WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(ws.m_mutex);
+    return ws.m_localMessages.count(uMsg) || ws.m_deleters.count(uMsg);
+}
+
+} // namespace platform

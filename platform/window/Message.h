@@ -145,3 +145,14 @@ DWORD GetQueueStatus(UINT flags);
 // destroyed, its thread ended). Registered per message id; the receiver's handler frees them otherwise.
 using PostedRecordDeleter = void (*)(UINT uMsg, WPARAM wParam, LPARAM lParam);
 void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter);
+
+namespace platform {
+// Messages whose parameters mean something only inside this process (pointers, heap records): a window takes them
+// from its own process alone, never from another one. Messages with a record deleter are such messages too.
+void RegisterLocalMessage(UINT uMsg);
+bool IsLocalMessage(UINT uMsg);
+// The process that sent the message being handled on this thread (as the system saw it connect); this process's
+// id for its own messages and outside any sent message. Lets a receiver accept a message only from the process of
+// the window it expects it from.
+DWORD GetSendingProcessId();
+} // namespace platform

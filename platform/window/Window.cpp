@@ -685,12 +685,19 @@ BOOL IsChild(HWND hWndParent, HWND hWnd)
 
 DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId)
 {
-    WindowSystem& ws = WindowSystem::Get();
-    std::lock_guard<std::mutex> lock(ws.m_mutex);
-    WindowRecord* p = ws.Find(hWnd);
-    if (!p) return 0;
-    if (lpdwProcessId) *lpdwProcessId = static_cast<DWORD>(getpid());
-    return p->dwThreadId;
+    {
+        WindowSystem& ws = WindowSystem::Get();
+        std::lock_guard<std::mutex> lock(ws.m_mutex);
+        if (WindowRecord* p = ws.Find(hWnd)) {
+            if (lpdwProcessId) *lpdwProcessId = static_cast<DWORD>(getpid());
+            return p->dwThreadId;
+        }
+    }
+    // Another process's window: its thread is not known here, so the process id stands for it too.
+    DWORD dwPid = 0;
+    if (!IpcGetRemoteProcessId(hWnd, &dwPid)) return 0;
+    if (lpdwProcessId) *lpdwProcessId = dwPid;
+    return dwPid;
 }
 
 HWND GetParent(HWND hWnd)

@@ -161,6 +161,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 BOOL IsIconic(HWND hWnd);
 BOOL IsZoomed(HWND hWnd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
+// For a window of another process the thread is not known: its process id is answered in the thread's place.
 DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 HWND GetParent(HWND hWnd);
 HWND GetWindow(HWND hWnd, UINT uCmd);

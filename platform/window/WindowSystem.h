@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -52,6 +53,7 @@ struct SentMessage {
     bool bDone = false;
     bool bAbandoned = false;
     MessageQueue* pSender = nullptr;
+    DWORD dwSenderProcessId = 0; // another process's id; 0 for this process
     // WM_COPYDATA travels as a copy, so a sender that gave up leaves nothing dangling.
     std::vector<uint8_t> payload;
     COPYDATASTRUCT cds{};
@@ -116,6 +118,7 @@ public:
     std::unordered_map<DWORD, MessageQueue*> m_queues;
     std::vector<HWND> m_zOrder; // top-level windows, front first
     std::unordered_map<UINT, PostedRecordDeleter> m_deleters;
+    std::unordered_set<UINT> m_localMessages;
 
     HWND m_hFocus = nullptr;
     HWND m_hCapture = nullptr;

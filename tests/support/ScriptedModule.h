@@ -49,10 +49,12 @@ public:
         return m_nHandleResult;
     }
     int32_t MaxQueue() override { return m_nMaxQueue >= 0 ? m_nMaxQueue : EngineModule::MaxQueue(); }
+    BOOL IsIdle() override { return m_bIdleWhenEmpty && GetQueueSize() == 0 ? TRUE : FALSE; }
 
     BOOL m_bInitResult = TRUE;
     bool m_bThrow = false;
     bool m_bDrain = true;
+    bool m_bIdleWhenEmpty = false; // else never idle, as modules that do not say
     int32_t m_nHandleResult = LUMADEX_RETURN_OK;
     int32_t m_nMaxQueue = -1;
     int m_nUpdates = 0;

@@ -1,15 +1,22 @@
-// CPU time of a host window running the engine's own modules on the headless display, over 10 s of 5 ms
-// ticks driven by the platform's test clock (no sleeping): a scene where nothing changes, and the same scene
-// with one sprite moving across it. Run with --benchmark_counters_tabular=true; "cpu_ms" is per 10 s run.
+// CPU time of a host window running the engine's own modules on the headless display, over 10 s of the real
+// clock in the window's own message loop (its 5 ms engine timer wakes it as it would in the game): a scene
+// where nothing changes, and the same scene with one sprite moving across it. The time counted is the whole
+// process's, every thread's, user and system. Run with --benchmark_counters_tabular=true; "cpu_ms" is per 10 s
+// run, "cpu_percent" of one core. And the time from starting the engine, with its music module on the system's
+// real audio output (or the lack of one), to the first frame presented.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/core/EngineMessageBox.h"
+#include "engine/sound/MusicModule.h"
 #include "platform/backend/HeadlessBackend.h"
-#include "platform/base/Time.h"
+#include "platform/window/Window.h"
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
@@ -23,6 +30,12 @@ constexpr int RUN_MS = 10000;
 
 using hostpump::NoBox;
 
+void StopLoop(HWND, UINT, UINT_PTR, DWORD)
+{
+    PostQuitMessage(0);
+}
+
+// Every thread of the process, user and system.
 double ProcessCpuMs()
 {
     timespec ts{};
@@ -66,7 +79,6 @@ public:
     HostRun()
     {
         if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
-        platform::SetTestClock(1000);
         SetEngineMessageBox(NoBox);
         SetLumadexModuleFactory(DemoModules);
         const RECT rc{0, 0, 640, 480};
@@ -81,10 +93,19 @@ public:
         Pump();
         SetLumadexModuleFactory(nullptr);
         SetEngineMessageBox(nullptr);
-        platform::ClearTestClock();
     }
     static void Pump() { hostpump::Pump(); }
-    void Run(int ms) { hostpump::RunTestClock(ms); }
+    // The window's message loop for ms of the real clock; a timer of the thread ends it.
+    void Run(int ms)
+    {
+        const UINT_PTR stop = SetTimer(nullptr, 0, static_cast<UINT>(ms), StopLoop);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        KillTimer(nullptr, stop);
+    }
     StillRoot* Root() { return m_pRoot; }
     uint64_t Ticks() const { return m_wnd.m_nTicks; }
 
@@ -115,7 +136,7 @@ void BM_HostIdle(benchmark::State& state)
     }
     Report(state, cpu, run.Ticks() - ticks);
 }
-BENCHMARK(BM_HostIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostIdle)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_HostOneSpriteMoving(benchmark::State& state)
 {
@@ -135,6 +156,47 @@ void BM_HostOneSpriteMoving(benchmark::State& state)
     }
     Report(state, cpu, run.Ticks() - ticks);
 }
-BENCHMARK(BM_HostOneSpriteMoving)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostOneSpriteMoving)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The demo modules with the music module of the game, on whatever audio output the system has.
+void ModulesWithRealAudio(LumadexModules* out, bool withResource)
+{
+    DemoModules(out, withResource);
+    delete out->music;
+    out->music = new MusicModule();
+}
+
+void BM_StartToFirstFrame(benchmark::State& state)
+{
+    if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+    SetEngineMessageBox(NoBox);
+    SetLumadexModuleFactory(ModulesWithRealAudio);
+    std::vector<double> starts;
+    for (auto _ : state) {
+        enginebench::TempProgramFolder folder;
+        CountingWnd wnd;
+        const RECT rc{0, 0, 640, 480};
+        wnd.Create("bench", WS_POPUP | WS_VISIBLE, 0, rc, nullptr);
+        const auto t0 = std::chrono::steady_clock::now();
+        wnd.Start(new StillRoot(), nullptr);
+        GdiSurface screen;
+        MSG msg;
+        while (!platform::GetHeadlessBackend()->GetPresented(wnd.m_hWnd, &screen) && GetMessage(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(ms / 1000);
+        starts.push_back(ms);
+        wnd.DestroyWindow();
+        HostRun::Pump();
+    }
+    std::sort(starts.begin(), starts.end());
+    state.counters["median_ms"] = starts[starts.size() / 2];
+    state.counters["max_ms"] = starts.back();
+    SetLumadexModuleFactory(nullptr);
+    SetEngineMessageBox(nullptr);
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace

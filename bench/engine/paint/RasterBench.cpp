@@ -1,12 +1,23 @@
-// The rasteriser's main routines on a 71 x 96 card and a 1024 x 768 background, each beside pixman doing the
-// same operation in the same run and beside a memcpy of the same bytes; and a whole 1024 x 768 frame of 60
-// sprites.
+// The rasteriser's main routines on a 71 x 96 card and a 1024 x 768 background, and a whole 1024 x 768 frame
+// of a background and 60 cards, each beside pixman doing the same operation in the same run and beside a
+// memcpy of the same bytes with the same strides and alignment. Before timing, every case is drawn once by
+// both and the pixels compared: the run stops when they differ by more than the rounding of the two rules
+// (and, where the picture is scaled or turned, more than where the two place a sample differently).
+//
+// By default each benchmark runs 7 times, the repetitions of all of them interleaved in random order, and
+// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2 forces a path.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/image/ImageRecord.h"
@@ -19,65 +30,93 @@ constexpr int VIEW_W = 1024;
 constexpr int VIEW_H = 768;
 constexpr int CARD_W = 71;
 constexpr int CARD_H = 96;
+constexpr uint32_t VIEW_FILL = 0xFF202020u;
 
-enum class Kind { Opaque, Keyed, Alpha };
+enum class Kind { OPAQUE, KEYED, ALPHA };
 
-// Pixels of a test picture: a card with round transparent corners and a soft edge, or an opaque background.
+// Pixels of a test picture: a card with cut transparent corners and a soft edge, or an opaque background.
 std::vector<uint32_t> MakePixels(int w, int h, Kind kind)
 {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint32_t c = (static_cast<uint32_t>(x * 255 / w) << 16) | (static_cast<uint32_t>(y * 255 / h) << 8) | 0x40;
+            // Blue in a triangle wave, steep enough that a sample one pixel off shows.
+            int t = (x * 12 + y * 7) % 510;
+            uint32_t c = (static_cast<uint32_t>(x * 255 / w) << 16) | (static_cast<uint32_t>(y * 255 / h) << 8) |
+                         static_cast<uint32_t>(t < 255 ? t : 510 - t);
             uint32_t a = 255;
             int dx = std::min(x, w - 1 - x), dy = std::min(y, h - 1 - y);
-            if (kind != Kind::Opaque && dx + dy < 6) a = 0;
-            if (kind == Kind::Alpha && a && (dx < 2 || dy < 2)) a = 128;
+            if (kind != Kind::OPAQUE && dx + dy < 6) a = 0;
+            if (kind == Kind::ALPHA && a && (dx < 2 || dy < 2)) a = 128;
             px[static_cast<size_t>(y) * w + x] = (a << 24) | c;
         }
     return px;
 }
 
+// The picture as the rasteriser reads it and, premultiplied, as pixman does. Both copies start at the same
+// place in a 4 KiB page, so that neither meets the destination's rows at a friendlier address than the other.
 struct Picture {
-    Picture(int w, int h, Kind kind) : pixels(MakePixels(w, h, kind))
+    Picture(int w, int h, Kind kind) : width(w), height(h)
     {
+        const std::vector<uint32_t> source = MakePixels(w, h, kind);
+        const size_t words = source.size(), page = 1024, span = (words + page - 1) / page * page;
+        m_storage.reset(new uint32_t[2 * span + 2 * page]);
+        uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.get());
+        base = (base + 4095) / 4096 * 4096 + 64;
+        pixels = reinterpret_cast<uint32_t*>(base);
+        // Opaque colour is its own premultiplied form: then both read the very same memory, whose physical
+        // pages decide how the rows of a copy meet in the caches.
+        premultiplied = kind == Kind::OPAQUE ? pixels : pixels + span;
+        std::copy(source.begin(), source.end(), pixels);
+        for (size_t i = 0; i < words; ++i) {
+            uint32_t p = source[i], a = p >> 24;
+            uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+            premultiplied[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
         record.width = static_cast<uint16_t>(w);
         record.height = static_cast<uint16_t>(h);
-        record.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-        record.pixelBytes = static_cast<uint32_t>(pixels.size() * 4);
+        record.pixels = reinterpret_cast<uint8_t*>(pixels);
+        record.pixelBytes = static_cast<uint32_t>(words * 4);
         record.frameCount = 1;
         record.framesPerRow = 1;
-        record.flags = kind == Kind::Alpha ? IMAGE_FLAG_ALPHA : kind == Kind::Keyed ? IMAGE_FLAG_COLOR_KEY : 0;
+        record.flags = kind == Kind::ALPHA ? IMAGE_FLAG_ALPHA : kind == Kind::KEYED ? IMAGE_FLAG_COLOR_KEY : 0;
         record.colorKey = 0xff00ff;
-        // pixman blends premultiplied colour.
-        premultiplied = pixels;
-        for (uint32_t& p : premultiplied) {
-            uint32_t a = p >> 24;
-            uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
-            p = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, premultiplied.data(), w * 4);
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, premultiplied, w * 4);
     }
     ~Picture() { pixman_image_unref(image); }
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    std::vector<uint32_t> pixels;
-    std::vector<uint32_t> premultiplied;
+    int width;
+    int height;
+    uint32_t* pixels;
+    uint32_t* premultiplied;
     ImageRecord record{};
     pixman_image_t* image;
+
+private:
+    std::unique_ptr<uint32_t[]> m_storage;
 };
 
+// The destination, at 16 bytes past a page as the allocator hands out large blocks: the same for all three.
 struct View {
-    View() : pixels(static_cast<size_t>(VIEW_W) * VIEW_H, 0xFF202020u)
+    View() : m_storage(new uint32_t[WORDS + 2048])
     {
-        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, VIEW_W, VIEW_H, pixels.data(), VIEW_W * 4);
+        uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.get());
+        pixels = reinterpret_cast<uint32_t*>((base + 4095) / 4096 * 4096 + 16);
+        Clear();
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, VIEW_W, VIEW_H, pixels, VIEW_W * 4);
     }
     ~View() { pixman_image_unref(image); }
     View(const View&) = delete;
     View& operator=(const View&) = delete;
-    RasterTarget Target() { return {pixels.data(), VIEW_W, VIEW_H}; }
-    std::vector<uint32_t> pixels;
+    RasterTarget Target() { return {pixels, VIEW_W, VIEW_H}; }
+    void Clear() { std::fill(pixels, pixels + WORDS, VIEW_FILL); }
+    std::vector<uint32_t> Copy() const { return std::vector<uint32_t>(pixels, pixels + WORDS); }
+
+    static constexpr size_t WORDS = static_cast<size_t>(VIEW_W) * VIEW_H;
+    std::unique_ptr<uint32_t[]> m_storage;
+    uint32_t* pixels;
     pixman_image_t* image;
 };
 
@@ -94,8 +133,51 @@ DrawParams Params(int cx, int cy, int w, int h, double angle, uint32_t flags)
     return p;
 }
 
-// One case: what is drawn and how.
+// The transform that makes pixman sample where the rasteriser does, with the rasteriser's own fixed-point
+// steps and turn. pixman maps the centre of each destination pixel to a source point and takes the pixel
+// under it less 1/65536 (nearest) or interpolates at it less half a pixel (bilinear); the rasteriser maps whole
+// pixel positions in fixed point.
+pixman_transform_t TransformFor(int cx, int cy, int w, int h, int dw, int dh, double angle, bool smooth)
+{
+    const double e = 1.0 / 65536;
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    if (angle == 0) {
+        // Scaling: positions start at half a pixel (nearest) or 0 (bilinear) and step as the rasteriser's do.
+        auto step = [smooth](int from, int to) {
+            if (from < 2 || to < 2) return 0.0;
+            return smooth ? static_cast<double>(((int64_t{from} << 16) - 0x10000) / (to - 1)) / 65536
+                          : static_cast<double>(((int64_t{from} << 10) - 1024) / (to - 1)) / 1024;
+        };
+        double sx = step(w, dw), sy = step(h, dh), start = smooth ? 0.5 : 0.5 + e;
+        int x0 = cx - (dw + 1) / 2, y0 = cy - (dh + 1) / 2;
+        f.m[0][0] = sx;
+        f.m[0][2] = start - (x0 + 0.5) * sx;
+        f.m[1][1] = sy;
+        f.m[1][2] = start - (y0 + 0.5) * sy;
+    } else {
+        double scale = smooth ? 65536 : 1024, r = angle * DEGREES_TO_RADIANS;
+        double c = std::trunc(std::cos(r) * scale) / scale, s = std::trunc(std::sin(r) * scale) / scale;
+        // u, v: the destination pixel less the centre. Nearest: x = floor(u c - v s) + (w + 1) / 2 and
+        // y = (h + 1) / 2 - floor(-u s - v c); bilinear at (u c - v s + (w + 1) / 2, u s + v c + (h + 1) / 2).
+        double ox = smooth ? (w + 1) / 2.0 + 0.5 : (w + 1) / 2 + e;
+        double oy = smooth ? (h + 1) / 2.0 + 0.5 : (h + 1) / 2 + 1;
+        double u0 = -(cx + 0.5), v0 = -(cy + 0.5);
+        f.m[0][0] = c;
+        f.m[0][1] = -s;
+        f.m[0][2] = u0 * c - v0 * s + ox;
+        f.m[1][0] = s;
+        f.m[1][1] = c;
+        f.m[1][2] = u0 * s + v0 * c + oy;
+    }
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    return t;
+}
+
+// One sprite: the rasteriser's draw, pixman's and a copy of as many bytes in the same layout.
 struct Case {
+    const char* name;
     bool background;
     Kind kind;
     double scale;
@@ -103,185 +185,415 @@ struct Case {
     uint32_t flags;
 };
 
-void Ours(benchmark::State& state, Case c)
-{
-    int w = c.background ? VIEW_W : CARD_W, h = c.background ? VIEW_H : CARD_H;
-    Picture pic(w, h, c.kind);
-    View view;
-    int dw = static_cast<int>(w * c.scale), dh = static_cast<int>(h * c.scale);
-    for (auto _ : state) {
-        DrawParams p = Params(c.background ? VIEW_W / 2 : 300, c.background ? VIEW_H / 2 : 300, dw, dh, c.angle,
-                              c.flags);
-        RasterizeSprite(view.Target(), &p, pic.record, 0, 0, w, h, 1.0, RASTER_NO_MATTE);
-        benchmark::DoNotOptimize(view.pixels.data());
+class SpriteScene {
+public:
+    explicit SpriteScene(const Case& c)
+        : m_case(c), m_w(c.background ? VIEW_W : CARD_W), m_h(c.background ? VIEW_H : CARD_H), m_pic(m_w, m_h, c.kind)
+    {
+        m_dw = static_cast<int>(m_w * c.scale);
+        m_dh = static_cast<int>(m_h * c.scale);
+        m_cx = c.background ? VIEW_W / 2 : 300;
+        m_cy = c.background ? VIEW_H / 2 : 300;
+        bool smooth = (c.flags & (OBJECT_FLAG_SMOOTH_ROTATE | OBJECT_FLAG_SMOOTH_SCALE)) != 0;
+        m_transformed = c.scale != 1.0 || c.angle != 0;
+        if (m_transformed) {
+            pixman_transform_t t = TransformFor(m_cx, m_cy, m_w, m_h, m_dw, m_dh, c.angle, smooth);
+            pixman_image_set_transform(m_pic.image, &t);
+        }
+        pixman_image_set_filter(m_pic.image, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+        // The box both draw: the scaled box, or the square of the turned one.
+        int side = 2 * SpriteRadius(m_dw, m_dh);
+        m_bw = c.angle != 0 ? side : m_dw;
+        m_bh = c.angle != 0 ? side : m_dh;
+        m_x0 = c.angle != 0 ? m_cx - side / 2 : m_cx - (m_dw + 1) / 2;
+        m_y0 = c.angle != 0 ? m_cy - side / 2 : m_cy - (m_dh + 1) / 2;
+        // The copy's source: the picture itself where the rasteriser reads it, else a buffer of the box.
+        m_copyStride = m_transformed ? m_bw : m_w;
+        if (m_transformed) m_copySource.assign(static_cast<size_t>(m_bw) * m_bh, 0xFF123456u);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::min(dw, VIEW_W)) * std::min(dh, VIEW_H) * 4);
-}
 
-void Pixman(benchmark::State& state, Case c)
-{
-    int w = c.background ? VIEW_W : CARD_W, h = c.background ? VIEW_H : CARD_H;
-    Picture pic(w, h, c.kind);
-    View view;
-    int dw = static_cast<int>(w * c.scale), dh = static_cast<int>(h * c.scale);
-    int cx = c.background ? VIEW_W / 2 : 300, cy = c.background ? VIEW_H / 2 : 300;
-    pixman_op_t op = c.kind == Kind::Opaque ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
-    bool smooth = (c.flags & (OBJECT_FLAG_SMOOTH_ROTATE | OBJECT_FLAG_SMOOTH_SCALE)) != 0;
-    // Destination pixels map back to the source: around the destination centre, unturned, unscaled.
-    pixman_f_transform ft;
-    pixman_f_transform_init_identity(&ft);
-    pixman_f_transform_translate(&ft, nullptr, -cx, -cy);
-    double r = c.angle * DEGREES_TO_RADIANS;
-    pixman_f_transform_rotate(&ft, nullptr, std::cos(r), std::sin(r));
-    pixman_f_transform_scale(&ft, nullptr, 1.0 / c.scale, 1.0 / c.scale);
-    pixman_f_transform_translate(&ft, nullptr, w / 2.0, h / 2.0);
-    pixman_transform t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    bool transformed = c.scale != 1.0 || c.angle != 0;
-    if (transformed) pixman_image_set_transform(pic.image, &t);
-    pixman_image_set_filter(pic.image, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
-    int side = c.angle != 0 ? 2 * SpriteRadius(dw, dh) : 0;
-    int bw = c.angle != 0 ? side : dw, bh = c.angle != 0 ? side : dh;
-    int x0 = cx - (c.angle != 0 ? side / 2 : (dw + 1) / 2), y0 = cy - (c.angle != 0 ? side / 2 : (dh + 1) / 2);
-    for (auto _ : state) {
-        if (transformed)
-            pixman_image_composite32(op, pic.image, nullptr, view.image, x0, y0, 0, 0, x0, y0, bw, bh);
+    void Ours()
+    {
+        DrawParams p = Params(m_cx, m_cy, m_dw, m_dh, m_case.angle, m_case.flags);
+        RasterizeSprite(m_view.Target(), &p, m_pic.record, 0, 0, m_w, m_h, 1.0, RASTER_NO_MATTE);
+    }
+
+    void Pixman()
+    {
+        pixman_op_t op = m_case.kind == Kind::OPAQUE ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+        if (m_transformed)
+            pixman_image_composite32(op, m_pic.image, nullptr, m_view.image, m_x0, m_y0, 0, 0, m_x0, m_y0, m_bw, m_bh);
         else
-            pixman_image_composite32(op, pic.image, nullptr, view.image, 0, 0, 0, 0, x0, y0, dw, dh);
-        benchmark::DoNotOptimize(view.pixels.data());
+            pixman_image_composite32(op, m_pic.image, nullptr, m_view.image, 0, 0, 0, 0, m_x0, m_y0, m_dw, m_dh);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::min(dw, VIEW_W)) * std::min(dh, VIEW_H) * 4);
-}
 
-// The same number of destination bytes: one copy when the rows are whole view rows, else row by row.
-void Memcpy(benchmark::State& state, Case c)
-{
-    int w = c.background ? VIEW_W : CARD_W, h = c.background ? VIEW_H : CARD_H;
-    int dw = std::min(static_cast<int>(w * c.scale), VIEW_W), dh = std::min(static_cast<int>(h * c.scale), VIEW_H);
-    // Offset by a cache line, so that source and destination rows do not share their address bits below 4 KiB.
-    std::vector<uint32_t> src(static_cast<size_t>(dw) * dh + 16, 0xFF123456u);
-    View view;
-    for (auto _ : state) {
-        if (dw == VIEW_W)
-            std::memcpy(view.pixels.data(), src.data() + 16, static_cast<size_t>(dw) * dh * 4);
-        else
-            for (int y = 0; y < dh; ++y)
-                std::memcpy(view.pixels.data() + static_cast<size_t>(y) * VIEW_W,
-                            src.data() + 16 + static_cast<size_t>(y) * dw, static_cast<size_t>(dw) * 4);
-        benchmark::DoNotOptimize(view.pixels.data());
+    void Memcpy()
+    {
+        const uint32_t* src = m_transformed ? m_copySource.data() : m_pic.pixels;
+        int x0 = std::max(m_x0, 0), y0 = std::max(m_y0, 0);
+        int x1 = std::min(m_x0 + m_bw, VIEW_W), y1 = std::min(m_y0 + m_bh, VIEW_H);
+        size_t n = static_cast<size_t>(x1 - x0);
+        src += static_cast<size_t>(y0 - m_y0) * m_copyStride + (x0 - m_x0);
+        uint32_t* d = m_view.pixels + static_cast<size_t>(y0) * VIEW_W + x0;
+        if (n == VIEW_W && m_copyStride == VIEW_W) {
+            std::memcpy(d, src, n * static_cast<size_t>(y1 - y0) * 4);
+            return;
+        }
+        for (int y = y0; y < y1; ++y, src += m_copyStride, d += VIEW_W) std::memcpy(d, src, n * 4);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dw) * dh * 4);
-}
 
-#define RASTER_CASE(name, ...)                                                   \
-    BENCHMARK_CAPTURE(Ours, name, Case{__VA_ARGS__})->Unit(benchmark::kMicrosecond);   \
-    BENCHMARK_CAPTURE(Pixman, name, Case{__VA_ARGS__})->Unit(benchmark::kMicrosecond); \
-    BENCHMARK_CAPTURE(Memcpy, name, Case{__VA_ARGS__})->Unit(benchmark::kMicrosecond)
+    // Destination bytes a draw writes, for the throughput column.
+    int64_t Bytes() const { return static_cast<int64_t>(std::min(m_bw, VIEW_W)) * std::min(m_bh, VIEW_H) * 4; }
+    bool Transformed() const { return m_transformed; }
+    View& Target() { return m_view; }
 
-RASTER_CASE(card_opaque, false, Kind::Opaque, 1.0, 0, 0);
-RASTER_CASE(card_keyed, false, Kind::Keyed, 1.0, 0, 0);
-RASTER_CASE(card_alpha, false, Kind::Alpha, 1.0, 0, 0);
-RASTER_CASE(card_scaled_1_5, false, Kind::Alpha, 1.5, 0, 0);
-RASTER_CASE(card_scaled_1_5_smooth, false, Kind::Alpha, 1.5, 0, OBJECT_FLAG_SMOOTH_SCALE);
-RASTER_CASE(card_rotated_30, false, Kind::Alpha, 1.0, 30, 0);
-RASTER_CASE(card_rotated_30_smooth, false, Kind::Alpha, 1.0, 30, OBJECT_FLAG_SMOOTH_ROTATE);
-RASTER_CASE(background_opaque, true, Kind::Opaque, 1.0, 0, 0);
-RASTER_CASE(background_keyed, true, Kind::Keyed, 1.0, 0, 0);
-RASTER_CASE(background_alpha, true, Kind::Alpha, 1.0, 0, 0);
-RASTER_CASE(background_scaled_0_8, true, Kind::Opaque, 0.8, 0, 0);
-RASTER_CASE(background_scaled_0_8_smooth, true, Kind::Opaque, 0.8, 0, OBJECT_FLAG_SMOOTH_SCALE);
-RASTER_CASE(background_rotated_30, true, Kind::Alpha, 1.0, 30, 0);
-RASTER_CASE(background_rotated_30_smooth, true, Kind::Alpha, 1.0, 30, OBJECT_FLAG_SMOOTH_ROTATE);
-
-// A whole frame: the background, then 60 cards with alpha (every third one turned by 15 degrees).
-struct Placement {
-    int x, y;
-    double angle;
+private:
+    Case m_case;
+    int m_w, m_h;
+    Picture m_pic;
+    View m_view;
+    int m_dw = 0, m_dh = 0, m_cx = 0, m_cy = 0;
+    int m_bw = 0, m_bh = 0, m_x0 = 0, m_y0 = 0;
+    bool m_transformed = false;
+    int m_copyStride = 0;
+    std::vector<uint32_t> m_copySource;
 };
 
-std::vector<Placement> Placements()
-{
-    std::vector<Placement> v;
-    for (int i = 0; i < 60; ++i) v.push_back({40 + (i % 12) * 80, 60 + (i / 12) * 140, (i % 3 == 0) ? 15.0 : 0.0});
-    return v;
-}
+const Case CASES[] = {
+    {"card_opaque", false, Kind::OPAQUE, 1.0, 0, 0},
+    {"card_keyed", false, Kind::KEYED, 1.0, 0, 0},
+    {"card_alpha", false, Kind::ALPHA, 1.0, 0, 0},
+    {"card_scaled_1_5", false, Kind::ALPHA, 1.5, 0, 0},
+    {"card_scaled_1_5_smooth", false, Kind::ALPHA, 1.5, 0, OBJECT_FLAG_SMOOTH_SCALE},
+    {"card_rotated_30", false, Kind::ALPHA, 1.0, 30, 0},
+    {"card_rotated_30_smooth", false, Kind::ALPHA, 1.0, 30, OBJECT_FLAG_SMOOTH_ROTATE},
+    {"background_opaque", true, Kind::OPAQUE, 1.0, 0, 0},
+    {"background_keyed", true, Kind::KEYED, 1.0, 0, 0},
+    {"background_alpha", true, Kind::ALPHA, 1.0, 0, 0},
+    {"background_scaled_0_8", true, Kind::OPAQUE, 0.8, 0, 0},
+    {"background_scaled_0_8_smooth", true, Kind::OPAQUE, 0.8, 0, OBJECT_FLAG_SMOOTH_SCALE},
+    {"background_rotated_30", true, Kind::ALPHA, 1.0, 30, 0},
+    {"background_rotated_30_smooth", true, Kind::ALPHA, 1.0, 30, OBJECT_FLAG_SMOOTH_ROTATE},
+};
 
-void BM_Frame60_Ours(benchmark::State& state)
-{
-    Picture background(VIEW_W, VIEW_H, Kind::Opaque);
-    Picture card(CARD_W, CARD_H, Kind::Alpha);
-    View view;
-    std::vector<Placement> cards = Placements();
-    for (auto _ : state) {
-        DrawParams p = Params(VIEW_W / 2, VIEW_H / 2, VIEW_W, VIEW_H, 0, 0);
-        RasterizeSprite(view.Target(), &p, background.record, 0, 0, VIEW_W, VIEW_H, 1.0, RASTER_NO_MATTE);
-        for (const Placement& c : cards) {
-            DrawParams q = Params(c.x, c.y, CARD_W, CARD_H, c.angle, 0);
-            RasterizeSprite(view.Target(), &q, card.record, 0, 0, CARD_W, CARD_H, 1.0, RASTER_NO_MATTE);
+// A whole frame: the background, then 60 cards with alpha (every third one turned by 15 degrees).
+class FrameScene {
+public:
+    FrameScene() : m_background(VIEW_W, VIEW_H, Kind::OPAQUE), m_card(CARD_W, CARD_H, Kind::ALPHA)
+    {
+        for (int i = 0; i < 60; ++i)
+            m_cards.push_back({40 + (i % 12) * 80, 60 + (i / 12) * 140, (i % 3 == 0) ? 15.0 : 0.0, nullptr});
+        for (Placement& c : m_cards) {
+            if (c.angle == 0) continue;
+            // pixman keeps one transform an image: each turned card has a picture of its own.
+            c.turned = std::make_unique<Picture>(CARD_W, CARD_H, Kind::ALPHA);
+            pixman_transform_t t = TransformFor(c.x, c.y, CARD_W, CARD_H, CARD_W, CARD_H, c.angle, false);
+            pixman_image_set_transform(c.turned->image, &t);
+            pixman_image_set_filter(c.turned->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
         }
-        benchmark::DoNotOptimize(view.pixels.data());
+        m_turnedBox.assign(static_cast<size_t>(Side()) * Side(), 0xFF654321u);
     }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_Frame60_Ours)->Unit(benchmark::kMicrosecond);
 
-void BM_Frame60_Pixman(benchmark::State& state)
-{
-    Picture background(VIEW_W, VIEW_H, Kind::Opaque);
-    Picture card(CARD_W, CARD_H, Kind::Alpha);
-    Picture turned(CARD_W, CARD_H, Kind::Alpha);
-    View view;
-    std::vector<Placement> cards = Placements();
-    double r = 15 * DEGREES_TO_RADIANS;
-    int side = 2 * SpriteRadius(CARD_W, CARD_H);
-    pixman_image_set_filter(turned.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, background.image, nullptr, view.image, 0, 0, 0, 0, 0, 0, VIEW_W,
+    void Ours()
+    {
+        DrawParams p = Params(VIEW_W / 2, VIEW_H / 2, VIEW_W, VIEW_H, 0, 0);
+        RasterizeSprite(m_view.Target(), &p, m_background.record, 0, 0, VIEW_W, VIEW_H, 1.0, RASTER_NO_MATTE);
+        for (const Placement& c : m_cards) {
+            DrawParams q = Params(c.x, c.y, CARD_W, CARD_H, c.angle, 0);
+            RasterizeSprite(m_view.Target(), &q, m_card.record, 0, 0, CARD_W, CARD_H, 1.0, RASTER_NO_MATTE);
+        }
+    }
+
+    void Pixman()
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, m_background.image, nullptr, m_view.image, 0, 0, 0, 0, 0, 0, VIEW_W,
                                  VIEW_H);
-        for (const Placement& c : cards) {
-            if (c.angle == 0) {
-                pixman_image_composite32(PIXMAN_OP_OVER, card.image, nullptr, view.image, 0, 0, 0, 0,
+        for (const Placement& c : m_cards) {
+            if (!c.turned) {
+                pixman_image_composite32(PIXMAN_OP_OVER, m_card.image, nullptr, m_view.image, 0, 0, 0, 0,
                                          c.x - (CARD_W + 1) / 2, c.y - (CARD_H + 1) / 2, CARD_W, CARD_H);
                 continue;
             }
-            pixman_f_transform ft;
-            pixman_f_transform_init_identity(&ft);
-            pixman_f_transform_translate(&ft, nullptr, -c.x, -c.y);
-            pixman_f_transform_rotate(&ft, nullptr, std::cos(r), std::sin(r));
-            pixman_f_transform_translate(&ft, nullptr, CARD_W / 2.0, CARD_H / 2.0);
-            pixman_transform t;
-            pixman_transform_from_pixman_f_transform(&t, &ft);
-            pixman_image_set_transform(turned.image, &t);
-            int x0 = c.x - side / 2, y0 = c.y - side / 2;
-            pixman_image_composite32(PIXMAN_OP_OVER, turned.image, nullptr, view.image, x0, y0, 0, 0, x0, y0, side,
-                                     side);
+            int x0 = c.x - Side() / 2, y0 = c.y - Side() / 2;
+            pixman_image_composite32(PIXMAN_OP_OVER, c.turned->image, nullptr, m_view.image, x0, y0, 0, 0, x0, y0,
+                                     Side(), Side());
         }
-        benchmark::DoNotOptimize(view.pixels.data());
     }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_Frame60_Pixman)->Unit(benchmark::kMicrosecond);
 
-// The frame's bytes: the background and 60 card boxes, copied.
-void BM_Frame60_Memcpy(benchmark::State& state)
+    // The frame's bytes: the background, each card's box from the card and each turned card's square.
+    void Memcpy()
+    {
+        std::memcpy(m_view.pixels, m_background.pixels, static_cast<size_t>(VIEW_W) * VIEW_H * 4);
+        for (const Placement& c : m_cards) {
+            bool turned = c.angle != 0;
+            int bw = turned ? Side() : CARD_W, bh = turned ? Side() : CARD_H;
+            int x0 = turned ? c.x - Side() / 2 : c.x - (CARD_W + 1) / 2, y0 = turned ? c.y - Side() / 2 : c.y - (CARD_H + 1) / 2;
+            const uint32_t* src = turned ? m_turnedBox.data() : m_card.pixels;
+            int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0), cx1 = std::min(x0 + bw, VIEW_W), cy1 = std::min(y0 + bh, VIEW_H);
+            for (int y = cy0; y < cy1; ++y)
+                std::memcpy(m_view.pixels + static_cast<size_t>(y) * VIEW_W + cx0,
+                            src + static_cast<size_t>(y - y0) * bw + (cx0 - x0), static_cast<size_t>(cx1 - cx0) * 4);
+        }
+    }
+
+    View& Target() { return m_view; }
+
+private:
+    struct Placement {
+        int x, y;
+        double angle;
+        std::unique_ptr<Picture> turned;
+    };
+    static int Side() { return 2 * SpriteRadius(CARD_W, CARD_H); }
+
+    Picture m_background;
+    Picture m_card;
+    std::vector<Placement> m_cards;
+    std::vector<uint32_t> m_turnedBox;
+    View m_view;
+};
+
+// A pixman result back in the rasteriser's terms: colour un-premultiplied where alpha is not 0.
+uint32_t Unpremultiply(uint32_t p)
 {
-    std::vector<uint32_t> background(static_cast<size_t>(VIEW_W) * VIEW_H + 16, 0xFF123456u);
-    std::vector<uint32_t> card(static_cast<size_t>(CARD_W) * CARD_H, 0xFF654321u);
-    View view;
-    std::vector<Placement> cards = Placements();
-    for (auto _ : state) {
-        std::memcpy(view.pixels.data(), background.data() + 16, static_cast<size_t>(VIEW_W) * VIEW_H * 4);
-        for (const Placement& c : cards) {
-            int x0 = std::max(0, c.x - (CARD_W + 1) / 2), y0 = std::max(0, c.y - (CARD_H + 1) / 2);
-            int w = std::min(CARD_W, VIEW_W - x0), h = std::min(CARD_H, VIEW_H - y0);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(view.pixels.data() + static_cast<size_t>(y0 + y) * VIEW_W + x0,
-                            card.data() + static_cast<size_t>(y) * CARD_W, static_cast<size_t>(w) * 4);
-        }
-        benchmark::DoNotOptimize(view.pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    uint32_t a = p >> 24;
+    if (a == 0 || a == 255) return p;
+    auto channel = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) | channel(p & 0xFF);
 }
-BENCHMARK(BM_Frame60_Memcpy)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+// Channels further apart than the two rules' rounding: the rasteriser shifts by 8 where pixman divides by
+// 255 and rounds, and pixman's source was premultiplied once, rounded too.
+constexpr int ROUNDING = 3;
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > ROUNDING || d < -ROUNDING) return false;
+    }
+    return true;
+}
+
+// The share, in percent, of the pixels that either draws, away from the outline of what is drawn, that one
+// draw of ours and one of pixman's leave further apart than the rounding. Near the outline the two rules
+// differ by design: the rasteriser takes the samples of the source's border rows and columns from the nearest
+// pixel where pixman blends them with the transparent outside.
+template <typename Scene>
+double PercentApart(Scene& scene)
+{
+    constexpr int RING = 2;
+    scene.Target().Clear();
+    scene.Ours();
+    std::vector<uint32_t> ours = scene.Target().Copy();
+    scene.Target().Clear();
+    scene.Pixman();
+    std::vector<uint32_t> theirs = scene.Target().Copy();
+    scene.Target().Clear();
+    auto at = [](int x, int y) { return static_cast<size_t>(y) * VIEW_W + x; };
+    auto drawnAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < VIEW_W && y < VIEW_H && (ours[at(x, y)] != VIEW_FILL || theirs[at(x, y)] != VIEW_FILL);
+    };
+    size_t apart = 0, drawn = 0;
+    for (int y = RING; y < VIEW_H - RING; ++y)
+        for (int x = RING; x < VIEW_W - RING; ++x) {
+            if (!drawnAt(x, y)) continue;
+            bool outline = false;
+            for (int dy = -RING; dy <= RING && !outline; ++dy)
+                for (int dx = -RING; dx <= RING && !outline; ++dx) outline = !drawnAt(x + dx, y + dy);
+            if (outline) continue;
+            ++drawn;
+            if (!Near(ours[at(x, y)], Unpremultiply(theirs[at(x, y)]))) ++apart;
+        }
+    return drawn ? 100.0 * static_cast<double>(apart) / static_cast<double>(drawn) : 100.0;
+}
+
+// Where the picture is scaled or turned, the two place a few samples one source pixel apart (fixed point
+// against floating point) and weigh bilinear samples with 8 and 7 bits: no more than this share may differ
+// then. Untransformed draws must agree everywhere.
+constexpr double TRANSFORMED_PERCENT = 1.0;
+
+bool CheckSamePixels()
+{
+    bool ok = true;
+    for (const Case& c : CASES) {
+        SpriteScene scene(c);
+        double percent = PercentApart(scene);
+        double allowed = scene.Transformed() ? TRANSFORMED_PERCENT : 0.0;
+        std::printf("same pixels: %-30s %7.3f %% of the pixels drawn apart inside the outline (allowed %.1f %%)\n", c.name, percent, allowed);
+        ok = ok && percent <= allowed;
+    }
+    FrameScene frame;
+    double percent = PercentApart(frame);
+    std::printf("same pixels: %-30s %7.3f %% of the pixels drawn apart inside the outline (allowed %.1f %%)\n", "frame_60", percent,
+                TRANSFORMED_PERCENT);
+    return ok && percent <= TRANSFORMED_PERCENT;
+}
+
+template <typename Scene, void (Scene::*DRAW)()>
+void Run(benchmark::State& state, Scene& scene)
+{
+    for (auto _ : state) {
+        (scene.*DRAW)();
+        benchmark::DoNotOptimize(scene.Target().pixels);
+        benchmark::ClobberMemory();
+    }
+}
+
+void RegisterAll()
+{
+    // Scenes live for the whole run: the benchmarks' repetitions interleave.
+    static std::vector<std::unique_ptr<SpriteScene>> scenes;
+    static FrameScene* frame = new FrameScene();
+    for (const Case& c : CASES) {
+        scenes.push_back(std::make_unique<SpriteScene>(c));
+        SpriteScene* s = scenes.back().get();
+        auto bytes = [s](benchmark::State& state) { state.SetBytesProcessed(state.iterations() * s->Bytes()); };
+        benchmark::RegisterBenchmark((std::string("Ours/") + c.name).c_str(), [s, bytes](benchmark::State& st) {
+            Run<SpriteScene, &SpriteScene::Ours>(st, *s);
+            bytes(st);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("Pixman/") + c.name).c_str(), [s, bytes](benchmark::State& st) {
+            Run<SpriteScene, &SpriteScene::Pixman>(st, *s);
+            bytes(st);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("Memcpy/") + c.name).c_str(), [s, bytes](benchmark::State& st) {
+            Run<SpriteScene, &SpriteScene::Memcpy>(st, *s);
+            bytes(st);
+        })->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("Ours/frame_60", [](benchmark::State& st) { Run<FrameScene, &FrameScene::Ours>(st, *frame); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Pixman/frame_60",
+                                 [](benchmark::State& st) { Run<FrameScene, &FrameScene::Pixman>(st, *frame); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Memcpy/frame_60",
+                                 [](benchmark::State& st) { Run<FrameScene, &FrameScene::Memcpy>(st, *frame); })
+        ->Unit(benchmark::kMicrosecond);
+}
+
+// The console report, and the medians kept for the closing table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            std::string name = run.run_name.function_name;
+            size_t slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            m_median[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintTable(const char* path) const
+    {
+        struct Row {
+            const char* work;
+            const char* name;
+            double goal; // ours / pixman at most; 0: no goal
+        };
+        const Row rows[] = {
+            {"alpha blend, card", "card_alpha", 0.8},
+            {"alpha blend, full frame", "background_alpha", 0.8},
+            {"bilinear scaling, card", "card_scaled_1_5_smooth", 1.0},
+            {"bilinear scaling, full frame", "background_scaled_0_8_smooth", 1.0},
+            {"nearest scaling, card", "card_scaled_1_5", 1.0},
+            {"nearest scaling, full frame", "background_scaled_0_8", 1.0},
+            {"rotation 30, nearest, card", "card_rotated_30", 1.0},
+            {"rotation 30, nearest, full frame", "background_rotated_30", 1.0},
+            {"rotation 30, smooth, card", "card_rotated_30_smooth", 1.0},
+            {"rotation 30, smooth, full frame", "background_rotated_30_smooth", 1.0},
+            {"opaque copy of a card", "card_opaque", 1.0},
+            {"opaque copy, full frame", "background_opaque", 0},
+            {"keyed copy, card", "card_keyed", 0},
+            {"keyed copy, full frame", "background_keyed", 0},
+            {"a frame of a background and 60 cards", "frame_60", 1.0},
+        };
+        std::printf("\nMedians of the interleaved repetitions, path %s (ours / anchor; below 1 is faster):\n\n", path);
+        std::printf("| work | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy | goal |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const Row& row : rows) {
+            auto it = m_median.find(row.name);
+            if (it == m_median.end()) continue;
+            auto get = [&it](const char* who) {
+                auto v = it->second.find(who);
+                return v == it->second.end() ? 0.0 : v->second;
+            };
+            double ours = get("Ours"), pixman = get("Pixman"), copy = get("Memcpy");
+            if (ours <= 0 || pixman <= 0 || copy <= 0) continue;
+            char goal[32] = "";
+            if (row.goal > 0)
+                std::snprintf(goal, sizeof(goal), "<= %.1f %s", row.goal, ours / pixman <= row.goal ? "met" : "MISSED");
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", row.work, ours, pixman, copy, ours / pixman,
+                        ours / copy, goal);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_median;
+};
+
+bool HasFlag(int argc, char** argv, const char* prefix)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* pathName = "as chosen";
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--raster_path=", 14) == 0) {
+            std::string want = argv[i] + 14;
+            RasterPath path = want == "scalar" ? RasterPath::SCALAR : want == "sse2" ? RasterPath::SSE2 : RasterPath::AVX2;
+            if (!SetRasterPath(path)) {
+                std::fprintf(stderr, "this machine cannot run the %s path\n", want.c_str());
+                return 2;
+            }
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    switch (GetRasterPath()) {
+    case RasterPath::SCALAR:
+        pathName = "scalar";
+        break;
+    case RasterPath::SSE2:
+        pathName = "SSE2";
+        break;
+    case RasterPath::AVX2:
+        pathName = "AVX2";
+        break;
+    }
+    static char repetitions[] = "--benchmark_repetitions=7";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    static char minTime[] = "--benchmark_min_time=0.1";
+    int n = static_cast<int>(args.size());
+    if (!HasFlag(n, args.data(), "--benchmark_repetitions")) args.push_back(repetitions);
+    if (!HasFlag(n, args.data(), "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    if (!HasFlag(n, args.data(), "--benchmark_report_aggregates_only")) args.push_back(aggregates);
+    if (!HasFlag(n, args.data(), "--benchmark_min_time")) args.push_back(minTime);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+    std::printf("raster path: %s\n", pathName);
+    if (!CheckSamePixels()) {
+        std::fprintf(stderr, "the rasteriser and pixman drew different pictures: the timings would not compare\n");
+        return 1;
+    }
+    RegisterAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable(pathName);
+    benchmark::Shutdown();
+    return 0;
+}

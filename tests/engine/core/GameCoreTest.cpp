@@ -119,6 +119,37 @@ TEST_F(GameCoreTest, CommandForAnAbsentModuleWaitsUntilItIsLoaded)
     EXPECT_EQ(music->m_vecCommands[0].command, 1099u);
 }
 
+TEST_F(GameCoreTest, IdleWhenNothingWaitsAndAPostWakesARestingCoreOnce)
+{
+    auto* object = new ScriptedModule(LUMADEX_MODULE_OBJECT, "ObjectModule");
+    object->m_bIdleWhenEmpty = true;
+    bench.Load(object);
+    EXPECT_TRUE(bench.Core().IsIdle());
+    bench.Core().PostCommand(LUMADEX_MODULE_OBJECT, 1099, 0, 0);
+    EXPECT_FALSE(bench.Core().IsIdle());
+    bench.TickAt(20);
+    EXPECT_TRUE(bench.Core().IsIdle());
+    // A command for a module that is not there waits without keeping the engine awake.
+    bench.Core().PostCommand(LUMADEX_MODULE_MUSIC, 1099, 0, 0);
+    EXPECT_TRUE(bench.Core().IsIdle());
+    // A module that does not say it is idle is busy, until disabled.
+    auto* input = new ScriptedModule(LUMADEX_MODULE_INPUT, "InputModule");
+    bench.Load(input);
+    EXPECT_FALSE(bench.Core().IsIdle());
+    input->Disable();
+    EXPECT_TRUE(bench.Core().IsIdle());
+
+    int wakes = 0;
+    bench.Core().SetWakeHook([](void* user) { ++*static_cast<int*>(user); }, &wakes);
+    bench.Core().Rest();
+    EXPECT_TRUE(bench.Core().IsResting());
+    bench.Core().PostCommand(LUMADEX_MODULE_OBJECT, 1099, 0, 0);
+    bench.Core().PostCommand(LUMADEX_MODULE_OBJECT, 1099, 0, 0);
+    EXPECT_FALSE(bench.Core().IsResting());
+    EXPECT_EQ(wakes, 1);
+    bench.Core().SetWakeHook(nullptr, nullptr);
+}
+
 TEST_F(GameCoreTest, PointerParametersTravelWhole)
 {
     auto* object = new ScriptedModule(1002, "ObjectModule");

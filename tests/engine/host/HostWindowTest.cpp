@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +19,17 @@
 #include "engine/host/RectPanelObject.h"
 #include "engine/scene/InputModule.h"
 #include "engine/scene/ObjectModule.h"
+#include "engine/scene/PictureObject.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Time.h"
 #include "platform/window/Input.h"
 #include "platform/window/Message.h"
 #include "tests/support/DemoScene.h"
 #include "tests/support/EngineBench.h"
+#include "tests/support/HostPump.h"
 #include "tests/support/RecordingPaintModule.h"
 #include "tests/support/ScriptedModule.h"
+#include "tests/support/SlowAudioOutput.h"
 
 using enginebench::ModuleTrace;
 using enginebench::RecordingPaintModule;
@@ -158,6 +163,16 @@ protected:
         }
         return n;
     }
+    // A window for the modules the factory makes now, not started; its engine runs on the test clock.
+    CountingWnd* MakeOnTestClock(int w, int h)
+    {
+        windows.push_back(std::make_unique<CountingWnd>());
+        CountingWnd* wnd = windows.back().get();
+        const RECT rc{0, 0, w, h};
+        EXPECT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+        return wnd;
+    }
+    static void Run(int ms) { hostpump::RunTestClock(ms); }
     static ObjectModule* Objects(CLumadexWnd* w)
     {
         return dynamic_cast<ObjectModule*>(w->GetCore().FindModule(LUMADEX_MODULE_OBJECT));
@@ -395,21 +410,12 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
 {
     using namespace demoscene;
     SetLumadexModuleFactory(DemoModules);
-    windows.push_back(std::make_unique<CountingWnd>());
-    CountingWnd* wnd = windows.back().get();
-    const RECT rc{0, 0, 320, 240};
-    ASSERT_TRUE(wnd->Create("engine", WS_POPUP | WS_VISIBLE, 0, rc, nullptr));
+    CountingWnd* wnd = MakeOnTestClock(320, 240);
     auto* root = new DemoRoot();
     wnd->Start(root, nullptr);
     ASSERT_NE(root->m_pButton, nullptr);
     EXPECT_EQ(root->GetViewWidth(), 320);
-    auto run = [&](int ms) {
-        for (int t = 0; t < ms; t += 5) {
-            platform::AdvanceTestClock(5);
-            Pump();
-        }
-    };
-    run(60);
+    Run(60);
     GdiSurface screen;
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
     EXPECT_EQ(screen.GetPixel(PICTURE_X, PICTURE_Y), RED);
@@ -417,15 +423,15 @@ TEST_F(HostWindowTest, ASceneIsPaintedIntoTheWindowAndAnswersAClick)
     EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), GREY);
     const uint32_t firstFrame = screen.GetPixel(SPRITE_X, SPRITE_Y);
     EXPECT_EQ(firstFrame, GREEN);
-    run(100);
+    Run(100);
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
     EXPECT_EQ(screen.GetPixel(SPRITE_X, SPRITE_Y), BLUE);
 
     wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
-    run(120);
+    Run(120);
     wnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(BUTTON_X, BUTTON_Y));
     wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(BUTTON_X, BUTTON_Y));
-    run(120);
+    Run(120);
     EXPECT_EQ(root->m_pButton->m_nClicks, 1);
     ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
     EXPECT_EQ(screen.GetPixel(BUTTON_X, BUTTON_Y), YELLOW);
@@ -449,6 +455,110 @@ TEST_F(HostWindowTest, AHostWindowObjectDeletedWithItsWindowOpenTakesTheEngineDo
     EXPECT_FALSE(IsWindow(hWnd));
     platform::AdvanceTestClock(100);
     Pump();
+}
+
+// One red picture that stays where it is until moved.
+class StillRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        demoscene::AddImage(GetResourceModule(), "still_picture", 20, 20, {demoscene::RED}, 0);
+        FillBackground(0x000000);
+        ImageRefState state;
+        m_pPicture = CreatePicture(FindResource(&state, "still_picture", 0));
+        m_pPicture->MoveTo(30, 30);
+        m_pPicture->Show();
+        m_pPicture->Changed();
+    }
+    CPictureObject* m_pPicture = nullptr;
+};
+
+TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
+{
+    SetLumadexModuleFactory(demoscene::DemoModules);
+    CountingWnd* wnd = MakeOnTestClock(200, 150);
+    auto* root = new StillRoot();
+    wnd->Start(root, nullptr);
+    auto presented = [&](int x, int y) {
+        GdiSurface screen;
+        EXPECT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+        return screen.GetPixel(x, y);
+    };
+    auto rest = [&]() {
+        Run(LUMADEX_TICKS_BEFORE_REST * static_cast<int>(LUMADEX_TICK_MS) + 200);
+        return wnd->GetCore().IsResting();
+    };
+
+    // Drawn; after the idle ticks, one tick per rest period.
+    ASSERT_TRUE(rest());
+    EXPECT_EQ(presented(35, 35), demoscene::RED);
+    int ticks = wnd->ticks;
+    Run(static_cast<int>(LUMADEX_REST_TICK_MS) * 10);
+    EXPECT_EQ(wnd->ticks - ticks, 10);
+
+    // Work arriving between ticks, posted or not, brings the next tick within one 5 ms period.
+    struct Wake {
+        const char* what;
+        std::function<void()> arrive;
+    };
+    CPictureObject* added = nullptr;
+    const Wake wakes[] = {
+        {"a moved picture",
+         [&] {
+             root->m_pPicture->MoveTo(100, 30);
+             root->m_pPicture->Changed();
+         }},
+        {"the mouse", [&] { wnd->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); }},
+        {"a new object",
+         [&] {
+             ImageRefState state;
+             added = root->CreatePicture(root->FindResource(&state, "still_picture", 0));
+             added->MoveTo(150, 100);
+             added->Show();
+         }},
+        {"a resize", [&] { wnd->MoveWindow(0, 0, 220, 160); }},
+    };
+    for (const Wake& w : wakes) {
+        ASSERT_TRUE(rest()) << w.what;
+        w.arrive();
+        EXPECT_FALSE(wnd->GetCore().IsResting()) << w.what;
+        ticks = wnd->ticks;
+        Run(static_cast<int>(LUMADEX_TICK_MS));
+        EXPECT_EQ(wnd->ticks, ticks + 1) << w.what;
+    }
+    Run(30);
+    EXPECT_EQ(presented(105, 35), demoscene::RED);
+    EXPECT_EQ(presented(35, 35), 0x000000u);
+    EXPECT_EQ(presented(155, 105), demoscene::RED);
+}
+
+std::shared_future<void> g_audioGate;
+
+void SlowAudioModules(LumadexModules* out, bool withResource)
+{
+    demoscene::DemoModules(out, withResource);
+    delete out->music;
+    out->music = new MusicModule(std::make_unique<enginebench::SlowAudioOutput>(g_audioGate));
+}
+
+TEST_F(HostWindowTest, AnAudioOutputSlowToOpenDoesNotDelayTheFirstFrame)
+{
+    std::promise<void> open;
+    g_audioGate = open.get_future().share();
+    SetLumadexModuleFactory(SlowAudioModules);
+    CountingWnd* wnd = MakeOnTestClock(200, 150);
+    wnd->Start(new StillRoot(), nullptr);
+    Run(60);
+    // Presented while the output is still opening.
+    GdiSurface screen;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    EXPECT_EQ(screen.GetPixel(35, 35), demoscene::RED);
+    auto* music = dynamic_cast<MusicModule*>(wnd->GetCore().FindModule(LUMADEX_MODULE_MUSIC));
+    ASSERT_NE(music, nullptr);
+    open.set_value();
+    EXPECT_TRUE(music->IsLibraryLoaded());
+    wnd->DestroyWindow();
+    g_audioGate = {};
 }
 
 } // namespace

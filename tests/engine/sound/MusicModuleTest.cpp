@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/sound/MusicModule.h"
 #include "tests/support/EngineBench.h"
 #include "tests/support/ScriptedModule.h"
+#include "tests/support/SlowAudioOutput.h"
 
 using enginebench::EngineBench;
 using enginebench::ScriptedModule;
@@ -70,6 +72,8 @@ protected:
         Wire(m_pMusic);
         m_pMusic->SetMidiOutput(&m_midi, MidiPacing::Immediate);
         ASSERT_EQ(m_bench.Load(m_pMusic), LUMADEX_RETURN_OK);
+        // The output opens on a thread of its own: wait for it before counting calls.
+        ASSERT_TRUE(m_pMusic->IsLibraryLoaded());
         m_pAudio->ClearCalls();
     }
 
@@ -583,28 +587,60 @@ TEST(MusicModuleInitTest, NeedsTheResourceModule)
               LUMADEX_RETURN_MODULE_INITIAL_FAILD);
 }
 
+// Ticks until the music module has gone; false when it stays.
+bool StepUntilMusicGone(EngineBench& bench)
+{
+    for (int i = 0; i < 500 && bench.Core().FindModule(LUMADEX_MODULE_MUSIC); ++i) {
+        bench.Step(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return bench.Core().FindModule(LUMADEX_MODULE_MUSIC) == nullptr;
+}
+
 TEST(MusicModuleInitTest, WithoutAudioOutputTheEngineRunsSilentAndSaysSoOnce)
 {
     EngineBench bench;
     bench.Start();
     ASSERT_EQ(bench.Load(new ScriptedModule(LUMADEX_MODULE_RESOURCE, "ResourceModule")), LUMADEX_RETURN_OK);
+    // The output opens on its own thread: the module loads, learns there is none and unloads itself; a sound
+    // asked for meanwhile plays nothing.
     auto recorder = std::make_unique<AudioBackendRecorder>();
     recorder->SetOpenResult(false);
-    EXPECT_EQ(bench.Load(new MusicModule(std::move(recorder))), LUMADEX_RETURN_MODULE_INITIAL_FAILD);
-    EXPECT_EQ(bench.Core().FindModule(LUMADEX_MODULE_MUSIC), nullptr);
+    auto* music = new MusicModule(std::move(recorder));
+    EXPECT_EQ(bench.Load(music), LUMADEX_RETURN_OK);
+    EXPECT_EQ(music->PlaySound("Snd_Throw", 1, nullptr), 0u);
+    EXPECT_TRUE(StepUntilMusicGone(bench));
     bench.Step(500); // the engine goes on without the module
     EXPECT_EQ(Occurrences(bench.RunLogText(), "no audio output"), 1u);
 
-    // The same on SDL when no driver can open.
+    // The same on SDL when no driver can open, found without any call waiting for it.
     const char* old = getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    EXPECT_EQ(bench.Load(new MusicModule()), LUMADEX_RETURN_MODULE_INITIAL_FAILD);
+    EXPECT_EQ(bench.Load(new MusicModule()), LUMADEX_RETURN_OK);
+    EXPECT_TRUE(StepUntilMusicGone(bench));
     if (old)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(Occurrences(bench.RunLogText(), "no audio output"), 2u);
+}
+
+TEST(MusicModuleInitTest, ASlowOutputHoldsUpNeitherTheLoadNorTheEngineOnlyTheFirstSound)
+{
+    EngineBench bench;
+    bench.Start();
+    ASSERT_EQ(bench.Load(new ScriptedModule(LUMADEX_MODULE_RESOURCE, "ResourceModule")), LUMADEX_RETURN_OK);
+    std::promise<void> open;
+    auto* music = new MusicModule(std::make_unique<enginebench::SlowAudioOutput>(open.get_future().share()));
+    EXPECT_EQ(bench.Load(music), LUMADEX_RETURN_OK);
+    bench.Step(300); // ticks while the output is still opening
+    EXPECT_NE(bench.Core().FindModule(LUMADEX_MODULE_MUSIC), nullptr);
+    open.set_value();
+    EXPECT_TRUE(music->IsLibraryLoaded());
+    bench.Step(300);
+    EXPECT_EQ(bench.Core().FindModule(LUMADEX_MODULE_MUSIC), music);
+    EXPECT_EQ(Occurrences(bench.RunLogText(), "no audio output"), 0u);
 }
 
 namespace {

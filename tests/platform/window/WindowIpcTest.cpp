@@ -25,6 +25,7 @@ namespace {
 
 constexpr UINT UM_NOTICE = 0x9107;
 constexpr UINT UM_NOTICE_BACK = 0x9108;
+constexpr UINT UM_LOCAL_ONLY = 0x85B5;
 
 // The peer's window: answers copy data (first sending some back to the caller), echoes notices.
 LRESULT PeerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -32,6 +33,7 @@ LRESULT PeerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     switch (uMsg) {
     case WM_COPYDATA: {
         auto* pCds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
+        if (pCds->dwData == 7) return static_cast<LRESULT>(platform::GetSendingProcessId());
         if (pCds->dwData != 2) return static_cast<LRESULT>(pCds->cbData);
         char back[] = "back";
         COPYDATASTRUCT cds{99, 4, back};
@@ -63,6 +65,7 @@ TEST(WindowIpcPeer, Serve)
     if (!pszFolder) GTEST_SKIP() << "runs as the peer of WindowIpc tests only";
     platform::IpcSetRuntimeFolder(std::string(pszFolder) + "/endpoints");
     Headless();
+    platform::RegisterLocalMessage(UM_LOCAL_ONLY);
     WNDCLASS wc{};
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = "VeskTestIpcPeer";
@@ -255,6 +258,28 @@ TEST_F(WindowIpc, TheFirstUserMessageCrossesAndTheLastSystemOneDoesNot)
     ASSERT_TRUE(SendMessageTimeout(m_hPeer, WM_USER, 0, 41, SMTO_NORMAL, 5000, &r));
     EXPECT_EQ(r, 42u);
     EXPECT_FALSE(SendMessageTimeout(m_hPeer, WM_USER - 1, 0, 41, SMTO_NORMAL, 5000, &r));
+}
+
+TEST_F(WindowIpc, TheReceiverKnowsTheSendingProcessAndRefusesItsLocalMessages)
+{
+    char data[4] = {};
+    COPYDATASTRUCT cds{7, 4, data};
+    DWORD_PTR r = 0;
+    ASSERT_TRUE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
+    EXPECT_EQ(r, static_cast<DWORD_PTR>(getpid()));
+    DWORD dwPid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(m_hPeer, &dwPid), 0u);
+    EXPECT_EQ(dwPid, static_cast<DWORD>(m_pid));
+    EXPECT_EQ(platform::GetSendingProcessId(), static_cast<DWORD>(getpid()));
+    // A message whose parameters are the peer's own pointers is not taken from this process.
+    IpcFrameHeader hdr{};
+    hdr.dwMagic = IPC_FRAME_MAGIC;
+    hdr.dwType = IPC_FRAME_SEND;
+    hdr.dwSeq = 11;
+    hdr.dwTarget = HwndToId(m_hPeer);
+    hdr.dwMessage = UM_LOCAL_ONLY;
+    hdr.dwWParam = 0x41414141;
+    EXPECT_EQ(SendRaw(&hdr, sizeof(hdr)), static_cast<int>(IPC_STATUS_FAILED));
 }
 
 TEST_F(WindowIpc, AWindowWhoseProcessEndedAnswersAsGone)

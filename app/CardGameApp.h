@@ -1,0 +1,28 @@
+#pragma once
+// The card-game tier of the application: the replay file type and a replay file on the command line, the
+// reaction to a failed network, and the game sounds.
+
+#include "app/GameApp.h"
+
+class CCardGameApp : public CGameApp {
+public:
+    CCardGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor);
+    ~CCardGameApp() override = default;
+
+    virtual void ParseReplayArgument();
+    virtual void OnNetworkFailure();
+    virtual BOOL IsRejectKanPaiAsk() { return FALSE; }
+    virtual int GetStateWord16() { return 20; }
+    virtual int GetValue13() { return 0; }
+    virtual int GetCardCount() { return 64; }
+    BOOL IsRecordingEnabled() override { return FALSE; }
+    void PlayGameSound(UINT nResourceId, UINT nFlags) override;
+
+    // Registers ".zrrep" with the desktop: a shared-mime-info entry and a .desktop file under XDG_DATA_HOME,
+    // written only when missing or different.
+    void RegisterReplayFileType();
+    const CString& GetReplayPath() const { return m_strReplayPath; }
+
+protected:
+    CString m_strReplayPath;
+};

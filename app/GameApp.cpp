@@ -1,0 +1,640 @@
+#include "app/GameApp.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "app/GameFrameWnd.h"
+#include "app/MainGameBase.h"
+#include "app/NotifyHandlerBase.h"
+#include "app/StaticTextPainter.h"
+#include "app/services/LogFile.h"
+#include "app/services/MachineIdentity.h"
+#include "app/services/TextHelpers.h"
+#include "engine/core/EventRecord.h"
+#include "engine/widgets/EngineBoards.h"
+#include "game/rules/RoundHistoryRecord.h"
+#include "game/rules/VeskTableState.h"
+#include "net/GameCommThread.h"
+#include "net/RequestSenderBase.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/Path.h"
+#include "platform/base/Process.h"
+#include "platform/base/Time.h"
+#include "platform/base/Profile.h"
+#include "platform/mfc/Afx.h"
+#include "platform/sockets/Socket.h"
+#include "platform/window/IpcLink.h"
+
+namespace {
+
+std::atomic<CGameCommThread*> g_pCommThread{nullptr};
+
+// A start-up that cannot go on says why in the daily log and on the terminal.
+void LogStartFailure(const char* pszWhat, const std::string& strWhy)
+{
+    ZebLogWrite("%s: %s", pszWhat, strWhy.c_str());
+    std::fprintf(stderr, "vesk: %s: %s\n", pszWhat, strWhy.c_str());
+}
+
+// Runs on a worker thread of its own.
+UINT OpenWebPageWorker(LPVOID pParam)
+{
+    auto* pRequest = static_cast<WebPageRequest*>(pParam);
+    CWaitCursor wait;
+    if (ShellExecute(nullptr, nullptr, "iexplore", pRequest->szUrl, nullptr, SW_SHOWNORMAL) <= 32)
+        ShellExecute(nullptr, "open", pRequest->szUrl, nullptr, nullptr, SW_SHOWNORMAL);
+    const HWND hMain = HwndFromId(pRequest->dwMainWindow);
+    if (!::PostMessage(hMain, UM_URL_OPENED, reinterpret_cast<WPARAM>(pRequest), 0)) delete pRequest;
+    return 0;
+}
+
+} // namespace
+
+void PostStatusText(LPCSTR pszText, BOOL bShow)
+{
+    CGameCommThread* pThread = g_pCommThread.load();
+    if (!pThread) return;
+    char* pCopy = nullptr;
+    if (bShow) {
+        const size_t n = pszText ? std::strlen(pszText) : 0;
+        pCopy = new char[n + 2]();
+        if (n) std::memcpy(pCopy, pszText, n);
+    }
+    if (!pThread->PostThreadMessage(UM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(pCopy), 0)) delete[] pCopy;
+}
+
+void PostStatusTextTimed(LPCSTR pszText, UINT nSeconds)
+{
+    CGameCommThread* pThread = g_pCommThread.load();
+    if (!pThread) return;
+    const size_t n = pszText ? std::strlen(pszText) : 0;
+    char* pCopy = new char[n + 2]();
+    if (n) std::memcpy(pCopy, pszText, n);
+    if (!pThread->PostThreadMessage(UM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(pCopy), static_cast<LPARAM>(nSeconds)))
+        delete[] pCopy;
+}
+
+CGameCommThread* GetCommThread() { return g_pCommThread.load(); }
+
+void FlashMainWindow()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain && pMain->m_hWnd && ::GetForegroundWindow() != pMain->m_hWnd) pMain->FlashWindow(TRUE);
+}
+
+CGameApp::CGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor)
+    : CWinApp(pszProgramName), m_strProgramName(pszProgramName), m_nVersionMajor(nVersionMajor),
+      m_nVersionMinor(nVersionMinor), m_nDefaultPort(nDefaultPort)
+{
+    m_strSkinIniPath = GetSkinIniPath();
+    ReadSkinColors();
+    m_bMatch = GetPrivateProfileInt("Test", "IsMatch", 0, GetAppIniPath()) != 0;
+}
+
+CGameApp::~CGameApp()
+{
+    if (m_pFrame && m_pFrame->m_hWnd && ::IsWindow(m_pFrame->m_hWnd)) m_pFrame->DestroyWindow();
+    m_pFrame = nullptr;
+}
+
+void CGameApp::ReadSkinColors()
+{
+    struct Key {
+        const char* pszKey;
+        COLORREF dflt;
+    };
+    static const Key keys[7] = {{"AdvHeader", 0x355808},    {"AdvText", 0},        {"AdvBk", 0xE5F1E1},
+                                {"AdvGrid", 0xD9E6D8},      {"PlayerViewHeader", 0}, {"PlayerViewText", 0},
+                                {"TitleText", 0}};
+    for (int i = 0; i < 7; ++i) {
+        char szValue[257] = {};
+        if (!m_strSkinIniPath.IsEmpty())
+            GetPrivateProfileString("CommColors", keys[i].pszKey, "", szValue, sizeof(szValue), m_strSkinIniPath);
+        m_colors[i] = ParseColorTriplet(szValue, keys[i].dflt);
+    }
+}
+
+BOOL CGameApp::InitInstance()
+{
+    ZebLogInit("Game", GAME_LOG_FLAGS);
+    m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
+    if (!ParseCommandLine()) return FALSE;
+    AfxEnableControlContainer();
+    Enable3dControls();
+    InstallStaticTextPainter();
+    EngineBoards::Install();
+    m_bSocketClassRegistered = RegisterZebSocketWindowClass();
+    WSADATA wsa{};
+    if (WSAStartup(MAKEWORD(1, 1), &wsa) != 0) {
+        AfxMessageBox("Windows通信端口初始化失败。", MB_ICONERROR);
+        return FALSE;
+    }
+    if (!m_bStandalone && !LoadKeys()) return FALSE;
+    if (!StartCommThread()) {
+        AfxMessageBox("通讯线程创建失败。", MB_ICONERROR);
+        return FALSE;
+    }
+    return ConnectGameServer();
+}
+
+BOOL CGameApp::ParseCommandLine()
+{
+    if (m_bStandalone) return TRUE;
+    std::string strError;
+    const CommandLineResult result = m_session.ParseCommandLine(m_lpCmdLine, m_nDefaultPort, strError);
+    if (result == CommandLineResult::TooFewFields) {
+        LogStartFailure("the command line is not the hall's", strError);
+        if (AfxMessageBox("该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)", MB_YESNO | MB_ICONINFORMATION) ==
+            IDYES)
+            StartGameHall();
+        return FALSE;
+    }
+    if (result == CommandLineResult::OutOfRange) {
+        LogStartFailure("the command line is refused", strError);
+        return FALSE;
+    }
+    m_hallLink.SetHallWindow(HwndFromId(m_session.GetHallWindow()));
+    if (!m_hallLink.IsHallAlive()) {
+        LogStartFailure("the command line is refused",
+                        "no hall window " + std::to_string(m_session.GetHallWindow()) + " exists");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGameApp::LoadKeys()
+{
+    std::string strPath;
+    const std::string strFile = GetPlatformDir() + CZebKeyFile::FILE_NAME;
+    std::string strError;
+    if (!ResolvePath(strFile, strPath) || !m_keys.Load(strPath, strError)) {
+        LogStartFailure("the key file cannot be used", strError.empty() ? "its path is not valid" : strError);
+        return FALSE;
+    }
+    if (!m_keys.HasHallKey()) {
+        LogStartFailure("the key file cannot be used", "it holds no HallIpcKey");
+        return FALSE;
+    }
+    m_hallLink.SetKey(m_keys.GetHallKey());
+    if (CRequestSenderBase* pSender = GetRequestSender()) pSender->SetPacketKey(m_keys.GetPacketKey());
+    return TRUE;
+}
+
+BOOL CGameApp::StartCommThread()
+{
+    auto* pThread = dynamic_cast<CGameCommThread*>(
+        AfxBeginThread(RUNTIME_CLASS(CGameCommThread), 0, 0, CREATE_SUSPENDED));
+    if (!pThread) return FALSE;
+    // Stopping it waits for its handle and then deletes it here.
+    pThread->m_bAutoDelete = FALSE;
+    pThread->SetApp(this);
+    pThread->ResumeThread();
+    if (!pThread->WaitUntilReady(COMM_THREAD_STOP_WAIT_MS * 5)) {
+        g_pCommThread = pThread;
+        StopCommThread();
+        return FALSE;
+    }
+    g_pCommThread = pThread;
+    return TRUE;
+}
+
+void CGameApp::StopCommThread()
+{
+    CGameCommThread* pThread = g_pCommThread.exchange(nullptr);
+    if (!pThread) return;
+    HANDLE hThread = pThread->m_hThread;
+    pThread->PostThreadMessage(UM_COMM_QUIT, 0, 0);
+    if (WaitForSingleObject(hThread, COMM_THREAD_STOP_WAIT_MS) == WAIT_OBJECT_0) {
+        delete pThread;
+        return;
+    }
+    // A thread that does not end in time is left to the end of the process: stopping it by force is not safe.
+    TerminateThread(hThread, 0);
+    m_bCommThreadLeftRunning = TRUE;
+    ZebLogWrite("the communication thread did not end within %u ms", COMM_THREAD_STOP_WAIT_MS);
+}
+
+BOOL CGameApp::ConnectGameServer()
+{
+    if (m_bStandalone) return TRUE;
+    CRequestSenderBase* pSender = GetRequestSender();
+    if (!pSender) return FALSE;
+    PostStatusText("正在连接游戏服务器......", TRUE);
+    pSender->LoadProxySettings(GetHallIniPath());
+    pSender->SetPacketKey(m_keys.GetPacketKey());
+    pSender->InitCodec();
+    CGameCommThread* pThread = GetCommThread();
+    pSender->SetNotifyThreadId(pThread ? pThread->m_nThreadID : 0);
+    int nProxyFailed = 0;
+    if (!pSender->ConnectServer("", m_session.GetServerHost(), static_cast<UINT>(m_session.GetServerPort()),
+                                &nProxyFailed)) {
+        CString strText;
+        if (nProxyFailed) {
+            strText.Format("无法连接代理服务器【%s】，请检查设置是否正确。", pSender->GetProxyHost().GetString());
+        } else {
+            strText = "无法连接游戏服务器，请稍后再试。";
+        }
+        ZebLogWrite("%s", strText.GetString());
+        PostStatusText(strText, TRUE);
+        Sleep(CONNECT_FAIL_WAIT_MS);
+        SendHallState(0);
+        return FALSE;
+    }
+    CString strError;
+    if (!pSender->CheckVersion(strError, &m_nNewerMajor, &m_nNewerMinor)) {
+        ZebLogWrite("%s", strError.GetString());
+        PostStatusText(strError, TRUE);
+        Sleep(VERSION_FAIL_WAIT_MS);
+        SendHallState(0);
+        return FALSE;
+    }
+    PostStatusText(nullptr, FALSE);
+    return TRUE;
+}
+
+void CGameApp::CloseConnection()
+{
+    if (CRequestSenderBase* pSender = GetRequestSender()) pSender->Disconnect();
+}
+
+int CGameApp::ExitInstance()
+{
+    ZebLogClose();
+    if (m_bSocketClassRegistered) UnregisterZebSocketWindowClass();
+    m_bSocketClassRegistered = FALSE;
+    StopCommThread();
+    // A thread left running may still paint its popup.
+    if (!m_bCommThreadLeftRunning) ReleaseStaticTextPainter();
+    // After a network failure the program starts anew, while the loop and the log still stand.
+    if (m_bHallReportOff && !m_bStandalone) RelaunchSelf();
+    return CWinApp::ExitInstance();
+}
+
+BOOL CGameApp::EnterRoom() { return IsMatch() ? EnterMatchRoom() : EnterNormalRoom(); }
+
+BOOL CGameApp::EnterWith(BOOL (CRequestSenderBase::*pfnEnter)(CString&))
+{
+    if (m_bStandalone) return TRUE;
+    CRequestSenderBase* pSender = GetRequestSender();
+    CString strError;
+    if (!pSender || !(pSender->*pfnEnter)(strError)) {
+        ZebLogWrite("entering the room failed: %s", strError.IsEmpty() ? "(no text)" : strError.GetString());
+        PostStatusText(strError, TRUE);
+        Sleep(CONNECT_FAIL_WAIT_MS);
+        SetLeaving();
+        if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+        return FALSE;
+    }
+    PostStatusText(nullptr, FALSE);
+    return TRUE;
+}
+
+BOOL CGameApp::EnterNormalRoom()
+{
+    if (!EnterWith(&CRequestSenderBase::LoginGame)) return FALSE;
+    if (m_pFrame && !m_bStandalone) m_pFrame->StartNetStatsTimer();
+    return TRUE;
+}
+
+BOOL CGameApp::EnterMatchRoom() { return EnterWith(&CRequestSenderBase::EnterGame); }
+
+BOOL CGameApp::CreateMainWindow() { return CreateMainWindowWith(new CGameFrameWnd()); }
+
+BOOL CGameApp::CreateMainWindowWith(CGameFrameWnd* pFrame)
+{
+    SetRegistryKey(m_session.GetGameName());
+    m_pFrame = pFrame;
+    m_pMainWnd = pFrame;
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
+    const int cy = ::GetSystemMetrics(SM_CYSCREEN) - 2 * ::GetSystemMetrics(SM_CYCAPTION);
+    const RECT rc{0, 0, cx, cy};
+    if (!pFrame->Create(m_session.GetGameName(), MAIN_WINDOW_STYLE, rc, nullptr)) {
+        delete pFrame;
+        m_pFrame = nullptr;
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    CMainGameBase* pRoot = CreateMainView();
+    if (pRoot) pRoot->SetTitle(m_session.GetGameName());
+    pFrame->Start(pRoot, nullptr);
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->SetForegroundWindow();
+    pFrame->UpdateWindow();
+    pFrame->SetIcon(LoadIcon(IDI_MAIN_ICON), ICON_BIG);
+    pFrame->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    pFrame->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    // The hall reaches the frame from its own process.
+    platform::IpcExportWindow(pFrame->m_hWnd);
+    NotifyHallWindow(pFrame->m_hWnd);
+    return TRUE;
+}
+
+CMainGameBase* CGameApp::CreateMainView() { return new CMainGameBase(); }
+
+CMainGameBase* CGameApp::GetRootObject()
+{
+    return m_pFrame ? dynamic_cast<CMainGameBase*>(m_pFrame->GetScene()) : nullptr;
+}
+
+CEngineObject* CGameApp::GetTableView()
+{
+    CMainGameBase* pRoot = GetRootObject();
+    return pRoot ? pRoot->FindObjectByName("MainGame") : nullptr;
+}
+
+CRectPanelObject* CGameApp::GetSubSystem()
+{
+    CMainGameBase* pRoot = GetRootObject();
+    return pRoot ? dynamic_cast<CRectPanelObject*>(pRoot->FindObjectByName("SubSystem")) : nullptr;
+}
+
+void CGameApp::SetReplayMode(BOOL bReplay)
+{
+    m_bReplayMode = bReplay;
+    if (bReplay) m_bStandalone = TRUE;
+}
+
+BOOL CGameApp::RelaunchSelf()
+{
+    GameSessionData& data = m_session.Data();
+    data.cmd.nLookOn = 0;
+    data.cmd.nField9 = 1;
+    char szExe[MAX_PATH * 2] = {};
+    ::GetModuleFileName(nullptr, szExe, sizeof(szExe));
+    const std::string strLine = platform::QuoteArgument(szExe) + " " + m_session.BuildRelaunchLine().GetString();
+    STARTUPINFO si{sizeof(si), STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED};
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcess(szExe, strLine.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return FALSE;
+    CloseHandle(pi.hProcess);
+    return TRUE;
+}
+
+BOOL CGameApp::StartGameHall()
+{
+    const std::string strExe = GetPlatformExePath();
+    if (strExe.empty()) return FALSE;
+    STARTUPINFO si{sizeof(si), STARTF_USESHOWWINDOW, SW_SHOWNORMAL};
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcess(strExe.c_str(), platform::QuoteArgument(strExe).c_str(), nullptr, nullptr, FALSE, 0, nullptr,
+                         nullptr, &si, &pi))
+        return FALSE;
+    CloseHandle(pi.hProcess);
+    return TRUE;
+}
+
+BOOL CGameApp::RestartWithArgs(LPCSTR pszArguments)
+{
+    GameSessionData& data = m_session.Data();
+    data.cmd.nField9 = 1;
+    data.cmd.nLookOn = 0;
+    char szExe[MAX_PATH * 2] = {};
+    ::GetModuleFileName(nullptr, szExe, sizeof(szExe));
+    const std::string strLine = platform::QuoteArgument(szExe) + " " + (pszArguments ? pszArguments : "");
+    STARTUPINFO si{sizeof(si), STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED};
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcess(szExe, strLine.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return FALSE;
+    CloseHandle(pi.hProcess);
+    return TRUE;
+}
+
+void CGameApp::LeaveTable()
+{
+    if (CRequestSenderBase* pSender = GetRequestSender())
+        pSender->SendQuitGame(m_session.GetUserId(), m_session.GetChairNo());
+    CloseConnection();
+}
+
+BYTE* CGameApp::GetRoundHistoryBytes(DWORD* pSize)
+{
+    RoundHistoryRecord* p = GetRoundHistory();
+    *pSize = p ? sizeof(RoundHistoryRecord) : 0;
+    return reinterpret_cast<BYTE*>(p);
+}
+
+BYTE* CGameApp::GetTableStateBytes(DWORD* pSize)
+{
+    VeskTableState* p = GetTableState();
+    *pSize = p ? sizeof(VeskTableState) : 0;
+    return reinterpret_cast<BYTE*>(p);
+}
+
+void CGameApp::AddSystemText(LPCSTR pszText)
+{
+    CRectPanelObject* pArea = GetSubSystem();
+    if (!pArea || !pszText) return;
+    EventRecord record = MakeEventRecord(pArea->GetId(), EVT_SYSTEM_LINE, ToEventParam(pszText), 0);
+    pArea->OnEvent(&record);
+}
+
+void CGameApp::ShowTextAndQuit(LPCSTR pszText)
+{
+    PostStatusText(pszText, TRUE);
+    Sleep(TEXT_AND_QUIT_WAIT_MS);
+    PostStatusText(nullptr, FALSE);
+    SetLeaving();
+    if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+}
+
+void CGameApp::GetLastNotification(DWORD out[4])
+{
+    if (CNotifyHandlerBase* pHandler = GetNotifyHandler()) {
+        pHandler->GetLastNotification(out);
+    } else {
+        CNetApp::GetLastNotification(out);
+    }
+}
+
+void CGameApp::ShowConfirmBox(LPCSTR pszText, const EventRecord* pOk, const EventRecord* pCancel, int nSeconds,
+                              int nStyle, LPCSTR pszFace)
+{
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->ShowConfirmBox(pszText, pOk, pCancel, nSeconds, nStyle, pszFace);
+}
+
+void CGameApp::ShowMessageBox(LPCSTR pszText, int nSeconds, int nStyle, LPCSTR pszFace)
+{
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->ShowMessageBox(pszText, nSeconds, nStyle, pszFace);
+}
+
+void CGameApp::OnHallSignReply(const COPYDATASTRUCT* pCopyData)
+{
+    if (!m_hallLink.IsFromHall()) {
+        ZebLogWrite("a sign reply from another process than the hall's was dropped");
+        return;
+    }
+    m_hallLink.OnSignReply(pCopyData);
+}
+
+void CGameApp::NotifyHallWindow(HWND hFrame)
+{
+    if (CGameCommThread* pThread = GetCommThread())
+        pThread->PostThreadMessage(UM_COMM_SET_TARGET, reinterpret_cast<WPARAM>(hFrame), 0);
+    if (m_bStandalone || !m_hallLink.IsHallAlive()) return;
+    if (IsMatch()) {
+        m_hallLink.PostNotice(UM_HALL_MATCH_WINDOW_READY, HwndToId(hFrame), m_session.GetUserId());
+    } else {
+        m_hallLink.PostNotice(UM_HALL_WINDOW_READY, HwndToId(hFrame), m_session.GetTableNo());
+    }
+}
+
+BOOL CGameApp::SendHallState(DWORD dwState)
+{
+    if (m_bHallReportOff || m_bStandalone || !m_hallLink.IsHallAlive()) return FALSE;
+    HallStateReport report{};
+    report.dwState = dwState;
+    report.nUserId = m_session.GetUserId();
+    report.nTableNo = m_session.GetTableNo();
+    report.nChairNo = m_session.GetChairNo();
+    report.nNewerMajor = m_nNewerMajor;
+    report.nLookOn = m_session.IsLookOn() ? 1 : 0;
+    report.bLostDuringGame = m_bLostDuringGame ? 1 : 0;
+    report.nGameId = m_session.GetGameId();
+    report.nNewerMinor = m_nNewerMinor;
+    return m_hallLink.SendState(report, m_bLostDuringGame);
+}
+
+BOOL CGameApp::SendHallText(LPCSTR pszText, DWORD dwKind)
+{
+    if (!m_hallLink.IsHallAlive()) return FALSE;
+    HallTextMessage message{};
+    const HWND hMain = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    message.dwMainWindow = HwndToId(hMain);
+    message.nUserId = m_session.GetUserId();
+    message.nGameId = m_session.GetGameId();
+    message.nField2 = m_session.GetField2();
+    message.dwKind = dwKind;
+    CopyGbkField(message.szText, pszText);
+    m_hallLink.SendText(message, hMain);
+    return TRUE;
+}
+
+CString CGameApp::RequestHallSign()
+{
+    CGameCommThread* pThread = GetCommThread();
+    return m_hallLink.RequestSign(m_session.GetUserId(), pThread ? pThread->GetWaitDialogHandle() : nullptr);
+}
+
+CString CGameApp::BuildSignedUrl(LPCSTR pszUrl, BOOL bSign)
+{
+    CString strUrl = pszUrl ? pszUrl : "";
+    if (!bSign) return strUrl;
+    const CString strSign = RequestHallSign();
+    strUrl += strUrl.Find('?') >= 0 ? "&" : "?";
+    strUrl.AppendFormat("uid=%d&sign=%s", m_session.GetUserId(), strSign.GetString());
+    return strUrl;
+}
+
+BOOL CGameApp::LoadStartup(const BYTE* pData, DWORD nLength)
+{
+    std::string strError;
+    BOOL bOk;
+    if (IsMatch()) {
+        bOk = m_session.LoadMatchStartup(pData, nLength, strError);
+        if (bOk && m_pFrame) {
+            m_pFrame->StartNoticeTimer(m_session.GetNoticePeriod());
+            m_pFrame->SetWindowText(m_session.GetMatchName());
+            if (CMainGameBase* pRoot = GetRootObject()) pRoot->SetTitle(m_session.GetMatchName());
+        }
+    } else {
+        bOk = m_session.LoadStartup(pData, nLength, strError);
+    }
+    if (bOk) {
+        if (m_pFrame) m_pFrame->PostMessage(UM_STARTUP_DONE);
+        return TRUE;
+    }
+    const char* pszText = IsMatch() ? "比赛程序初始化失败!" : "游戏程序初始化失败!";
+    ZebLogWrite("%s %s", pszText, strError.c_str());
+    PostStatusText(pszText, TRUE);
+    Sleep(CONNECT_FAIL_WAIT_MS);
+    SetLeaving();
+    if (m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+    return FALSE;
+}
+
+CString CGameApp::GetAppIniPath() const
+{
+    CString strPath;
+    strPath.Format("%s%s.ini", GetProgramFolder().c_str(), m_strProgramName.GetString());
+    return strPath;
+}
+
+CString CGameApp::GetSkinIniPath()
+{
+    const CString strIni = GetAppIniPath();
+    auto exists = [](const CString& p) { return !p.IsEmpty() && ::GetFileAttributes(p) != INVALID_FILE_ATTRIBUTES; };
+    if (exists(strIni)) {
+        char szPath[MAX_PATH] = {};
+        GetPrivateProfileString("SKIN", "Path", "", szPath, sizeof(szPath), strIni);
+        if (exists(szPath)) return CString(szPath);
+    }
+    CString strDefault;
+    strDefault.Format("%sskins\\skin.ini", GetProgramFolder().c_str());
+    return exists(strDefault) ? strDefault : CString();
+}
+
+CString CGameApp::GetHallIniPath() const
+{
+    CString strPath;
+    strPath.Format("%s%s.ini", GetPlatformDir().c_str(), "GameHall");
+    return strPath;
+}
+
+CString CGameApp::GetTempDir() const
+{
+    CString strPath;
+    strPath.Format("%stemp\\", GetProgramFolder().c_str());
+    if (::GetFileAttributes(strPath) == INVALID_FILE_ATTRIBUTES) ::CreateDirectory(strPath, nullptr);
+    return strPath;
+}
+
+CString CGameApp::GetPortraitDir() const
+{
+    CString strPath;
+    strPath.Format("%sShare\\Image\\portrait\\", GetPlatformDir().c_str());
+    return strPath;
+}
+
+CString CGameApp::GetCharacterDir(int n) const
+{
+    CString strPath;
+    strPath.Format("%sShare\\Image\\Character\\%d\\", GetPlatformDir().c_str(), n);
+    return strPath;
+}
+
+CString CGameApp::GetUserDataPath()
+{
+    CString strPath;
+    strPath.Format("%susers\\%d.dat", GetPlatformDir().c_str(), m_session.GetUserId());
+    return strPath;
+}
+
+CString CGameApp::GetAdvertUrl()
+{
+    char szUrl[1024] = {};
+    GetPrivateProfileString("ADVERT", "WWW3", "", szUrl, sizeof(szUrl), GetAppIniPath());
+    if (szUrl[0]) return CString(szUrl);
+    CString strUrl;
+    strUrl.Format("http://%s/advert/window/%d/kw.htm", m_session.GetWebHost1().GetString(), m_session.GetGameId());
+    return strUrl;
+}
+
+CString CGameApp::GetPayUrl()
+{
+    char szUrl[1024] = {};
+    GetPrivateProfileString("ADVERT", "Pay", "", szUrl, sizeof(szUrl), GetAppIniPath());
+    return CString(szUrl);
+}
+
+void CGameApp::OpenWebPage(LPCSTR pszUrl, BOOL bSign)
+{
+    CWaitCursor wait;
+    const std::string strUrl = pszUrl ? pszUrl : "";
+    CString strText;
+    strText.Format("正在打开%s...", strUrl.substr(0, GbkFitLength(strUrl, 32)).c_str());
+    PostStatusTextTimed(strText, WEB_PAGE_TEXT_SECONDS);
+    auto* pRequest = new WebPageRequest{};
+    pRequest->dwMainWindow = HwndToId(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr);
+    CopyGbkField(pRequest->szUrl, BuildSignedUrl(pszUrl, bSign).GetString());
+    if (!AfxBeginThread(OpenWebPageWorker, pRequest)) delete pRequest;
+}

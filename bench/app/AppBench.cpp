@@ -1,0 +1,301 @@
+// The client's start, from exec to its first presented frame (the frame's ready notice to the hall follows its
+// first update at once), beside a bare SDL2 program that opens a window and presents one frame; the client's
+// resident memory once it has logged in. And one notification's trip from the server through the socket thread
+// and the communication thread to the frame's handler, beside a bare post ping-pong between two threads.
+//
+// Both starts run on the display named in DISPLAY, else on a private Xvfb this benchmark starts, else on the
+// headless display (the bare program then on SDL's dummy driver).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/GameFrameWnd.h"
+#include "app/NotifyHandlerBase.h"
+#include "client/VeskApp.h"
+#include "engine/image/ResourceModule.h"
+#include "engine/paint/GdiPaintModule.h"
+#include "engine/scene/InputModule.h"
+#include "engine/scene/ObjectModule.h"
+#include "net/GameCommThread.h"
+#include "net/RequestIds.h"
+#include "peers/hall/StandInHall.h"
+#include "peers/server/ServerTransport.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Process.h"
+#include "platform/base/Sync.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Time.h"
+#include "tests/support/KeyFileText.h"
+
+namespace {
+
+const BYTE PACKET_KEY[16] = {0x6d, 0x21, 0x8e, 0x03, 0xf5, 0x4a, 0x97, 0x1c, 0xb0, 0x38, 0xd6, 0x5f, 0x12, 0xe7, 0x84, 0x29};
+const BYTE HALL_KEY[16] = {0x0a, 0x9b, 0x35, 0xc8, 0x71, 0xde, 0x46, 0x2f, 0x83, 0x1e, 0xba, 0x67, 0x5c, 0xf0, 0x29, 0xd4};
+
+// A private folder for everything the client and the hall write, and the display both starts use.
+struct BenchWorld {
+    std::string strRoot;
+    std::string strKeys;
+    pid_t xvfb = 0;
+    bool bHeadless = false;
+
+    BenchWorld()
+    {
+        char szRoot[] = "/tmp/vesk-bench-XXXXXX";
+        if (!mkdtemp(szRoot)) return;
+        strRoot = szRoot;
+        for (const char* sub : {"program", "platform", "system", "ipc", "data"})
+            mkdir((strRoot + "/" + sub).c_str(), 0700);
+        setenv("VESK_PROGRAM_DIR", (strRoot + "/program").c_str(), 1);
+        setenv("VESK_PLATFORM_DIR", (strRoot + "/platform").c_str(), 1);
+        setenv("VESK_SYSTEM_DIR", (strRoot + "/system").c_str(), 1);
+        setenv("VESK_IPC_DIR", (strRoot + "/ipc").c_str(), 1);
+        setenv("XDG_DATA_HOME", (strRoot + "/data").c_str(), 1);
+        setenv("VESK_REGISTRY_FILE", (strRoot + "/registry.dat").c_str(), 1);
+        strKeys = strRoot + "/keys.ini";
+        std::ofstream(strKeys) << KeyFileText(PACKET_KEY, HALL_KEY);
+        ChooseDisplay();
+    }
+    ~BenchWorld()
+    {
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+        if (!strRoot.empty()) std::system(("rm -rf '" + strRoot + "'").c_str());
+    }
+    void ChooseDisplay()
+    {
+        const char* pszDisplay = std::getenv("DISPLAY");
+        if (!pszDisplay || !*pszDisplay) {
+            for (int n = 140; n < 170 && xvfb <= 0; ++n) {
+                char szLock[32], szDisplay[16];
+                std::snprintf(szLock, sizeof(szLock), "/tmp/.X%d-lock", n);
+                std::snprintf(szDisplay, sizeof(szDisplay), ":%d", n);
+                if (access(szLock, F_OK) == 0) continue;
+                const std::string strDisplay = szDisplay;
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    execlp("Xvfb", "Xvfb", strDisplay.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                           static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                Sleep(700);
+                if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                    xvfb = pid;
+                    setenv("DISPLAY", strDisplay.c_str(), 1);
+                }
+            }
+        }
+        bHeadless = !std::getenv("DISPLAY");
+        if (bHeadless) {
+            setenv("VESK_DISPLAY", "headless", 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+        } else {
+            unsetenv("VESK_DISPLAY");
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        }
+    }
+};
+
+BenchWorld& World()
+{
+    static BenchWorld world;
+    return world;
+}
+
+void UseHeadlessHere()
+{
+    if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+}
+
+long ResidentKiB(DWORD dwPid)
+{
+    std::ifstream in("/proc/" + std::to_string(dwPid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void BM_ClientStartToFirstFrame(benchmark::State& state)
+{
+    BenchWorld& world = World();
+    UseHeadlessHere();
+    ServerTransport server;
+    ServerOptions serverOptions;
+    std::memcpy(serverOptions.key, PACKET_KEY, 16);
+    std::string strError;
+    if (!server.Start(serverOptions, strError)) {
+        state.SkipWithError(strError.c_str());
+        return;
+    }
+    std::atomic<int> nLogins{0};
+    server.SetHandler(REQ_LOGIN_GAME, [&](const ServerRequest&) {
+        ++nLogins;
+        ServerReply reply;
+        reply.dwResultCode = RPL_LOGIN_210200;
+        reply.body.assign(88, 0);
+        return reply;
+    });
+    long nResident = 0;
+    for (auto _ : state) {
+        HallOptions options;
+        options.strKeyFile = world.strKeys;
+        options.strClientProgram = VESK_CLIENT_PROGRAM;
+        options.nServerPort = server.GetPort();
+        StandInHall hall;
+        const int nLoginsBefore = nLogins.load();
+        const auto start = std::chrono::steady_clock::now();
+        if (!hall.Start(options, strError) ||
+            !hall.WaitForEvent([](const HallEvent& e) { return e.eKind == HallEvent::WindowReady; }, 30000)) {
+            state.SkipWithError("the client did not show its frame");
+            return;
+        }
+        const auto shown = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+        for (int i = 0; i < 500 && nLogins.load() == nLoginsBefore; ++i)
+            Sleep(10);
+        Sleep(200);
+        nResident = ResidentKiB(hall.GetClientProcessId());
+        hall.Stop();
+    }
+    state.counters["resident_KiB"] = static_cast<double>(nResident);
+    state.SetLabel(world.bHeadless ? "headless display" : "X display");
+    server.Stop();
+}
+BENCHMARK(BM_ClientStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_BareSdlFirstFrame(benchmark::State& state)
+{
+    BenchWorld& world = World();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        STARTUPINFO si{sizeof(si), 0, 0};
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcess(VESK_SDL_FRAME_PROGRAM, "sdl-first-frame", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &si, &pi)) {
+            state.SkipWithError("the bare program cannot start");
+            return;
+        }
+        WaitForSingleObject(pi.hProcess, 30000);
+        CloseHandle(pi.hProcess);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(world.bHeadless ? "SDL dummy driver" : "X display");
+}
+BENCHMARK(BM_BareSdlFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void SilentModules(LumadexModules* out, bool withResource)
+{
+    out->resource = withResource ? new ResourceModule() : nullptr;
+    out->object = new ObjectModule();
+    out->paint = new GdiPaintModule();
+    out->music = nullptr;
+    out->input = new InputModule();
+}
+
+class CountingHandler : public CGameNotifyHandler {
+public:
+    void OnNotify(DWORD, const BYTE*, DWORD) override { ++m_nCount; }
+    int m_nCount = 0;
+};
+
+class BenchApp : public CVeskApp {
+public:
+    CNotifyHandlerBase* GetNotifyHandler() override { return &m_counter; }
+    CountingHandler m_counter;
+};
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+void BM_NotificationToFrameHandler(benchmark::State& state)
+{
+    World();
+    UseHeadlessHere();
+    SetLumadexModuleFactory(SilentModules);
+    ServerTransport server;
+    ServerOptions serverOptions;
+    std::memcpy(serverOptions.key, PACKET_KEY, 16);
+    std::string strError;
+    if (!server.Start(serverOptions, strError)) {
+        state.SkipWithError(strError.c_str());
+        return;
+    }
+    RegisterZebSocketWindowClass();
+    auto pApp = std::make_unique<BenchApp>();
+    CGameRequestSender* pSender = pApp->GetRequestSender();
+    pSender->SetPacketKey(PACKET_KEY);
+    pSender->InitCodec();
+    int nProxyFailed = 0;
+    const BOOL bThread = pApp->StartCommThread();
+    if (bThread) pSender->SetNotifyThreadId(GetCommThread()->m_nThreadID);
+    if (!bThread || !pSender->ConnectServer("", "127.0.0.1", server.GetPort(), &nProxyFailed) ||
+        !pApp->CreateMainWindow() || !server.WaitForConnections(1, 5000)) {
+        state.SkipWithError("the client could not be set up");
+        return;
+    }
+    const DWORD dwConnection = server.GetConnectionIds().front();
+    const BYTE body[136] = {};
+    CountingHandler& counter = pApp->m_counter;
+    for (auto _ : state) {
+        const int nBefore = counter.m_nCount;
+        server.PushNotification(dwConnection, 211011, body, sizeof(body));
+        while (counter.m_nCount == nBefore) {
+            Pump();
+            std::this_thread::yield();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (CGameFrameWnd* pFrame = pApp->GetFrame()) pFrame->DestroyWindow();
+    pApp->StopCommThread();
+    pSender->Close();
+    pApp.reset();
+    server.Stop();
+}
+BENCHMARK(BM_NotificationToFrameHandler)->Unit(benchmark::kMicrosecond);
+
+void BM_BarePostPingPong(benchmark::State& state)
+{
+    std::atomic<DWORD> dwPeer{0};
+    const DWORD dwSelf = GetCurrentThreadId();
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    std::thread peer([&] {
+        MSG m;
+        PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+        dwPeer = GetCurrentThreadId();
+        while (GetMessage(&m, nullptr, 0, 0) > 0)
+            PostThreadMessage(dwSelf, WM_USER + 2, m.wParam, 0);
+    });
+    while (!dwPeer.load())
+        std::this_thread::yield();
+    for (auto _ : state) {
+        PostThreadMessage(dwPeer, WM_USER + 1, 1, 0);
+        GetMessage(&msg, nullptr, 0, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+    PostThreadMessage(dwPeer, WM_QUIT, 0, 0);
+    peer.join();
+}
+BENCHMARK(BM_BarePostPingPong)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// This game's application: it embeds the server connection, the notification handler and the game-data holder,
+// creates this game's frame window and scene root, and keeps the player's game settings.
+
+#include "app/CardGameApp.h"
+#include "app/GameDataHolder.h"
+#include "client/GameNotifyHandler.h"
+#include "net/GameRequestSender.h"
+
+constexpr int VESK_VERSION_MAJOR = 5;
+constexpr int VESK_VERSION_MINOR = 0;
+constexpr int REPLAY_GAME_ID = 30;
+constexpr char VESK_TITLE[] = "Vesk";
+
+// The player's settings of [GAMESET].
+struct GameSettings {
+    int nSoundEffect = 0;
+    int nMusic = 0;
+    int nRejectKanPaiAsk = 0;
+    int nRejectPassSound = 0;
+    int nSortType = 9;
+    int nRejectStartSound = 0;
+    int nRejectDialect = 0;
+};
+
+class CVeskApp : public CCardGameApp {
+public:
+    CVeskApp();
+    ~CVeskApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    BOOL CreateMainWindow() override;
+    CMainGameBase* CreateMainView() override;
+    int GetChairCount() override { return 4; }
+    CNotifyHandlerBase* GetNotifyHandler() override { return &m_notifyHandler; }
+    CGameRequestSender* GetRequestSender() override { return &m_requestSender; }
+    RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
+    VeskTableState* GetTableState() override { return m_dataHolder.GetTableState(); }
+    CGameDataHolder* GetGameDataHolder() override { return &m_dataHolder; }
+    BOOL IsSoundMuted() override { return m_bSoundMuted; }
+    void SetSoundMuted(BOOL b) { m_bSoundMuted = b; }
+    virtual CEngineObject* GetMainTableView() { return GetTableView(); }
+    BOOL IsRejectKanPaiAsk() override { return m_settings.nRejectKanPaiAsk; }
+    int GetStateWord16() override { return m_dataHolder.GetStateWord16(); }
+    int GetValue13() override { return m_dataHolder.GetValue13(); }
+    int GetCardCount() override { return 54; }
+    BOOL IsCardCounterEnabled() override { return m_session.IsCardCounterEnabled(); }
+    virtual void ArrangeTableView() {}
+    virtual BOOL IsRejectPassSound() { return m_settings.nRejectPassSound; }
+    BOOL IsRejectStartSound() const { return m_settings.nRejectStartSound; }
+    BOOL IsRejectDialect() const { return m_settings.nRejectDialect; }
+    BOOL IsRoomFlag8() const { return m_session.IsRoomFlag8(); }
+
+    void LoadGameSet();
+    void SaveGameSet();
+    GameSettings& GetGameSettings() { return m_settings; }
+
+private:
+    GameSettings m_settings;
+    CGameRequestSender m_requestSender;
+    CGameNotifyHandler m_notifyHandler;
+    CGameDataHolder m_dataHolder;
+    BOOL m_bSoundMuted = FALSE;
+};

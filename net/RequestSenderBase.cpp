@@ -1,0 +1,865 @@
+#include "net/RequestSenderBase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/services/MachineIdentity.h"
+#include "app/services/TextHelpers.h"
+#include "net/RequestIds.h"
+#include "net/ResultTexts.h"
+#include "net/WireBytes.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Time.h"
+#include "platform/mfc/Afx.h"
+
+namespace {
+
+constexpr char TEXT_NO_LOGIN_ANSWER[] = "服务器未回应登入请求!";
+constexpr char TEXT_OBJECT_MISSING[] = "对象不存在。";
+constexpr char TEXT_SERVER_BUSY[] = "服务器繁忙，请稍候再试。";
+constexpr char TEXT_GAME_NAME_DENIED[] = "系统禁止在【%s】里存放银子。";
+constexpr char TEXT_TRANSFER_PLAYING[] = "正在玩的游戏不能划帐。";
+constexpr char TEXT_TRANSFER_READY[] = "已经准备的游戏不能划帐。";
+
+// The word of a reply, 0 where the reply is too short to hold it.
+int ReplyWord(const BYTE* pReply, DWORD nLength, DWORD nWord)
+{
+    if (!pReply || nLength < (nWord + 1) * 4) return 0;
+    return static_cast<int>(ReadLE32(pReply + nWord * 4));
+}
+
+void PutWord(BYTE* pBody, DWORD nWord, int nValue) { WriteLE32(pBody + nWord * 4, static_cast<DWORD>(nValue)); }
+
+void PutMachineId(BYTE* pAt)
+{
+    char id[MACHINE_ID_SIZE];
+    GetMachineUniqueId(id);
+    std::memcpy(pAt, id, MACHINE_ID_SIZE);
+}
+
+// Frees a reply body when the builder is done with it.
+struct ReplyBody {
+    BYTE* p = nullptr;
+    DWORD n = 0;
+    ~ReplyBody() { delete[] p; }
+};
+
+} // namespace
+
+CRequestSenderBase::CRequestSenderBase(const BYTE* pCodecKey, DWORD nKeyBits, DWORD dwCipherFlags,
+                                       DWORD dwCompressFlags)
+    : CZebSocketClient(pCodecKey, nKeyBits, dwCipherFlags, dwCompressFlags, TRUE, 4000)
+{
+}
+
+CRequestSenderBase::~CRequestSenderBase()
+{
+    std::memset(m_packetKey, 0, sizeof(m_packetKey));
+    std::memset(m_szProxyPassword, 0, sizeof(m_szProxyPassword));
+}
+
+void CRequestSenderBase::SetPacketKey(const BYTE* pKey16)
+{
+    m_bPacketKey = pKey16 != nullptr;
+    if (pKey16) std::memcpy(m_packetKey, pKey16, sizeof(m_packetKey));
+}
+
+BOOL CRequestSenderBase::InitCodec()
+{
+    if (!m_bPacketKey) return FALSE;
+    return SetCodecParams(m_packetKey, 128, 0x100, 0);
+}
+
+void CRequestSenderBase::Disconnect()
+{
+    m_proxySocket.Close();
+    Close();
+}
+
+BOOL CRequestSenderBase::ConnectServer(LPCSTR pszServerName, LPCSTR pszHost, UINT nPort, int* pProxyFailed)
+{
+    CWaitCursor wait;
+    if (pProxyFailed) *pProxyFailed = 0;
+    Close();
+    BOOL bOk = m_nProxyNeed ? ConnectThroughProxy(pszHost, nPort, pProxyFailed) : ConnectDirect(pszHost, nPort);
+    if (bOk) {
+        m_nServerPort = nPort;
+        CopyGbkField(m_szServerName, pszServerName);
+        m_strServerHost = pszHost;
+    }
+    return bOk;
+}
+
+BOOL CRequestSenderBase::ConnectThroughProxy(LPCSTR pszHost, UINT nPort, int* pProxyFailed)
+{
+    if (!m_proxySocket.ConnectVia(pszHost, nPort, m_nProxyType, m_szProxyHost, static_cast<UINT>(m_nProxyPort),
+                                  m_szProxyUser, m_szProxyPassword, CONNECT_TIMEOUT_SECONDS)) {
+        if (pProxyFailed) *pProxyFailed = 1;
+        return FALSE;
+    }
+    // The client takes the tunnel over: the proxy socket lets go of it, so it is closed once only.
+    const SOCKET hSocket = m_proxySocket.Detach();
+    return Attach(hSocket, nullptr, m_dwNotifyThreadId, FALSE, GAME_CHANNEL_GREETING, sizeof(GAME_CHANNEL_GREETING),
+                  GREETING_WAIT_MS, nullptr, 0, 5);
+}
+
+BOOL CRequestSenderBase::ConnectDirect(LPCSTR pszHost, UINT nPort)
+{
+    return Connect(pszHost, nPort, CONNECT_TIMEOUT_SECONDS, nullptr, m_dwNotifyThreadId, FALSE, GAME_CHANNEL_GREETING,
+                   sizeof(GAME_CHANNEL_GREETING), GREETING_WAIT_MS);
+}
+
+CString CRequestSenderBase::GetProxyHost() { return CString(m_szProxyHost); }
+
+void CRequestSenderBase::SetNotifyThreadId(DWORD dwThreadId) { m_dwNotifyThreadId = dwThreadId; }
+
+void CRequestSenderBase::LoadProxySettings(LPCSTR pszIniPath)
+{
+    m_nProxyNeed = static_cast<int>(GetPrivateProfileInt("PROXY", "Need", 0, pszIniPath));
+    m_nProxyPort = static_cast<int>(GetPrivateProfileInt("PROXY", "Port", 1080, pszIniPath));
+    m_nProxyType = static_cast<int>(GetPrivateProfileInt("PROXY", "Sock", PROXY_SOCKS5, pszIniPath));
+    GetPrivateProfileString("PROXY", "Host", "", m_szProxyHost, sizeof(m_szProxyHost), pszIniPath);
+    GetPrivateProfileString("PROXY", "User", "", m_szProxyUser, sizeof(m_szProxyUser), pszIniPath);
+    GetPrivateProfileString("PROXY", "pwd", "", m_szProxyPassword, sizeof(m_szProxyPassword), pszIniPath);
+}
+
+BOOL CRequestSenderBase::SendRequest(CString& strError, DWORD dwRequestId, DWORD& nLength, const void* pBody,
+                                     DWORD& dwResultCode, BYTE*& pReply, int bWait)
+{
+    CWaitCursor wait;
+    pReply = nullptr;
+    const DWORD nBodyLength = nLength;
+    nLength = 0;
+    if (!IsConnected()) {
+        dwResultCode = RC_NOT_CONNECTED;
+        strError = TEXT_NOT_CONNECTED;
+        return FALSE;
+    }
+    NetPacketHead head{static_cast<DWORD>(GetSocket()), 0, bWait ? 1u : 0u, 0};
+    std::unique_ptr<NetMessage> pRequest(NetMessage::Create(dwRequestId, pBody, nBodyLength));
+    NetMessage response;
+    int nTimedOut = 0;
+    const DWORD dwBefore = GetTickCount();
+    const BOOL bSent = pRequest && CZebSocketClient::SendRequest(&head, pRequest.get(), &response, &nTimedOut,
+                                                                 GetRequestTimeout(dwRequestId) * 1000, 0, 0, TRUE,
+                                                                 nullptr, 0);
+    if (!bSent) {
+        if (nTimedOut) {
+            dwResultCode = RC_TIMEOUT;
+            strError = TEXT_TIMEOUT;
+        } else {
+            dwResultCode = 0;
+            strError = TEXT_SEND_FAILED;
+        }
+        return FALSE;
+    }
+    if (!bWait) {
+        dwResultCode = 0;
+        return TRUE;
+    }
+    if (bWait == 1) {
+        const DWORD dwTrip = GetTickCount() - dwBefore;
+        m_nRoundTripTotal += dwTrip;
+        ++m_nRoundTripCount;
+        m_nRoundTripMax = std::max(m_nRoundTripMax, dwTrip);
+    }
+    dwResultCode = response.header.dwMessageId;
+    nLength = response.dwBodyLength;
+    pReply = response.pBody;
+    response.pBody = nullptr;
+    response.dwBodyLength = 0;
+    if (dwResultCode == RC_SERVER_TEXT) {
+        strError = CString(FieldText(reinterpret_cast<const char*>(pReply), nLength).c_str());
+        delete[] pReply;
+        pReply = nullptr;
+        nLength = 0;
+        return FALSE;
+    }
+    GetEnterResultText(strError, dwResultCode);
+    return TRUE;
+}
+
+UINT CRequestSenderBase::GetRequestTimeout(DWORD dwRequestId)
+{
+    switch (dwRequestId) {
+    case REQ_LOGIN_GAME:
+    case REQ_ENTER_GAME:
+        return 30;
+    case REQ_CHECK_VERSION:
+        return 15;
+    case REQ_EXIT_QUERY:
+        return 5;
+    default:
+        return 10;
+    }
+}
+
+void CRequestSenderBase::GetEnterResultText(CString& strText, DWORD dwCode)
+{
+    if (LPCSTR psz = FindEnterResultText(dwCode)) strText = psz;
+}
+
+void CRequestSenderBase::GetSafeBoxResultText(CString& strText, DWORD dwCode) { strText = FindSafeBoxResultText(dwCode); }
+
+void CRequestSenderBase::GetHallResultText(CString& strText, DWORD dwCode)
+{
+    if (LPCSTR psz = FindHallResultText(dwCode)) strText = psz;
+}
+
+CNetApp* CRequestSenderBase::GetApp()
+{
+    static CNetApp s_empty;
+    return m_pApp ? m_pApp : &s_empty;
+}
+
+void CRequestSenderBase::FillIdentity(BYTE* pBody)
+{
+    CNetApp* pApp = GetApp();
+    PutWord(pBody, 0, pApp->GetUserId());
+    PutWord(pBody, 1, pApp->GetRoomId());
+    PutWord(pBody, 2, pApp->GetTableNo());
+    PutWord(pBody, 3, pApp->GetChairNo());
+}
+
+BOOL CRequestSenderBase::SendOnly(DWORD dwRequestId, const void* pBody, DWORD nLength)
+{
+    CString strError;
+    DWORD dwCode = 0;
+    ReplyBody reply;
+    reply.n = nLength;
+    return SendRequest(strError, dwRequestId, reply.n, pBody, dwCode, reply.p, 0);
+}
+
+BOOL CRequestSenderBase::CheckVersion(CString& strError, int* pServerMajor, int* pServerMinor)
+{
+    ReplyBody reply;
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_CHECK_VERSION, reply.n, nullptr, dwCode, reply.p, 1) || !reply.p || reply.n < 8) {
+        strError = TEXT_SERVER_BUSY;
+        return FALSE;
+    }
+    const int nMajor = ReplyWord(reply.p, reply.n, 0);
+    const int nMinor = ReplyWord(reply.p, reply.n, 1);
+    const int nOwnMajor = GetApp()->GetVersionMajor();
+    const int nOwnMinor = GetApp()->GetVersionMinor();
+    if (nMajor == nOwnMajor && nMinor == nOwnMinor) return TRUE;
+    if (nMajor > nOwnMajor) {
+        strError = "您的游戏程序太旧了,必须下载新的程序才能玩游戏。";
+        if (pServerMajor) *pServerMajor = nMajor;
+    } else if (nMajor < nOwnMajor || nMinor < nOwnMinor) {
+        strError = "服务正在更新中，请稍候再试。";
+    } else {
+        strError = "您的游戏程序需要更新。";
+        if (pServerMinor) *pServerMinor = nMinor;
+    }
+    return FALSE;
+}
+
+BOOL CRequestSenderBase::FillRecord80(BYTE* pOut136)
+{
+    std::memset(pOut136, 0, sizeof(CompactPlayerRecord));
+    CNetApp* pApp = GetApp();
+    const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId());
+    if (!pMe) return FALSE;
+    CompactPlayerRecord compact{};
+    pApp->PackPlayerRecord(*pMe, compact);
+    std::memcpy(pOut136, &compact, sizeof(compact));
+    return TRUE;
+}
+
+BOOL CRequestSenderBase::FillRecord81(BYTE* pOut108)
+{
+    std::memset(pOut108, 0, LOGIN_RECORD_SIZE);
+    CNetApp* pApp = GetApp();
+    if (const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId())) {
+        PutWord(pOut108, 0, pMe->nUserId);
+        PutWord(pOut108, 1, pMe->nUserFlags);
+    }
+    PutWord(pOut108, 2, pApp->GetGameId());
+    PutWord(pOut108, 3, pApp->GetRoomId());
+    PutWord(pOut108, 4, pApp->GetTableNo());
+    PutWord(pOut108, 5, pApp->GetChairNo());
+    PutMachineId(pOut108 + 6 * 4);
+    PutWord(pOut108, 14, pApp->IsLookOn() ? 1 : 0);
+    PutWord(pOut108, 18, pApp->GetLoginExtraWord());
+    PutWord(pOut108, 22, pApp->GetRoomWord130());
+    return ReadLE32(pOut108) != 0;
+}
+
+BOOL CRequestSenderBase::FillRecord82(BYTE* pOut176)
+{
+    std::memset(pOut176, 0, MATCH_ENTRY_RECORD_SIZE);
+    CNetApp* pApp = GetApp();
+    if (const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId())) {
+        PutWord(pOut176, 0, pMe->nUserId);
+        PutWord(pOut176, 1, pMe->nUserFlags);
+    }
+    PutWord(pOut176, 2, pApp->GetGameId());
+    PutWord(pOut176, 3, pApp->GetMatchExtra());
+    PutWord(pOut176, 4, pApp->GetRoomId());
+    PutWord(pOut176, 5, pApp->GetTableNo());
+    PutWord(pOut176, 6, pApp->GetChairNo());
+    PutMachineId(pOut176 + 7 * 4);
+    PutWord(pOut176, 15, pApp->IsLookOn() ? 1 : 0);
+    PutWord(pOut176, 16, pApp->GetRoomWord128());
+    PutWord(pOut176, 17, pApp->GetRoomWord130());
+    return ReadLE32(pOut176) != 0;
+}
+
+BOOL CRequestSenderBase::LoginGame(CString& strError)
+{
+    BYTE body[LOGIN_RECORD_SIZE + sizeof(CompactPlayerRecord)];
+    if (!FillRecord81(body)) {
+        strError = TEXT_OBJECT_MISSING;
+        return FALSE;
+    }
+    ReplyBody reply;
+    reply.n = LOGIN_RECORD_SIZE;
+    if (GetApp()->IsRoomOptionBit40()) {
+        FillRecord80(body + LOGIN_RECORD_SIZE);
+        reply.n = sizeof(body);
+    }
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_LOGIN_GAME, reply.n, body, dwCode, reply.p, 1)) {
+        if (dwCode != RC_SERVER_TEXT) strError = TEXT_NO_LOGIN_ANSWER;
+        return FALSE;
+    }
+    CNetApp* pApp = GetApp();
+    switch (dwCode) {
+    case RPL_LOGIN_210200:
+        pApp->SetLoginState(0);
+        StoreBlob83(reply.p, reply.n);
+        pApp->OnMatchEvent1(reply.p, reply.n);
+        return TRUE;
+    case RPL_LOGIN_210210:
+        pApp->SetLoginState(pApp->IsLookOn() ? 0 : 1);
+        StoreSeatRecords(reply.p, reply.n);
+        pApp->OnMatchEvent2(reply.p, reply.n);
+        return TRUE;
+    case RPL_LOGIN_210220:
+        pApp->SetLoginState(0);
+        StoreBlob85(reply.p, reply.n);
+        pApp->OnMatchEvent3(reply.p, reply.n);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CRequestSenderBase::EnterGame(CString& strError)
+{
+    BYTE body[MATCH_ENTRY_RECORD_SIZE];
+    if (!FillRecord82(body)) {
+        strError = TEXT_OBJECT_MISSING;
+        return FALSE;
+    }
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_ENTER_GAME, reply.n, body, dwCode, reply.p, 1)) {
+        if (dwCode != RC_SERVER_TEXT) strError = TEXT_NO_LOGIN_ANSWER;
+        return FALSE;
+    }
+    CNetApp* pApp = GetApp();
+    using Handler = void (CNetApp::*)(const BYTE*, DWORD);
+    Handler handler = nullptr;
+    switch (dwCode) {
+    case RPL_MATCH_SEAT: handler = &CNetApp::OnMatchSeat; break;
+    case RPL_MATCH_NO_SIGN_UP: handler = &CNetApp::ShowNoSignUp; break;
+    case RPL_MATCH_WASHOUT: handler = &CNetApp::ShowWashout; break;
+    case RPL_MATCH_END: handler = &CNetApp::ShowMatchEnd; break;
+    case RPL_MATCH_LATE: handler = &CNetApp::ShowMatchLate; break;
+    case RPL_MATCH_STARTED: handler = &CNetApp::ShowMatchStarted; break;
+    case RPL_MATCH_SYSTEM_CANCEL: handler = &CNetApp::ShowSystemCancel; break;
+    case RPL_MATCH_SELF_CANCEL: handler = &CNetApp::ShowSelfCancel; break;
+    case RPL_MATCH_WAIT_SIGN_UP_CHECK: handler = &CNetApp::ShowWaitSignUpCheck; break;
+    case RPL_MATCH_SYSTEM_REJECTED: handler = &CNetApp::ShowSystemRejected; break;
+    case RPL_MATCH_TEXT_AND_QUIT:
+        pApp->ShowTextAndQuit(CString(FieldText(reinterpret_cast<const char*>(reply.p), reply.n).c_str()));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+    (pApp->*handler)(reply.p, reply.n);
+    return TRUE;
+}
+
+BOOL CRequestSenderBase::SendRequest201221()
+{
+    BYTE body[32] = {};
+    CNetApp* pApp = GetApp();
+    PutWord(body, 0, pApp->GetUserId());
+    PutWord(body, 1, pApp->GetMatchExtra());
+    PutWord(body, 2, pApp->GetRoomId());
+    PutWord(body, 3, pApp->GetRoomWord130());
+    return SendOnly(REQ_PLATFORM_201221, body, sizeof(body));
+}
+
+namespace {
+
+void FillQuitRecord(CNetApp* pApp, BYTE* pBody, int nUserId, int nChairNo)
+{
+    std::memset(pBody, 0, QUIT_RECORD_SIZE);
+    PutWord(pBody, 0, nUserId);
+    PutWord(pBody, 1, pApp->GetRoomId());
+    PutWord(pBody, 2, pApp->GetTableNo());
+    PutWord(pBody, 3, nChairNo);
+    PutWord(pBody, 4, nUserId != pApp->GetUserId() ? 1 : 0);
+    PutWord(pBody, 5, pApp->GetTableNo());
+    PutWord(pBody, 6, pApp->GetChairNo());
+    PutWord(pBody, 7, pApp->GetUserId());
+    PutMachineId(pBody + 8 * 4);
+}
+
+} // namespace
+
+BOOL CRequestSenderBase::SendQuitGame(int nUserId, int nChairNo)
+{
+    BYTE body[QUIT_RECORD_SIZE];
+    FillQuitRecord(GetApp(), body, nUserId, nChairNo);
+    return SendOnly(REQ_QUIT_GAME, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::AskQuitGame(CString& strError, int nUserId, int nChairNo)
+{
+    strError.Empty();
+    BYTE body[QUIT_RECORD_SIZE];
+    FillQuitRecord(GetApp(), body, nUserId, nChairNo);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_QUIT_CHECK, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (dwCode == RPL_QUIT_REFUSED_PLAYING) {
+        strError = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
+        return TRUE;
+    }
+    if (dwCode == RPL_QUIT_WAIT_RANDOM_SEAT) {
+        strError.Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。", ReplyWord(reply.p, reply.n, 0));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CRequestSenderBase::ReportNetStats()
+{
+    const DWORD dwAverage = m_nRoundTripCount ? m_nRoundTripTotal / m_nRoundTripCount : 0;
+    BYTE body[16] = {};
+    PutWord(body, 0, GetApp()->GetUserId());
+    PutWord(body, 1, static_cast<int>(std::min(dwAverage, NET_STATS_CAP_MS)));
+    PutWord(body, 2, static_cast<int>(std::min(m_nRoundTripMax, NET_STATS_CAP_MS)));
+    m_nRoundTripTotal = 0;
+    m_nRoundTripCount = 0;
+    m_nRoundTripMax = 0;
+    return SendOnly(REQ_NET_STATS, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendExitQuery()
+{
+    BYTE body[32] = {};
+    FillIdentity(body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    CString strError;
+    if (!SendRequest(strError, REQ_EXIT_QUERY, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (reply.n >= 4) GetApp()->SetRoomTypeFlags(static_cast<DWORD>(ReplyWord(reply.p, reply.n, 0)));
+    return dwCode == RPL_EXIT_QUERY_OK;
+}
+
+BOOL CRequestSenderBase::SendRequest201180(int nValue)
+{
+    BYTE body[36] = {};
+    FillIdentity(body);
+    PutWord(body, 4, nValue);
+    return SendOnly(REQ_PLATFORM_201180, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::HailPlayer(int nTargetUserId)
+{
+    BYTE body[40] = {};
+    FillIdentity(body);
+    PutWord(body, 4, nTargetUserId);
+    PutWord(body, 5, GetApp()->GetUserChair(nTargetUserId));
+    return SendOnly(MSG_HAIL_PLAYER, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendQuery201140()
+{
+    BYTE body[32] = {};
+    FillIdentity(body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    CString strError;
+    if (!SendRequest(strError, REQ_PLATFORM_201140, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (dwCode != RC_SUCCESS || !reply.p) return FALSE;
+    StoreBlob85(reply.p, reply.n);
+    return TRUE;
+}
+
+BOOL CRequestSenderBase::SendStart(CString& strError)
+{
+    strError.Empty();
+    BYTE body[32] = {};
+    FillIdentity(body);
+    return SendOnly(NTF_PLAYER_STARTED, body, sizeof(body));
+}
+
+namespace {
+
+// The replies of 201165 and 201302.
+BOOL HandleSeatReply(CNetApp* pApp, DWORD dwCode, const BYTE* pReply, DWORD nLength)
+{
+    switch (dwCode) {
+    case RPL_SEAT_210541:
+        pApp->CheckMinSilver(pReply, nLength);
+        return FALSE;
+    case RPL_SEAT_210542:
+        pApp->CheckMaxSilver(pReply, nLength);
+        return FALSE;
+    case RC_SUCCESS:
+        pApp->StopIdleKickTimer();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+BOOL CRequestSenderBase::SendRequest201165(CString& strError)
+{
+    strError.Empty();
+    BYTE body[32] = {};
+    FillIdentity(body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_PLATFORM_201165, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    return HandleSeatReply(GetApp(), dwCode, reply.p, reply.n);
+}
+
+BOOL CRequestSenderBase::SendRequest201161(CString& strError)
+{
+    strError.Empty();
+    BYTE body[32] = {};
+    FillIdentity(body);
+    return SendOnly(REQ_PLATFORM_201161, body, sizeof(body));
+}
+
+namespace {
+
+void FillChatBody(CNetApp* pApp, BYTE* pBody, LPCSTR pszText)
+{
+    std::memset(pBody, 0, 128);
+    PutWord(pBody, 0, pApp->GetUserId());
+    PutWord(pBody, 1, pApp->GetRoomId());
+    PutWord(pBody, 2, pApp->GetTableNo());
+    PutWord(pBody, 3, pApp->GetChairNo());
+    PutMachineId(pBody + 16);
+    CopyGbkField(reinterpret_cast<char*>(pBody + 48), CHAT_TEXT_CHARS + 1, pszText);
+}
+
+} // namespace
+
+BOOL CRequestSenderBase::SendChatLine201210(LPCSTR pszText)
+{
+    BYTE body[128];
+    FillChatBody(GetApp(), body, pszText);
+    return SendOnly(NTF_CHAT, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendChatLine(LPCSTR pszText)
+{
+    BYTE body[128];
+    FillChatBody(GetApp(), body, pszText);
+    return SendOnly(REQ_CHAT, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendRequest201230(int nValue)
+{
+    BYTE body[32] = {};
+    CNetApp* pApp = GetApp();
+    PutWord(body, 0, pApp->GetRoomId());
+    PutWord(body, 1, pApp->GetUserId());
+    PutWord(body, 2, nValue);
+    return SendOnly(REQ_PLATFORM_201230, body, sizeof(body));
+}
+
+namespace {
+
+void FillMatchSignBody(CNetApp* pApp, BYTE* pBody)
+{
+    std::memset(pBody, 0, 56);
+    PutWord(pBody, 0, pApp->GetUserId());
+    PutWord(pBody, 1, pApp->GetGameId());
+    PutWord(pBody, 2, pApp->GetRoomId());
+}
+
+} // namespace
+
+BOOL CRequestSenderBase::SendRequest201231()
+{
+    BYTE body[56];
+    FillMatchSignBody(GetApp(), body);
+    return SendOnly(REQ_PLATFORM_201231, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendRequest201232()
+{
+    BYTE body[56];
+    FillMatchSignBody(GetApp(), body);
+    return SendOnly(REQ_PLATFORM_201232, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendExitRequest(const BYTE* pReason64)
+{
+    BYTE body[16 + 4 + EXIT_REQUEST_REASON_SIZE] = {};
+    FillIdentity(body);
+    if (pReason64) std::memcpy(body + 20, pReason64, EXIT_REQUEST_REASON_SIZE);
+    return SendOnly(MSG_EXIT_REQUEST, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendExitAnswer(int nValueA, int nValueB)
+{
+    BYTE body[40] = {};
+    FillIdentity(body);
+    PutWord(body, 4, nValueA);
+    PutWord(body, 5, nValueB);
+    return SendOnly(MSG_EXIT_ANSWER, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendRequest229560(int nValueA, int nValueB)
+{
+    BYTE body[40] = {};
+    FillIdentity(body);
+    PutWord(body, 4, nValueA);
+    PutWord(body, 5, nValueB);
+    return SendOnly(REQ_CARD_229560, body, sizeof(body));
+}
+
+BOOL CRequestSenderBase::SendClientStatus(DWORD /*dwCode*/, const BYTE* /*pRecord*/, DWORD /*dwValue*/)
+{
+    return FALSE;
+}
+
+namespace {
+
+void CopyBounded(BYTE* pTarget, DWORD nTargetSize, const BYTE* pBody, DWORD nLength)
+{
+    if (!pTarget || !pBody) return;
+    std::memcpy(pTarget, pBody, std::min(nTargetSize, nLength));
+}
+
+} // namespace
+
+void CRequestSenderBase::StoreBlob83(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody || nLength == 0) return;
+    DWORD nSize = 0;
+    BYTE* pTarget = GetApp()->GetRoundHistoryBytes(&nSize);
+    CopyBounded(pTarget, nSize, pBody, nLength);
+}
+
+void CRequestSenderBase::StoreBlob85(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody || nLength == 0) return;
+    DWORD nSize = 0;
+    BYTE* pTarget = GetApp()->GetTableStateBytes(&nSize);
+    CopyBounded(pTarget, nSize, pBody, nLength);
+}
+
+void CRequestSenderBase::StoreSeatRecords(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody || nLength == 0) return;
+    CNetApp* pApp = GetApp();
+    if (!pApp->IsRandomSeatRoom() || pApp->IsLookOn()) {
+        StoreBlob85(pBody, nLength);
+        return;
+    }
+    if (nLength < SEAT_RECORDS_HEAD_SIZE) return;
+    // A count beyond the records the body holds (or a table holds) takes only those.
+    const DWORD nFit = (nLength - SEAT_RECORDS_HEAD_SIZE) / sizeof(CompactPlayerRecord);
+    const DWORD nCount = std::min({static_cast<DWORD>(ReadLE32(pBody + 8)), nFit, 8u});
+    const DWORD nRecords = SEAT_RECORDS_HEAD_SIZE + nCount * sizeof(CompactPlayerRecord);
+    std::vector<BYTE> head(pBody, pBody + nRecords);
+    WriteLE32(head.data() + 8, nCount);
+    pApp->UpdateOtherPlayers(head.data(), nRecords);
+    if (nLength > nRecords) StoreBlob85(pBody + nRecords, nLength - nRecords);
+}
+
+BOOL CRequestSenderBase::ChangeTable(CString& strError)
+{
+    strError.Empty();
+    if (GetApp()->IsLookOn()) return FALSE;
+    BYTE body[32] = {};
+    FillIdentity(body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_CHANGE_TABLE, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (dwCode == RC_SUCCESS) return TRUE;
+    if (dwCode == RPL_CHANGE_TABLE_TOO_OFTEN)
+        GetApp()->AddSystemText(" <z=zr系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n");
+    return FALSE;
+}
+
+BOOL CRequestSenderBase::SendRequest201302(CString& strError)
+{
+    strError.Empty();
+    CNetApp* pApp = GetApp();
+    if (pApp->IsLookOn() || !pApp->IsForceExitOff() || !pApp->IsRoomOptionBit80()) return FALSE;
+    BYTE body[32] = {};
+    FillIdentity(body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_PLATFORM_201302, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    return HandleSeatReply(pApp, dwCode, reply.p, reply.n);
+}
+
+namespace {
+
+void FillSafeBoxBody(CNetApp* pApp, BYTE* pBody)
+{
+    std::memset(pBody, 0, SAFEBOX_RECORD_SIZE);
+    PutWord(pBody, 0, pApp->GetUserId());
+    PutWord(pBody, 1, pApp->GetGameId());
+    PutMachineId(pBody + 2 * 4);
+}
+
+void FillSilverBody(CNetApp* pApp, BYTE* pBody, int nAmount, int nValue, BOOL bSave)
+{
+    std::memset(pBody, 0, SILVER_RECORD_SIZE);
+    PutWord(pBody, 0, pApp->GetUserId());
+    PutWord(pBody, 1, pApp->GetGameId());
+    PutWord(pBody, 2, pApp->GetRoomId());
+    PutWord(pBody, 3, pApp->GetTableNo());
+    PutWord(pBody, 4, pApp->GetChairNo());
+    PutWord(pBody, 5, nAmount);
+    PutWord(pBody, 6, nValue);
+    PutMachineId(pBody + 12 * 4);
+    const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId());
+    PutWord(pBody, 20, pMe ? pMe->nSilver : 0);
+    PutWord(pBody, 21, bSave ? 1 : 0);
+}
+
+} // namespace
+
+BOOL CRequestSenderBase::OpenSafeBox(CString& strError, BYTE* pRecord32, DWORD& dwResultCode)
+{
+    dwResultCode = 0;
+    if (GetApp()->IsLookOn()) return FALSE;
+    BYTE body[SAFEBOX_RECORD_SIZE];
+    FillSafeBoxBody(GetApp(), body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    if (!SendRequest(strError, REQ_SAFEBOX_OPEN, reply.n, body, dwResultCode, reply.p, 1)) return FALSE;
+    if (dwResultCode == RC_SUCCESS && reply.p) {
+        if (pRecord32) {
+            std::memset(pRecord32, 0, 32);
+            CopyBounded(pRecord32, 32, reply.p, reply.n);
+        }
+        return TRUE;
+    }
+    GetSafeBoxResultText(strError, dwResultCode);
+    return FALSE;
+}
+
+BOOL CRequestSenderBase::QuerySafeBox(CString& strError, BYTE* pRecord24, DWORD& dwResultCode)
+{
+    dwResultCode = 0;
+    BYTE body[SAFEBOX_RECORD_SIZE];
+    FillSafeBoxBody(GetApp(), body);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    if (!SendRequest(strError, REQ_SAFEBOX_QUERY, reply.n, body, dwResultCode, reply.p, 1)) return FALSE;
+    if (dwResultCode == RC_SUCCESS && reply.p) {
+        if (pRecord24) {
+            std::memset(pRecord24, 0, 24);
+            CopyBounded(pRecord24, 24, reply.p, reply.n);
+        }
+        return TRUE;
+    }
+    GetSafeBoxResultText(strError, dwResultCode);
+    return FALSE;
+}
+
+BOOL CRequestSenderBase::TakeSilver(CString& strError, int nAmount, int nValue)
+{
+    CNetApp* pApp = GetApp();
+    if (!pApp->CanMoveSilver()) return FALSE;
+    BYTE body[SILVER_RECORD_SIZE];
+    FillSilverBody(pApp, body, nAmount, nValue, FALSE);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    DWORD dwCode = 0;
+    if (!SendRequest(strError, REQ_SAFEBOX_TAKE, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    const CString strGame = pApp->GetGameName();
+    const int a = ReplyWord(reply.p, reply.n, 0);
+    const int b = ReplyWord(reply.p, reply.n, 1);
+    switch (dwCode) {
+    case RC_SUCCESS:
+        strError = "银子已经成功划入您指定的游戏。";
+        return TRUE;
+    case RC_SILVER_NOT_ALLOWED: strError.Format(TEXT_GAME_NAME_DENIED, strGame.GetString()); break;
+    case RC_NOT_ENOUGH_SILVER: strError = "您的保险箱里的银子不够。"; break;
+    case RC_INVALID_PARAM: strError = "保护密码计算结果错误。"; break;
+    case RC_TRANSFER_WHILE_PLAYING: strError = TEXT_TRANSFER_PLAYING; break;
+    case RC_TRANSFER_WHILE_READY: strError = TEXT_TRANSFER_READY; break;
+    case RC_ABOVE_ROOM_MAX_SILVER: strError.Format("高于房间最高银子限制【%d两】。", a); break;
+    case RC_KEY_RESULT_LOCKED:
+        strError = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。";
+        break;
+    case RC_DAILY_TRANSFER_LIMIT:
+        if (b - a < 1) {
+            strError.Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您已经超限，到明天才能划银。",
+                            strGame.GetString(), b);
+        } else {
+            strError.Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%d两。", strGame.GetString(),
+                            b, b - a);
+        }
+        break;
+    default: GetSafeBoxResultText(strError, dwCode); break;
+    }
+    return FALSE;
+}
+
+BOOL CRequestSenderBase::SaveSilver(CString& strError, int& nAmount, DWORD& dwResultCode)
+{
+    dwResultCode = 0;
+    CNetApp* pApp = GetApp();
+    if (!pApp->CanMoveSilver()) return FALSE;
+    BYTE body[SILVER_RECORD_SIZE];
+    FillSilverBody(pApp, body, nAmount, 0, TRUE);
+    ReplyBody reply;
+    reply.n = sizeof(body);
+    if (!SendRequest(strError, REQ_SAFEBOX_SAVE, reply.n, body, dwResultCode, reply.p, 1)) return FALSE;
+    const int a = ReplyWord(reply.p, reply.n, 0);
+    const int b = ReplyWord(reply.p, reply.n, 1);
+    switch (dwResultCode) {
+    case RC_SUCCESS: return TRUE;
+    case RC_SILVER_NOT_ALLOWED:
+        strError.Format(TEXT_GAME_NAME_DENIED, pApp->GetGameName().GetString());
+        break;
+    case RC_NOT_ENOUGH_SILVER: strError = "您的划帐数额超过现在拥有的金额。"; break;
+    case RC_TRANSFER_WHILE_PLAYING: strError = TEXT_TRANSFER_PLAYING; break;
+    case RC_TRANSFER_WHILE_READY: strError = TEXT_TRANSFER_READY; break;
+    case RC_BELOW_ROOM_MIN_SILVER: strError.Format("低于房间最低银子限制【%d两】。", a); break;
+    case RC_GIFT_MIN_ROUNDS:
+        strError.Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。", a);
+        break;
+    case RC_GIFT_MIN_MINUTES:
+        strError.Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。", a);
+        break;
+    case RC_GIFT_MAX_TRANSFER:
+        strError.Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%d两。(至少保留%d两)", a - b, b);
+        nAmount = a - b;
+        break;
+    default: GetSafeBoxResultText(strError, dwResultCode); break;
+    }
+    return FALSE;
+}

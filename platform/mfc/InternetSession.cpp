@@ -1,0 +1,83 @@
+#include "platform/mfc/InternetSession.h"
+
+#include <cstring>
+#include <curl/curl.h>
+#include <mutex>
+#include <strings.h>
+
+namespace {
+
+struct Download {
+    std::vector<BYTE> body;
+    size_t nMax = 0;
+    bool bTruncated = false;
+};
+
+size_t OnData(char* pData, size_t nSize, size_t nCount, void* pUser)
+{
+    auto* pDownload = static_cast<Download*>(pUser);
+    const size_t n = nSize * nCount;
+    const size_t nRoom = pDownload->nMax - pDownload->body.size();
+    if (n > nRoom) {
+        pDownload->body.insert(pDownload->body.end(), pData, pData + nRoom);
+        pDownload->bTruncated = true;
+        return 0; // ends the transfer
+    }
+    pDownload->body.insert(pDownload->body.end(), pData, pData + n);
+    return n;
+}
+
+bool IsWebAddress(const char* pszUrl)
+{
+    return strncasecmp(pszUrl, "http://", 7) == 0 || strncasecmp(pszUrl, "https://", 8) == 0;
+}
+
+} // namespace
+
+CHttpFile::CHttpFile(std::vector<BYTE> body, DWORD dwStatusCode, bool bTruncated)
+    : m_body(std::move(body)), m_dwStatusCode(dwStatusCode), m_bTruncated(bTruncated)
+{
+}
+
+UINT CHttpFile::Read(void* lpBuf, UINT nCount)
+{
+    if (!lpBuf) return 0;
+    const size_t n = std::min<size_t>(nCount, m_body.size() - m_nPos);
+    if (n) std::memcpy(lpBuf, m_body.data() + m_nPos, n);
+    m_nPos += n;
+    return static_cast<UINT>(n);
+}
+
+CInternetSession::CInternetSession(LPCSTR pszAgent) : m_strAgent(pszAgent ? pszAgent : "Vesk")
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CInternetSession::~CInternetSession() = default;
+
+CHttpFile* CInternetSession::OpenURL(LPCSTR pszUrl, DWORD_PTR, DWORD, LPCSTR, DWORD)
+{
+    if (!pszUrl || !IsWebAddress(pszUrl)) return nullptr;
+    CURL* pCurl = curl_easy_init();
+    if (!pCurl) return nullptr;
+    Download download;
+    download.nMax = m_nMaxBytes;
+    curl_easy_setopt(pCurl, CURLOPT_URL, pszUrl);
+    curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, m_nTimeoutSeconds);
+    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, m_strAgent.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, OnData);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &download);
+    const CURLcode rc = curl_easy_perform(pCurl);
+    long nStatus = 0;
+    curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+    curl_easy_cleanup(pCurl);
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && download.bTruncated)) return nullptr;
+    return new CHttpFile(std::move(download.body), static_cast<DWORD>(nStatus), download.bTruncated);
+}

@@ -1,0 +1,91 @@
+// The settings files and paths: the program's [GAMESET] round trip, the skin file's choice and colours.
+
+#include "client/VeskApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ReplayFileType.h"
+#include "app/services/MachineIdentity.h"
+#include "platform/base/File.h"
+#include "platform/base/Path.h"
+#include "platform/base/Profile.h"
+
+namespace {
+
+std::string ReadText(const std::string& posix)
+{
+    std::vector<uint8_t> bytes;
+    ReadAllBytesPosix(posix, bytes, 1 << 20);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(AppSettingsTest, MissingSettingsReadAsDefaultsAndAllSevenAreWrittenAtExit)
+{
+    CVeskApp app;
+    ::DeleteFile(app.GetAppIniPath());
+    app.LoadGameSet();
+    EXPECT_EQ(app.GetGameSettings().nSortType, 9);
+    EXPECT_EQ(app.GetGameSettings().nMusic, 0);
+    app.GetGameSettings().nMusic = 1;
+    app.SaveGameSet();
+    const std::string text = ReadText(GetProgramFolderPosix() + "/Vesk.ini");
+    for (const char* key : {"SoundEffect=0", "Music=1", "RejectKanPaiAsk=0", "RejectPassSound=0", "SortType=9",
+                            "RejectStartSound=0", "RejectDialect=0"})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    CVeskApp again;
+    again.LoadGameSet();
+    EXPECT_EQ(again.GetGameSettings().nMusic, 1);
+}
+
+TEST(AppSettingsTest, TheSkinFileAndItsColours)
+{
+    const std::string program = GetProgramFolder();
+    ::CreateDirectory((program + "skins").c_str(), nullptr);
+    WritePrivateProfileString("CommColors", "AdvText", "1 2 3", (program + "skins\\skin.ini").c_str());
+    WritePrivateProfileString("CommColors", "AdvText", "255 0 0", (program + "other.ini").c_str());
+    const std::string ini = program + "Vesk.ini";
+    WritePrivateProfileString("SKIN", "Path", (program + "missing.ini").c_str(), ini.c_str());
+    {
+        CVeskApp app;
+        EXPECT_STREQ(app.GetSkinIniPath(), (program + "skins\\skin.ini").c_str());
+        EXPECT_EQ(app.GetAdvTextColor(), 0x030201u);
+        EXPECT_EQ(app.GetAdvBkColor(), 0xE5F1E1u);
+    }
+    WritePrivateProfileString("SKIN", "Path", (program + "other.ini").c_str(), ini.c_str());
+    {
+        CVeskApp app;
+        EXPECT_EQ(app.GetAdvTextColor(), 0x0000FFu);
+    }
+    ::DeleteFile((program + "skins\\skin.ini").c_str());
+    WritePrivateProfileString("SKIN", "Path", nullptr, ini.c_str());
+    CVeskApp app;
+    EXPECT_STREQ(app.GetSkinIniPath(), "");
+    EXPECT_EQ(app.GetAdvHeaderColor(), 0x355808u);
+}
+
+TEST(AppSettingsTest, PathsOfThePlatformFolder)
+{
+    CVeskApp app;
+    const std::string platform = GetPlatformDir();
+    EXPECT_STREQ(app.GetHallIniPath(), (platform + "GameHall.ini").c_str());
+    EXPECT_STREQ(app.GetCharacterDir(3), (platform + "Share\\Image\\Character\\3\\").c_str());
+    const CString temp = app.GetTempDir();
+    EXPECT_NE(::GetFileAttributes(temp), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ReplayFileTypeTest, WrittenOnceAndRewrittenOnlyWhenDifferent)
+{
+    EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 2);
+    EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 0);
+    const std::string desktop = ReadText(GetXdgDataHome() + "/" + REPLAY_DESKTOP_FILE);
+    EXPECT_NE(desktop.find("Exec=\"/opt/platform/Tapeview.exe\" %f"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("MimeType=application/x-zrreplay;"), std::string::npos);
+    const std::string mime = ReadText(GetXdgDataHome() + "/" + REPLAY_MIME_FILE);
+    EXPECT_NE(mime.find("<glob pattern=\"*.zrrep\"/>"), std::string::npos);
+    EXPECT_EQ(WriteReplayFileType("\\srv\\other\\"), 1);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The whole start on a real display: the stand-in hall starts the vesk program on the X server the test script
+// runs (VESK_TEST_DISPLAY); the client connects to the stand-in server, passes the version check, takes the
+// start-up data, logs in and shows its frame window, read back from the screen; closing the hall ends it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/RequestIds.h"
+#include "peers/hall/StandInHall.h"
+#include "peers/server/ServerTransport.h"
+#include "platform/backend/HeadlessBackend.h"
+#include "platform/base/Time.h"
+#include "tests/app/display/ScreenCapture.h"
+#include "tests/support/KeyFileText.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const BYTE PACKET_KEY[16] = {0x52, 0x0e, 0x91, 0x7c, 0x33, 0xa4, 0x08, 0xdb, 0x6f, 0x15, 0xe2, 0x49, 0xbc, 0x70, 0x2d, 0x86};
+const BYTE HALL_KEY[16] = {0xc7, 0x3a, 0x58, 0x01, 0x9e, 0x64, 0xf3, 0x2b, 0x87, 0x4d, 0x10, 0xe9, 0x35, 0xaa, 0x6c, 0xd2};
+
+// For a person to look at: VESK_SCREENSHOT_DIR names where the picture goes.
+void SavePpm(const ScreenPixels& screen, const char* name)
+{
+    const char* dir = std::getenv("VESK_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", screen.width, screen.height);
+    for (uint32_t p : screen.rgb) {
+        const unsigned char c[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                    static_cast<unsigned char>(p)};
+        std::fwrite(c, 1, 3, f);
+    }
+    std::fclose(f);
+}
+
+TEST(ClientDisplayTest, TheHallStartsTheClientWhichLogsInShowsItsFrameAndEndsWithTheHall)
+{
+    const char* display = std::getenv("VESK_TEST_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
+    // This process holds the hall's window only; the client gets the display.
+    platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+    setenv("DISPLAY", display, 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("VESK_DISPLAY");
+
+    TempFolder folder;
+    // What the system's font library keeps for the life of a process is not the client's leak.
+    ASSERT_TRUE(folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
+    setenv("LSAN_OPTIONS", ("suppressions=" + folder.File("lsan.supp") + ":print_suppressions=0").c_str(), 1);
+    ASSERT_TRUE(folder.Write("keys.ini",
+                             KeyFileText(PACKET_KEY, HALL_KEY)));
+    ServerTransport server;
+    ServerOptions serverOptions;
+    std::memcpy(serverOptions.key, PACKET_KEY, 16);
+    std::string error;
+    ASSERT_TRUE(server.Start(serverOptions, error)) << error;
+    server.SetHandler(REQ_LOGIN_GAME, [](const ServerRequest&) {
+        ServerReply reply;
+        reply.dwResultCode = RPL_LOGIN_210200;
+        reply.body.assign(88, 0);
+        return reply;
+    });
+
+    // The version check takes a while: the wait popup shows meanwhile.
+    server.SetHandler(REQ_CHECK_VERSION, [](const ServerRequest&) {
+        ServerReply reply;
+        reply.body.assign(28, 0);
+        reply.body[0] = 5;
+        reply.dwDelayMs = 2000;
+        return reply;
+    });
+
+    HallOptions options;
+    options.strKeyFile = folder.File("keys.ini");
+    options.strClientProgram = VESK_CLIENT_PROGRAM;
+    options.nServerPort = server.GetPort();
+    StandInHall hall;
+    ASSERT_TRUE(hall.Start(options, error)) << error;
+
+    ASSERT_TRUE(server.WaitForRequests(1, 30000));
+    Sleep(1000);
+    ScreenPixels waiting;
+    ASSERT_TRUE(CaptureScreen(display, &waiting));
+    SavePpm(waiting, "client-wait.ppm");
+    // The popup stands in the middle of the screen; the corner still shows the empty screen.
+    EXPECT_NE(waiting.At(waiting.width / 2, waiting.height / 2), waiting.At(2, 2)) << "no wait popup";
+
+    // The version check comes first, then the frame tells the hall its handle, then the login.
+    ASSERT_TRUE(hall.WaitForEvent([](const HallEvent& e) { return e.eKind == HallEvent::WindowReady; }, 30000));
+    std::vector<DWORD> order;
+    for (int i = 0; i < 3000; ++i) {
+        order.clear();
+        for (const ServerRequest& r : server.GetRequests())
+            order.push_back(r.dwMessageId);
+        if (order.size() >= 2) break;
+        Sleep(10);
+    }
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], REQ_CHECK_VERSION);
+    EXPECT_EQ(order[1], REQ_LOGIN_GAME);
+    EXPECT_TRUE(hall.IsClientRunning());
+
+    // The frame fills the screen's work area with the table's ground and the title strip.
+    ScreenPixels screen;
+    std::map<uint32_t, int> colours;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(CaptureScreen(display, &screen));
+        colours.clear();
+        for (uint32_t p : screen.rgb)
+            ++colours[p];
+        if (colours.size() > 3 && colours[0x1E5A2E] > screen.width * screen.height / 2) break;
+        Sleep(100);
+    }
+    SavePpm(screen, "client-frame.ppm");
+    EXPECT_GT(colours.size(), 3u) << "the screen is blank";
+    EXPECT_GT(colours[0x1E5A2E], screen.width * screen.height / 2) << "no table ground on the screen";
+    // The strip is a canvas: its colour may lose a step in the blend.
+    const uint32_t strip = screen.At(screen.width / 2, 12);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((strip >> shift) & 0xFF), static_cast<int>((0x4CB122u >> shift) & 0xFF), 2)
+            << "no title strip: " << std::hex << strip;
+
+    // The hall ends: within about a second the client follows, by itself.
+    const DWORD dwClosed = GetTickCount();
+    hall.CloseWindow();
+    DWORD dwExit = 0;
+    EXPECT_TRUE(hall.WaitForClientExit(3000, &dwExit));
+    const DWORD dwTook = GetTickCount() - dwClosed;
+    std::printf("the client ended %u ms after the hall\n", dwTook);
+    EXPECT_LE(dwTook, 2000u);
+    EXPECT_EQ(dwExit, 0u);
+    hall.Stop();
+    server.Stop();
+}
+
+} // namespace
