@@ -55,43 +55,56 @@ uint32_t CCardPlayerBoard::OnEvent(const EventRecord* record)
     return CPanelObject::OnEvent(record);
 }
 
-void CCardPlayerBoard::BuildPlayerBoard(int nSeat)
+bool CCardPlayerBoard::MakeBoardCanvas(int nSeat)
 {
     m_nSeat = nSeat;
     ImageRefState board;
     FindResource(&board, BOARD_IMAGE, 0);
     m_pBoardCanvas = CreateCanvas(std::max(board.width, 1), std::max(board.height, 1), IMAGE_DEFAULT_COLOR_KEY);
-    if (!m_pBoardCanvas) return;
+    if (!m_pBoardCanvas) return false;
     m_pBoardCanvas->SetSize(board.width, board.height);
-    const double depth = BOARD_DEPTH;
+    return true;
+}
 
+void CCardPlayerBoard::MakeRestCountAndStatusAnim()
+{
+    const double depth = BOARD_DEPTH + 0.1;
     ImageRefState state;
-    m_pStatusAnim = CreatePicture(FindResource(&state, "animation_AutoPlay", 0));
-    if (m_pStatusAnim) {
-        m_pStatusAnim->SetSize(state.width, state.height);
-        // In place of the avatar.
-        const CardPoint at = AvatarSlotCentre();
-        m_pStatusAnim->MoveTo(m_pBoardCanvas->GetLeft() + at.x, m_pBoardCanvas->GetTop() + at.y);
-        m_pStatusAnim->Hide();
-        m_pStatusAnim->SetDepth(depth + 0.1);
-        m_pBoardCanvas->AddChild(m_pStatusAnim, LINK_BOARD_PART);
-    }
     m_pRestCount = new CNumberDisplay();
     AddObject(m_pRestCount);
     m_pRestCount->CreateDigits("digit_restcard", 0);
     m_pRestCount->AddGlyph("张", FindResource(&state, "word_zhang", 0));
     m_pRestCount->SetSuffix("张");
-    m_pRestCount->SetDepth(depth + 0.1);
+    m_pRestCount->SetDepth(depth);
     m_pRestCount->Hide();
+    m_pStatusAnim = CreatePicture(FindResource(&state, "animation_AutoPlay", 0));
+    if (!m_pStatusAnim) return;
+    m_pStatusAnim->SetSize(state.width, state.height);
+    // In place of the avatar.
+    const CardPoint at = AvatarSlotCentre();
+    m_pStatusAnim->MoveTo(m_pBoardCanvas->GetLeft() + at.x, m_pBoardCanvas->GetTop() + at.y);
+    m_pStatusAnim->SetDepth(depth);
+    m_pStatusAnim->Hide();
+    m_pBoardCanvas->AddChild(m_pStatusAnim, LINK_BOARD_PART);
+}
 
+void CCardPlayerBoard::FinishBoard()
+{
     m_pBoardCanvas->SetTopLayer();
-    m_pBoardCanvas->SetDepth(depth);
+    m_pBoardCanvas->SetDepth(BOARD_DEPTH);
     m_pBoardCanvas->SetColor(0xFFFFFF, 1.0);
     SetBody(m_pBoardCanvas, LINK_BODY);
     CString strName;
-    strName.Format("玩家姓名板%d", nSeat);
+    strName.Format("玩家姓名板%d", m_nSeat);
     SetName(strName);
     Hide();
+}
+
+void CCardPlayerBoard::BuildPlayerBoard(int nSeat)
+{
+    if (!MakeBoardCanvas(nSeat)) return;
+    MakeRestCountAndStatusAnim();
+    FinishBoard();
 }
 
 void CCardPlayerBoard::BindBoardInput()
@@ -337,7 +350,7 @@ void CCardPlayerBoard::ShortenName(const char* pszSource, char* pszDest)
 
 void CCardPlayerBoard::SetMatchScore(int /*nScore*/, int /*nExtra*/) { RefreshBoard(); }
 
-void CCardPlayerBoard::ShowAutoPlay(int bOn)
+void CCardPlayerBoard::ShowStatusAnimation(const char* pszImage, int bOn)
 {
     if (!m_pStatusAnim) return;
     StopTimedEventsOf(m_pStatusAnim->GetId());
@@ -346,7 +359,7 @@ void CCardPlayerBoard::ShowAutoPlay(int bOn)
         return;
     }
     ImageRefState state;
-    m_pStatusAnim->SetImage(FindResource(&state, "animation_AutoPlay", 0), TRUE);
+    m_pStatusAnim->SetImage(FindResource(&state, pszImage, 0), TRUE);
     m_pStatusAnim->SetFrame(0);
     m_pStatusAnim->Show();
     m_pStatusAnim->Changed();
@@ -354,22 +367,12 @@ void CCardPlayerBoard::ShowAutoPlay(int bOn)
     BlinkAlpha(m_pStatusAnim, 0.1, 3, 200, 1.0, 0.3, nullptr);
 }
 
+void CCardPlayerBoard::ShowAutoPlay(int bOn) { ShowStatusAnimation("animation_AutoPlay", bOn); }
+
 void CCardPlayerBoard::ShowOffline(int bOn)
 {
     m_bOffline = bOn ? 1 : 0;
-    if (!m_pStatusAnim) return;
-    StopTimedEventsOf(m_pStatusAnim->GetId());
-    if (!bOn) {
-        ShowGradeOrHide();
-        return;
-    }
-    ImageRefState state;
-    m_pStatusAnim->SetImage(FindResource(&state, "animation_Offline", 0), TRUE);
-    m_pStatusAnim->SetFrame(0);
-    m_pStatusAnim->Show();
-    m_pStatusAnim->Changed();
-    LoopFrames(this, m_pStatusAnim);
-    BlinkAlpha(m_pStatusAnim, 0.1, 3, 200, 1.0, 0.3, nullptr);
+    ShowStatusAnimation("animation_Offline", bOn);
 }
 
 void CCardPlayerBoard::HideStatusAnim()

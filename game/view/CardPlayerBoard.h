@@ -91,6 +91,13 @@ protected:
     int MatchGrade();
     // The grade badge in the status animation, when the chair has one; else the animation hidden.
     void ShowGradeOrHide();
+    // The parts of BuildPlayerBoard that both boards make: the canvas of "PlayerBoardSmall" for the seat, the
+    // remaining-card count and the status animation, and at the end the canvas as the top-layer body and the name.
+    bool MakeBoardCanvas(int nSeat);
+    void MakeRestCountAndStatusAnim();
+    void FinishBoard();
+    // The animation shown on the status picture with its blink, or (off) the grade badge or nothing.
+    void ShowStatusAnimation(const char* pszImage, int bOn);
     // Binds the canvas's cursor and button input for the chair's player.
     void BindBoardInput();
     // Writes the chair's name (shortened) centred on the point in the canvas's pen.

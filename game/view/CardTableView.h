@@ -32,6 +32,7 @@
 // m_HintBase its two arrays of 68 words.
 
 #include <cstdint>
+#include <cstring>
 
 #include "game/rules/Combination.h"
 #include "game/view/CardSpriteBase.h"
@@ -141,6 +142,14 @@ constexpr uint32_t CLOCK_TICK_MS = 1000;
 constexpr uint32_t ASK_BUTTON_PAUSE_MS = 15000;
 constexpr uint32_t AUTO_PLAY_OFF_PAUSE_MS = 5000;
 constexpr uint32_t HOVER_AFTER_RAISE_MS = 300;
+
+// The signed 32-bit word at a byte offset of a body whose length the caller has checked.
+inline int32_t BodyWordAt(const BYTE* pBody, size_t nOffset)
+{
+    int32_t v;
+    std::memcpy(&v, pBody + nOffset, 4);
+    return v;
+}
 
 class CCardTableView : public CGameViewBase {
 public:
@@ -366,6 +375,8 @@ protected:
     template <typename F> void ForEachOwnHandSprite(F fn);
     // Sorting helper: the sprites take the hand indexes 0, 1, ... in the order of their keys.
     void OrderByKeys(CCardSpriteBase** ppSprites, int64_t* pKeys, int n, bool bHighestFirst);
+    // The own hand's card ids (VIEW_CARD_LIST entries, -1 after them) and their counts by value; answers how many.
+    int OwnHandWithCounts(int32_t* pHand, int32_t* pCounts);
     // One step of the card tier's pick buttons.
     void PickGroups(uint32_t nCode, const int* pCounts, int nCountsLength, bool bBombs);
     void SetButtonPicture(CButtonObject* pButton, const char* pszResource);

@@ -25,13 +25,6 @@ constexpr int32_t CHAIR_STATUS_OFFLINE_BITS = 0x20 | 0x8;
 constexpr size_t CARD_STATE_CHAIR_STATUS_OFFSET = 284;
 constexpr uint32_t INFO_BOX_FADE_INTERVAL_MS = 50;
 
-int32_t ReadWord(const BYTE* p, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
-
 void ShowIf(CEngineObject* pObject, bool bShow)
 {
     if (!pObject) return;
@@ -120,20 +113,20 @@ void CCardTableView::ShowMatchRanks()
     CGameApp* pApp = GetApp();
     if (!pApp) return;
     const MatchRanking& ranking = pApp->GetSession().Data().ranking;
-    const int32_t nEntries = std::clamp(ReadWord(ranking.head, 4), 0, RANKING_ENTRIES);
-    const int32_t nFifth = ReadWord(ranking.head, 16);
-    const int32_t nPromotion = ReadWord(ranking.head, 20);
+    const int32_t nEntries = std::clamp(BodyWordAt(ranking.head, 4), 0, RANKING_ENTRIES);
+    const int32_t nFifth = BodyWordAt(ranking.head, 16);
+    const int32_t nPromotion = BodyWordAt(ranking.head, 20);
     if (nPromotion == 0) {
-        if (CCardPlayerBoard* pBoard = BoardAtSeat(0)) pBoard->SetMatchScore(ReadWord(ranking.entries[0], 4), nFifth);
+        if (CCardPlayerBoard* pBoard = BoardAtSeat(0)) pBoard->SetMatchScore(BodyWordAt(ranking.entries[0], 4), nFifth);
         return;
     }
     // Only the entries the ranking holds, and never more than the table's players.
     const int nPlayers = std::min(pApp->GetSession().GetPlayerCount(), static_cast<int>(nEntries));
     for (int i = 0; i < nPlayers; ++i) {
-        const int nUser = ReadWord(ranking.entries[i], 0);
+        const int nUser = BodyWordAt(ranking.entries[i], 0);
         const int nSeat = ChairToSeat(pApp->GetUserChair(nUser));
         if (nSeat < 0) break;
-        if (CCardPlayerBoard* pBoard = BoardAtSeat(nSeat)) pBoard->SetMatchScore(ReadWord(ranking.entries[i], 4), nFifth);
+        if (CCardPlayerBoard* pBoard = BoardAtSeat(nSeat)) pBoard->SetMatchScore(BodyWordAt(ranking.entries[i], 4), nFifth);
     }
 }
 
@@ -150,7 +143,7 @@ void CCardTableView::ResetAfterGameEnd()
     if (CEventQueueObject* pQueue = GetMainGameEventQueue()) pQueue->Release();
     if (CGameDataHolderBase* pHolder = pApp->GetGameDataHolder()) pHolder->ResetTableState();
     ResetCardsAndBoards();
-    const int32_t nPromotion = ReadWord(pApp->GetSession().Data().ranking.head, 20);
+    const int32_t nPromotion = BodyWordAt(pApp->GetSession().Data().ranking.head, 20);
     if (nPromotion == 0) {
         const int nPlayers = std::min(pApp->GetSession().GetPlayerCount(), Chairs());
         for (int nChair = 1; nChair < nPlayers; ++nChair)
@@ -346,7 +339,7 @@ void CCardTableView::AddRoundHeader()
     if (!pState) return;
     for (int c = 0; c < Chairs(); ++c) {
         if (!pApp->IsLookOn() && c == OwnChair()) continue;
-        const int32_t nStatus = ReadWord(pState, CARD_STATE_CHAIR_STATUS_OFFSET + 4 * static_cast<size_t>(c));
+        const int32_t nStatus = BodyWordAt(pState, CARD_STATE_CHAIR_STATUS_OFFSET + 4 * static_cast<size_t>(c));
         if (nStatus & CHAIR_STATUS_OFFLINE_BITS)
             if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ShowOffline(1);
     }

@@ -26,13 +26,6 @@ constexpr DWORD PLAY_RECORD_HEAD = 64;
 constexpr double CARD_FLIGHT_SPEED = 120.0;
 constexpr uint32_t CARD_FLIGHT_STAGGER_MS = 30;
 
-int32_t Word(const BYTE* p, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
-
 } // namespace
 
 void CCardTableView::OnCardGameData(const BYTE* pBody, DWORD nLength)
@@ -41,8 +34,8 @@ void CCardTableView::OnCardGameData(const BYTE* pBody, DWORD nLength)
         DropBody("card-game data", nLength);
         return;
     }
-    const DWORD dwSubCode = static_cast<DWORD>(Word(pBody, 8));
-    const DWORD nPayload = static_cast<DWORD>(Word(pBody, 16));
+    const DWORD dwSubCode = static_cast<DWORD>(BodyWordAt(pBody, 8));
+    const DWORD nPayload = static_cast<DWORD>(BodyWordAt(pBody, 16));
     if (nPayload > nLength - CARD_DATA_HEAD_SIZE) {
         DropBody("card-game data with a payload beyond its body", nLength);
         return;
@@ -59,7 +52,7 @@ void CCardTableView::OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DW
     if (dwSubCode != CARD_CMD_PLAYER_BACK && dwSubCode != CARD_CMD_AUTO_PLAY_ON && dwSubCode != CARD_CMD_AUTO_PLAY_OFF)
         return;
     if (!pPayload || nLength < 4) return;
-    const int nChair = Word(pPayload, 0);
+    const int nChair = BodyWordAt(pPayload, 0);
     if (nChair < 0 || nChair >= Chairs()) {
         DropBody("card command with a chair out of range", nLength);
         return;
@@ -101,8 +94,8 @@ void CCardTableView::OnChairCards(const BYTE* pRecord, DWORD nLength)
         DropBody("chair cards", nLength);
         return;
     }
-    const int nChair = Word(pRecord, 4);
-    const int nCount = Word(pRecord, 8);
+    const int nChair = BodyWordAt(pRecord, 4);
+    const int nCount = BodyWordAt(pRecord, 8);
     if (nChair < 0 || nChair >= Chairs() || nCount < 0 || nCount > CHAIR_CARDS_MAX ||
         CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<DWORD>(nCount) > nLength) {
         DropBody("chair cards out of range", nLength);
@@ -111,7 +104,7 @@ void CCardTableView::OnChairCards(const BYTE* pRecord, DWORD nLength)
     int32_t cards[CHAIR_CARDS_MAX];
     std::fill(std::begin(cards), std::end(cards), -1);
     for (int i = 0; i < nCount; ++i) {
-        cards[i] = Word(pRecord, CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<size_t>(i));
+        cards[i] = BodyWordAt(pRecord, CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<size_t>(i));
         if (cards[i] < -1 || cards[i] >= GetCardCount()) {
             DropBody("chair cards with a card out of range", nLength);
             return;
@@ -131,7 +124,7 @@ void CCardTableView::OnTurnMoved(const BYTE* pBody, DWORD nLength)
         DropBody("turn notice", nLength);
         return;
     }
-    const int nChair = Word(pBody, 4);
+    const int nChair = BodyWordAt(pBody, 4);
     if (nChair < 0 || nChair >= Chairs()) {
         DropBody("turn notice with a chair out of range", nLength);
         return;
@@ -204,8 +197,8 @@ void CCardTableView::OnCardsThrown(const BYTE* pBody, DWORD nLength)
         DropBody("cards to the table", nLength);
         return;
     }
-    const int nChair = Word(pBody, 12), nNext = Word(pBody, 20), nSeconds = Word(pBody, 28);
-    const int nCount = Word(pBody, 60);
+    const int nChair = BodyWordAt(pBody, 12), nNext = BodyWordAt(pBody, 20), nSeconds = BodyWordAt(pBody, 28);
+    const int nCount = BodyWordAt(pBody, 60);
     if (nChair < 0 || nChair >= Chairs() || nNext < 0 || nNext >= Chairs() || nCount < 0 || nCount > CHAIR_CARDS_MAX ||
         PLAY_RECORD_HEAD + 4 * static_cast<DWORD>(nCount) > nLength) {
         DropBody("cards to the table out of range", nLength);
@@ -215,7 +208,7 @@ void CCardTableView::OnCardsThrown(const BYTE* pBody, DWORD nLength)
     ClearCombinationEntry(&play);
     std::memcpy(&play, pBody + 48, 16);
     for (int i = 0; i < nCount; ++i) {
-        play.nCards[i] = Word(pBody, PLAY_RECORD_HEAD + 4 * static_cast<size_t>(i));
+        play.nCards[i] = BodyWordAt(pBody, PLAY_RECORD_HEAD + 4 * static_cast<size_t>(i));
         if (play.nCards[i] < 0 || play.nCards[i] >= GetCardCount()) {
             DropBody("cards to the table with a card out of range", nLength);
             return;
@@ -272,7 +265,7 @@ void CCardTableView::OnPlayerPassed(const BYTE* pBody, DWORD nLength)
         DropBody("turn state", nLength);
         return;
     }
-    const int nChair = Word(pBody, 8), nNext = Word(pBody, 16), nSeconds = Word(pBody, 32);
+    const int nChair = BodyWordAt(pBody, 8), nNext = BodyWordAt(pBody, 16), nSeconds = BodyWordAt(pBody, 32);
     if (nChair < 0 || nChair >= Chairs() || nNext < 0 || nNext >= Chairs()) {
         DropBody("turn state out of range", nLength);
         return;
@@ -280,7 +273,7 @@ void CCardTableView::OnPlayerPassed(const BYTE* pBody, DWORD nLength)
     PlaySound("Snd_Pass", 1, nullptr);
     HideActionButtons();
     ShowPassMark(nChair, PASS_MARK_KIND, 0);
-    if (Word(pBody, 20) != 0) {
+    if (BodyWordAt(pBody, 20) != 0) {
         if (BYTE* pState = GetTableState()) {
             const int32_t nNone = -1;
             std::memcpy(pState + TABLE_LEAD_CHAIR_OFFSET, &nNone, 4);

@@ -18,12 +18,14 @@
 
 namespace {
 
-// A search table of four decks; the card callbacks stay this process's.
+// A search table of four decks. A rules object installs its card callbacks for the whole process when it is the
+// first one made, so it is given this game's: a search must never leave the generic ones behind.
 std::unique_ptr<CCardRules> MakeSearchRules()
 {
+    const CardCallbacks& c = VeskCardCallbacks();
     return std::make_unique<CCardRules>(-1, -1, 1, VIEW_CHAIRS, 0, 0, 3, CARD_TIER_MAX_CARDS, 4, CARDS_PER_DECK, 0,
-                                        16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue, CardSuit, CardFace,
-                                        CardPoints, CardSortValue, GenericLevelRank);
+                                        16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, c.pfnValue, c.pfnSuit, c.pfnFace,
+                                        c.pfnPoints, c.pfnSortValue, c.pfnLevelRank);
 }
 
 // The ids of a list before its first -1, at most n of them.

@@ -34,6 +34,15 @@ bool KeepsGroups(const CombinationEntry& entry, const int32_t (&hand)[VIEW_VALUE
 
 } // namespace
 
+int CCardTableView::OwnHandWithCounts(int32_t* pHand, int32_t* pCounts)
+{
+    std::fill(pHand, pHand + VIEW_CARD_LIST, -1);
+    std::fill(pCounts, pCounts + VIEW_VALUE_COUNTS, 0);
+    const int n = GetOwnHandCards(pHand);
+    CountCardValues(pHand, n, pCounts, 0);
+    return n;
+}
+
 void CCardTableView::PickGroups(uint32_t nCode, const int* pCounts, int nCountsLength, bool bBombs)
 {
     PlaySound("Snd_HitCard", 1, nullptr);
@@ -145,13 +154,9 @@ int CCardTableView::SelectOwnCombinationOfKind(uint32_t nMask, int bSelect)
 
 int CCardTableView::SelectGroupKeepingHint()
 {
-    int32_t hand[VIEW_CARD_LIST], out[VIEW_CARD_LIST];
-    std::fill(std::begin(hand), std::end(hand), -1);
+    int32_t hand[VIEW_CARD_LIST], out[VIEW_CARD_LIST], handCounts[VIEW_VALUE_COUNTS];
     std::fill(std::begin(out), std::end(out), -1);
-    const int nHand = GetOwnHandCards(hand);
-    int32_t handCounts[VIEW_VALUE_COUNTS];
-    std::fill(std::begin(handCounts), std::end(handCounts), 0);
-    CountCardValues(hand, nHand, handCounts, 0);
+    const int nHand = OwnHandWithCounts(hand, handCounts);
     CombinationEntry from = IsEmpty(m_HintBase) ? TableCombination() : m_HintBase;
     CombinationEntry found;
     for (int n = 0;; ++n) {
@@ -203,13 +208,9 @@ void CCardTableView::OnRemindButton()
 
 void CCardTableView::AutoSelectHint()
 {
-    int32_t hand[VIEW_CARD_LIST], out[VIEW_CARD_LIST];
-    std::fill(std::begin(hand), std::end(hand), -1);
+    int32_t hand[VIEW_CARD_LIST], out[VIEW_CARD_LIST], handCounts[VIEW_VALUE_COUNTS];
     std::fill(std::begin(out), std::end(out), -1);
-    const int nHand = GetOwnHandCards(hand);
-    int32_t handCounts[VIEW_VALUE_COUNTS];
-    std::fill(std::begin(handCounts), std::end(handCounts), 0);
-    CountCardValues(hand, nHand, handCounts, 0);
+    const int nHand = OwnHandWithCounts(hand, handCounts);
     for (int nFlag = 0; nFlag <= 1; ++nFlag) {
         CombinationEntry from = TableCombination(), found;
         for (int n = 0; n < HINT_SEARCH_LIMIT; ++n) {

@@ -22,13 +22,6 @@ constexpr int LOOK_ON_LINE_COLOUR = 2906200;
 constexpr int OFFLINE_LINE_COLOUR = 4953725;
 constexpr int LOOK_ON_BOX_FLAGS = 0x15;
 
-int32_t Word(const BYTE* p, size_t nWord)
-{
-    int32_t v;
-    std::memcpy(&v, p + 4 * nWord, 4);
-    return v;
-}
-
 } // namespace
 
 void CCardTableView::AskToSeeCards()
@@ -57,7 +50,7 @@ void CCardTableView::OnLookOnRequest(const BYTE* pBody, DWORD nLength)
     }
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    const int nLooker = Word(pBody, 0);
+    const int nLooker = BodyWordAt(pBody, 0);
     const PlayerRecord* pRecord = pApp->FindUser(nLooker);
     if (!pRecord) return;
     const CString strAvatar = GetAvatarImagePath(this, pRecord->nCharacterId, AVATAR_TYPE_SMALL);
@@ -103,7 +96,7 @@ void CCardTableView::OnLookOnReply(const BYTE* pBody, DWORD nLength)
     }
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    const int nPlayer = Word(pBody, 0), nChair = Word(pBody, 3), nLooker = Word(pBody, 4), nAllow = Word(pBody, 5);
+    const int nPlayer = BodyWordAt(pBody, 0), nChair = BodyWordAt(pBody, 12), nLooker = BodyWordAt(pBody, 16), nAllow = BodyWordAt(pBody, 20);
     CString strLine;
     strLine.Format(" <c=%d>%s%s%s看牌 \r\n", LOOK_ON_LINE_COLOUR,
                    static_cast<const char*>(MarkupSafeText(pApp->GetSession().GetUserName(nPlayer))),

@@ -52,12 +52,7 @@ uint32_t CPlayerBoard::OnEvent(const EventRecord* record)
 
 void CPlayerBoard::BuildPlayerBoard(int nSeat)
 {
-    m_nSeat = nSeat;
-    ImageRefState board;
-    FindResource(&board, "PlayerBoardSmall", 0);
-    m_pBoardCanvas = CreateCanvas(std::max(board.width, 1), std::max(board.height, 1), IMAGE_DEFAULT_COLOR_KEY);
-    if (!m_pBoardCanvas) return;
-    m_pBoardCanvas->SetSize(board.width, board.height);
+    if (!MakeBoardCanvas(nSeat)) return;
     const double depth = BOARD_DEPTH;
     CGameApp* pApp = GetApp();
     const BOOL bMatch = pApp && pApp->IsMatch();
@@ -80,23 +75,7 @@ void CPlayerBoard::BuildPlayerBoard(int nSeat)
     m_pScore->Hide();
     m_pBoardCanvas->AddChild(m_pScore, LINK_BOARD_PART);
 
-    m_pRestCount = new CNumberDisplay();
-    AddObject(m_pRestCount);
-    m_pRestCount->CreateDigits("digit_restcard", 0);
-    m_pRestCount->AddGlyph("张", FindResource(&state, "word_zhang", 0));
-    m_pRestCount->SetSuffix("张");
-    m_pRestCount->SetDepth(depth + 0.1);
-    m_pRestCount->Hide();
-
-    m_pStatusAnim = CreatePicture(FindResource(&state, "animation_AutoPlay", 0));
-    if (m_pStatusAnim) {
-        m_pStatusAnim->SetSize(state.width, state.height);
-        const CardPoint at = AvatarSlotCentre();
-        m_pStatusAnim->MoveTo(m_pBoardCanvas->GetLeft() + at.x, m_pBoardCanvas->GetTop() + at.y);
-        m_pStatusAnim->SetDepth(depth + 0.1);
-        m_pStatusAnim->Hide();
-        m_pBoardCanvas->AddChild(m_pStatusAnim, LINK_BOARD_PART);
-    }
+    MakeRestCountAndStatusAnim();
 
     m_pRoleIcon = CreatePicture(FindResource(&state, ROLE_IMAGE, 0));
     if (m_pRoleIcon) {
@@ -116,15 +95,7 @@ void CPlayerBoard::BuildPlayerBoard(int nSeat)
         m_pFigure->SetAngle(0.0);
         m_pFigure->Hide();
     }
-
-    m_pBoardCanvas->SetTopLayer();
-    m_pBoardCanvas->SetDepth(depth);
-    m_pBoardCanvas->SetColor(0xFFFFFF, 1.0);
-    SetBody(m_pBoardCanvas, LINK_BODY);
-    CString strName;
-    strName.Format("玩家姓名板%d", nSeat);
-    SetName(strName);
-    Hide();
+    FinishBoard();
 }
 
 void CPlayerBoard::SetPlayer(int nChair)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/host/PanelObject.h"
@@ -218,6 +219,24 @@ TEST(CardDataTest, GameDataGoesOutWithItsHeadAndAWaitedReplyComesBackAsANotifica
     EXPECT_EQ(v->SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &chair, 1), RC_GAME_REQUEST_FAILED);
     EXPECT_EQ(v->SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &chair, 0), RC_GAME_REQUEST_FAILED);
     EXPECT_EQ(b.App().handler.notified.size(), 1u);
+}
+
+bool FirstSearchKeepsTheLevelRank()
+{
+    CCardTableView view;
+    CombinationEntry base, found;
+    ClearCombinationEntry(&base);
+    const int32_t hand[] = {12, 53};
+    view.FindBeatingCombination(hand, 2, nullptr, 0, base, &found, COMBO_SINGLE, 1);
+    return GetCardSortValue(12, 13, 0) > GetCardSortValue(53, 13, 0);
+}
+
+// The card callbacks are installed once per process, by the first rules object made: a hint searched before any
+// other leaves this game's behind, so that an "A" at level 13 still ranks above the jokers.
+TEST(SearchRulesTest, AFirstSearchLeavesThisGamesCardCallbacksInstalled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(FirstSearchKeepsTheLevelRank() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 class PickTest : public ::testing::Test {

@@ -29,9 +29,7 @@
 #include "net/RequestIds.h"
 #include "net/WireBytes.h"
 #include "tests/support/BuiltAssets.h"
-#include "tests/support/EngineBench.h"
-#include "tests/support/HeadlessPaint.h"
-#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/WidgetBench.h"
 
 namespace viewbench {
 
@@ -309,84 +307,41 @@ public:
     // The view is made by the factory (a TestView by default) once the application is set up by prepare.
     explicit ViewBench(int32_t width = 1024, int32_t height = 768, std::function<void(TestApp&)> prepare = nullptr,
                        std::function<CCardTableView*()> factory = nullptr)
-        : m_nWidth(width), m_nHeight(height)
+        : m_bench(width, height)
     {
-        SetEngineDesktop(&m_desktop);
-        m_hWnd = testimages::MakeHeadlessWindow(width, height);
-        testimages::PumpMessages();
-        m_core.Start(m_hWnd);
         // The avatars of the built program's platform folder.
         setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
         m_pApp = std::make_unique<TestApp>();
         if (prepare) prepare(*m_pApp);
-        m_pResources = new ResourceModule();
-        m_core.Load(m_pResources, true, true);
-        m_pObjects = new ObjectModule();
-        m_core.Load(m_pObjects, true, false);
-        m_pPaint = new GdiPaintModule();
-        m_core.Load(m_pPaint, true, true);
-        auto backend = std::make_unique<AudioBackendRecorder>();
-        m_pMusic = new MusicModule(std::move(backend));
-        m_core.Load(m_pMusic, true, false);
-        m_pInput = new InputModule();
-        m_core.Load(m_pInput, true, true);
-        m_pPaint->SetViewSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        m_pObjects->SetViewCentre(width / 2, height / 2);
-        m_pObjects->SetViewSize(width, height);
-        m_desktop.m_rcWindow = RECT{0, 0, width, height};
         m_pRoot = new RecordingRoot();
         m_pApp->pRoot = m_pRoot;
-        m_pObjects->AddObject(m_pRoot, nullptr);
+        m_bench.Objects().AddObject(m_pRoot, nullptr);
         m_pView = factory ? factory() : new TestView();
         m_pRoot->AddObject(m_pView);
         const RECT rc{0, 0, width, height};
         m_pView->SetRect(&rc);
         Deliver();
     }
-    ~ViewBench()
-    {
-        m_core.Core().UnloadAll();
-        m_pApp.reset();
-        SetEngineDesktop(nullptr);
-        if (m_hWnd) DestroyWindow(m_hWnd);
-        testimages::PumpMessages();
-    }
+    // The application goes before the engine, whose objects it no longer reaches then.
+    ~ViewBench() { m_bench.Core().UnloadAll(); }
     ViewBench(const ViewBench&) = delete;
     ViewBench& operator=(const ViewBench&) = delete;
 
-    void Step(int64_t ms) { m_core.Step(ms); }
-    void Deliver() { m_core.Step(20); }
-    void MouseMove(int32_t x, int32_t y)
-    {
-        m_desktop.m_ptCursor = POINT{x, y};
-        m_pInput->OnMouseMove(x, y, 0);
-        Deliver();
-    }
-    void LeftDown(int32_t x, int32_t y)
-    {
-        m_pInput->OnLButtonDown(x, y, 0);
-        Deliver();
-    }
-    void LeftUp(int32_t x, int32_t y)
-    {
-        m_pInput->OnLButtonUp(x, y, 0);
-        Deliver();
-    }
+    void Step(int64_t ms) { m_bench.Step(ms); }
+    void Deliver() { m_bench.Deliver(); }
+    void MouseMove(int32_t x, int32_t y) { m_bench.MouseMove(x, y); }
+    void LeftDown(int32_t x, int32_t y) { m_bench.LeftDown(x, y); }
+    void LeftUp(int32_t x, int32_t y) { m_bench.LeftUp(x, y); }
+    void Click(int32_t x, int32_t y) { m_bench.Click(x, y); }
     void RightDown(int32_t x, int32_t y)
     {
-        m_pInput->OnRButtonDown(x, y, 0);
+        m_bench.Input().OnRButtonDown(x, y, 0);
         Deliver();
     }
     void RightUp(int32_t x, int32_t y)
     {
-        m_pInput->OnRButtonUp(x, y, 0);
+        m_bench.Input().OnRButtonUp(x, y, 0);
         Deliver();
-    }
-    void Click(int32_t x, int32_t y)
-    {
-        MouseMove(x, y);
-        LeftDown(x, y);
-        LeftUp(x, y);
     }
     // An event to the view, as an engine object would send it.
     uint32_t Send(uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0)
@@ -394,40 +349,24 @@ public:
         const EventRecord record = MakeEventRecord(m_pView->GetId(), nCode, p1, p2);
         return m_pView->OnEvent(&record);
     }
-    bool Presented(GdiSurface* out)
-    {
-        testimages::PumpMessages();
-        m_core.Core().SendCommand(LUMADEX_MODULE_PAINT, LUMADEX_CMD_PRESENT, 0, 0);
-        return platform::ReadWindowPixels(m_hWnd, out);
-    }
+    bool Presented(GdiSurface* out) { return m_bench.Presented(out); }
 
     TestApp& App() { return *m_pApp; }
     TestView* View() { return dynamic_cast<TestView*>(m_pView); }
     CCardTableView* Table() { return m_pView; }
     RecordingRoot* Root() { return m_pRoot; }
     RecordingSender& Sender() { return m_pApp->sender; }
-    ResourceModule& Resources() { return *m_pResources; }
-    ObjectModule& Objects() { return *m_pObjects; }
-    GdiPaintModule& Paint() { return *m_pPaint; }
-    uint32_t Now() const { return m_core.Now(); }
-    enginebench::EngineBench& Core() { return m_core; }
-    int32_t Width() const { return m_nWidth; }
-    int32_t Height() const { return m_nHeight; }
+    ResourceModule& Resources() { return m_bench.Resources(); }
+    ObjectModule& Objects() { return m_bench.Objects(); }
+    uint32_t Now() const { return m_bench.Now(); }
+    int32_t Width() const { return m_bench.Width(); }
+    int32_t Height() const { return m_bench.Height(); }
 
 private:
-    enginebench::ScriptedDesktop m_desktop;
-    HWND m_hWnd = nullptr;
-    enginebench::EngineBench m_core;
+    widgetbench::WidgetBench m_bench;
     std::unique_ptr<TestApp> m_pApp;
-    ResourceModule* m_pResources = nullptr;
-    ObjectModule* m_pObjects = nullptr;
-    GdiPaintModule* m_pPaint = nullptr;
-    MusicModule* m_pMusic = nullptr;
-    InputModule* m_pInput = nullptr;
     RecordingRoot* m_pRoot = nullptr;
     CCardTableView* m_pView = nullptr;
-    int32_t m_nWidth;
-    int32_t m_nHeight;
 };
 
 // Four players seated around the own chair; the game's hand of each chair dealt face down (the own face up).
