@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/paint/CCanvasObject.h"
@@ -24,7 +25,10 @@ TEST(SeatsTest, EachChairHasItsSeatCountedFromTheOwnChair)
     const Case cases[] = {
         {0, {0, 1, 2, 3}}, {1, {3, 0, 1, 2}}, {2, {2, 3, 0, 1}}, {3, {1, 2, 3, 0}}, {-1, {-1, -1, -1, -1}}};
     for (const Case& c : cases) {
-        ViewBench b(1024, 768, [&](TestApp& app) { app.SetOwn(c.nOwn, 1000); });
+        ViewBench b(1024, 768, [&](TestApp& app) {
+            app.SetOwn(c.nOwn, 1000);
+            SeatFour(app);
+        });
         CCardTableView* v = b.Table();
         for (int chair = 0; chair < 4; ++chair) {
             EXPECT_EQ(v->ChairToSeat(chair), c.seats[chair]) << "own " << c.nOwn << " chair " << chair;
@@ -43,6 +47,20 @@ TEST(SeatsTest, EachChairHasItsSeatCountedFromTheOwnChair)
         // A chair without a seat has no board.
         EXPECT_EQ(v->BoardAtChair(-1), nullptr);
         EXPECT_EQ(v->BoardAtChair(7), nullptr);
+        if (c.nOwn < 0) continue;
+        // Entering fills every seat's board with the chair at that seat; a round notice arranges the table
+        // again from a reset table state, with the same boards.
+        b.Send(EVT_VIEW_ENTERED_210200);
+        b.App().SetCurrentChair(2);
+        b.Send(EVT_VIEW_ROUND_NOTICE);
+        CGameDataHolder fresh;
+        fresh.ResetTableState();
+        EXPECT_EQ(std::memcmp(b.App().GetTableState(), fresh.GetTableState(), sizeof(VeskTableState)), 0)
+            << "the table state is reset";
+        for (int seat = 0; seat < 4; ++seat) {
+            EXPECT_EQ(v->BoardAtSeat(seat)->GetChair(), v->SeatToChair(seat)) << "own " << c.nOwn << " seat " << seat;
+            EXPECT_TRUE(v->BoardAtSeat(seat)->IsVisible());
+        }
     }
 }
 
