@@ -12,6 +12,7 @@
 #include "app/NotifyHandlerBase.h"
 #include "app/StaticTextPainter.h"
 #include "app/services/LogFile.h"
+#include "panels/boxes/CSystemInfoBox.h"
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
 #include "engine/core/EventRecord.h"
@@ -53,7 +54,46 @@ UINT OpenWebPageWorker(LPVOID pParam)
     return 0;
 }
 
+// The boxes' links: the player's sign goes only to the platform's own pages (the room's two web hosts); any other
+// address opens without it.
+void OpenBoxLink(const char* pszUrl, BOOL bSign)
+{
+    auto* pApp = dynamic_cast<CGameApp*>(AfxGetApp());
+    if (!pApp || !pszUrl) return;
+    BOOL bSignHere = FALSE;
+    if (bSign) {
+        const std::string strHost = UrlHost(pszUrl);
+        const CGameSession& session = pApp->GetSession();
+        for (const CString& strOwn : {session.GetWebHost1(), session.GetWebHost2()})
+            if (!strHost.empty() && !strOwn.IsEmpty() && strHost == ToLowerAscii(strOwn.GetString())) bSignHere = TRUE;
+    }
+    pApp->OpenWebPage(pszUrl, bSignHere);
+}
+
 } // namespace
+
+std::string UrlHost(const char* pszUrl)
+{
+    std::string s = pszUrl ? pszUrl : "";
+    const size_t nScheme = s.find("://");
+    if (nScheme == std::string::npos) return std::string();
+    s = s.substr(nScheme + 3);
+    // The authority ends at the first of these; user information before '@' is not the host.
+    const size_t nEnd = s.find_first_of("/?#\\");
+    s = s.substr(0, nEnd);
+    const size_t nAt = s.rfind('@');
+    if (nAt != std::string::npos) s = s.substr(nAt + 1);
+    const size_t nColon = s.find(':');
+    if (nColon != std::string::npos) s = s.substr(0, nColon);
+    return ToLowerAscii(s);
+}
+
+std::string ToLowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 
 void PostStatusText(LPCSTR pszText, BOOL bShow)
 {
@@ -124,6 +164,8 @@ BOOL CGameApp::InitInstance()
     ZebLogInit("Game", GAME_LOG_FLAGS);
     m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
     if (!ParseCommandLine()) return FALSE;
+    CSystemInfoBox::SetLinkOpener(OpenBoxLink);
+    CSystemInfoBox::SetDefaultCaption(m_session.GetGameName());
     AfxEnableControlContainer();
     Enable3dControls();
     InstallStaticTextPainter();
@@ -661,6 +703,9 @@ void SendToChild(CRectPanelObject* pArea, const char* pszChild, UINT code)
     pChild->OnEvent(&record);
 }
 
+constexpr DWORD PENALTY_BODY_MIN = 48;
+constexpr DWORD CHAIR_SCORE_BODY_MIN = 20;
+
 int32_t BodyWord(const BYTE* pBody, DWORD nLength, int nWord)
 {
     const size_t nOffset = static_cast<size_t>(nWord) * 4;
@@ -849,8 +894,10 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
 
 void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
 {
+    // A body without all its numbers would charge someone with zeros: it is dropped.
+    if (!pBody || nLength < PENALTY_BODY_MIN) return;
     const int nChair = BodyWord(pBody, nLength, 1);
-    if (!pBody || nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
+    if (nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
     PlayerRecord* r = m_session.ChairSlot(nChair);
     r->nLevelId = BodyWord(pBody, nLength, 11);
     std::memset(r->szLevelText, 0, sizeof(r->szLevelText));
@@ -867,8 +914,9 @@ void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
 
 void CGameApp::SetChairScore(const BYTE* pBody, DWORD nLength)
 {
+    if (!pBody || nLength < CHAIR_SCORE_BODY_MIN) return;
     const int nChair = BodyWord(pBody, nLength, 1);
-    if (!pBody || !BodyWord(pBody, nLength, 2) || nChair < 0 || nChair >= SESSION_CHAIRS ||
+    if (!BodyWord(pBody, nLength, 2) || nChair < 0 || nChair >= SESSION_CHAIRS ||
         !m_session.IsChairTaken(nChair))
         return;
     const int nValue = BodyWord(pBody, nLength, 4);

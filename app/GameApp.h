@@ -44,6 +44,9 @@ void PostStatusText(LPCSTR pszText, BOOL bShow);
 void PostStatusTextTimed(LPCSTR pszText, UINT nSeconds);
 // The communication thread of the process, or null.
 CGameCommThread* GetCommThread();
+// The lower-cased host of a web address ("" when it names none).
+std::string UrlHost(const char* pszUrl);
+std::string ToLowerAscii(std::string s);
 // Flashes the main window once when another window is in front.
 void FlashMainWindow();
 

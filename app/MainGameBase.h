@@ -213,6 +213,12 @@ public:
     virtual void GetWorkArea(RECT* pRect);
     // The tournament's name as the window's title.
     void SetTitle(LPCSTR pszTitle);
+    // Holds the two children without adding them to the scene (a scene built elsewhere).
+    void HoldChildren(CTableViewPort* pView, CSystemAreaPort* pArea)
+    {
+        m_pTableView = pView;
+        m_pSubSystem = pArea;
+    }
     // The object factories of the game's tier; null where there is none.
     virtual CTableViewPort* CreateTableView() { return nullptr; }
     virtual CSystemAreaPort* CreateSystemArea() { return nullptr; }

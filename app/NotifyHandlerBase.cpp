@@ -553,12 +553,12 @@ void CNotifyHandlerBase::OnMatchResultBox(const BYTE* pBody)
 
 void CNotifyHandlerBase::OnNotify211510(const BYTE* pBody)
 {
-    if (CGameApp* pApp = App()) pApp->ApplyPlayerPenalty(pBody, static_cast<DWORD>(m_nPaddedSize - 1));
+    if (CGameApp* pApp = App()) pApp->ApplyPlayerPenalty(pBody, BodyLength());
 }
 
 void CNotifyHandlerBase::OnNotify211600(const BYTE* pBody)
 {
-    if (CGameApp* pApp = App()) pApp->SetChairScore(pBody, static_cast<DWORD>(m_nPaddedSize - 1));
+    if (CGameApp* pApp = App()) pApp->SetChairScore(pBody, BodyLength());
 }
 
 void CNotifyHandlerBase::OnNotify211700(const BYTE* pBody)
@@ -588,7 +588,7 @@ void CNotifyHandlerBase::OnAmuletNotice(const BYTE* pBody)
 
 void CNotifyHandlerBase::OnNotify211910(const BYTE* pBody)
 {
-    if (CGameApp* pApp = App()) pApp->SetChairTexts(pBody, static_cast<DWORD>(m_nPaddedSize - 1));
+    if (CGameApp* pApp = App()) pApp->SetChairTexts(pBody, BodyLength());
 }
 
 void CNotifyHandlerBase::OnTextEvent(const BYTE* pBody)
