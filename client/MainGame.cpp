@@ -6,19 +6,26 @@
 #include "engine/widgets/CImageFontText.h"
 #include "platform/base/Path.h"
 
+std::vector<const char*> CMainGame::PackPaths(bool bCardCounter, bool bReplay)
+{
+    std::vector<const char*> packs = {"skins\\frame.kwr", "skins\\common.kwr"};
+    if (bCardCounter) packs.push_back("skins\\cardmaster.kwr");
+    for (const char* p : {"skins\\聊天框资源包.kwr", "skins\\kwface_pelpel.kwr", "skins\\kwfaces_pelpel.kwr"})
+        packs.push_back(p);
+    if (bReplay) packs.push_back("skins\\replay.kwr");
+    for (const char* p : {"skins\\MaleSound.kwr", "skins\\FemaleSound.kwr", "skins\\抽奖活动资源.kwr"})
+        packs.push_back(p);
+    return packs;
+}
+
+std::string CMainGame::GetPackFolder() { return GetProgramFolder(); }
+
 void CMainGame::LoadResourcePacks()
 {
     CGameApp* pApp = App();
-    const bool bCounter = pApp && pApp->IsCardCounterEnabled();
-    const bool bReplay = pApp && pApp->IsReplayMode();
-    const char* const packs[] = {
-        "skins\\frame.kwr",           "skins\\common.kwr",          bCounter ? "skins\\cardmaster.kwr" : nullptr,
-        "skins\\聊天框资源包.kwr",    "skins\\kwface_pelpel.kwr",   "skins\\kwfaces_pelpel.kwr",
-        bReplay ? "skins\\replay.kwr" : nullptr, "skins\\MaleSound.kwr", "skins\\FemaleSound.kwr",
-        "skins\\抽奖活动资源.kwr",
-    };
-    for (const char* pszPack : packs)
-        if (pszPack) LoadResourcePack((GetProgramFolder() + pszPack).c_str());
+    const std::string strFolder = GetPackFolder();
+    for (const char* pszPack : PackPaths(pApp && pApp->IsCardCounterEnabled(), pApp && pApp->IsReplayMode()))
+        LoadResourcePack((strFolder + pszPack).c_str());
 }
 
 void CMainGame::CreateChildren()
