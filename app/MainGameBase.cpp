@@ -48,6 +48,9 @@ CString BodyText(const BYTE* pBody, size_t nLength, size_t nOffset, size_t nFiel
     return CString(s.c_str());
 }
 
+// A panel answers its body's depth while SetDepth moves its own: the depth the object shows is set.
+void PlaceDepth(CEngineObject* pObject, double dDepth) { pObject->MoveDepth(dDepth - pObject->GetDepth()); }
+
 } // namespace
 
 CMainGameBase::CMainGameBase()
@@ -380,7 +383,7 @@ void CMainGameBase::ShowBox(LPCSTR pszText, const EventRecord* pOk, const EventR
     pBox->Show();
     pBox->MakeDraggable(TRUE);
     pBox->MoveTo(GetViewWidth() / 2, GetViewHeight() / 2);
-    pBox->SetDepth(90000.0 + 2 * n);
+    PlaceDepth(pBox, 90000.0 + 2 * n);
     pBox->Changed();
     PlaySound("Snd_msg", 1, nullptr);
 }
@@ -661,7 +664,7 @@ void CMainGameBase::SlideInPopup(CEngineObject* pPopup)
     if (!pPopup) return;
     const int n = std::max(1, GetInt(SETTING_POPUP_COUNTER)) + 1;
     SetInt(SETTING_POPUP_COUNTER, n);
-    pPopup->SetDepth(90000.0 + 10 * n);
+    PlaceDepth(pPopup, 90000.0 + 10 * n);
     const int W = GetViewWidth(), H = GetViewHeight();
     const double w = pPopup->GetWidth(), h = pPopup->GetHeight();
     pPopup->MoveTo(W - w / 2 - 4, H + h / 2);
@@ -716,7 +719,7 @@ void CMainGameBase::ShowForceExitBox()
     pBox->SetMaxLength(EXIT_REASON_MAX_BYTES);
     pBox->SetCaption("请求强退");
     pBox->MakeDraggable(TRUE);
-    pBox->SetDepth(90000.0);
+    PlaceDepth(pBox, 90000.0);
     PlaySound("SndHi", 1, nullptr);
     RECT rc{};
     GetTableViewRect(&rc);
@@ -745,7 +748,7 @@ void CMainGameBase::ShowExitRequestBox(const BYTE* pBody)
     pBox->ShowRequest(strName.c_str(), strReason, GetAvatarImageName(pAsker->nCharacterId, 1), &agree, &refuse,
                       EXIT_REQUEST_SECONDS);
     pBox->MakeDraggable(TRUE);
-    pBox->SetDepth(90000.0);
+    PlaceDepth(pBox, 90000.0);
     PlaySound("SndHi", 1, nullptr);
     SlideInPopup(pBox);
 }

@@ -108,6 +108,7 @@ TEST_F(SceneRootTest, ANormalRoomHasTheChromeAndNoTournamentObjects)
 
 TEST_F(SceneRootTest, BoxesStackAboveEachOtherAndAMessageBoxLeavesOnOk)
 {
+    const int n = Root().GetInt(SETTING_POPUP_COUNTER);
     m_app->ShowMessageBox("与服务器连接断开。", 30, 0x31, "kwf大哭");
     m_app->ShowConfirmBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", nullptr, nullptr, 5, 0x35, "kwf疑问");
     PumpFor(200);
@@ -115,8 +116,8 @@ TEST_F(SceneRootTest, BoxesStackAboveEachOtherAndAMessageBoxLeavesOnOk)
     for (uint32_t id = 1; id < 5000; ++id)
         if (auto* p = dynamic_cast<CSystemInfoBox*>(Root().FindObjectById(id))) boxes.push_back(p);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_DOUBLE_EQ(boxes[0]->GetDepth(), 90004.0);
-    EXPECT_DOUBLE_EQ(boxes[1]->GetDepth(), 90006.0);
+    EXPECT_DOUBLE_EQ(boxes[0]->GetDepth(), 90000.0 + 2 * (n + 1));
+    EXPECT_DOUBLE_EQ(boxes[1]->GetDepth(), 90000.0 + 2 * (n + 2));
     EXPECT_EQ(boxes[0]->GetStyle(), 0x31u);
     Shot();
     // The message box's OK leaves the table: the quit check goes to the server.
@@ -161,7 +162,10 @@ TEST_F(SceneRootTest, DraggingTheTitleBarOfAFilledWindowRestoresTheDefaultSize)
     EXPECT_EQ(Root().Chrome().GetFitState(), 0);
     EXPECT_EQ(Root().Chrome().GetDragAnchor().x, -1);
     // A double click on the title bar fills the work area again.
+    MouseAt(WM_LBUTTONDOWN, 300, 10, MK_LBUTTON);
+    MouseAt(WM_LBUTTONUP, 300, 10);
     MouseAt(WM_LBUTTONDBLCLK, 300, 10, MK_LBUTTON);
+    MouseAt(WM_LBUTTONUP, 300, 10);
     PumpFor(200);
     ::GetWindowRect(Window(), &rc);
     EXPECT_EQ(rc.right - rc.left, rcWork.right - rcWork.left);
