@@ -14,3 +14,5 @@ struct ScreenPixels {
 };
 
 bool CaptureScreen(const char* display, ScreenPixels* out);
+// Moves the pointer to (x, y) of the screen and clicks the left button on the window there; false without one.
+bool ClickScreen(const char* display, int x, int y);
