@@ -51,6 +51,9 @@ TEST(ClientDisplayTest, TheHallStartsTheClientWhichLogsInShowsItsFrameAndEndsWit
     setenv("DISPLAY", display, 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     unsetenv("VESK_DISPLAY");
+    // The client reads its packs and settings from the program folder the build filled.
+    const std::string strProgram = VESK_CLIENT_PROGRAM;
+    setenv("VESK_PROGRAM_DIR", strProgram.substr(0, strProgram.find_last_of('/')).c_str(), 1);
 
     TempFolder folder;
     // What the system's font library keeps for the life of a process is not the client's leak.

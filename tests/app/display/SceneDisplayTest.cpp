@@ -76,6 +76,9 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     setenv("DISPLAY", display, 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     unsetenv("VESK_DISPLAY");
+    // The client reads its packs and settings from the program folder the build filled.
+    const std::string strProgram = VESK_CLIENT_PROGRAM;
+    setenv("VESK_PROGRAM_DIR", strProgram.substr(0, strProgram.find_last_of('/')).c_str(), 1);
 
     TempFolder folder;
     ASSERT_TRUE(folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
