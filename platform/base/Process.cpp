@@ -5,6 +5,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/Thread.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -268,16 +270,52 @@ BOOL TerminateProcess(HANDLE hProcess, UINT /*uExitCode*/)
     return TRUE;
 }
 
+namespace {
+
+std::atomic<platform::WebAddressOpener> g_webOpener{nullptr};
+
+bool HasWebScheme(const char* p)
+{
+    const size_t n = std::strlen(p);
+    for (const char* scheme : {"http://", "https://"})
+        if (n > std::strlen(scheme) && strncasecmp(p, scheme, std::strlen(scheme)) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+bool IsOpenableWebAddress(LPCSTR pszAddress)
+{
+    if (!pszAddress || !HasWebScheme(pszAddress)) return false;
+    for (const char* p = pszAddress; *p;) {
+        const auto b = static_cast<BYTE>(*p);
+        if (IsGbkLeadByte(b)) {
+            // A lead byte needs its trail byte; a cut character would take the next one with it.
+            if (static_cast<BYTE>(p[1]) < 0x40) return false;
+            p += 2;
+            continue;
+        }
+        if (b <= 0x20 || b >= 0x7F || b == '"' || b == '\'' || b == '`' || b == '\\') return false;
+        ++p;
+    }
+    return true;
+}
+
 INT_PTR ShellExecute(void*, LPCSTR /*lpOperation*/, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR, int)
 {
     std::string strUrl = lpFile ? lpFile : "";
-    if (strUrl == "iexplore") strUrl = lpParameters ? lpParameters : "";
-    auto startsWith = [&](const char* prefix) { return strncasecmp(strUrl.c_str(), prefix, std::strlen(prefix)) == 0; };
-    bool bOk = startsWith("http://") || startsWith("https://");
-    for (unsigned char c : strUrl)
-        bOk = bOk && c > 0x20 && c != 0x7F;
-    if (!bOk) return SE_ERR_NOASSOC;
+    if (strcasecmp(strUrl.c_str(), "iexplore") == 0 || strcasecmp(strUrl.c_str(), "iexplore.exe") == 0)
+        strUrl = lpParameters ? lpParameters : "";
+    bool bLossless = false;
+    const std::string strUtf8 = GbkToUtf8(strUrl, &bLossless);
+    if (!IsOpenableWebAddress(strUrl.c_str()) || !bLossless) return SE_ERR_NOASSOC;
+    if (const platform::WebAddressOpener opener = g_webOpener.load()) return opener(strUtf8) ? 42 : SE_ERR_FNF;
     const char* pszOpener = std::getenv("VESK_URL_OPENER");
     const std::string strOpener = pszOpener && *pszOpener ? pszOpener : "xdg-open";
-    return Spawn(strOpener, {strOpener, GbkToUtf8(strUrl)}) ? 42 : SE_ERR_FNF;
+    return Spawn(strOpener, {strOpener, strUtf8}) ? 42 : SE_ERR_FNF;
+}
+
+void platform::SetWebAddressOpener(WebAddressOpener opener)
+{
+    g_webOpener.store(opener);
 }

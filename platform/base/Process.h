@@ -54,10 +54,21 @@ std::vector<std::string> SplitCommandLine(const std::string& strLine);
 std::string QuoteArgument(const std::string& strArgument);
 } // namespace platform
 
-// ShellExecute opens only web addresses (http:// and https://), in the desktop's browser (xdg-open, or the program
-// VESK_URL_OPENER names), passing the address as one argument: lpFile is the address, or "iexplore" with the address
-// in lpParameters. Anything else is refused with SE_ERR_NOASSOC. The result is above 32 on success.
+// ShellExecute opens only web addresses, in the desktop's browser (xdg-open, or the program VESK_URL_OPENER
+// names), passing the address as one argument (UTF-8), never through a shell: lpFile is the address, or "iexplore"
+// with the address in lpParameters. Addresses come from chat lines and server text: anything IsOpenableWebAddress
+// refuses is refused with SE_ERR_NOASSOC and opens nothing. The result is above 32 on success.
 constexpr INT_PTR SE_ERR_FNF = 2;
 constexpr INT_PTR SE_ERR_NOASSOC = 31;
 INT_PTR ShellExecute(void* hWnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                      int nShowCmd);
+// "http://" or "https://" (any case) with more after it; no blank, quote, backquote, backslash or control byte
+// anywhere; whole GBK double-byte characters only.
+bool IsOpenableWebAddress(LPCSTR pszAddress);
+
+namespace platform {
+// What opens an accepted address (UTF-8) in place of the browser, for tests; answers whether it was opened.
+// Null restores the browser.
+using WebAddressOpener = bool (*)(const std::string& strUtf8Address);
+void SetWebAddressOpener(WebAddressOpener opener);
+} // namespace platform

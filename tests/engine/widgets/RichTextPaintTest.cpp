@@ -1,0 +1,248 @@
+// Painting and scrolling of a rich text box: glyphs copied from the last frame give the same pixels as a fresh
+// render (and fewer glyphs rendered), what never copies, where scrolling stops, wheel steps, the scroll bar that
+// comes and goes with the content, inline objects placed over the text, and password glyphs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/widgets/CInlineObject.h"
+#include "engine/widgets/CScrollBar.h"
+#include "tests/engine/widgets/RichTextFixture.h"
+
+using namespace richtext;
+
+namespace {
+
+class RichTextPaintTest : public RichTextTest {
+protected:
+    RichTextPaintTest()
+    {
+        b.AddSolid("face", 16, 16, {0xe0c020});
+        b.AddSolid("ScrollBar_VertBack", 14, 40, {0x404040});
+        b.AddSolid("ScrollBar_VertBtn", 14, 20, {0x808080, 0x909090, 0xa0a0a0});
+        b.AddSolid("ScrollBar_VertUpBtn", 14, 14, {0x606060});
+        b.AddSolid("ScrollBar_VertDownBtn", 14, 14, {0x606060});
+    }
+    std::vector<uint32_t> Pixels(CRichTextBox* box)
+    {
+        CCanvasObject* canvas = box->GetTextCanvas();
+        const uint32_t* p = canvas->GetPixels();
+        return std::vector<uint32_t>(p, p + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    }
+    // Forty chat lines of mixed styles, sizes and faces.
+    void Fill(CRichTextBox* box, int lines = 40)
+    {
+        for (int i = 0; i < lines; ++i) {
+            std::string line = "<c=" + std::to_string(0x102030 * (i % 7)) + ">玩家" + std::to_string(i) + "<>: ";
+            if (i % 3 == 0) line += "<e=b>加油<> ";
+            if (i % 4 == 0) line += "<size=16>大字<> ";
+            if (i % 5 == 0) line += "<z=face> ";
+            if (i % 6 == 0) line += "<url_text=http://a.cn,link> ";
+            line += "<e=i>abc<> 中文 <face=黑体>黑体字<>\r\n";
+            box->AddText(line.c_str());
+        }
+    }
+};
+
+TEST_F(RichTextPaintTest, AScrolledViewIsTheSameAsAFreshRender)
+{
+    CRichTextBox* box = Make(200, 120, RICHTEXT_LINKS | RICHTEXT_IMMEDIATE);
+    Fill(box);
+    const int top = box->GetContentTop();
+    struct Case {
+        int from, to;
+        bool copies; // glyphs painted last time are copied
+    };
+    const std::vector<Case> cases = {
+        {top + 200, top + 230, true},  {top + 230, top + 190, true},
+        {top + 190, top + 191, true},  {top + 191, top + 311, false}, // a whole view height or more: all rendered
+        {top + 311, top + 100, false},
+    };
+    for (const Case& c : cases) {
+        box->ScrollTo(c.from);
+        ASSERT_EQ(box->GetScrollY(), c.from);
+        glyphsDrawn = 0;
+        box->PaintItems(FALSE);
+        const int fresh = glyphsDrawn;
+        glyphsDrawn = 0;
+        box->ScrollTo(c.to); // paints at once, from what it painted before
+        const std::vector<uint32_t> reused = Pixels(box);
+        const int rendered = glyphsDrawn;
+        glyphsDrawn = 0;
+        box->PaintItems(FALSE);
+        EXPECT_EQ(reused, Pixels(box)) << c.from << " to " << c.to;
+        EXPECT_GT(glyphsDrawn, 0);
+        if (c.copies)
+            EXPECT_LT(rendered, fresh / 2) << c.from << " to " << c.to;
+        else
+            EXPECT_EQ(rendered, glyphsDrawn) << c.from << " to " << c.to;
+    }
+}
+
+TEST_F(RichTextPaintTest, ASingleLineBoxScrolledSidewaysIsTheSameAsAFreshRender)
+{
+    CRichTextBox* box = Make(80, 20, RICHTEXT_SINGLE_LINE | RICHTEXT_IMMEDIATE);
+    box->AddText("<c=255>abc中文<>def<e=u>ghi中<>jklmnopqrst");
+    for (int to : {8, 20, 3, 0, 50}) {
+        glyphsDrawn = 0;
+        box->ScrollTo(to);
+        const std::vector<uint32_t> reused = Pixels(box);
+        box->PaintItems(FALSE);
+        EXPECT_EQ(reused, Pixels(box)) << to;
+    }
+}
+
+TEST_F(RichTextPaintTest, CaretBoxesAndTheFirstPassAfterClearRenderEverything)
+{
+    CRichTextBox* caret = Make(200, 120, RICHTEXT_SELECTION | RICHTEXT_CARET | RICHTEXT_IMMEDIATE);
+    Fill(caret, 20);
+    caret->ScrollTo(caret->GetContentTop() + 20);
+    glyphsDrawn = 0;
+    caret->ScrollTo(caret->GetContentTop() + 30);
+    const int rendered = glyphsDrawn;
+    glyphsDrawn = 0;
+    caret->PaintItems(FALSE);
+    EXPECT_EQ(rendered, glyphsDrawn);
+
+    CRichTextBox* box = Make(200, 120, RICHTEXT_IMMEDIATE);
+    box->AddText("abc");
+    box->Clear();
+    glyphsDrawn = 0;
+    box->AddText("abc");
+    EXPECT_EQ(glyphsDrawn, 3);
+    glyphsDrawn = 0;
+    box->AddText("d");
+    EXPECT_EQ(glyphsDrawn, 1); // only the new glyph
+    // Glyphs that moved render again: a deletion, a hidden glyph shown again.
+    glyphsDrawn = 0;
+    box->DeleteItemAt(0);
+    box->RequestLayout();
+    EXPECT_EQ(glyphsDrawn, 3);
+    box->HideItemAt(0);
+    box->ShowItemAt(0);
+    glyphsDrawn = 0;
+    box->Refresh();
+    EXPECT_EQ(glyphsDrawn, 3);
+}
+
+TEST_F(RichTextPaintTest, ScrollingStaysInsideTheKeptContent)
+{
+    CRichTextBox* box = Make(200, 100, RICHTEXT_IMMEDIATE);
+    box->SetMaxLines(30);
+    for (int i = 0; i < 50; ++i)
+        box->AddText(("line " + std::to_string(i) + "\r\n").c_str());
+    const int top = box->GetContentTop();
+    ASSERT_GT(top, 0); // old lines have gone
+    const int bottom = top + box->GetContentHeight();
+    box->ScrollTo(1000000);
+    EXPECT_EQ(box->GetScrollY(), bottom - 100); // the last view height of the content
+    box->ScrollTo(-50);
+    EXPECT_EQ(box->GetScrollY(), top); // the first kept line
+    box->ScrollTo(top + 40);
+    box->ScrollToEnd();
+    EXPECT_EQ(box->GetScrollY(), bottom - 100);
+    EXPECT_EQ(Text(box).substr(Text(box).size() - 8), "line 49\n");
+    // A wheel step is three lines of the line at the top of the view.
+    box->ScrollTo(top + 14 * 5);
+    box->ScrollStepUp();
+    EXPECT_EQ(box->GetScrollY(), top + 14 * 5 - 3 * 12);
+    box->ScrollStepDown();
+    EXPECT_EQ(box->GetScrollY(), top + 14 * 5);
+    box->ScrollStepUp();
+    box->ScrollStepUp();
+    EXPECT_EQ(box->GetScrollY(), top);
+}
+
+TEST_F(RichTextPaintTest, TheScrollBarComesWithContentTallerThanTheView)
+{
+    CRichTextBox* box = Make(200, 100, RICHTEXT_SCROLLBARS | RICHTEXT_IMMEDIATE);
+    CScrollBar* bar = box->GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsVisible());
+    EXPECT_EQ(box->GetTextAreaWidth(), 200);
+    Fill(box, 4);
+    EXPECT_FALSE(bar->IsVisible());
+    Fill(box, 8);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(box->GetTextAreaWidth(), 200 - 14);
+    EXPECT_EQ(bar->GetScrollState().total, box->GetContentHeight());
+    EXPECT_EQ(bar->GetScrollState().page, 100);
+    // The bar stands beside the text, and a position it reports moves the view.
+    EXPECT_DOUBLE_EQ(bar->GetLeft(), LEFT + 186.0);
+    ScrollState state{30, 100, static_cast<double>(box->GetContentHeight())};
+    const EventRecord moved = MakeEventRecord(box->GetId(), LUMADEX_EVENT_SCROLL_POS, ToEventParam(&state));
+    EXPECT_EQ(box->OnEvent(&moved), 0u);
+    EXPECT_EQ(box->GetScrollY(), box->GetContentTop() + 30);
+    box->Clear();
+    EXPECT_FALSE(bar->IsVisible());
+    EXPECT_EQ(box->GetTextAreaWidth(), 200);
+    // A box hidden and shown again shows its bar only when it had it.
+    box->Hide();
+    box->Show();
+    EXPECT_FALSE(bar->IsVisible());
+}
+
+TEST_F(RichTextPaintTest, InlineObjectsStandOverTheirItemsAndHideWhenScrolledAway)
+{
+    CRichTextBox* box = Make(200, 60, RICHTEXT_IMMEDIATE);
+    box->AddText("ab<z=face>c");
+    RichTextItem* item = Items(box)[2];
+    auto* face = dynamic_cast<CInlineObject*>(b.Root()->FindObjectById(item->ObjectId()));
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->IsVisible());
+    EXPECT_DOUBLE_EQ(face->GetLeft(), LEFT + 12.0);
+    EXPECT_DOUBLE_EQ(face->GetTop(), TOP + 0.0);
+    RECT clip;
+    face->GetClipRect(&clip);
+    EXPECT_EQ(clip.left, LEFT);
+    EXPECT_EQ(clip.top, TOP);
+    EXPECT_EQ(clip.right, LEFT + 200);
+    EXPECT_EQ(clip.bottom, TOP + 60);
+    for (int i = 0; i < 10; ++i)
+        box->AddText("\r\nmore");
+    box->ScrollToEnd();
+    EXPECT_FALSE(face->IsVisible());
+    // Cleared, its object goes.
+    box->Clear();
+    b.Step(100);
+    EXPECT_EQ(b.Root()->FindObjectById(item->ObjectId()), nullptr);
+}
+
+TEST_F(RichTextPaintTest, PasswordGlyphsPaintAsStars)
+{
+    CRichEditBox* box = MakeEdit(200, 20, RICHTEXT_SINGLE_LINE);
+    box->SetPassword(TRUE);
+    glyphLog.clear();
+    box->AddText("a中b");
+    EXPECT_EQ(glyphLog, "****");
+    char* text = box->GetText();
+    EXPECT_STREQ(text, "a中b");
+    delete[] text;
+}
+
+TEST_F(RichTextPaintTest, TheBoxPaintsOnceForABatchOfChanges)
+{
+    CRichTextBox* box = Make(200, 100, 0);
+    glyphsDrawn = 0;
+    box->AddText("abc");
+    box->AddText("def");
+    EXPECT_EQ(glyphsDrawn, 0); // the paint waits for the engine
+    b.Step(50);
+    EXPECT_EQ(glyphsDrawn, 6);
+}
+
+TEST_F(RichTextPaintTest, StepButtonsOfASingleLineBoxDoNothing)
+{
+    CRichTextBox* box = Make(40, 20, RICHTEXT_SINGLE_LINE | RICHTEXT_IMMEDIATE);
+    box->AddText("abcdefghijklmnop");
+    box->ScrollTo(12);
+    for (uint32_t code : {LUMADEX_EVENT_SCROLL_BUTTON_3, LUMADEX_EVENT_SCROLL_BUTTON_4}) {
+        const EventRecord step = MakeEventRecord(box->GetId(), code);
+        box->OnEvent(&step);
+        EXPECT_EQ(box->GetScrollX(), 12);
+    }
+}
+
+} // namespace
