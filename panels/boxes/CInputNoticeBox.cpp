@@ -4,11 +4,7 @@
 #include <cstring>
 
 #include "engine/paint/CCanvasObject.h"
-// The field needs the rich edit box; until the widgets have it the box takes no typed text.
-#if __has_include("engine/widgets/CRichEditBox.h")
 #include "engine/widgets/CRichEditBox.h"
-#define VESK_HAS_RICH_EDIT 1
-#endif
 
 void CInputNoticeBox::ShowInput(const char* text, const EventRecord* ok, const EventRecord* cancel, int lines)
 {
@@ -18,17 +14,13 @@ void CInputNoticeBox::ShowInput(const char* text, const EventRecord* ok, const E
 
 void CInputNoticeBox::FocusField()
 {
-#ifdef VESK_HAS_RICH_EDIT
     if (m_pField) m_pField->TakeFocus();
-#endif
 }
 
 void CInputNoticeBox::SetMaxLength(int nBytes)
 {
     m_nMaxLength = nBytes;
-#ifdef VESK_HAS_RICH_EDIT
     if (m_pField) m_pField->SetMaxLength(nBytes);
-#endif
 }
 
 int CInputNoticeBox::MeasureText(CCanvasObject* canvas, const char* text, int fs)
@@ -52,7 +44,6 @@ void CInputNoticeBox::DrawText(CCanvasObject* canvas, const char* text)
     canvas->SetColor(0x5a5151, 1.0);
     canvas->DrawRect(0, m_nTextHeight - fieldHeight - 2, m_nTextWidth - 1, m_nTextHeight - 1, FALSE);
     canvas->SetColor(0x000000, 1.0);
-#ifdef VESK_HAS_RICH_EDIT
     if (m_pField) return;
     m_pField = new CRichEditBox();
     AddObject(m_pField);
@@ -68,14 +59,11 @@ void CInputNoticeBox::DrawText(CCanvasObject* canvas, const char* text)
     AddChild(m_pField, LINK_BODY);
     if (IsVisible()) m_pField->Show();
     m_pField->Changed();
-#endif
 }
 
 char* CInputNoticeBox::CopyTypedText()
 {
-#ifdef VESK_HAS_RICH_EDIT
     if (char* typed = m_pField ? m_pField->GetText() : nullptr) return typed;
-#endif
     return new char[1]();
 }
 

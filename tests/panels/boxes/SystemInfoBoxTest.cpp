@@ -8,7 +8,9 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CRichEditBox.h"
 #include "panels/boxes/CExitRequestBox.h"
+#include "panels/boxes/CInputNoticeBox.h"
 #include "panels/boxes/CLookOnRequestBox.h"
 #include "panels/boxes/CSystemInfoBox.h"
 #include "tests/support/BuiltAssets.h"
@@ -192,6 +194,49 @@ TEST_F(SystemInfoBoxTest, RequestBoxesMeasureByTheNameAndRefuseWhenNobodyAnswers
     EXPECT_TRUE(b.Log()->events.empty());
     b.Step(1000);
     EXPECT_EQ(b.Log()->Codes(), (std::vector<uint32_t>{CANCEL_CODE}));
+}
+
+} // namespace
+
+namespace {
+
+// Takes the typed text the input box hands over, and frees it.
+class TextReceiver : public CPanelObject {
+public:
+    uint32_t OnEvent(const EventRecord* record) override
+    {
+        if (record->code == OK_CODE) {
+            char* text = FromEventParam<char>(record->param1);
+            texts.emplace_back(text ? text : "(null)");
+            delete[] text;
+        } else if (record->code == CANCEL_CODE) {
+            texts.emplace_back("(cancel)");
+        }
+        return 0;
+    }
+    std::vector<std::string> texts;
+};
+
+TEST_F(SystemInfoBoxTest, TheInputBoxHandsOverACopyOfTheTypedText)
+{
+    auto* receiver = b.Add<TextReceiver>();
+    const EventRecord ok = MakeEventRecord(receiver->GetId(), OK_CODE);
+    const EventRecord cancel = MakeEventRecord(receiver->GetId(), CANCEL_CODE);
+    auto* empty = b.Add<CInputNoticeBox>();
+    empty->ShowInput("输入理由请求其他玩家同意。", &ok, &cancel, 3);
+    empty->SetMaxLength(60);
+    Place(empty);
+    ASSERT_NE(empty->GetField(), nullptr);
+    ClickOn(empty->GetOkButton());
+    auto* typed = b.Add<CInputNoticeBox>();
+    typed->ShowInput("输入理由请求其他玩家同意。", &ok, &cancel, 3);
+    typed->SetMaxLength(6);
+    Place(typed);
+    typed->GetField()->AddText("家里有事了");
+    ClickOn(typed->GetOkButton());
+    b.Step(200);
+    // Empty: a lone NUL; typed: cut at the field's 6 bytes.
+    EXPECT_EQ(receiver->texts, (std::vector<std::string>{"", "家里有"}));
 }
 
 } // namespace
