@@ -24,21 +24,6 @@ namespace {
 const BYTE PACKET_KEY[16] = {0x61, 0x1f, 0xa2, 0x0c, 0x93, 0x44, 0x58, 0xbd, 0x7e, 0x25, 0xf2, 0x39, 0xac, 0x80, 0x3d, 0x16};
 const BYTE HALL_KEY[16] = {0xd7, 0x4a, 0x68, 0x11, 0x8e, 0x74, 0xe3, 0x3b, 0x97, 0x5d, 0x20, 0xf9, 0x45, 0xba, 0x7c, 0xc2};
 
-void SavePpm(const ScreenPixels& screen, const char* name)
-{
-    const char* dir = std::getenv("VESK_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", screen.width, screen.height);
-    for (uint32_t p : screen.rgb) {
-        const unsigned char c[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                    static_cast<unsigned char>(p)};
-        std::fwrite(c, 1, 3, f);
-    }
-    std::fclose(f);
-}
-
 bool Near(uint32_t a, uint32_t b, int d = 3)
 {
     for (int s : {0, 8, 16})
@@ -76,9 +61,11 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     setenv("DISPLAY", display, 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     unsetenv("VESK_DISPLAY");
-    // The client reads its packs and settings from the program folder the build filled.
-    const std::string strProgram = VESK_CLIENT_PROGRAM;
-    setenv("VESK_PROGRAM_DIR", strProgram.substr(0, strProgram.find_last_of('/')).c_str(), 1);
+    // The client reads the packs of the program folder the build filled, from a folder of its own whose settings
+    // the hall may write.
+    TempFolder program;
+    ASSERT_TRUE(LinkProgramFolder(VESK_CLIENT_PROGRAM, program.Path()));
+    setenv("VESK_PROGRAM_DIR", program.Path().c_str(), 1);
 
     TempFolder folder;
     ASSERT_TRUE(folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
@@ -123,7 +110,7 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     ASSERT_TRUE(CaptureUntil(display, &screen, [&](const ScreenPixels& s) {
         return greenish(s.At(s.width / 4, s.height * 3 / 4)) && !greenish(s.At(s.width / 2, 12));
     })) << "no chrome";
-    SavePpm(screen, "scene-chrome.ppm");
+    SaveScreenPpm(screen, "scene-chrome.ppm");
     const int W = screen.width, H = screen.height;
     const uint32_t ground = screen.At(W / 2, H / 2);
     EXPECT_NE(screen.At(W - 16, 13), screen.At(W / 2, 13)) << "no close button";
@@ -137,7 +124,7 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     ASSERT_TRUE(CaptureUntil(display, &board, [&](const ScreenPixels& s) {
         return Count(s, W / 2 - 150, H / 2 - 90, W / 2 + 150, H / 2 + 90, ground) < 300 * 180 / 4;
     })) << "no quit board";
-    SavePpm(board, "scene-quit-board.ppm");
+    SaveScreenPpm(board, "scene-quit-board.ppm");
     EXPECT_TRUE(hall.IsClientRunning());
     for (const ServerRequest& r : server.GetRequests())
         EXPECT_NE(r.dwMessageId, REQ_QUIT_CHECK) << "a running tournament was left";
@@ -152,7 +139,7 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     ASSERT_TRUE(CaptureUntil(display, &boxed, [&](const ScreenPixels& s) {
         return Count(s, W / 2 - 100, H / 2 - 40, W / 2 + 100, H / 2 + 40, boxGround) > 200 * 80 / 3;
     })) << "no notice box";
-    SavePpm(boxed, "scene-notice.ppm");
+    SaveScreenPpm(boxed, "scene-notice.ppm");
 
     hall.CloseWindow();
     EXPECT_TRUE(hall.WaitForClientExit(5000));
