@@ -252,11 +252,11 @@ void CMatchPanels::PlaceFee(int nGap)
     m_pFee->Changed();
 }
 
-void CMatchPanels::ShowNoSignUp()
+void CMatchPanels::OfferSignUp(const char* pszImage, int nFeeGap)
 {
     if (m_pWait) {
         m_root.StopTimedEventsOf(m_pWait->GetId());
-        SetWaitImage("animation_NoSignUp");
+        SetWaitImage(pszImage);
         m_pWait->Show();
         m_pWait->Changed();
         m_root.PlayFrames(m_pWait, FRAMES_LOOP, -1, 0, 0, nullptr);
@@ -267,26 +267,15 @@ void CMatchPanels::ShowNoSignUp()
         if (m_pWait) m_pSignUp->MoveTo(m_pWait->GetX(), m_pWait->GetBottom() + m_pSignUp->GetHeight());
         m_pSignUp->Changed();
     }
-    PlaceFee(10);
+    PlaceFee(nFeeGap);
 }
+
+void CMatchPanels::ShowNoSignUp() { OfferSignUp("animation_NoSignUp", 10); }
 
 void CMatchPanels::ShowSelfCancel()
 {
     StopMatchCountdown();
-    if (m_pWait) {
-        m_root.StopTimedEventsOf(m_pWait->GetId());
-        SetWaitImage("bit_SelfCancel");
-        m_pWait->Show();
-        m_pWait->Changed();
-        m_root.PlayFrames(m_pWait, FRAMES_LOOP, -1, 0, 0, nullptr);
-    }
-    if (m_pSignUp) {
-        m_pSignUp->SetActive(TRUE);
-        m_pSignUp->Show();
-        if (m_pWait) m_pSignUp->MoveTo(m_pWait->GetX(), m_pWait->GetBottom() + m_pSignUp->GetHeight());
-        m_pSignUp->Changed();
-    }
-    PlaceFee(5);
+    OfferSignUp("bit_SelfCancel", 5);
 }
 
 void CMatchPanels::HideSignUpPanel()

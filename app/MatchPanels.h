@@ -80,6 +80,8 @@ private:
     void SetText(CImageFontText* pText, const CString& strText, CString* pKept);
     void SetWaitImage(const char* pszImage);
     void PlaceFee(int nGap);
+    // The picture looping on the wait animation, the sign-up button under it and the fee beside the button.
+    void OfferSignUp(const char* pszImage, int nFeeGap);
 
     CMainGameBase& m_root;
     CPictureObject* m_pWait = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/MatchPanels.h"
+#include "app/MatchResultDlg.h"
 #include "app/WindowChrome.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
@@ -40,16 +41,18 @@ public:
 
 class SceneRootTest : public ClientSessionTest {
 protected:
+    virtual void Prepare() {}
     void SetUp() override
     {
         ClientSessionTest::SetUp();
+        Prepare();
         std::string strError;
         ASSERT_TRUE(hall.Start(options, strError)) << strError;
         m_app = std::make_unique<SceneApp>();
         m_strLine = hall.BuildCommandLine();
         m_app->m_lpCmdLine = m_strLine.c_str();
         ASSERT_TRUE(m_app->InitInstance());
-        ASSERT_TRUE(PumpUntil([&] { return CountRequests(REQ_LOGIN_GAME) > 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return CountRequests(REQ_LOGIN_GAME) + CountRequests(REQ_ENTER_GAME) > 0; }));
         PumpFor(300);
     }
     void TearDown() override
@@ -205,4 +208,87 @@ TEST_F(SceneRootTest, TheQuitBoardAndAnotherPlayersExitRequest)
     ASSERT_GE(answer.size(), 24u);
 }
 
+// A tournament room: the server seats the player 90 seconds before the start and then drives the match with its
+// notifications.
+class MatchSceneTest : public SceneRootTest {
+protected:
+    void Prepare() override
+    {
+        options.eScenario = HallScenario::Tournament;
+        server.SetHandler(REQ_ENTER_GAME, [](const ServerRequest&) {
+            ServerReply reply;
+            reply.dwResultCode = RPL_MATCH_SEAT;
+            reply.body.assign(328, 0);
+            const int32_t uid = 1001, seconds = 90, need = 120;
+            std::memcpy(reply.body.data(), &uid, 4);
+            std::memcpy(reply.body.data() + 260 + 32, &seconds, 4);
+            std::memcpy(reply.body.data() + 260 + 36, &need, 4);
+            return reply;
+        });
+    }
+    void Notify(DWORD dwId, std::vector<BYTE> body)
+    {
+        server.Broadcast(dwId, body.data(), static_cast<DWORD>(body.size()));
+    }
+};
+
+TEST_F(MatchSceneTest, TheMatchFlowsFromTheSeatToTheResult)
+{
+    ASSERT_TRUE(m_app->IsMatch());
+    CMatchPanels& match = Root().Match();
+    ASSERT_NE(Root().GetEventQueue(), nullptr);
+    ASSERT_NE(match.GetCountdownText(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !match.GetCountdownString().IsEmpty(); }, 5000));
+    // Seated: one tick at once; the give-up button stands at the view's bottom-left corner.
+    EXPECT_EQ(match.GetCountdownString(), "比赛倒计时:1分29秒");
+    EXPECT_TRUE(match.GetGiveUpButton()->IsVisible());
+    EXPECT_NE(match.GetCountdownEvent(), 0u);
+    // The sign-up button sends once within its five seconds of rest.
+    Root().OnGiveUpClicked();
+    Root().OnGiveUpClicked();
+    PumpFor(300);
+    EXPECT_EQ(CountRequests(201232), 1u);
+
+    // The match begins: the countdown stops, the begin animation plays, then 201221 goes to the server.
+    Notify(211199, std::vector<BYTE>(16, 0));
+    ASSERT_TRUE(PumpUntil([&] { return m_app->GetSession().GetMatchState() == 500; }, 5000));
+    EXPECT_EQ(match.GetCountdownEvent(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return CountRequests(201221) > 0; }, 8000));
+
+    // Tables still playing.
+    std::vector<BYTE> promotion(40, 0);
+    const int32_t tables = 3, promoted = 8;
+    std::memcpy(promotion.data() + 20, &tables, 4);
+    std::memcpy(promotion.data() + 24, &promoted, 4);
+    Notify(211220, promotion);
+    ASSERT_TRUE(PumpUntil([&] { return !match.GetRestString().IsEmpty(); }, 5000));
+    EXPECT_EQ(match.GetRestString(), " 还有3桌游戏中，前8名晋级");
+
+    // A failed withdrawal shows the system board with the default text.
+    Notify(211206, std::vector<BYTE>(16, 0));
+    ASSERT_TRUE(PumpUntil([&] { return Root().GetSystemBoard() && Root().GetSystemBoard()->IsVisible(); }, 5000));
+
+    // The end, then the result: the dialog over its shade with the exchange button.
+    Notify(211190, std::vector<BYTE>(40, 0));
+    std::vector<BYTE> result(224, 0);
+    const int32_t rank = 3, silver = 500;
+    std::memcpy(result.data() + 20, &rank, 4);
+    std::memcpy(result.data() + 32, &silver, 4);
+    Notify(211191, result);
+    ASSERT_TRUE(PumpUntil([&] { return Root().Result().GetDialog() && Root().Result().GetDialog()->IsVisible(); }, 5000));
+    EXPECT_EQ(m_app->GetSession().GetMatchState(), 600);
+    EXPECT_TRUE(Root().Result().GetShade()->IsVisible());
+    EXPECT_EQ(Root().Result().GetResultText(), "\r\n  银两   +500\r\n\r\n");
+    // A promotion after the end changes nothing.
+    std::memcpy(promotion.data() + 20, &promoted, 4);
+    Notify(211220, promotion);
+    PumpFor(300);
+    EXPECT_EQ(match.GetRestString(), " 还有3桌游戏中，前8名晋级");
+    Shot();
+    Root().CloseMatchResult();
+    EXPECT_FALSE(Root().Result().GetDialog()->IsVisible());
+    EXPECT_FALSE(Root().Result().GetShade()->IsVisible());
+}
+
 } // namespace
+
