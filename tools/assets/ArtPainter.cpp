@@ -183,6 +183,11 @@ void ArtPainter::Slot(const ManifestEntry&, AssetPainter& p, int, double w, doub
 void ArtPainter::Panel(const ManifestEntry& e, AssetPainter& p, int, double w, double h) const
 {
     Board(p, 0, 0, w, h, std::min(10.0, h / 4));
+    if (e.IntSetting("dark", 0)) {
+        // A night-blue field inside the rim, for light text.
+        p.FillRoundedRect(7, 7, w - 14, h - 14, std::max(1.0, std::min(10.0, h / 4) - 5), BLUE_DARK, 0.95);
+        p.StrokeRoundedRect(7, 7, w - 14, h - 14, std::max(1.0, std::min(10.0, h / 4) - 5), 1.0, GOLD);
+    }
     const std::string title = e.Setting("title");
     if (!title.empty()) {
         const double bh = std::min(30.0, h * 0.2);
