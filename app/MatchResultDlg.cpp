@@ -10,6 +10,7 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
+#include "engine/widgets/CRichTextBox.h"
 
 void CMatchResultDlg::PlayMatchEnd()
 {
@@ -21,15 +22,10 @@ void CMatchResultDlg::PlayMatchEnd()
 
 void CMatchResultDlg::SetResultText(const CString& strMarkup)
 {
-    // The result lines in the canvas's own markup: colours and line breaks.
     m_strText = strMarkup;
     if (!m_pText) return;
-    std::string shown = strMarkup.GetString();
-    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
     m_pText->Clear();
-    m_pText->SetFont(12, 400, "宋体");
-    m_pText->SetColor(0xffffff, 1.0);
-    m_pText->DrawText(0, 0, shown.c_str());
+    m_pText->AddText(strMarkup);
     m_pText->Changed();
 }
 
@@ -74,13 +70,16 @@ void CMatchResultDlg::Show(const uint8_t* pBytes)
             m_pRank->AddGlyph(c, &glyph);
         }
         m_pRank->Hide();
-        m_pText = m_root.CreateCanvas(220, 100, IMAGE_DEFAULT_COLOR_KEY);
-        if (m_pText) {
-            m_pText->SetTopLayer();
-            m_pText->MoveTo(m_pDialog->GetLeft() + 140 + 110, m_pDialog->GetTop() + 140 + 50);
-            m_pText->SetDepth(m_pDialog->GetDepth() + 0.01);
-            m_pDialog->AddChild(m_pText, LINK_BODY);
-        }
+        m_pText = new CRichTextBox();
+        m_root.AddObject(m_pText);
+        m_pText->Create(220, 100, 0x409, 0x200);
+        m_pText->SetBackColor(IMAGE_DEFAULT_COLOR_KEY);
+        m_pText->SetMaxFontSize(30);
+        m_pText->SetFontSize(12);
+        m_pText->SetTextColor(0xffffff);
+        m_pText->MoveTo(m_pDialog->GetLeft() + 140, m_pDialog->GetTop() + 140);
+        m_pText->SetDepth(m_pDialog->GetDepth() + 0.01);
+        m_pDialog->AddChild(m_pText, LINK_BODY);
     }
     m_pDialog->Clear();
     if (ground.record) m_pDialog->DrawImage(&ground, 0, 0, -1, -1, 0.0, 1.0);

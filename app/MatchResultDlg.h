@@ -14,6 +14,7 @@ class CButtonObject;
 class CCanvasObject;
 class CMainGameBase;
 class CNumberDisplay;
+class CRichTextBox;
 
 // The player's result: the body of the match-result notification, as far as it is read.
 struct MatchResultRecord {
@@ -58,7 +59,7 @@ private:
     CMainGameBase& m_root;
     CCanvasObject* m_pDialog = nullptr;
     CCanvasObject* m_pShade = nullptr;
-    CCanvasObject* m_pText = nullptr;
+    CRichTextBox* m_pText = nullptr;
     CNumberDisplay* m_pRank = nullptr;
     CButtonObject* m_pClose = nullptr;
     CButtonObject* m_pAward = nullptr;
