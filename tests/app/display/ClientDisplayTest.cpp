@@ -50,6 +50,7 @@ TEST(ClientDisplayTest, TheHallStartsTheClientWhichLogsInShowsItsFrameAndEndsWit
     ServerTransport server;
     ServerOptions serverOptions;
     std::memcpy(serverOptions.key, PACKET_KEY, 16);
+    serverOptions.nRequestLogLimit = 256; // the test reads the client's requests
     std::string error;
     ASSERT_TRUE(server.Start(serverOptions, error)) << error;
     server.SetHandler(REQ_LOGIN_GAME, [](const ServerRequest&) {
