@@ -74,6 +74,7 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     ServerTransport server;
     ServerOptions serverOptions;
     std::memcpy(serverOptions.key, PACKET_KEY, 16);
+    serverOptions.nRequestLogLimit = 1000;
     std::string error;
     ASSERT_TRUE(server.Start(serverOptions, error)) << error;
     // Seated in the match, an hour before its start.
