@@ -1,6 +1,7 @@
 #include "game/view/CardTableView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/CardGameApp.h"
@@ -344,8 +345,17 @@ void CCardTableView::OnViewResized()
 {
     const RECT rc = GetTableRect();
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    if (m_pBackground) {
+    if (m_pBackground && w > 0 && h > 0) {
+        // The felt covers the whole view, scaled alike both ways when the view is larger, and cut at its edges.
+        ImageRefState felt;
+        m_pBackground->GetImageState(&felt);
+        const double scale = felt.width > 0 && felt.height > 0
+                                 ? std::max({1.0, static_cast<double>(w) / felt.width, static_cast<double>(h) / felt.height})
+                                 : 1.0;
+        m_pBackground->SetSize(std::ceil(felt.width * scale), std::ceil(felt.height * scale));
         m_pBackground->MoveTo(rc.left + w / 2.0, rc.top + h / 2.0);
+        m_pBackground->SetClipRect(rc.left, rc.top, rc.right, rc.bottom);
+        m_pBackground->AddFlags(OBJECT_FLAG_CLIP | (scale > 1.0 ? OBJECT_FLAG_SMOOTH_SCALE : 0));
         m_pBackground->Changed();
     }
     for (int i = 0; i < GetSpriteCount(); ++i)

@@ -329,11 +329,6 @@ public:
     virtual int NextChair(int nChair);
     virtual void SetTurn(int nChair, int nSeconds);
 
-    // The scene root's auto-play animation "animation_autoplaying", centred on the table.
-    virtual void ShowAutoPlayAnimation(int bOn);
-    // The box in which the player accepts or refuses a looker's request; it answers once with one record.
-    virtual void ShowLookOnRequestBox(const char* pszName, const char* pszFace, const EventRecord& accept,
-                                      const EventRecord& refuse);
 
     // The board of a chair; null for a chair without a seat or a seat without a board.
     CCardPlayerBoard* BoardAtChair(int nChair);
@@ -426,7 +421,6 @@ protected:
     CPictureObject* m_pWaitAnim = nullptr;
     int m_nAutoPlayDelay = 2;
     int m_nAutoPlayTicks = 0;
-    CPictureObject* m_pAutoPlayAnim = nullptr;
 };
 
 template <typename F> void CCardTableView::ForEachOwnHandSprite(F fn)

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int PLAYER_STARTED_COLOUR = 8421504;
-constexpr double AUTO_PLAY_ANIMATION_DEPTH = 60000.0;
 
 BOOL IsShownAndEnabled(CButtonObject* pButton) { return pButton && pButton->IsVisible() && pButton->IsInputEnabled(); }
 
@@ -97,36 +96,12 @@ void CCardTableView::ToggleResultBox()
     m_pResultBox->Changed();
 }
 
-void CCardTableView::ShowAutoPlayAnimation(int bOn)
-{
-    // The scene root's auto-play animation, centred on the table.
-    if (!m_pAutoPlayAnim && bOn) {
-        ImageRefState state;
-        m_pAutoPlayAnim = CreatePicture(FindResource(&state, "animation_autoplaying", 0));
-        if (!m_pAutoPlayAnim) return;
-        AddChild(m_pAutoPlayAnim, LINK_DESTROY);
-        m_pAutoPlayAnim->SetSize(state.width, state.height);
-        m_pAutoPlayAnim->SetTopLayer();
-        m_pAutoPlayAnim->SetDepth(AUTO_PLAY_ANIMATION_DEPTH);
-    }
-    if (!m_pAutoPlayAnim) return;
-    StopTimedEventsOf(m_pAutoPlayAnim->GetId());
-    if (bOn) {
-        const RECT rc = GetTableRect();
-        m_pAutoPlayAnim->MoveTo((rc.left + rc.right) / 2.0, (rc.top + rc.bottom) / 2.0);
-        m_pAutoPlayAnim->Show();
-        if (m_pAutoPlayAnim->GetFrameCount() > 1) PlayFrames(m_pAutoPlayAnim, FRAMES_LOOP, -1, 0, 0, nullptr);
-    } else {
-        m_pAutoPlayAnim->Hide();
-    }
-    m_pAutoPlayAnim->Changed();
-}
-
 void CCardTableView::SetAutoPlay(int bOn)
 {
     m_bAutoPlay = bOn ? 1 : 0;
     CGameApp* pApp = GetApp();
-    if (pApp && !pApp->IsReplayMode()) ShowAutoPlayAnimation(m_bAutoPlay);
+    if (pApp && !pApp->IsReplayMode())
+        if (CMainGameBase* pRoot = GetMainGameObject()) pRoot->ShowAutoPlay(m_bAutoPlay);
     SetButtonPicture(m_pBtnAutoPlay, m_bAutoPlay ? "btn_CancelAutoPlay" : "btn_AutoPlay");
 }
 

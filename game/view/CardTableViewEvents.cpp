@@ -2,12 +2,12 @@
 // own codes to theirs, and the rest to the platform tier.
 
 #include "game/view/CardTableView.h"
+#include "game/view/GameViewBase.h"
 
 #include "app/GameApp.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/InputState.h"
-#include "game/view/AvatarImage.h"
 #include "platform/mfc/MfcWnd.h"
 #include "platform/window/Message.h"
 #include "platform/window/Window.h"
@@ -127,7 +127,7 @@ uint32_t CCardTableView::OnEvent(const EventRecord* record)
             m_pAvatarPopup->Changed();
             m_pResultBox->AddChild(m_pAvatarPopup, LINK_RESULT_BOX_PART);
         }
-        const CString strImage = GetAvatarImagePath(this, static_cast<int>(record->param1), AVATAR_TYPE_FIGURE);
+        const CString strImage = GetAvatarImagePath(static_cast<int>(record->param1), AVATAR_TYPE_FIGURE);
         m_pAvatarPopup->Clear();
         if (!strImage.IsEmpty()) {
             ImageRefState state;

@@ -3,24 +3,27 @@
 // goes offline is announced.
 
 #include <cstring>
+#include <string>
 
 #include "app/GameApp.h"
 #include "app/GameDataHolder.h"
+#include "app/MainGameBase.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/widgets/CButtonObject.h"
-#include "game/view/AvatarImage.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
+#include "game/view/GameViewBase.h"
 #include "game/view/MarkupText.h"
 #include "net/CardRequestSender.h"
 #include "net/WireBytes.h"
+#include "panels/boxes/CLookOnRequestBox.h"
 
 namespace {
 
 constexpr int LOOK_ON_LINE_COLOUR = 2906200;
 constexpr int OFFLINE_LINE_COLOUR = 4953725;
-constexpr int LOOK_ON_BOX_FLAGS = 0x15;
+constexpr double LOOK_ON_BOX_DEPTH = 90000.0;
 
 } // namespace
 
@@ -53,24 +56,26 @@ void CCardTableView::OnLookOnRequest(const BYTE* pBody, DWORD nLength)
     const int nLooker = BodyWordAt(pBody, 0);
     const PlayerRecord* pRecord = pApp->FindUser(nLooker);
     if (!pRecord) return;
-    const CString strAvatar = GetAvatarImagePath(this, pRecord->nCharacterId, AVATAR_TYPE_SMALL);
+    // One box a looker: a request repeated while its box waits for the answer makes no second box.
+    CString strName;
+    strName.Format("LookOnRequest%d", nLooker);
+    if (CEngineObject* pOpen = FindObjectByName(strName)) {
+        if (pOpen->IsVisible()) return;
+    }
+    const CString strAvatar = GetAvatarImagePath(pRecord->nCharacterId, AVATAR_TYPE_SMALL);
+    auto* pBox = new CLookOnRequestBox();
+    AddObject(pBox);
+    pBox->SetName(strName);
     const EventRecord accept = MakeEventRecord(GetId(), EVT_VIEW_LOOK_ON_ANSWER, static_cast<uint32_t>(nLooker), 1);
     const EventRecord refuse = MakeEventRecord(GetId(), EVT_VIEW_LOOK_ON_ANSWER, static_cast<uint32_t>(nLooker), 0);
-    char szName[PLAYER_NAME_SIZE + 1] = {};
-    std::memcpy(szName, pRecord->szName, PLAYER_NAME_SIZE);
-    ShowLookOnRequestBox(szName, strAvatar, accept, refuse);
+    const std::string strLooker(pRecord->szName, strnlen(pRecord->szName, sizeof(pRecord->szName)));
+    pBox->ShowRequest(MarkupSafeText(strLooker.c_str()), strAvatar, &accept, &refuse);
+    pBox->MakeDraggable(TRUE);
+    pBox->SetDepth(LOOK_ON_BOX_DEPTH);
+    pBox->Changed();
     PlaySound("SndHi", 1, nullptr);
-}
-
-void CCardTableView::ShowLookOnRequestBox(const char* pszName, const char* pszFace, const EventRecord& accept,
-                                          const EventRecord& refuse)
-{
-    CGameApp* pApp = GetApp();
-    if (!pApp) return;
-    CString strText;
-    strText.Format("<c=255>%s<c=0> 请求看牌!", static_cast<const char*>(MarkupSafeText(pszName)));
-    // The scene root's confirm box centres itself and answers once with one of the two records.
-    pApp->ShowConfirmBox(strText, &accept, &refuse, 0, LOOK_ON_BOX_FLAGS, pszFace);
+    // The scene root slides it in at the view's corner, above the boxes before it, and flashes the window.
+    if (CMainGameBase* pRoot = GetMainGameObject()) pRoot->SlideInPopup(pBox);
 }
 
 void CCardTableView::AnswerLookOnRequest(int nLookerId, int bAllow)

@@ -38,8 +38,15 @@ CMainGameBase* GetMainGameObject()
 
 CEventQueueObject* GetMainGameEventQueue()
 {
-    // The scene root keeps its queue only in tournament rooms, and offers no getter for it yet.
-    return nullptr;
+    // The scene root keeps one only in tournament rooms.
+    CMainGameBase* pRoot = GetMainGameObject();
+    return pRoot ? pRoot->GetEventQueue() : nullptr;
+}
+
+CString GetAvatarImagePath(int nAvatarId, int nType)
+{
+    CMainGameBase* pRoot = GetMainGameObject();
+    return pRoot && nAvatarId >= 0 ? pRoot->GetAvatarImageName(nAvatarId, nType) : CString();
 }
 
 CString NumberToChinese(int n)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/TableViewPort.h"
 #include "engine/host/RectPanelObject.h"
 #include "platform/base/CString.h"
 
@@ -25,7 +26,8 @@ constexpr int IDLE_KICK_BOX_STYLE = 48;
 // The text of a text notification starts here in its body.
 constexpr DWORD TEXT_NOTICE_TEXT_OFFSET = 32;
 
-class CGameViewBase : public CRectPanelObject {
+// The scene root holds the view through the application's interface to it.
+class CGameViewBase : public CRectPanelObject, public CTableViewPort {
 public:
     CGameViewBase() = default;
     // The replay panel belongs to the object module once it is added as a child.
@@ -39,15 +41,19 @@ public:
     // Makes the replay panel when the application records or plays a replay; once.
     virtual void CreateReplayRecorder();
     virtual void RelayoutTable() {}
-    virtual void ResetCardsAndBoards() {}
+    void ResetCardsAndBoards() override {}
     virtual void AddRoundHeader() {}
     // From the game block of the enter-room reply, in rooms with room option bits 0x40 and 0x80.
-    virtual void LoadIdleKickSeconds();
+    void LoadIdleKickSeconds() override;
     virtual void StartIdleKickTimer();
-    virtual void StopIdleKickTimer();
+    void StopIdleKickTimer() override;
     virtual void SendPlatformRequest201302();
     // The body of a text notification whose text is not empty; nothing here.
     virtual void OnTextNotice(const BYTE* /*pBody*/, DWORD /*nLength*/) {}
+
+    // The application's interface: the view's engine object, and the table rebuilt from the table state.
+    CRectPanelObject* GetViewObject() override { return this; }
+    void RestoreTable() override { AddRoundHeader(); }
 
     CReplayPanelPort* GetReplayPanel() const { return m_pReplayPanel; }
     uint64_t GetIdleKickEvent() const { return m_idleKickEvent; }
@@ -69,5 +75,10 @@ CGameApp* GetViewApp();
 CMainGameBase* GetMainGameObject();
 // The scene root's event queue; null while the scene root has none.
 CEventQueueObject* GetMainGameEventQueue();
+// The engine image of a player's avatar by size class (1: 32 x 32, 2: 48 x 48, 3: the 135 x 270 figure), loaded by
+// the scene root on first use; empty without a scene root or an avatar file.
+constexpr int AVATAR_TYPE_SMALL = 1;
+constexpr int AVATAR_TYPE_FIGURE = 3;
+CString GetAvatarImagePath(int nAvatarId, int nType);
 // The Chinese numeral text of 0 to 20; "N" for any other number.
 CString NumberToChinese(int n);

@@ -9,7 +9,6 @@
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CNumberDisplay.h"
 #include "game/rules/VeskTableState.h"
-#include "game/view/AvatarImage.h"
 #include "game/view/CardSpriteBase.h"
 #include "game/view/CardTableView.h"
 #include "game/view/GameViewBase.h"
@@ -167,7 +166,7 @@ void CPlayerBoard::RefreshBoard()
     m_pBoardCanvas->DrawImage(FindResource(&state, "PlayerBoardSmall", nFrame), 0, 0, 0, 0, 0.0, 1.0);
     const PlayerRecord* pRecord = pApp ? pApp->GetSession().ChairSlot(m_nChair) : nullptr;
     if (pRecord) {
-        const CString strAvatar = GetAvatarImagePath(this, pRecord->nCharacterId, AVATAR_TYPE_SMALL);
+        const CString strAvatar = GetAvatarImagePath(pRecord->nCharacterId, AVATAR_TYPE_SMALL);
         if (!strAvatar.IsEmpty()) {
             FindResource(&state, strAvatar, 0);
             const CardPoint at = AvatarSlotCentre();
@@ -370,7 +369,7 @@ void CPlayerBoard::DrawFigure()
 {
     const int nFigure = FigureValue();
     if (nFigure == 0 || nFigure == 1 || !GetMainGameObject() || !m_pFigure) return;
-    const CString strImage = GetAvatarImagePath(this, nFigure, AVATAR_TYPE_FIGURE);
+    const CString strImage = GetAvatarImagePath(nFigure, AVATAR_TYPE_FIGURE);
     if (strImage.IsEmpty()) return;
     ImageRefState state;
     FindResource(&state, strImage, 0);

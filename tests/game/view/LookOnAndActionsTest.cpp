@@ -10,6 +10,7 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "panels/boxes/CLookOnRequestBox.h"
 #include "platform/mfc/MfcWnd.h"
 #include "tests/game/view/ViewBench.h"
 
@@ -54,21 +55,18 @@ TEST(LookOnTest, APlayerAnswersALookersRequestInABoxAndSeesTheLineAtOnce)
     TestView* v = b.View();
     const Bytes request = Request(5000);
     v->OnLookOnRequest(request.data(), static_cast<DWORD>(request.size()));
-    ASSERT_EQ(b.Root()->boxes.size(), 1u);
-    const Box& box = b.Root()->boxes[0];
-    EXPECT_NE(box.text.find("请求看牌!"), std::string::npos);
-    // The name cannot open a tag of the box's text.
-    EXPECT_EQ(box.text.find("<url"), std::string::npos);
-    EXPECT_EQ(box.face, "Character1Type1");
-    EXPECT_EQ(box.ok.code, EVT_VIEW_LOOK_ON_ANSWER);
-    EXPECT_EQ(box.ok.param1, 5000u);
-    EXPECT_EQ(box.ok.param2, 1u);
-    EXPECT_EQ(box.cancel.param2, 0u);
-    EXPECT_EQ(box.ok.receiver, v->GetId());
+    auto* box = dynamic_cast<CLookOnRequestBox*>(v->FindObjectByName("LookOnRequest5000"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsVisible());
     EXPECT_NE(std::find(v->sounds.begin(), v->sounds.end(), "SndHi"), v->sounds.end());
+    // The same looker asking again while the box waits makes no second box.
+    v->OnLookOnRequest(request.data(), static_cast<DWORD>(request.size()));
+    EXPECT_EQ(std::count(v->sounds.begin(), v->sounds.end(), "SndHi"), 1);
+    EXPECT_EQ(builtassets::DescribeMisses(b.Resources()), "");
 
-    // The box answers: the answer goes out and the player reads it at once.
-    v->OnEvent(&box.cancel);
+    // The box answers (refused): the answer goes out and the player reads it at once.
+    box->OnCancel();
+    b.Deliver();
     const SentRequest* sent = b.Sender().Last(REQ_CARD_229560);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->bWait, 0);
@@ -86,7 +84,7 @@ TEST(LookOnTest, APlayerAnswersALookersRequestInABoxAndSeesTheLineAtOnce)
     // A request from nobody at the table is ignored.
     const Bytes stranger = Request(777);
     v->OnLookOnRequest(stranger.data(), static_cast<DWORD>(stranger.size()));
-    EXPECT_EQ(b.Root()->boxes.size(), 1u);
+    EXPECT_EQ(v->FindObjectByName("LookOnRequest777"), nullptr);
 }
 
 class LookerTest : public ::testing::Test {
@@ -266,12 +264,9 @@ TEST(AutoPlayTest, TheStateShowsOnTheButtonAndOnTheTableButNotInReplayMode)
         ImageRefState shown;
         v->GetAutoPlayButton()->GetPicture()->GetImageState(&shown);
         EXPECT_EQ(shown.imageId, cancel.imageId) << replay;
-        CEngineObject* animation = nullptr;
-        for (const ChildLink& link : v->GetChildLinks())
-            if (auto* p = dynamic_cast<CPictureObject*>(link.child))
-                if (p->GetWidth() > 0 && p != v->GetBackground() && p->IsVisible() && p->GetLayer() == OBJECT_TOP_LAYER)
-                    animation = p;
-        EXPECT_EQ(animation != nullptr, !replay) << replay;
+        // The scene root's animation over the table.
+        CPictureObject* animation = b.Root()->GetAutoPlayPicture();
+        EXPECT_EQ(animation != nullptr && animation->IsVisible(), !replay) << replay;
         v->SetAutoPlay(0);
         v->GetAutoPlayButton()->GetPicture()->GetImageState(&shown);
         ImageRefState plain;

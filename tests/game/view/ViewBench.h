@@ -127,7 +127,7 @@ public:
     {
         SetName("GameFrame");
         if (ResourceModule* pResources = GetResourceModule()) builtassets::LoadBuiltPacks(pResources);
-        FillBackground(TABLE_FELT_COLOR);
+        FillBackground(0x2E5A1E);
     }
     void OnViewResized() override {}
     void ShowConfirmBox(LPCSTR pszText, const EventRecord* pOk, const EventRecord* pCancel, int nSeconds, int nFlags,
@@ -317,7 +317,7 @@ public:
         m_pApp->pRoot = m_pRoot;
         m_bench.Objects().AddObject(m_pRoot, nullptr);
         m_pView = factory ? factory() : new TestView();
-        m_pRoot->AddObject(m_pView);
+        m_pRoot->AttachTableView(m_pView);
         const RECT rc{0, 0, width, height};
         m_pView->SetRect(&rc);
         Deliver();

@@ -39,7 +39,7 @@ public:
     {
         RecordingRoot::OnCreate();
         m_pView = new TestView();
-        AddObject(m_pView);
+        AttachTableView(m_pView);
         const RECT rc{0, 0, GetViewWidth(), GetViewHeight()};
         m_pView->SetRect(&rc);
     }
