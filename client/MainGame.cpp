@@ -4,6 +4,7 @@
 #include "app/MatchPanels.h"
 #include "app/PlayerDetailBoard.h"
 #include "engine/widgets/CImageFontText.h"
+#include "game/view/CardTableView.h"
 #include "platform/base/Path.h"
 
 std::vector<const char*> CMainGame::PackPaths(bool bCardCounter, bool bReplay)
@@ -35,6 +36,8 @@ void CMainGame::CreateChildren()
     SetSideFields(nSide, GetSideReserve() == 0 ? 0 : nSide);
     AttachTableView(CreateTableView());
 }
+
+CTableViewPort* CMainGame::CreateTableView() { return new CCardTableView(); }
 
 void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBeside(nUserId, x, y, TRUE); }
 
