@@ -67,10 +67,12 @@ CString CWebLinkCommand::AppendQuery(LPCSTR pszAddress, LPCSTR pszQuery)
 BOOL CWebLinkCommand::Execute()
 {
     const CString strHttp = ToHttp();
+    // Signed only for a host the view's own list allows.
+    const BOOL bAllowed = m_pOwner ? m_pOwner->IsUrlAllowed(strHttp) : FALSE;
     if (IsNewLink()) {
-        OpenPlatformPage(strHttp);
+        OpenJudgedPage(strHttp, bAllowed);
     } else if (IsOldLink() && m_pOwner) {
-        m_pOwner->Navigate(SignPlatformAddress(strHttp));
+        m_pOwner->Navigate(SignJudgedAddress(strHttp, bAllowed));
     }
     return TRUE;
 }

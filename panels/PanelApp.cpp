@@ -103,26 +103,33 @@ int GetHeldBaseSilver()
 
 namespace {
 
-bool MaySign(const char* pszUrl)
+// The player's sign is a credential of the hall: it goes only to the platform's own pages, and never in
+// stand-alone play.
+bool MaySign(BOOL bAllowed)
 {
     CGameApp* pApp = GetPanelApp();
-    return pApp && !pApp->IsStandalone() && webwhitelist::IsPlatformAddress(pszUrl);
+    return pApp && !pApp->IsStandalone() && bAllowed;
 }
 
 } // namespace
 
 void OpenPlatformPage(const char* pszUrl)
 {
-    CGameApp* pApp = GetPanelApp();
-    if (!pApp || !pszUrl) return;
-    pApp->OpenWebPage(pszUrl, MaySign(pszUrl) ? TRUE : FALSE);
+    if (pszUrl) OpenJudgedPage(pszUrl, webwhitelist::IsPlatformAddress(pszUrl) ? TRUE : FALSE);
 }
 
-CString SignPlatformAddress(const char* pszUrl)
+void OpenJudgedPage(const char* pszUrl, BOOL bAllowed)
+{
+    CGameApp* pApp = GetPanelApp();
+    if (!pApp || !pszUrl) return;
+    pApp->OpenWebPage(pszUrl, MaySign(bAllowed) ? TRUE : FALSE);
+}
+
+CString SignJudgedAddress(const char* pszUrl, BOOL bAllowed)
 {
     CGameApp* pApp = GetPanelApp();
     if (!pszUrl) return CString();
-    if (!pApp || !MaySign(pszUrl)) return CString(pszUrl);
+    if (!MaySign(bAllowed)) return CString(pszUrl);
     return pApp->BuildSignedUrl(pszUrl, TRUE);
 }
 

@@ -35,7 +35,9 @@ int GetHeldBaseSilver();
 // A web address from a link: opened in the browser on a worker thread, with the player's id and sign appended only
 // when the platform's list allows the address (never in stand-alone play).
 void OpenPlatformPage(const char* pszUrl);
-// The address as a "zrvold:" link reopens it: signed on line when the list allows it, else as it stands.
-CString SignPlatformAddress(const char* pszUrl);
+// As OpenPlatformPage, where the caller has judged the address already (bAllowed: its list allows it).
+void OpenJudgedPage(const char* pszUrl, BOOL bAllowed);
+// The address as a "zrvold:" link reopens it: signed on line when allowed, else as it stands.
+CString SignJudgedAddress(const char* pszUrl, BOOL bAllowed);
 // The player's name on the clipboard as CF_TEXT, for the main window; FALSE when the clipboard cannot be opened.
 BOOL CopyNameToClipboard(const char* pszName);
