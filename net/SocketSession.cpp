@@ -67,19 +67,24 @@ void SocketSession::BeginResponse(LONG nSequence)
     m_nExpectedSequence = nSequence;
 }
 
-BOOL SocketSession::ProcessReceived(std::vector<AssembledMessage>& out)
+BOOL SocketSession::ProcessReceived(std::vector<AssembledMessage>& out, size_t* pnFailed)
 {
+    if (pnFailed) *pnFailed = 0;
     if (m_bDesynchronised) {
         m_receive.Reset();
         return TRUE;
     }
+    // Every complete unit is taken: one that fails is dropped and reported, and the units behind it, already
+    // here, are not left waiting for bytes that may never come.
+    size_t nFailed = 0;
     while (m_receive.GetSize() > 4) {
         LONG L = static_cast<LONG>(ReadLE32(m_receive.GetData()));
         // Checked before waiting for the unit: a huge or negative length would never end or never fit.
         if (!CZebFraming::IsLengthBounded(L)) {
             m_bDesynchronised = true;
             m_receive.Reset();
-            return FALSE;
+            ++nFailed;
+            break;
         }
         size_t nUnit = static_cast<size_t>(L) + 4;
         if (m_receive.GetSize() < nUnit) break;
@@ -91,9 +96,10 @@ BOOL SocketSession::ProcessReceived(std::vector<AssembledMessage>& out)
         else if (check == UnitCheck::Pass)
             bOk = OnFragment(pUnit, nUnit, out);
         m_receive.Discard(nUnit);
-        if (!bOk) return FALSE;
+        if (!bOk) ++nFailed;
     }
-    return TRUE;
+    if (pnFailed) *pnFailed = nFailed;
+    return nFailed == 0;
 }
 
 BOOL SocketSession::OnFragment(const BYTE* pUnit, size_t nUnitLength, std::vector<AssembledMessage>& out)

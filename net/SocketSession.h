@@ -36,10 +36,10 @@ public:
     // Arms the response state before the request's first fragment leaves.
     void BeginResponse(LONG nSequence);
 
-    // Receiving: append raw bytes, then process. FALSE = the read counts as failed (the connection reports
-    // an error); completed messages are appended to `out` either way.
+    // Receiving: append raw bytes, then process every complete unit. FALSE = some unit failed and the read
+    // counts as failed (the connection reports an error); completed messages are appended to `out` either way.
     CZebBuffer& GetReceiveBuffer() { return m_receive; }
-    BOOL ProcessReceived(std::vector<AssembledMessage>& out);
+    BOOL ProcessReceived(std::vector<AssembledMessage>& out, size_t* pnFailed = nullptr);
     // Set after a length word that cannot be followed: the rest of the stream is dropped.
     bool IsDesynchronised() const { return m_bDesynchronised; }
 

@@ -1,5 +1,6 @@
 #include "net/ZebBuffer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -17,7 +18,7 @@ CZebBuffer& CZebBuffer::operator=(const CZebBuffer& other)
 
 CZebBuffer::CZebBuffer(CZebBuffer&& other) noexcept
     : m_pData(std::exchange(other.m_pData, nullptr)), m_pEnd(std::exchange(other.m_pEnd, nullptr)),
-      m_nCapacity(std::exchange(other.m_nCapacity, 0))
+      m_nHead(std::exchange(other.m_nHead, 0)), m_nCapacity(std::exchange(other.m_nCapacity, 0))
 {
 }
 
@@ -27,6 +28,7 @@ CZebBuffer& CZebBuffer::operator=(CZebBuffer&& other) noexcept
         delete[] m_pData;
         m_pData = std::exchange(other.m_pData, nullptr);
         m_pEnd = std::exchange(other.m_pEnd, nullptr);
+        m_nHead = std::exchange(other.m_nHead, 0);
         m_nCapacity = std::exchange(other.m_nCapacity, 0);
     }
     return *this;
@@ -37,46 +39,76 @@ CZebBuffer::~CZebBuffer()
     delete[] m_pData;
 }
 
-BOOL CZebBuffer::Grow(size_t nNeeded)
+BOOL CZebBuffer::Reserve(size_t n)
 {
-    if (nNeeded <= m_nCapacity && m_pData) return TRUE;
-    if (nNeeded > SIZE_MAX - 1024) return FALSE;
-    size_t nCapacity = (nNeeded + 1023) / 1024 * 1024;
+    size_t nSize = GetSize();
+    if (n > SIZE_MAX / 2 - nSize) return FALSE;
+    size_t nNeeded = nSize + n;
+    if (m_pData && m_nHead + nNeeded <= m_nCapacity) return TRUE;
+    // Moving the content down costs no more than the bytes already taken from the front.
+    if (m_pData && nNeeded <= m_nCapacity && m_nHead >= nSize) {
+        std::memmove(m_pData, m_pData + m_nHead, nSize);
+        m_nHead = 0;
+        m_pEnd = m_pData + nSize;
+        return TRUE;
+    }
+    size_t nCapacity = m_nCapacity * 2 > nNeeded ? m_nCapacity * 2 : nNeeded;
+    nCapacity = (nCapacity + 1023) / 1024 * 1024;
     if (nCapacity == 0) nCapacity = 1024;
     BYTE* pNew = new (std::nothrow) BYTE[nCapacity];
     if (!pNew) return FALSE;
-    size_t nSize = GetSize();
-    if (nSize) std::memcpy(pNew, m_pData, nSize);
+    if (nSize) std::memcpy(pNew, m_pData + m_nHead, nSize);
     delete[] m_pData;
     m_pData = pNew;
     m_pEnd = pNew + nSize;
+    m_nHead = 0;
     m_nCapacity = nCapacity;
     return TRUE;
 }
 
 void CZebBuffer::Reset()
 {
-    if (!m_pData) Grow(1024);
+    if (!m_pData) Reserve(1024);
     m_pEnd = m_pData;
+    m_nHead = 0;
+}
+
+bool CZebBuffer::Holds(const void* p) const
+{
+    auto a = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(m_pData);
+    return m_pData && a >= begin && a < begin + m_nCapacity;
 }
 
 BOOL CZebBuffer::Append(const void* pBytes, size_t n)
 {
-    size_t nSize = GetSize();
-    if (n > SIZE_MAX - nSize || !Grow(nSize + n)) return FALSE;
-    if (n) std::memmove(m_pEnd, pBytes, n);
+    // Bytes of this buffer itself would move, or be freed, while it makes room.
+    if (n && Holds(pBytes)) {
+        CZebBuffer copy;
+        return copy.Append(pBytes, n) && Append(copy.GetData(), n);
+    }
+    if (!Reserve(n)) return FALSE;
+    if (n) std::memcpy(m_pEnd, pBytes, n);
     m_pEnd += n;
     return TRUE;
 }
 
 BOOL CZebBuffer::Prepend(const void* pBytes, size_t n)
 {
-    size_t nSize = GetSize();
-    if (n > SIZE_MAX - nSize || !Grow(nSize + n)) return FALSE;
-    if (n) {
-        std::memmove(m_pData + n, m_pData, nSize);
-        std::memcpy(m_pData, pBytes, n);
+    if (n == 0) return Reserve(0);
+    if (Holds(pBytes)) {
+        CZebBuffer copy;
+        return copy.Append(pBytes, n) && Prepend(copy.GetData(), n);
     }
+    if (m_pData && m_nHead >= n) {
+        m_nHead -= n;
+        std::memcpy(m_pData + m_nHead, pBytes, n);
+        return TRUE;
+    }
+    size_t nSize = GetSize();
+    if (!Reserve(n)) return FALSE;
+    BYTE* pContent = m_pData + m_nHead;
+    std::memmove(pContent + n, pContent, nSize);
+    std::memcpy(pContent, pBytes, n);
     m_pEnd += n;
     return TRUE;
 }
@@ -87,9 +119,12 @@ size_t CZebBuffer::Read(void* pDest, size_t n)
     size_t nSize = GetSize();
     if (n > nSize) n = nSize;
     if (n == 0) return 0;
-    if (pDest) std::memcpy(pDest, m_pData, n);
-    std::memmove(m_pData, m_pData + n, nSize - n);
-    m_pEnd -= n;
+    if (pDest) std::memcpy(pDest, m_pData + m_nHead, n);
+    m_nHead += n;
+    if (m_nHead == static_cast<size_t>(m_pEnd - m_pData)) {
+        m_nHead = 0;
+        m_pEnd = m_pData;
+    }
     return n;
 }
 
@@ -100,6 +135,14 @@ size_t CZebBuffer::Discard(size_t n)
 
 BOOL CZebBuffer::Assign(const void* pBytes, size_t n)
 {
-    if (m_pData) m_pEnd = m_pData;
+    CZebBuffer copy;
+    if (n && Holds(pBytes)) {
+        if (!copy.Append(pBytes, n)) return FALSE;
+        pBytes = copy.GetData();
+    }
+    if (m_pData) {
+        m_pEnd = m_pData;
+        m_nHead = 0;
+    }
     return Append(pBytes, n);
 }

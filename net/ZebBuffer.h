@@ -1,6 +1,7 @@
 #pragma once
 // Growable byte FIFO used by the framing, the codec and the message client.
-// Capacity grows in whole KiB and never shrinks.
+// Capacity grows in whole KiB and never shrinks. Growth is geometric and bytes taken from the front only move a
+// read offset, so a buffer fed and drained piece by piece costs time linear in the bytes that pass through it.
 
 #include "platform/base/Types.h"
 
@@ -14,10 +15,10 @@ public:
     virtual ~CZebBuffer();
 
     void Reset();
-    size_t GetSize() const { return m_pData ? static_cast<size_t>(m_pEnd - m_pData) : 0; }
+    size_t GetSize() const { return m_pData ? static_cast<size_t>(m_pEnd - m_pData) - m_nHead : 0; }
     size_t GetCapacity() const { return m_nCapacity; }
-    BYTE* GetData(size_t nOffset = 0) { return m_pData ? m_pData + nOffset : nullptr; }
-    const BYTE* GetData(size_t nOffset = 0) const { return m_pData ? m_pData + nOffset : nullptr; }
+    BYTE* GetData(size_t nOffset = 0) { return m_pData ? m_pData + m_nHead + nOffset : nullptr; }
+    const BYTE* GetData(size_t nOffset = 0) const { return m_pData ? m_pData + m_nHead + nOffset : nullptr; }
 
     BOOL Append(const void* pBytes, size_t n);
     BOOL Prepend(const void* pBytes, size_t n);
@@ -28,9 +29,12 @@ public:
     BOOL Assign(const void* pBytes, size_t n);
 
 private:
-    BOOL Grow(size_t nNeeded);
+    // Makes room for n more bytes behind the content.
+    BOOL Reserve(size_t n);
+    bool Holds(const void* p) const;
 
     BYTE* m_pData = nullptr;
     BYTE* m_pEnd = nullptr;
+    size_t m_nHead = 0; // bytes already taken from the front of the block
     size_t m_nCapacity = 0;
 };

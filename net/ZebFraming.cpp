@@ -29,6 +29,14 @@ BOOL CZebFraming::BuildPlainMessage(DWORD dwMessageId, const void* pBody, DWORD 
     return out.Append(&header, sizeof(header)) && out.Append(&nBodyLength, 4) && out.Append(pBody, nBodyLength);
 }
 
+BOOL CZebFraming::EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
+                                DWORD nChunkLimit, CZebBuffer& framed)
+{
+    CZebBuffer plain;
+    return BuildPlainMessage(dwMessageId, pBody, nBodyLength, plain) && codec.Process(plain, CODEC_MODE_ENCODE) &&
+           FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed);
+}
+
 BOOL CZebFraming::FrameBuffer(const BYTE* pEncoded, size_t nLength, DWORD nChunkLimit, CZebBuffer& framed)
 {
     if (nChunkLimit == 0 || nChunkLimit > FRAGMENT_CHUNK_LIMIT || nLength == 0 || !pEncoded) return FALSE;

@@ -24,6 +24,9 @@ class CZebFraming {
 public:
     // [NetMessageHeader][u32 body length][body]
     static BOOL BuildPlainMessage(DWORD dwMessageId, const void* pBody, DWORD nBodyLength, CZebBuffer& out);
+    // The plain message through the codec, cut into chunk records: what BuildUnits of a session sends.
+    static BOOL EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
+                              DWORD nChunkLimit, CZebBuffer& framed);
     // Cuts an encoded message into [u32 n][chunk] records of at most nChunkLimit bytes.
     static BOOL FrameBuffer(const BYTE* pEncoded, size_t nLength, DWORD nChunkLimit, CZebBuffer& framed);
     // Joins [u32 n][chunk] records; every length is checked before use.

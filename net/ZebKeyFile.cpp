@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include <openssl/crypto.h>
@@ -20,6 +21,12 @@ std::string Trim(const std::string& s)
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
         --e;
     return s.substr(b, e - b);
+}
+
+// The whole name, not its bytes up to a NUL.
+bool IsName(const std::string& name, const char* pszWanted)
+{
+    return name.size() == std::strlen(pszWanted) && strncasecmp(name.data(), pszWanted, name.size()) == 0;
 }
 
 bool ParseHexKey(const std::string& text, BYTE* pOut)
@@ -113,7 +120,7 @@ BOOL CZebKeyFile::Parse(const std::string& strText, const std::string& strSource
         ++nLine;
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
-            bInKeys = strcasecmp(line.c_str(), "[Keys]") == 0;
+            bInKeys = IsName(line, "[Keys]");
             continue;
         }
         if (!bInKeys) continue;
@@ -123,20 +130,24 @@ BOOL CZebKeyFile::Parse(const std::string& strText, const std::string& strSource
         std::string value = Trim(line.substr(eq + 1));
         BYTE* pKey = nullptr;
         BOOL* pFlag = nullptr;
-        if (strcasecmp(name.c_str(), "PacketCipherKey") == 0) {
+        const char* pszName = nullptr; // errors quote the name as the file should spell it, never its bytes
+        if (IsName(name, "PacketCipherKey")) {
             pKey = m_packetKey;
             pFlag = &m_bPacketKey;
-        } else if (strcasecmp(name.c_str(), "HallIpcKey") == 0) {
+            pszName = "PacketCipherKey";
+        } else if (IsName(name, "HallIpcKey")) {
             pKey = m_hallKey;
             pFlag = &m_bHallKey;
+            pszName = "HallIpcKey";
         }
         bool bOk = pKey && ParseHexKey(value, pKey);
         OPENSSL_cleanse(value.data(), value.size());
+        OPENSSL_cleanse(name.data(), name.size());
         OPENSSL_cleanse(line.data(), line.size());
         if (!pKey) continue;
         if (!bOk) {
             Clear();
-            strError = "key file " + strSource + ": " + name + " on line " + std::to_string(nLine) +
+            strError = "key file " + strSource + ": " + pszName + " on line " + std::to_string(nLine) +
                        " is not 32 hexadecimal digits";
             return FALSE;
         }

@@ -187,6 +187,7 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
         Close();
         return FALSE;
     }
+    SetNoDelay();
     AddSession(pszHost, nPort);
     if (!bWaitPeerFirst && pGreeting && nGreetingLength && !SendRaw(pGreeting, nGreetingLength)) {
         Close();
@@ -233,6 +234,14 @@ BOOL CZebSocketClient::ConnectSocket(LPCSTR pszHost, UINT nPort, UINT nTimeoutSe
     return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
 }
 
+void CZebSocketClient::SetNoDelay()
+{
+    // Requests are small and each waits for its reply: nothing is gained by holding one back for more bytes.
+    int one = 1;
+    winsock::setsockopt(m_hSocket.load(), winsock::IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one),
+                        sizeof(one));
+}
+
 BOOL CZebSocketClient::BindSocket(LPCSTR pszHost, UINT nPort)
 {
     SOCKADDR_IN addr;
@@ -259,6 +268,11 @@ CZebSocketClient::SessionPtr CZebSocketClient::FirstSession()
 {
     platform::CriticalSectionLock lock(m_sessionsLock);
     return m_sessions.empty() ? nullptr : m_sessions.begin()->second;
+}
+
+std::shared_ptr<SocketSession> CZebSocketClient::FirstSocketSession()
+{
+    return FirstSession();
 }
 
 void CZebSocketClient::MarkSessionsClosing()
@@ -350,10 +364,14 @@ BOOL CZebSocketClient::OnRawData(Session&, const BYTE*, DWORD)
 
 BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
 {
+    // At most one turn's worth: what is left raises the next FD_READ, and between turns the thread sees its
+    // messages, WM_QUIT among them, however fast the peer sends.
     std::vector<char> block(GetRecvBlockSize());
-    for (;;) {
+    for (DWORD nTurn = 0; nTurn < GetRecvTurnLimit();) {
+        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) break;
         int n = RecvSocket(block.data(), static_cast<int>(block.size()));
         if (n <= 0) break;
+        nTurn += static_cast<DWORD>(n);
         m_nBytesReceived += static_cast<DWORD>(n);
         SessionPtr pSession = FirstSession();
         if (!pSession) continue;
@@ -519,9 +537,11 @@ BOOL CZebSocketClient::SendFragments(Session& session, const CZebBuffer& framed,
     if (s == INVALID_SOCKET || s == 0 || !IsConnected()) return FALSE;
     std::vector<CZebBuffer> units;
     if (!session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, units)) return FALSE;
+    // The whole message in one send: fragments sent one by one would wait for the peer's delayed ACK.
+    CZebBuffer wire;
     for (const CZebBuffer& unit : units)
-        if (SendAll(unit.GetData(), static_cast<DWORD>(unit.GetSize())) != unit.GetSize()) return FALSE;
-    return TRUE;
+        if (!wire.Append(unit.GetData(), unit.GetSize())) return FALSE;
+    return SendAll(wire.GetData(), static_cast<DWORD>(wire.GetSize())) == wire.GetSize();
 }
 
 BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, NetMessage* pResponse, int* pTimedOut,
@@ -540,13 +560,12 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (!pSession) pSession = FirstSession();
     if (!pSession || pSession->m_nClosing > 0) return FALSE;
 
-    CZebBuffer buffer, framed;
-    if (!CZebFraming::BuildPlainMessage(pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, buffer))
-        return FALSE;
+    CZebBuffer framed;
     CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
                           dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
-    if (!codec.Process(buffer, CODEC_MODE_ENCODE)) return FALSE;
-    if (!CZebFraming::FrameBuffer(buffer.GetData(), buffer.GetSize(), m_nChunkLimit, framed)) return FALSE;
+    if (!CZebFraming::EncodeMessage(codec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, m_nChunkLimit,
+                                    framed))
+        return FALSE;
 
     BOOL bNeedReply = pHead && pHead->dwNeedReply;
     {

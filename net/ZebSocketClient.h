@@ -78,6 +78,8 @@ protected:
     virtual SessionPtr AddSession(LPCSTR pszHost, UINT nPort);
     virtual SessionPtr FindSession(LPCSTR pszHost, UINT nPort);
     virtual SessionPtr FirstSession();
+    // The framing state of the first session, for what derives from this client.
+    std::shared_ptr<SocketSession> FirstSocketSession();
     virtual SOCKET CreateSocket();
     virtual BOOL ConnectSocket(LPCSTR pszHost, UINT nPort, UINT nTimeoutSeconds, BOOL bSkipConnect);
     virtual BOOL WaitThreadReady();
@@ -95,6 +97,8 @@ protected:
     virtual BOOL ReceiveAll(std::vector<SessionPtr>& touched);
     virtual DWORD SendAll(const BYTE* pBytes, DWORD nLength);
     virtual DWORD GetRecvBlockSize() const { return 4096; }
+    // Bytes read in one turn of the socket thread before it looks at its messages again.
+    virtual DWORD GetRecvTurnLimit() const { return 65536; }
     // A hook that may consume raw received bytes; this client consumes none.
     virtual BOOL OnRawData(Session& session, const BYTE* pBytes, DWORD nLength);
     virtual BOOL WaitSession(DWORD dwWaitMs);
@@ -105,6 +109,7 @@ private:
     void PostPacket(NetPacketHead* pHead, NetMessage* pMessage);
     void PostLocalMessage(DWORD dwMessageId);
     void Log(const char* pszLine) const;
+    void SetNoDelay();
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
     std::atomic<LONG> m_nConnectionId{0};

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "net/CodecStageHeader.h"
 #include "net/ZebSocketClient.h"
@@ -30,11 +31,17 @@ size_t WireSize(size_t nBody)
     return nEncoded + 60 * nUnits;
 }
 
+// A request of range(0) bytes (two fragments from 3960 on) answered with as many.
 void BM_RequestRoundTrip(benchmark::State& state)
 {
     if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
     RegisterZebSocketWindowClass();
     ServerTransport server;
+    server.SetHandler(229510, [](const ServerRequest& r) {
+        ServerReply reply;
+        reply.body = r.body;
+        return reply;
+    });
     ServerOptions options;
     std::memcpy(options.key, KEY, 16);
     std::string error;
@@ -47,7 +54,10 @@ void BM_RequestRoundTrip(benchmark::State& state)
         state.SkipWithError("connect failed");
         return;
     }
-    std::unique_ptr<NetMessage> request(NetMessage::Create(201001, nullptr, 0));
+    std::vector<BYTE> body(static_cast<size_t>(state.range(0)), 7);
+    std::unique_ptr<NetMessage> request(body.empty() ? NetMessage::Create(201001, nullptr, 0)
+                                                     : NetMessage::Create(229510, body.data(),
+                                                                          static_cast<DWORD>(body.size())));
     for (auto _ : state) {
         NetPacketHead head{0, 0, 1, 0};
         NetMessage reply;
@@ -107,5 +117,5 @@ void BM_TcpPingPong(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RequestRoundTrip)->UseRealTime();
+BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime();
 BENCHMARK(BM_TcpPingPong)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "engine/core/EngineStrings.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,7 +27,10 @@ void GbkLower(CString& text)
 
 int ToInt(const char* text)
 {
-    return text ? std::atoi(text) : 0;
+    // As atoi, but a number out of range gives the nearest int rather than what atoi leaves undefined.
+    if (!text) return 0;
+    long long v = std::strtoll(text, nullptr, 10);
+    return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : static_cast<int>(v));
 }
 
 CString QuotedSubstring(const char* text)

@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -79,11 +81,16 @@ bool ReadWbmpInt(const uint8_t* data, uint32_t size, uint32_t* pos, uint64_t* ou
     return false;
 }
 
-// A GIF's logical screen and every image in it; a file cut short is left to the library.
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// A GIF's logical screen and every image in it: each image must lie inside the screen, as the library's
+// playback draws it onto a canvas of the screen's size. A file cut short is left to the library.
 bool GifSizesAllowed(const uint8_t* data, uint32_t size)
 {
     if (size < 13) return false;
-    if (!SizeAllowed(data[6] | (data[7] << 8), data[8] | (data[9] << 8))) return false;
+    const uint64_t screenWidth = Le16(data + 6), screenHeight = Le16(data + 8);
+    if (!SizeAllowed(screenWidth, screenHeight)) return false;
     uint64_t pos = 13;
     if (data[10] & 0x80) pos += 3u << ((data[10] & 7) + 1);
     auto skipSubBlocks = [&]() {
@@ -97,7 +104,9 @@ bool GifSizesAllowed(const uint8_t* data, uint32_t size)
             skipSubBlocks();
         } else if (kind == 0x2C) {
             if (pos + 9 > size) return true;
-            if (!SizeAllowed(data[pos + 4] | (data[pos + 5] << 8), data[pos + 6] | (data[pos + 7] << 8)))
+            const uint64_t left = Le16(data + pos), top = Le16(data + pos + 2);
+            const uint64_t width = Le16(data + pos + 4), height = Le16(data + pos + 6);
+            if (!SizeAllowed(width, height) || left + width > screenWidth || top + height > screenHeight)
                 return false;
             const uint8_t flags = data[pos + 8];
             pos += 9;
@@ -111,10 +120,143 @@ bool GifSizesAllowed(const uint8_t* data, uint32_t size)
     return true;
 }
 
+// Bytes of one row of a device-independent bitmap, padded to 32 bits.
+uint64_t DibStride(uint64_t width, uint64_t bits) { return (width * bits + 31) / 32 * 4; }
+
+// Bytes of rows of plain pixels; the last row's padding may be missing from a file.
+uint64_t DibRowsBytes(uint64_t width, uint64_t bits, uint64_t rows)
+{
+    return rows ? DibStride(width, bits) * (rows - 1) + (width * bits + 7) / 8 : 0;
+}
+
+bool IsDibBitCount(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+// A bitmap file: the header's fields must agree with each other, and uncompressed pixels must be in the file.
+// The library allocates what the header declares and reads on past the data.
+bool BmpHeaderAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 14 + 16 || data[0] != 'B' || data[1] != 'M') return false;
+    const uint32_t pixelOffset = Le32(data + 10), headerSize = Le32(data + 14);
+    if (headerSize == 12) { // the old core header: 16-bit sizes, no compression
+        if (size < 26) return false;
+        const uint64_t width = Le16(data + 18), height = Le16(data + 20), bits = Le16(data + 24);
+        if (Le16(data + 22) != 1 || !IsDibBitCount(static_cast<uint32_t>(bits)) || width == 0 || height == 0)
+            return false;
+        return SizeAllowed(width, height) && pixelOffset <= size && DibRowsBytes(width, bits, height) <= size - pixelOffset;
+    }
+    if (headerSize < 40 || size < 14 + 40) return false;
+    const int32_t width = static_cast<int32_t>(Le32(data + 18)), height = static_cast<int32_t>(Le32(data + 22));
+    const uint32_t planes = Le16(data + 26), bits = Le16(data + 28), compression = Le32(data + 30);
+    if (planes != 1 || !IsDibBitCount(bits) || width <= 0 || height == 0 || height == INT32_MIN) return false;
+    const uint64_t rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
+    if (!SizeAllowed(static_cast<uint64_t>(width), rows)) return false;
+    // Run-length data (1, 2) and embedded JPEG or PNG (4, 5) have no fixed size; the rest are plain rows.
+    if (compression == 1 || compression == 2 || compression == 4 || compression == 5) return true;
+    if (compression != 0 && compression != 3 && compression != 6) return false;
+    return pixelOffset <= size && DibRowsBytes(static_cast<uint64_t>(width), bits, rows) <= size - pixelOffset;
+}
+
+// An icon file: its directory must point inside the file, and every bitmap entry's header must agree with
+// itself and fit its entry. PNG entries are left to the PNG reader.
+bool IcoHeadersAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 6 || Le16(data) != 0 || (Le16(data + 2) != 1 && Le16(data + 2) != 2)) return false;
+    const uint32_t count = Le16(data + 4);
+    if (count == 0 || 6 + 16ull * count > size) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + 6 + 16 * i;
+        const uint64_t bytes = Le32(entry + 8), offset = Le32(entry + 12);
+        if (bytes < 40 || offset > size || bytes > size - offset) return false;
+        const uint8_t* image = data + offset;
+        static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (std::memcmp(image, PNG_SIGNATURE, 8) == 0) continue;
+        const int32_t width = static_cast<int32_t>(Le32(image + 4)), height = static_cast<int32_t>(Le32(image + 8));
+        const uint32_t headerSize = Le32(image), planes = Le16(image + 12), bits = Le16(image + 14);
+        const uint32_t compression = Le32(image + 16), used = Le32(image + 32);
+        // The height counts the colour rows and the mask rows.
+        if (headerSize < 40 || headerSize > bytes || planes != 1 || !IsDibBitCount(bits) || compression != 0 ||
+            width <= 0 || height <= 0 || height % 2 != 0)
+            return false;
+        const uint64_t rows = static_cast<uint64_t>(height) / 2;
+        if (!SizeAllowed(static_cast<uint64_t>(width), rows)) return false;
+        const uint64_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
+        if (colours > 256) return false;
+        const uint64_t needed = headerSize + 4 * colours + DibStride(static_cast<uint64_t>(width), bits) * rows +
+                                DibStride(static_cast<uint64_t>(width), 1) * rows;
+        if (needed > bytes) return false;
+    }
+    return true;
+}
+
+// A targa file: uncompressed pixels must be in the file; run-length packets give at most 128 pixels a byte.
+bool TgaHeaderAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 18) return false;
+    const uint32_t idLength = data[0], mapType = data[1], type = data[2];
+    const uint64_t mapLength = Le16(data + 5), mapBits = data[7];
+    const uint64_t width = Le16(data + 12), height = Le16(data + 14), bits = data[16];
+    if (width == 0 || height == 0 || !SizeAllowed(width, height) || mapType > 1) return false;
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
+    const uint64_t header = 18 + idLength + (mapType ? mapLength * ((mapBits + 7) / 8) : 0);
+    if (header > size) return false;
+    const uint64_t available = size - header;
+    const uint64_t pixels = width * height;
+    switch (type) {
+    case 1: case 2: case 3: return pixels * ((bits + 7) / 8) <= available;
+    case 9: case 10: case 11: return pixels <= available * 128;
+    default: return false;
+    }
+}
+
+// A PCX file: the planes and bits must be a kind the library reads, a scan line must fit both the line the
+// library reads it into and, for one plane, the bitmap row it is read straight into, and the data must be able to
+// hold the lines (a run gives at most 63 bytes for two): the library decodes every declared line whatever is left.
+bool PcxHeaderAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 128 || data[0] != 0x0A || data[2] > 1) return false;
+    const uint32_t bits = data[3], planes = data[65];
+    const uint32_t xMin = Le16(data + 4), yMin = Le16(data + 6), xMax = Le16(data + 8), yMax = Le16(data + 10);
+    if (xMax < xMin || yMax < yMin) return false;
+    const uint64_t width = xMax - xMin + 1ull, height = yMax - yMin + 1ull, bytesPerLine = Le16(data + 66);
+    if (!SizeAllowed(width, height)) return false;
+    const bool known = (planes == 1 && (bits == 1 || bits == 8)) || (planes == 4 && bits == 1) || (planes == 3 && bits == 8);
+    const uint64_t needed = (width * bits + 7) / 8;
+    if (!known || bytesPerLine < needed || bytesPerLine > needed + 8) return false;
+    if (planes == 1 && bytesPerLine > DibStride(width, bits)) return false;
+    const uint64_t lines = bytesPerLine * planes * height, available = size - 128;
+    return data[2] == 1 ? available * 32 >= lines : available >= lines;
+}
+
+uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// A MNG file: it opens with its 28-byte header, every chunk lies inside the file (the library allocates a chunk's
+// declared length before it reads it), the file reaches its end chunk (the library reads on for ever without
+// one), and the frame the header declares is within the caps.
+bool MngChunksAllowed(const uint8_t* data, uint32_t size)
+{
+    static const uint8_t SIGNATURE[8] = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 + 12 + 28 || std::memcmp(data, SIGNATURE, 8) != 0) return false;
+    if (Be32(data + 8) != 28 || std::memcmp(data + 12, "MHDR", 4) != 0) return false;
+    if (!SizeAllowed(Be32(data + 16), Be32(data + 20))) return false;
+    for (uint64_t pos = 8; size - pos >= 12;) {
+        const uint64_t length = Be32(data + pos);
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(data + pos + 4, "MEND", 4) == 0) return true;
+        pos += 12 + length;
+    }
+    return false;
+}
+
 // The size the file's header declares, for formats the library cannot read without the pixels: false when it
 // is unreadable or too large. A WBMP must also hold its rows.
 bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t size, FIMEMORY* mem)
 {
+    // Headers the library trusts too far are checked here before it sees them.
+    if (format == FIF_BMP && !BmpHeaderAllowed(data, size)) return false;
+    if (format == FIF_ICO && !IcoHeadersAllowed(data, size)) return false;
+    if (format == FIF_TARGA && !TgaHeaderAllowed(data, size)) return false;
+    if (format == FIF_MNG && !MngChunksAllowed(data, size)) return false;
+    if (format == FIF_PCX && !PcxHeaderAllowed(data, size)) return false;
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FreeImage_SeekMemory(mem, 0, SEEK_SET);
         FIBITMAP* header =
@@ -344,6 +486,47 @@ uint8_t LibraryImage::AlphaGet(uint32_t x, uint32_t y) const
         return (table && index < FreeImage_GetTransparencyCount(dib)) ? table[index] : 255;
     }
     return 255;
+}
+
+bool LibraryImage::GetRowColors(uint32_t y, uint32_t* out) const
+{
+    FIBITMAP* dib = m_pImpl->Dib();
+    if (!dib || !out || y >= FreeImage_GetHeight(dib)) return false;
+    const unsigned bpp = FreeImage_GetBPP(dib);
+    if (bpp != 24 && bpp != 32) return false;
+    const BYTE* line = FreeImage_GetScanLine(dib, static_cast<int>(y));
+    const uint32_t width = FreeImage_GetWidth(dib), step = bpp / 8;
+    for (uint32_t x = 0; x < width; ++x, line += step) {
+        const uint32_t a = step == 4 ? line[FI_RGBA_ALPHA] : 255;
+        out[x] = (a << 24) | (static_cast<uint32_t>(line[FI_RGBA_RED]) << 16) |
+                 (static_cast<uint32_t>(line[FI_RGBA_GREEN]) << 8) | line[FI_RGBA_BLUE];
+    }
+    return true;
+}
+
+bool LibraryImage::GetRowIndices(uint32_t y, uint8_t* indices, uint8_t* alphas) const
+{
+    FIBITMAP* dib = m_pImpl->Dib();
+    if (!dib || !indices || y >= FreeImage_GetHeight(dib)) return false;
+    const unsigned bpp = FreeImage_GetBPP(dib);
+    if (bpp != 1 && bpp != 4 && bpp != 8) return false;
+    const BYTE* line = FreeImage_GetScanLine(dib, static_cast<int>(y));
+    const uint32_t width = FreeImage_GetWidth(dib);
+    for (uint32_t x = 0; x < width; ++x) {
+        if (bpp == 8)
+            indices[x] = line[x];
+        else if (bpp == 4)
+            indices[x] = (x & 1) ? (line[x / 2] & 0x0F) : (line[x / 2] >> 4);
+        else
+            indices[x] = (line[x / 8] >> (7 - (x & 7))) & 1;
+    }
+    if (alphas) {
+        const BYTE* table = m_pImpl->paletteAlpha ? FreeImage_GetTransparencyTable(dib) : nullptr;
+        const uint32_t count = table ? static_cast<uint32_t>(FreeImage_GetTransparencyCount(dib)) : 0;
+        for (uint32_t x = 0; x < width; ++x)
+            alphas[x] = indices[x] < count ? table[indices[x]] : 255;
+    }
+    return true;
 }
 
 void LibraryImage::DestroyFrames()

@@ -58,6 +58,11 @@ public:
     uint32_t GetPixelColor(uint32_t x, uint32_t y) const;
     uint8_t GetPixelIndex(uint32_t x, uint32_t y) const;
     uint8_t AlphaGet(uint32_t x, uint32_t y) const;
+    // Row y, counted from the bottom, of a true-colour image: GetWidth words 0xAARRGGBB, the alpha 255 where the
+    // image has no alpha channel. False for a paletted image.
+    bool GetRowColors(uint32_t y, uint32_t* out) const;
+    // Row y of a paletted image: GetWidth indices and, when alphas is given, their alpha (255 without alpha).
+    bool GetRowIndices(uint32_t y, uint8_t* indices, uint8_t* alphas) const;
     void DestroyFrames();
 
 private:

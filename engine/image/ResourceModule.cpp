@@ -292,7 +292,7 @@ int ResourceModule::LoadPack(const char* path)
         return 0;
     }
     m_files.push_back(stream);
-    return IndexPack(reader, stream, nullptr);
+    return IndexPack(reader, stream, nullptr, 0);
 }
 
 int ResourceModule::LoadPackMemory(const void* block, size_t size)
@@ -304,13 +304,18 @@ int ResourceModule::LoadPackMemory(const void* block, size_t size)
         ReportPackFailure(text.GetString());
         return 0;
     }
-    return IndexPack(reader, nullptr, static_cast<const uint8_t*>(block));
+    return IndexPack(reader, nullptr, static_cast<const uint8_t*>(block), size);
 }
 
-int ResourceModule::IndexPack(CResourcePack& reader, FILE* stream, const uint8_t* block)
+int ResourceModule::IndexPack(CResourcePack& reader, FILE* stream, const uint8_t* block, size_t blockSize)
 {
     reader.Reset();
     const uint32_t count = reader.GetEntryCount();
+    // The entries of a sound pack do not overlap, so their copies together never exceed the pack. Directory
+    // records that cover the same bytes again under other names would multiply it: those past the pack's size
+    // are refused.
+    uint64_t copied = 0;
+    uint32_t refused = 0;
     for (uint32_t visited = 0; visited < count; ++visited) {
         if (visited > 0 && !reader.NextEntry(0)) break;
         const KwrDirEntry record = reader.CurrentEntry();
@@ -318,9 +323,14 @@ int ResourceModule::IndexPack(CResourcePack& reader, FILE* stream, const uint8_t
         if (HasEntry(key)) continue;
         ResourceEntry entry{};
         if (block) {
+            if (copied + record.size > blockSize) {
+                ++refused;
+                continue;
+            }
             entry.data = AllocResourceData(record.size);
             if (!entry.data) continue;
             std::memcpy(entry.data, block + record.offset, record.size);
+            copied += record.size;
         }
         entry.key = key;
         entry.typeHash = record.kind;
@@ -331,6 +341,9 @@ int ResourceModule::IndexPack(CResourcePack& reader, FILE* stream, const uint8_t
         entry.size = record.size;
         Insert(std::move(entry));
     }
+    if (refused)
+        ErrorLog("ResourceModule: %u entries of pack %x cover bytes of other entries, not loaded", refused,
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
     return static_cast<int>(count);
 }
 

@@ -100,8 +100,9 @@ private:
     // A loose file or buffer under its resource name, its kind from the path's extension; it replaces whatever
     // the key held. The key is written to out.
     void InsertLoose(NameKey* out, const char* resourceName, const char* path, ResourceEntry entry);
-    // Enters the pack's entries whose keys are new: read later from the stream, or copied now from the block.
-    int IndexPack(CResourcePack& reader, FILE* stream, const uint8_t* block);
+    // Enters the pack's entries whose keys are new: read later from the stream, or copied now from the block of
+    // blockSize bytes.
+    int IndexPack(CResourcePack& reader, FILE* stream, const uint8_t* block, size_t blockSize);
 
     std::map<NameKey, ResourceEntry, NameKeyOrder> m_index;
     std::vector<FILE*> m_files; // pack streams the module opened, closed by Release

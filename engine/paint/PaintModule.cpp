@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameCore.h"
 #include "engine/image/LibraryImage.h"
@@ -100,6 +101,8 @@ BOOL DecodeWithLibrary(const uint8_t* data, uint32_t size, uint32_t format, Imag
     // The library's colour as a destination word: 0x00RRGGBB; the key colour as a COLORREF.
     uint32_t keyWord = ((transColor & 0xFF) << 16) | (transColor & 0xFF00) | ((transColor >> 16) & 0xFF);
     uint64_t keyed = 0;
+    std::vector<uint32_t> colors(paletted ? 0 : width);
+    std::vector<uint8_t> indices(paletted ? width : 0), alphas(paletted ? width : 0);
     for (uint32_t f = 0; f < frames; ++f) {
         if (frames > 1) {
             if (!image.SelectFrame(f)) {
@@ -109,29 +112,38 @@ BOOL DecodeWithLibrary(const uint8_t* data, uint32_t size, uint32_t format, Imag
             uint32_t delay = image.GetFrameDelay() * 10;
             r.frameDelays[f] = delay ? delay : 40;
         }
+        // A row at a time: the library's per-pixel calls cost more than the rest of the decode together.
         for (uint32_t row = 0; row < height; ++row) {
             uint32_t y = height - 1 - row;
             uint8_t* out = r.pixels + (static_cast<uint64_t>(f) * height + row) * width * bpp;
-            for (uint32_t x = 0; x < width; ++x) {
-                if (!paletted) {
-                    uint32_t c = image.GetPixelColor(x, y);
-                    uint32_t a = 255;
-                    if (alpha)
-                        a = image.AlphaGet(x, y);
-                    else if (transparent && c == keyWord)
-                        a = 0, ++keyed;
+            if (!paletted) {
+                if (!image.GetRowColors(y, colors.data())) {
+                    FreeImageRecord(&r);
+                    return FALSE;
+                }
+                for (uint32_t x = 0; x < width; ++x) {
+                    uint32_t c = colors[x] & 0x00FFFFFFu;
+                    uint32_t a = alpha ? colors[x] >> 24 : 255;
+                    if (!alpha && transparent && c == keyWord) a = 0, ++keyed;
                     uint32_t word = (a << 24) | c;
                     std::memcpy(out + x * 4, &word, 4);
-                } else {
-                    uint8_t index = image.GetPixelIndex(x, y);
-                    if (alpha) {
-                        out[x * 2] = index;
-                        out[x * 2 + 1] = image.AlphaGet(x, y);
-                    } else {
-                        out[x] = index;
-                        if (static_cast<int32_t>(index) == transIndex) ++keyed;
-                    }
                 }
+            } else if (alpha) {
+                if (!image.GetRowIndices(y, indices.data(), alphas.data())) {
+                    FreeImageRecord(&r);
+                    return FALSE;
+                }
+                for (uint32_t x = 0; x < width; ++x) {
+                    out[x * 2] = indices[x];
+                    out[x * 2 + 1] = alphas[x];
+                }
+            } else {
+                if (!image.GetRowIndices(y, out, nullptr)) {
+                    FreeImageRecord(&r);
+                    return FALSE;
+                }
+                for (uint32_t x = 0; x < width; ++x)
+                    if (static_cast<int32_t>(out[x]) == transIndex) ++keyed;
             }
         }
     }

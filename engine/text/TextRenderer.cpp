@@ -21,12 +21,6 @@ bool IsDoubleByteLead(unsigned char b)
 }
 
 // Unsigned division as the fitting rules state it: a negative dividend wraps.
-int DivU(int a, int b)
-{
-    if (b == 0) return 0;
-    return static_cast<int>(static_cast<uint32_t>(a) / static_cast<uint32_t>(b));
-}
-
 // Byte offsets at which the characters of the text start (lead bytes of 0x80 or more take two).
 std::vector<size_t> CharStarts(const char* text, size_t length)
 {
@@ -188,7 +182,7 @@ void TextRenderer::SetFontSize(int size)
     SelectFont(size, m_style.weight, m_style.face, 0, 0);
 }
 
-void TextRenderer::DrawGlyph(const char* character, int length, int y)
+void TextRenderer::DrawGlyph(const char* character, int length, int64_t y)
 {
     const int size = m_style.size;
     const int advance = (length == 2) ? m_style.advance : m_nHalfAdvance;
@@ -205,10 +199,10 @@ void TextRenderer::DrawGlyph(const char* character, int length, int y)
         GlyphFont font{m_style.face, size, m_style.weight, m_style.italic, m_style.underline};
         source->RenderGlyph(font, character, length, cell, advance, size);
         for (int r = 0; r < size; ++r) {
-            const int ty = y + r;
+            const int64_t ty = y + r;
             if (ty < 0 || ty >= m_nTargetHeight) continue;
             for (int j = 0; j < advance; ++j) {
-                const int tx = m_nPenX + j;
+                const int64_t tx = m_nPenX + j;
                 if (tx < 0 || tx >= m_nTargetWidth) continue;
                 uint32_t v = cell[static_cast<size_t>(r) * advance + j];
                 if (!v) continue;
@@ -246,7 +240,7 @@ void TextRenderer::EndLine()
         return;
     }
     const bool drawn = m_bDrawingPass;
-    m_nLineTop += m_style.rowspace + m_nLineHeight;
+    m_nLineTop += int64_t{m_style.rowspace} + m_nLineHeight;
     m_nPenX = m_nLineStartX = m_style.leftMargin;
     m_nLineHeight = drawn ? m_style.size : 1;
     m_nLineBottom = m_nLineTop + m_nLineHeight;
@@ -311,7 +305,7 @@ void TextRenderer::DrawText(uint32_t* pixels, int width, int height, int x, int 
                 const int n = close ? static_cast<int>(close - m_nIndex - 1) : 0;
                 if (n >= 1 && ParseTag(text + m_nIndex + 1, n) == 1) {
                     m_nIndex += static_cast<size_t>(n) + 2;
-                    if (m_nPenX >= m_nTargetWidth - m_style.rightMargin)
+                    if (m_nPenX >= int64_t{m_nTargetWidth} - m_style.rightMargin)
                         EndLine();
                     else if (!m_bMeasureOnly && m_nIndex >= length && !m_bDrawingPass)
                         EndLine();
@@ -322,9 +316,9 @@ void TextRenderer::DrawText(uint32_t* pixels, int width, int height, int x, int 
             need = m_nHalfAdvance;
         }
 
-        const int spacing = (charLength == 2) ? 2 * m_style.pitch : m_style.pitch;
-        const int next = m_nPenX + spacing;
-        if (next + need > m_nTargetWidth - m_style.rightMargin) {
+        const int64_t spacing = (charLength == 2) ? 2 * int64_t{m_style.pitch} : m_style.pitch;
+        const int64_t next = m_nPenX + spacing;
+        if (next + need > int64_t{m_nTargetWidth} - m_style.rightMargin) {
             // Overflow: the character goes to the next line, or the call ends.
             if (!m_style.wrap) {
                 RestoreEntryStyle();
@@ -362,7 +356,7 @@ int TextRenderer::Measure(int width, const char* text)
     DrawText(nullptr, width, 999999, 0, 0, text, 0);
     m_bMeasureOnly = false;
     m_nTextBottom = m_nLineBottom;
-    return m_nTextBottom;
+    return ClampToInt(m_nTextBottom);
 }
 
 int TextRenderer::ReadToken(const char* buffer, int length, int pos, char separator, char* out)
@@ -491,7 +485,7 @@ bool TextRenderer::ApplyTag(const char* key, const char* value)
     } else if (is("/leftmargin")) {
         m_style.leftMargin = m_entryStyle.leftMargin;
     } else if (is("break")) {
-        m_nPenX = m_nTargetWidth - m_style.rightMargin;
+        m_nPenX = int64_t{m_nTargetWidth} - m_style.rightMargin;
     } else {
         return false;
     }
@@ -502,35 +496,55 @@ POINT TextRenderer::FitText(int W, int H, char* text, TextStyle* style, int mx0,
 {
     POINT at{0, 0};
     if (!text || !style) return at;
-    int mx = 0, my = 0;
+    // In 64 bits, and a division of a negative amount (a box smaller than its margins or its fixed size, a
+    // negative size) is no fit at all rather than the huge quotient an unsigned division would give.
+    bool degenerate = false;
+    auto U = [&degenerate](int64_t a, int64_t b) -> int64_t {
+        if (b == 0) return 0;
+        if (a < 0 || b < 0) {
+            degenerate = true;
+            return 0;
+        }
+        return a / b;
+    };
+    auto EmptyFit = [&]() {
+        text[0] = '\0';
+        style->pitch = 0;
+        style->rowspace = 0;
+        style->leftMargin = 0;
+        return POINT{0, 0};
+    };
+    if (fixedSize < 0) return EmptyFit();
+    int64_t mx = 0, my = 0;
     bool shortened = false;
     for (;;) {
-        int len = static_cast<int>(std::strlen(text));
+        int64_t len = static_cast<int64_t>(std::strlen(text));
         if (len == 0) return at;
         if (mx0 != 0) mx = mx0;
         if (my0 != 0) my = my0;
-        int s = mx0 != 0 ? DivU(2 * (W - 2 * mx), len) : DivU(2 * W, len + 2);
-        const int t = my0 != 0 ? H - 2 * my : H * 2 / 3;
+        int64_t s = mx0 != 0 ? U(2 * (W - 2 * mx), len) : U(2 * int64_t{W}, len + 2);
+        const int64_t t = my0 != 0 ? H - 2 * my : int64_t{H} * 2 / 3;
+        if (degenerate || t < 0) return EmptyFit();
         s = std::min(s, t);
         if (mx0 == 0) mx = s / 2;
         if (my0 == 0) my = s / 4;
-        int size = fixedSize != 0 ? fixedSize : s;
+        int64_t size = fixedSize != 0 ? fixedSize : s;
         size = size / 2 * 2;
-        const int minimum = std::max(std::min(W, H) / 5, 12);
+        const int64_t minimum = std::max<int64_t>(std::min(W, H) / 5, 12);
 
         if (fixedSize != 0) {
-            while (W - 2 * mx - DivU(size * len, 2) < 0) {
+            while (W - 2 * mx - U(size * len, 2) < 0) {
                 if (len <= 2) {
                     text[0] = '\0';
                     return at;
                 }
                 ShortenCaption(text);
                 shortened = true;
-                len = static_cast<int>(std::strlen(text));
+                len = static_cast<int64_t>(std::strlen(text));
             }
         }
 
-        int a = 0, b = 0;
+        int64_t a = 0, b = 0;
         bool hasSingle = false;
         const std::vector<size_t> starts = CharStarts(text, static_cast<size_t>(len));
         for (size_t i = 0; i < starts.size(); ++i) {
@@ -539,40 +553,42 @@ POINT TextRenderer::FitText(int W, int H, char* text, TextStyle* style, int mx0,
             if (i == 0) continue;
             (dbl ? b : a) += 1;
         }
-        const int g = a + 2 * b;
+        const int64_t g = a + 2 * b;
 
-        const int w = DivU(size * len, 2);
-        const int e = std::max(mx, DivU(W - w, g + 2));
-        at.y = (H - size) / 2;
-        int pitch = 0;
-        if ((len > 2 || (len == 2 && hasSingle)) && g > 0) pitch = DivU(W - 2 * e - w, g);
-        int rowspace = 0;
-        at.x = DivU(W - g * pitch - w, 2);
-        int leftMargin = at.x;
+        const int64_t w = U(size * len, 2);
+        const int64_t e = std::max(mx, U(W - w, g + 2));
+        int64_t y = (H - size) / 2;
+        int64_t pitch = 0;
+        if ((len > 2 || (len == 2 && hasSingle)) && g > 0) pitch = U(W - 2 * e - w, g);
+        int64_t rowspace = 0;
+        int64_t x = U(W - g * pitch - w, 2);
 
         if (len % 4 == 0 && !hasSingle && !shortened && fixedSize == 0) {
-            int s2 = mx0 != 0 ? DivU(4 * (W - 2 * mx), len) : DivU(2 * W, len / 2 + 2);
-            const int t2 = my0 != 0 ? (H - 2 * my) / 2 : H / 3;
+            int64_t s2 = mx0 != 0 ? U(4 * (W - 2 * mx), len) : U(2 * int64_t{W}, len / 2 + 2);
+            const int64_t t2 = my0 != 0 ? (H - 2 * my) / 2 : H / 3;
             s2 = std::min(s2, t2);
             if (mx0 == 0) mx = s2 / 2;
             if (my0 == 0) my = s2 / 2;
             if (s2 >= size) {
                 size = s2 / 2 * 2;
-                const int k = b - 1;
-                const int w2 = DivU(size * len, 4);
-                at.x = std::max(mx, DivU(W - w2, k + 2));
-                at.y = std::max(my0, (H - 2 * size) / 3);
-                pitch = (len <= 4 || k <= 0) ? 0 : DivU(W - 2 * at.x - w2, k);
-                rowspace = H - 2 * (size + at.y);
-                at.x = DivU(W - k * pitch - w2, 2);
-                leftMargin = at.x;
+                const int64_t k = b - 1;
+                const int64_t w2 = U(size * len, 4);
+                x = std::max(mx, U(W - w2, k + 2));
+                y = std::max<int64_t>(my0, (H - 2 * size) / 3);
+                pitch = (len <= 4 || k <= 0) ? 0 : U(W - 2 * x - w2, k);
+                rowspace = H - 2 * (size + y);
+                x = U(W - k * pitch - w2, 2);
             }
         }
+        if (degenerate) return EmptyFit();
 
-        style->size = size;
-        style->pitch = pitch;
-        style->rowspace = rowspace;
-        style->leftMargin = leftMargin;
+        // Every value now lies within the box's own range, which is 32-bit.
+        style->size = ClampToInt(size);
+        style->pitch = ClampToInt(pitch);
+        style->rowspace = ClampToInt(rowspace);
+        style->leftMargin = ClampToInt(x);
+        at.x = ClampToInt(x);
+        at.y = ClampToInt(y);
 
         if (fixedSize == 0 && size < minimum && len > 4) {
             ShortenCaption(text);

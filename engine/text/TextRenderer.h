@@ -74,11 +74,12 @@ public:
     POINT FitText(int width, int height, char* text, TextStyle* style, int marginX, int marginY, int fixedSize);
 
     // Extent reached by the last DrawText or Measure.
-    int GetWidestX() const { return m_nWidestX; }
-    int GetTextBottom() const { return m_nTextBottom; }
+    int GetWidestX() const { return ClampToInt(m_nWidestX); }
+    int GetTextBottom() const { return ClampToInt(m_nTextBottom); }
 
 private:
-    void DrawGlyph(const char* character, int length, int y);
+    static int ClampToInt(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int>(v)); }
+    void DrawGlyph(const char* character, int length, int64_t y);
     void EndLine();
     void RewindLine();
     bool ApplyTag(const char* key, const char* value);
@@ -107,19 +108,20 @@ private:
     int m_nTargetWidth;
     int m_nTargetHeight;
 
-    int m_nPenX;
-    int m_nLineTop;
-    int m_nLineHeight;
-    int m_nLineBottom;
+    // The layout runs in 64 bits: styles come from markup and callers, and any 32-bit sum of them can overflow.
+    int64_t m_nPenX;
+    int64_t m_nLineTop;
+    int64_t m_nLineHeight;
+    int64_t m_nLineBottom;
     size_t m_nIndex;
     size_t m_nLineStartIndex;
-    int m_nLineStartX;
+    int64_t m_nLineStartX;
     bool m_bLineWrapped; // the line began at the left margin after an earlier one
     bool m_bDrawingPass;
     bool m_bMeasureOnly;
 
-    int m_nWidestX;
-    int m_nTextBottom;
+    int64_t m_nWidestX;
+    int64_t m_nTextBottom;
 
     std::mutex m_lock;
 };

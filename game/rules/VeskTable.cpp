@@ -17,6 +17,8 @@ constexpr int FLIP_FIRST_MIN = 8;
 constexpr int FLIP_FIRST_MAX = 12;
 constexpr int SHUFFLE_KEY_RANGE = 54000;
 constexpr int SPENT_MARGIN_SECONDS = 5;
+// The shortest turn wait a table takes from its settings.
+constexpr int MIN_TURN_WAIT = 5;
 constexpr uint32_t CHAIR_PLAYED_FOR_BITS = CHAIR_STATUS_TIMED_OUT | CHAIR_STATUS_PLAYED_FOR | CHAIR_STATUS_AUTO;
 const char* const SERVER_INI_NAME = "VeskSvr.ini";
 
@@ -150,9 +152,20 @@ void CVeskTable::StartGame()
     VeskTableState* pState = GetTableStateBlock();
     VeskTableBody& body = pState->body;
 
+    // A wait too short to act in would make the table unplayable: no value is taken below the minimum.
     auto wait = [this](const char* pszSection, int nDefault) {
         int n = ReadSetting(pszSection, nDefault);
-        return n > 0 ? n : nDefault;
+        if (n <= 0) {
+            ZebLogWrite("VeskSvr.ini: %s of table %ld is %d, %d s is used", pszSection, static_cast<long>(m_nTableId), n,
+                        nDefault);
+            return nDefault;
+        }
+        if (n < MIN_TURN_WAIT) {
+            ZebLogWrite("VeskSvr.ini: %s of table %ld is %d s, raised to %d s", pszSection,
+                        static_cast<long>(m_nTableId), n, MIN_TURN_WAIT);
+            return MIN_TURN_WAIT;
+        }
+        return n;
     };
     m_nThrowWait = wait("throwwait", DEFAULT_THROW_WAIT);
     int nFlingWait = wait("flingwait", DEFAULT_FLING_WAIT);

@@ -1,5 +1,5 @@
 // vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N] [--bot-tables N] [--seed S]
-//             [--think-ms MS] [--rooms FILE] [--server-ini FILE]
+//             [--think-ms MS] [--rooms FILE] [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]
 #include <sys/stat.h>
 
 #include <csignal>
@@ -19,7 +19,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N]\n"
                          "                   [--bot-tables N] [--seed S] [--think-ms MS] [--rooms FILE]\n"
-                         "                   [--server-ini FILE]\n");
+                         "                   [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]\n");
     return 2;
 }
 
@@ -81,6 +81,12 @@ int main(int argc, char** argv)
             strRooms = value;
         } else if (arg == "--server-ini") {
             game.strServerIni = value;
+        } else if (arg == "--greeting-timeout") {
+            if (!ParseNumber(value, 0, 86400, n)) return Usage();
+            options.dwGreetingTimeoutMs = static_cast<DWORD>(n) * 1000;
+        } else if (arg == "--idle-timeout") {
+            if (!ParseNumber(value, 0, 86400, n)) return Usage();
+            options.dwIdleTimeoutMs = static_cast<DWORD>(n) * 1000;
         } else {
             return Usage();
         }

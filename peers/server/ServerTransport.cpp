@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "net/WireBytes.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
+#include "peers/server/ServerReceiver.h"
 #include "platform/base/Time.h"
 
 namespace {
@@ -46,10 +49,18 @@ struct Connection {
     int fd = -1;
     bool bGreeted = false;
     bool bDrop = false;
-    std::unique_ptr<SocketSession> pSession;
-    std::vector<BYTE> out;
-    size_t nOutPos = 0;
+    // The peer has shut down its side: what it sent is answered, then the connection closes.
+    bool bPeerDone = false;
+    std::string strDropReason; // logged when the connection closes
+    ULONGLONG ullAccepted = 0;
+    ULONGLONG ullLastRequest = 0;
+    std::unique_ptr<ServerReceiver> pReceiver;
+    CZebBuffer out;
 };
+
+// An output block larger than this is given back once it has drained, so that one burst of replies does not
+// keep its memory for the rest of the connection.
+constexpr size_t OUTPUT_KEEP_BYTES = 1 << 20;
 
 struct Delayed {
     ULONGLONG ullDue;
@@ -71,8 +82,12 @@ struct ServerTransport::Impl {
     mutable std::condition_variable changed;
     std::map<DWORD, std::unique_ptr<Connection>> connections;
     std::vector<Delayed> delayed;
-    std::vector<ServerRequest> requests;
+    std::deque<ServerRequest> requests;
+    ServerStats stats;
     DWORD dwNextId = 1;
+    // Accepting pauses after a shortage of descriptors, longer each time it persists.
+    ULONGLONG ullAcceptPausedUntil = 0;
+    DWORD dwAcceptPauseMs = 0;
 
     // The handlers may be replaced while the thread runs; each is copied out under this lock and called
     // without it, so a handler may set handlers itself.
@@ -117,15 +132,13 @@ struct ServerTransport::Impl {
                  DWORD nChunkLimit)
     {
         Units units;
-        CZebBuffer plain, framed;
-        if (!CZebFraming::BuildPlainMessage(dwId, pBody, n, plain)) return units;
+        CZebBuffer framed;
         CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
-        if (!codec.Process(plain, CODEC_MODE_ENCODE)) return units;
-        if (!CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed)) return units;
+        if (!CZebFraming::EncodeMessage(codec, dwId, pBody, n, nChunkLimit, framed)) return units;
         std::vector<CZebBuffer> built;
-        LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pSession->NextSequence()
+        LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pReceiver->GetSession().NextSequence()
                                                                             : static_cast<LONG>(dwSequence);
-        if (!c.pSession->BuildUnits(framed, dwType, nSequence, FALSE, options.bCrc, built)) return units;
+        if (!c.pReceiver->GetSession().BuildUnits(framed, dwType, nSequence, FALSE, options.bCrc, built)) return units;
         for (CZebBuffer& b : built)
             units.emplace_back(b.GetData(), b.GetData() + b.GetSize());
         return units;
@@ -136,15 +149,43 @@ struct ServerTransport::Impl {
     {
         auto it = connections.find(dwConnectionId);
         if (it == connections.end() || it->second->bDrop || units.empty()) return FALSE;
+        Connection& c = *it->second;
+        size_t n = 0;
         for (const auto& u : units)
-            it->second->out.insert(it->second->out.end(), u.begin(), u.end());
+            n += u.size();
+        if (c.out.GetSize() + n > options.nOutputLimit) {
+            DropLocked(c, std::to_string(c.out.GetSize() + n) + " bytes wait for a client that does not read");
+            return FALSE;
+        }
+        for (const auto& u : units)
+            if (!c.out.Append(u.data(), u.size())) {
+                DropLocked(c, "out of memory for its replies");
+                return FALSE;
+            }
         return TRUE;
     }
 
+    // Under `lock`.
+    void DropLocked(Connection& c, const std::string& reason)
+    {
+        if (c.bDrop) return;
+        c.bDrop = true;
+        c.strDropReason = reason;
+        ++stats.nDropped;
+    }
+    bool HasDelayed(DWORD dwId) const
+    {
+        for (const Delayed& x : delayed)
+            if (x.dwConnectionId == dwId) return true;
+        return false;
+    }
+
     void Run();
+    int CheckDeadlines(ULONGLONG now);
     void Accept();
     void OnReadable(Connection& c);
-    void OnRequest(Connection& c, AssembledMessage& message);
+    void OnReceived(Connection& c, const BYTE* pBytes, size_t nLength);
+    void OnRequest(Connection& c, const ServerRequest& request);
     bool Flush(Connection& c);
     void CloseConnection(DWORD dwId);
 };
@@ -165,6 +206,10 @@ BOOL ServerTransport::Start(const ServerOptions& options, std::string& strError)
     }
     d.options = options;
     d.bStop = false;
+    d.stats = ServerStats{};
+    d.requests.clear();
+    d.ullAcceptPausedUntil = 0;
+    d.dwAcceptPauseMs = 0;
     struct sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(options.nPort);
@@ -176,7 +221,7 @@ BOOL ServerTransport::Start(const ServerOptions& options, std::string& strError)
     int one = 1;
     ::setsockopt(d.listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     if (d.listenFd < 0 || ::bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(d.listenFd, 16) != 0) {
+        ::listen(d.listenFd, SOMAXCONN) != 0) {
         strError =
             "cannot listen on " + options.strHost + ":" + std::to_string(options.nPort) + ": " + std::strerror(errno);
         if (d.listenFd >= 0) ::close(d.listenFd);
@@ -344,14 +389,20 @@ BOOL ServerTransport::SendUnitWithLength(DWORD dwConnectionId, DWORD dwLength)
 std::vector<ServerRequest> ServerTransport::GetRequests() const
 {
     std::lock_guard<std::mutex> guard(m_pImpl->lock);
-    return m_pImpl->requests;
+    return std::vector<ServerRequest>(m_pImpl->requests.begin(), m_pImpl->requests.end());
 }
 
 BOOL ServerTransport::WaitForRequests(size_t nCount, DWORD dwTimeoutMs) const
 {
     std::unique_lock<std::mutex> guard(m_pImpl->lock);
     return m_pImpl->changed.wait_for(guard, std::chrono::milliseconds(dwTimeoutMs),
-                                     [&] { return m_pImpl->requests.size() >= nCount; });
+                                     [&] { return m_pImpl->stats.nRequests >= nCount; });
+}
+
+ServerStats ServerTransport::GetStats() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->lock);
+    return m_pImpl->stats;
 }
 
 std::vector<DWORD> ServerTransport::GetConnectionIds() const
@@ -383,22 +434,28 @@ void ServerTransport::Impl::Run()
         fds.clear();
         ids.clear();
         fds.push_back({wakeFds[0], POLLIN, 0});
-        fds.push_back({listenFd, POLLIN, 0});
-        int nTimeout = 1000;
         std::vector<DWORD> dropped;
+        ULONGLONG now = GetTickCount64();
+        int nTimeout = CheckDeadlines(now);
+        bool bAccepting = now >= ullAcceptPausedUntil;
+        fds.push_back({bAccepting ? listenFd : -1, POLLIN, 0});
+        if (!bAccepting && ullAcceptPausedUntil - now < static_cast<ULONGLONG>(nTimeout))
+            nTimeout = static_cast<int>(ullAcceptPausedUntil - now);
         {
             std::lock_guard<std::mutex> guard(lock);
+            ++stats.nPollTurns;
             for (auto& [id, c] : connections) {
+                // A peer that has finished sending is kept only while its answers are on their way.
+                if (!c->bDrop && c->bPeerDone && c->out.GetSize() == 0 && !HasDelayed(id)) c->bDrop = true;
                 if (c->bDrop) {
                     dropped.push_back(id);
                     continue;
                 }
-                short ev = POLLIN;
-                if (c->nOutPos < c->out.size()) ev |= POLLOUT;
+                short ev = c->bPeerDone ? 0 : POLLIN;
+                if (c->out.GetSize()) ev |= POLLOUT;
                 fds.push_back({c->fd, ev, 0});
                 ids.push_back(id);
             }
-            ULONGLONG now = GetTickCount64();
             for (const Delayed& x : delayed) {
                 ULONGLONG left = x.ullDue > now ? x.ullDue - now : 0;
                 if (left < static_cast<ULONGLONG>(nTimeout)) nTimeout = static_cast<int>(left);
@@ -425,21 +482,20 @@ void ServerTransport::Impl::Run()
                 if (it != connections.end()) c = it->second.get();
             }
             if (!c) continue;
-            bool bAlive = true;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) OnReadable(*c);
+            if (!c->bPeerDone && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) OnReadable(*c);
             {
                 std::lock_guard<std::mutex> guard(lock);
-                bAlive = !c->bDrop && Flush(*c);
-                if (!bAlive) c->bDrop = true;
+                if (!c->bDrop && !Flush(*c)) DropLocked(*c, "");
+                // A hang-up with nothing left to read: the peer is gone both ways.
+                if (c->bPeerDone && (fds[i].revents & (POLLHUP | POLLERR))) DropLocked(*c, "");
             }
         }
         // Replies whose delay has run out.
-        std::vector<Delayed> due;
         {
             std::lock_guard<std::mutex> guard(lock);
-            ULONGLONG now = GetTickCount64();
+            ULONGLONG due = GetTickCount64();
             for (size_t i = 0; i < delayed.size();) {
-                if (delayed[i].ullDue <= now) {
+                if (delayed[i].ullDue <= due) {
                     QueueLocked(delayed[i].dwConnectionId, delayed[i].units);
                     delayed.erase(delayed.begin() + static_cast<long>(i));
                 } else {
@@ -447,23 +503,68 @@ void ServerTransport::Impl::Run()
                 }
             }
             for (auto& [id, c] : connections)
-                if (!c->bDrop && !Flush(*c)) c->bDrop = true;
+                if (!c->bDrop && c->out.GetSize() && !Flush(*c)) DropLocked(*c, "");
         }
     }
+}
+
+// Drops the connections whose greeting or idle time has run out; gives the milliseconds to the next deadline.
+int ServerTransport::Impl::CheckDeadlines(ULONGLONG now)
+{
+    ULONGLONG next = 1000;
+    auto Check = [&](Connection& c, ULONGLONG since, DWORD dwLimitMs, const char* what) {
+        if (dwLimitMs == 0) return;
+        ULONGLONG deadline = since + dwLimitMs;
+        if (now >= deadline)
+            DropLocked(c, what);
+        else if (deadline - now < next)
+            next = deadline - now;
+    };
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto& [id, c] : connections) {
+        if (c->bDrop) continue;
+        if (!c->bGreeted)
+            Check(*c, c->ullAccepted, options.dwGreetingTimeoutMs, "no greeting in time");
+        else
+            Check(*c, c->ullLastRequest, options.dwIdleTimeoutMs, "idle for too long");
+    }
+    return static_cast<int>(next);
 }
 
 void ServerTransport::Impl::Accept()
 {
     for (;;) {
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) return;
+        if (fd < 0) {
+            int nError = errno;
+            if (nError == EAGAIN || nError == EWOULDBLOCK) return;
+            if (nError == EINTR || nError == ECONNABORTED) continue;
+            // Out of descriptors or memory, or anything else that leaves the connection in the queue and the
+            // socket readable: wait before trying again, and say so once for the whole episode.
+            bool bFirst = dwAcceptPauseMs == 0;
+            dwAcceptPauseMs = bFirst ? 50 : (dwAcceptPauseMs >= 800 ? 1000 : dwAcceptPauseMs * 2);
+            ullAcceptPausedUntil = GetTickCount64() + dwAcceptPauseMs;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++stats.nAcceptFailures;
+            }
+            if (bFirst) Log(std::string("cannot accept connections: ") + std::strerror(nError));
+            return;
+        }
+        if (dwAcceptPauseMs) {
+            dwAcceptPauseMs = 0;
+            Log("accepting connections again");
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         auto c = std::make_unique<Connection>();
         c->fd = fd;
+        c->ullAccepted = c->ullLastRequest = GetTickCount64();
         DWORD dwId;
         {
             std::lock_guard<std::mutex> guard(lock);
             dwId = c->dwId = dwNextId++;
-            c->pSession = std::make_unique<SocketSession>(static_cast<DWORD>(fd), dwId);
+            c->pReceiver = std::make_unique<ServerReceiver>(static_cast<DWORD>(fd), dwId, options);
             c->bGreeted = !options.bRequireGreeting;
             connections[dwId] = std::move(c);
         }
@@ -477,71 +578,62 @@ void ServerTransport::Impl::Accept()
 
 void ServerTransport::Impl::OnReadable(Connection& c)
 {
+    // One turn reads a bounded amount and handles it as it comes, so that one busy client cannot hold up the
+    // others; poll brings the rest next turn.
     BYTE buf[4096];
-    bool bClosed = false;
-    for (;;) {
+    size_t nTurn = 0;
+    while (nTurn < options.nReadTurnLimit && !c.bDrop) {
         ssize_t n = ::recv(c.fd, buf, sizeof(buf), 0);
         if (n > 0) {
-            c.pSession->GetReceiveBuffer().Append(buf, static_cast<size_t>(n));
+            nTurn += static_cast<size_t>(n);
+            OnReceived(c, buf, static_cast<size_t>(n));
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) bClosed = true;
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        std::lock_guard<std::mutex> guard(lock);
+        if (n == 0)
+            c.bPeerDone = true;
+        else
+            DropLocked(c, "");
         break;
     }
-    CZebBuffer& received = c.pSession->GetReceiveBuffer();
-    if (!c.bGreeted && received.GetSize() >= 4 + GREETING_LENGTH) {
-        if (!CZebFraming::IsGreeting(received.GetData(), 4 + GREETING_LENGTH)) {
-            Log("connection " + std::to_string(c.dwId) + " sent no greeting");
-            std::lock_guard<std::mutex> guard(lock);
-            c.bDrop = true;
-            return;
-        }
-        received.Discard(4 + GREETING_LENGTH);
+}
+
+void ServerTransport::Impl::OnReceived(Connection& c, const BYTE* pBytes, size_t nLength)
+{
+    std::vector<ServerRequest> requests;
+    ServerReceiver::Report report = c.pReceiver->Feed(pBytes, nLength, requests);
+    if (report.bGreeted) {
         {
             std::lock_guard<std::mutex> guard(lock);
             c.bGreeted = true;
+            c.ullLastRequest = GetTickCount64();
         }
         changed.notify_all();
         NotifyOpen(c.dwId);
     }
-    if (c.bGreeted) {
-        std::vector<AssembledMessage> done;
-        // Each failed pass drops the unit that failed; what follows it is read at once.
-        while (!c.pSession->ProcessReceived(done)) {
-            Log("connection " + std::to_string(c.dwId) + ": bad fragment");
-            if (c.pSession->IsDesynchronised()) break;
-        }
-        for (AssembledMessage& m : done)
-            OnRequest(c, m);
-        if (c.pSession->IsDesynchronised()) bClosed = true;
-    }
-    if (bClosed) {
+    const std::string strConnection = "connection " + std::to_string(c.dwId) + ": ";
+    if (report.nBadUnits) Log(strConnection + std::to_string(report.nBadUnits) + " bad fragment(s)");
+    if (report.nUndecodable) Log(strConnection + std::to_string(report.nUndecodable) + " request(s) did not decode");
+    for (const ServerRequest& request : requests)
+        OnRequest(c, request);
+    if (report.bDrop) {
         std::lock_guard<std::mutex> guard(lock);
-        c.bDrop = true;
+        DropLocked(c, report.strReason);
     }
 }
 
-void ServerTransport::Impl::OnRequest(Connection& c, AssembledMessage& message)
+void ServerTransport::Impl::OnRequest(Connection& c, const ServerRequest& request)
 {
-    if (message.dwType != FRAGMENT_TYPE_MESSAGE) return;
-    CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
-    NetPacketHead head{};
-    std::unique_ptr<NetMessage> pMsg;
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMsg,
-                                    [this](const char* line) { Log(line); })) {
-        Log("connection " + std::to_string(c.dwId) + ": a request did not decode");
-        return;
-    }
-    ServerRequest request;
-    request.dwConnectionId = c.dwId;
-    request.dwMessageId = pMsg->GetId();
-    request.dwSequence = head.dwSequence;
-    request.bNeedReply = head.dwNeedReply ? TRUE : FALSE;
-    request.body.assign(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength);
     {
         std::lock_guard<std::mutex> guard(lock);
-        requests.push_back(request);
+        c.ullLastRequest = GetTickCount64();
+        ++stats.nRequests;
+        if (options.nRequestLogLimit) {
+            if (requests.size() >= options.nRequestLogLimit) requests.pop_front();
+            requests.push_back(request);
+        }
     }
     changed.notify_all();
 
@@ -559,26 +651,27 @@ void ServerTransport::Impl::OnRequest(Connection& c, AssembledMessage& message)
 // Under `lock`. False when the connection broke.
 bool ServerTransport::Impl::Flush(Connection& c)
 {
-    while (c.nOutPos < c.out.size()) {
-        ssize_t n = ::send(c.fd, c.out.data() + c.nOutPos, c.out.size() - c.nOutPos, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (c.out.GetSize()) {
+        ssize_t n = ::send(c.fd, c.out.GetData(), c.out.GetSize(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            c.nOutPos += static_cast<size_t>(n);
+            c.out.Discard(static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    c.out.clear();
-    c.nOutPos = 0;
+    if (c.out.GetCapacity() > OUTPUT_KEEP_BYTES) c.out = CZebBuffer();
     return true;
 }
 
 void ServerTransport::Impl::CloseConnection(DWORD dwId)
 {
+    std::string reason;
     {
         std::lock_guard<std::mutex> guard(lock);
         auto it = connections.find(dwId);
         if (it == connections.end()) return;
+        reason = it->second->strDropReason;
         ::close(it->second->fd);
         for (size_t i = 0; i < delayed.size();) {
             if (delayed[i].dwConnectionId == dwId)
@@ -588,7 +681,7 @@ void ServerTransport::Impl::CloseConnection(DWORD dwId)
         }
         connections.erase(it);
     }
-    Log("connection " + std::to_string(dwId) + " closed");
+    Log("connection " + std::to_string(dwId) + " closed" + (reason.empty() ? "" : ": " + reason));
     changed.notify_all();
     NotifyClose(dwId);
 }

@@ -33,6 +33,25 @@ struct ServerOptions {
     DWORD dwCompressFlags = 0;
     BOOL bCrc = TRUE;
     BOOL bRequireGreeting = TRUE;
+    // Requests kept, bodies and all, for GetRequests: the latest this many, none by default. WaitForRequests
+    // counts every request either way.
+    size_t nRequestLogLimit = 0;
+    // A connection that has not greeted within this time is dropped; 0 waits for ever.
+    DWORD dwGreetingTimeoutMs = 10000;
+    // A greeted connection that completes no request for this long is dropped; 0 keeps it for ever.
+    DWORD dwIdleTimeoutMs = 15 * 60 * 1000;
+    // Bytes waiting for a client that does not read its replies; past this the connection is dropped.
+    size_t nOutputLimit = 16 << 20;
+    // Bytes read from one connection before the others get their turn.
+    size_t nReadTurnLimit = 64 << 10;
+};
+
+// What the transport has done since Start; for tests and benchmarks.
+struct ServerStats {
+    ULONGLONG nRequests = 0;       // requests decoded, answered or not
+    ULONGLONG nPollTurns = 0;      // wake-ups of the transport's thread
+    ULONGLONG nAcceptFailures = 0; // accept calls that failed for want of descriptors or memory
+    ULONGLONG nDropped = 0;        // connections the server dropped on its own (time-outs, limits, bad streams)
 };
 
 class ServerTransport {
@@ -74,8 +93,11 @@ public:
     // A notification whose chunk length word disagrees with its unit length (the CRC still matches).
     BOOL SendNotificationWithLyingChunkLength(DWORD dwConnectionId, DWORD dwMessageId);
 
+    // The request log (see nRequestLogLimit), oldest first.
     std::vector<ServerRequest> GetRequests() const;
+    // Waits until this many requests have arrived since Start, logged or not.
     BOOL WaitForRequests(size_t nCount, DWORD dwTimeoutMs) const;
+    ServerStats GetStats() const;
     std::vector<DWORD> GetConnectionIds() const;
     BOOL WaitForConnections(size_t nCount, DWORD dwTimeoutMs) const;
 

@@ -85,6 +85,7 @@ enum class Source { GBK_TEXT, UTF8_TEXT, UTF16_TEXT, UTF32_TEXT };
 
 struct Plan {
     Source source;
+    Source target;
     const char* from;
     const char* to;
     // Tried for one character the primary conversion refuses; null for none.
@@ -136,6 +137,27 @@ size_t SourceStep(Source source, const char* p, size_t n)
     return 1;
 }
 
+// Characters in n bytes of well-formed text.
+size_t CountChars(Source kind, const char* p, size_t n)
+{
+    size_t count = 0;
+    switch (kind) {
+    case Source::GBK_TEXT:
+        return GbkCharCount(std::string_view(p, n));
+    case Source::UTF8_TEXT:
+        for (size_t i = 0; i < n; ++i)
+            count += (static_cast<BYTE>(p[i]) & 0xC0) != 0x80;
+        return count;
+    case Source::UTF16_TEXT:
+        for (size_t i = 0; i + 2 <= n; i += Utf16Step(p + i, n - i))
+            ++count;
+        return count;
+    case Source::UTF32_TEXT:
+        return n / 4;
+    }
+    return 0;
+}
+
 bool TryFallback(const Plan& plan, const char* in, size_t n, std::string& out)
 {
     if (!plan.fallbackFrom) return false;
@@ -153,6 +175,30 @@ bool TryFallback(const Plan& plan, const char* in, size_t n, std::string& out)
     if (produced == 0 || (plan.fallbackBytes != 0 && produced != plan.fallbackBytes)) return false;
     out.append(buf, produced);
     return true;
+}
+
+// Converts well-formed text one character at a time: a character that gives nothing becomes replacement.
+void RunByCharacter(const Plan& plan, const char* in, size_t n, std::string& out, std::string_view replacement)
+{
+    const Descriptor descriptor(plan.from, plan.to);
+    iconv_t cd = descriptor.Get();
+    while (n > 0) {
+        const size_t step = SourceStep(plan.source, in, n);
+        if (step == 0 || step > n) break;
+        char buf[16];
+        char* ip = const_cast<char*>(in);
+        size_t il = step;
+        char* op = buf;
+        size_t ol = sizeof buf;
+        if (cd != BAD_DESCRIPTOR) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = cd != BAD_DESCRIPTOR && iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0;
+        if (ok && op > buf)
+            out.append(buf, static_cast<size_t>(op - buf));
+        else if (!TryFallback(plan, in, step, out))
+            out.append(replacement);
+        in += step;
+        n -= step;
+    }
 }
 
 // Appends the conversion of in to out. Refused characters become replacement; a character cut off at the end is
@@ -175,7 +221,16 @@ bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::stri
             r = iconv(cd, &ip, &il, &op, &ol);
             err = errno;
         }
-        out.append(buf, static_cast<size_t>(op - buf));
+        const size_t consumed = static_cast<size_t>(ip - in), produced = static_cast<size_t>(op - buf);
+        // iconv drops some characters without a word (the tag characters U+E0000 to U+E007F on the way to
+        // GBK): what it kept must be as many characters as it took.
+        if (CountChars(plan.source, in, consumed) == CountChars(plan.target, buf, produced)) {
+            out.append(buf, produced);
+        } else {
+            clean = false;
+            RunByCharacter(plan, in, consumed, out, replacement);
+            if (cd != BAD_DESCRIPTOR) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
         in = ip;
         n = il;
         if (r != static_cast<size_t>(-1)) break;
@@ -208,14 +263,14 @@ bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::stri
     return clean;
 }
 
-const Plan GBK_TO_UTF8{Source::GBK_TEXT, GBK, UTF8, GB18030, UTF8, 0};
-const Plan GBK_TO_UTF16{Source::GBK_TEXT, GBK, UTF16_NATIVE, GB18030, UTF16_NATIVE, 0};
-const Plan GBK_TO_UTF32{Source::GBK_TEXT, GBK, UTF32_NATIVE, GB18030, UTF32_NATIVE, 0};
-const Plan UTF8_TO_GBK{Source::UTF8_TEXT, UTF8, GBK, UTF8, GB18030, 2};
-const Plan UTF16_TO_GBK{Source::UTF16_TEXT, UTF16_NATIVE, GBK, UTF16_NATIVE, GB18030, 2};
-const Plan UTF32_TO_GBK{Source::UTF32_TEXT, UTF32_NATIVE, GBK, UTF32_NATIVE, GB18030, 2};
-const Plan UTF8_TO_UTF16{Source::UTF8_TEXT, UTF8, UTF16_NATIVE, nullptr, nullptr, 0};
-const Plan UTF16_TO_UTF8{Source::UTF16_TEXT, UTF16_NATIVE, UTF8, nullptr, nullptr, 0};
+const Plan GBK_TO_UTF8{Source::GBK_TEXT, Source::UTF8_TEXT, GBK, UTF8, GB18030, UTF8, 0};
+const Plan GBK_TO_UTF16{Source::GBK_TEXT, Source::UTF16_TEXT, GBK, UTF16_NATIVE, GB18030, UTF16_NATIVE, 0};
+const Plan GBK_TO_UTF32{Source::GBK_TEXT, Source::UTF32_TEXT, GBK, UTF32_NATIVE, GB18030, UTF32_NATIVE, 0};
+const Plan UTF8_TO_GBK{Source::UTF8_TEXT, Source::GBK_TEXT, UTF8, GBK, UTF8, GB18030, 2};
+const Plan UTF16_TO_GBK{Source::UTF16_TEXT, Source::GBK_TEXT, UTF16_NATIVE, GBK, UTF16_NATIVE, GB18030, 2};
+const Plan UTF32_TO_GBK{Source::UTF32_TEXT, Source::GBK_TEXT, UTF32_NATIVE, GBK, UTF32_NATIVE, GB18030, 2};
+const Plan UTF8_TO_UTF16{Source::UTF8_TEXT, Source::UTF16_TEXT, UTF8, UTF16_NATIVE, nullptr, nullptr, 0};
+const Plan UTF16_TO_UTF8{Source::UTF16_TEXT, Source::UTF8_TEXT, UTF16_NATIVE, UTF8, nullptr, nullptr, 0};
 
 constexpr char16_t QUESTION16 = u'?';
 constexpr char32_t QUESTION32 = U'?';

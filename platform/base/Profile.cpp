@@ -19,9 +19,10 @@ constexpr size_t MAX_PROFILE_BYTES = 8u << 20;
 
 std::mutex g_profileLock;
 
+// A carriage return left at the end of a line of an LF file counts as a blank: it is kept, but never read.
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string_view Trim(std::string_view text)
@@ -109,7 +110,8 @@ LoadResult Load(LPCSTR fileName, ProfileFile& file)
         size_t lf = text.find('\n', pos);
         size_t end = lf == std::string_view::npos ? text.size() : lf;
         std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Only the line ending the file writes back is taken off; any other carriage return stays in the line.
+        if (file.crlf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         file.lines.emplace_back(line);
         pos = end + 1;
     }
@@ -163,7 +165,8 @@ bool Lookup(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string& value)
     size_t begin, end, line;
     std::string_view found;
     if (!FindSection(file, section, begin, end) || !FindKey(file, begin, end, key, line, &found)) return false;
-    value.assign(found);
+    // A value is text: a NUL ends it, for the number as for the string.
+    value.assign(found.substr(0, found.find('\0')));
     return true;
 }
 

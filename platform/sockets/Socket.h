@@ -14,6 +14,9 @@ constexpr int SOCKET_ERROR = -1;
 
 // Seconds the socket has been connected, all ones when it is not.
 constexpr int SO_CONNECT_TIME = 0x700C;
+#ifndef TCP_NODELAY
+constexpr int TCP_NODELAY = 0x0001; // level IPPROTO_TCP
+#endif
 #ifndef FIONBIO
 constexpr long FIONBIO = 0x5421;
 #endif

@@ -131,6 +131,7 @@ protected:
         options.strKeyFile = strKeys;
         ServerOptions server_options;
         std::memcpy(server_options.key, PACKET_KEY, 16);
+        server_options.nRequestLogLimit = 256; // the tests read the client's requests
         std::string strError;
         ASSERT_TRUE(server.Start(server_options, strError)) << strError;
         options.nServerPort = server.GetPort();

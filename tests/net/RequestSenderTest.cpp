@@ -91,6 +91,7 @@ protected:
     {
         ServerOptions options;
         std::memcpy(options.key, KEY, 16);
+        options.nRequestLogLimit = 256; // these tests read what the sender put on the wire
         std::string error;
         ASSERT_TRUE(server.Start(options, error)) << error;
         sender.SetApp(&app);

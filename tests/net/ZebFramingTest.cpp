@@ -59,11 +59,10 @@ BOOL Feed(SocketSession& s, const std::vector<BYTE>& bytes, std::vector<Assemble
 std::vector<CZebBuffer> Encode(SocketSession& s, DWORD type, LONG seq, DWORD id, const std::vector<BYTE>& body,
                                BOOL needReply = TRUE)
 {
-    CZebBuffer plain, framed;
-    CZebFraming::BuildPlainMessage(id, body.data(), static_cast<DWORD>(body.size()), plain);
+    CZebBuffer framed;
     CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-    EXPECT_TRUE(codec.Process(plain, CODEC_MODE_ENCODE));
-    EXPECT_TRUE(CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), FRAGMENT_CHUNK_LIMIT, framed));
+    EXPECT_TRUE(CZebFraming::EncodeMessage(codec, id, body.data(), static_cast<DWORD>(body.size()),
+                                           FRAGMENT_CHUNK_LIMIT, framed));
     std::vector<CZebBuffer> units;
     EXPECT_TRUE(s.BuildUnits(framed, type, seq, needReply, TRUE, units));
     return units;
@@ -170,6 +169,12 @@ TEST(ZebFraming, ReassemblyRules)
     WriteLE32(&lyingChunk[56], 7);
     CZebFraming::ApplyCrc(lyingChunk.data(), lyingChunk.size());
     std::vector<BYTE> zeroLength(8, 0);
+    auto Cat = [](std::vector<BYTE> a, const std::vector<BYTE>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<BYTE> badCrc = Unit({M, 9, 1, 1, 8});
+    badCrc.back() ^= 1;
 
     Case cases[] = {
         {"notification in two fragments", 0, 0, {{Unit(F{M, 7, 1, 0}), true, 0}, {Unit(F{M, 7, 2, 1}), true, 1}}},
@@ -214,6 +219,11 @@ TEST(ZebFraming, ReassemblyRules)
          0,
          0,
          {{UnitOfLength(30), false, 0}, {Unit(F{M, 1, 1, 1}), true, 1}}},
+        {"a notification behind a rejected unit in the same read", 0, 0,
+         {{Cat(UnitOfLength(30), Unit(F{M, 1, 1, 1})), false, 1}}},
+        {"a response behind a bad CRC in the same read", 1, 1, {{Cat(badCrc, Unit(F{R, 1, 1, 1})), false, 1}}},
+        {"two failures and a good unit in one read", 0, 0,
+         {{Cat(Cat(UnitOfLength(23), Unit(F{3, 1, 1, 1})), Unit(F{M, 2, 1, 1})), false, 1}}},
         {"length 0 loses the stream once", 0, 0, {{zeroLength, false, 0}, {Unit(F{M, 1, 1, 1}), true, 0}}},
         {"length beyond the largest unit is refused before buffering",
          0,
@@ -232,6 +242,42 @@ TEST(ZebFraming, ReassemblyRules)
             EXPECT_EQ(out.size(), c.steps[i].delivered) << c.what << " step " << i;
         }
     }
+}
+
+TEST(ZebFraming, AnOversizeNotificationIsDroppedAndTheNextOneArrives)
+{
+    // 70 full fragments and no last one: beyond what a message may hold.
+    SocketSession session(5, 1);
+    std::vector<AssembledMessage> out;
+    for (DWORD i = 1; i <= 70; ++i)
+        ASSERT_TRUE(Feed(session, Unit({FRAGMENT_TYPE_MESSAGE, 7, i, 0, FRAGMENT_CHUNK_LIMIT}), out)) << i;
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(Feed(session, Unit({FRAGMENT_TYPE_MESSAGE, 8, 1, 1, 8}), out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].dwSequence, 8u);
+}
+
+TEST(ZebFraming, ADuplicateResponseFragmentLeavesTheMessageAsItWas)
+{
+    auto Assemble = [](std::initializer_list<DWORD> indices) {
+        SocketSession session(5, 1);
+        session.NextSequence();
+        session.BeginResponse(1);
+        std::vector<AssembledMessage> out;
+        for (DWORD i : indices) {
+            std::vector<BYTE> unit = Unit({FRAGMENT_TYPE_RESPONSE, 1, i, i == 3 ? 1u : 0u, 16});
+            for (size_t k = UNIT_CHUNK_OFFSET; k < unit.size(); ++k)
+                unit[k] = static_cast<BYTE>(i * 31 + k);
+            CZebFraming::ApplyCrc(unit.data(), unit.size());
+            EXPECT_TRUE(Feed(session, unit, out));
+        }
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? std::vector<BYTE>() : std::vector<BYTE>(out[0].buffer.GetData(),
+                                                                       out[0].buffer.GetData() + out[0].buffer.GetSize());
+    };
+    std::vector<BYTE> once = Assemble({1, 2, 3});
+    EXPECT_EQ(once.size(), sizeof(NetPacketHead) + 3 * (4 + 16));
+    EXPECT_EQ(Assemble({1, 2, 2, 3}), once);
 }
 
 TEST(ZebFraming, PartialUnitsWaitForTheRest)

@@ -33,6 +33,7 @@ TEST(ZebKeyFile, RefusesMissingAndMalformedKeysWithoutShowingThem)
         {"too short", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0e\n"},
         {"not hex", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0eZZ\n"},
         {"hall key malformed", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0e0f\nHallIpcKey=12abcd\n"},
+        {"34 digits", "[Keys]\nPacketCipherKey=000102030405060708090a0b0c0d0e0f10\n"},
     };
     for (const Case& c : cases) {
         CZebKeyFile keys;
@@ -43,6 +44,37 @@ TEST(ZebKeyFile, RefusesMissingAndMalformedKeysWithoutShowingThem)
         EXPECT_EQ(error.find("0a0b0c"), std::string::npos) << c.what;
         EXPECT_EQ(error.find("12abcd"), std::string::npos) << c.what;
     }
+}
+
+TEST(ZebKeyFile, ANameHoldingANulIsNotTheSetting)
+{
+    // The damaged files: a NUL inside the packet key's name, and one inside the hall key's name followed by key
+    // digits and a malformed value.
+    auto Read = [](const char* name) {
+        std::string path = std::string(VESK_FIXTURES_DIR) + "/damaged/" + name;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::string text;
+        char buf[256];
+        for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            text.append(buf, n);
+        if (f) std::fclose(f);
+        return text;
+    };
+    std::string nulName = Read("keyfile-nul-name.ini");
+    ASSERT_NE(nulName.find('\0'), std::string::npos);
+    CZebKeyFile keys;
+    std::string error;
+    EXPECT_FALSE(keys.Parse(nulName, "keys.ini", error));
+    EXPECT_FALSE(keys.HasPacketKey());
+    EXPECT_NE(error.find("no PacketCipherKey"), std::string::npos) << error;
+    EXPECT_EQ(error.find("junk"), std::string::npos);
+
+    std::string nulHall = Read("keyfile-nul-name-error.ini");
+    ASSERT_NE(nulHall.find('\0'), std::string::npos);
+    CZebKeyFile other;
+    EXPECT_TRUE(other.Parse(nulHall, "keys.ini", error)) << error;
+    EXPECT_TRUE(other.HasPacketKey());
+    EXPECT_FALSE(other.HasHallKey());
 }
 
 TEST(ZebKeyFile, MissingFileIsAClearError)

@@ -101,6 +101,13 @@ TEST(ZebPacketCodec, DecodeRefusesBrokenStages)
     std::vector<BYTE> deflated(zipped.begin() + 40, zipped.end());
     DWORD nDeflated = static_cast<DWORD>(deflated.size());
     std::vector<BYTE> ct(48, 0x11);
+    // A well-formed cipher stage over a stored zip stage, to lie about.
+    std::vector<BYTE> inner = Stage(0, 32, plain, 32);
+    inner.resize(64, 0);
+    std::vector<BYTE> validCt(64);
+    CZebAes aes;
+    aes.SetKey(KEY, 128);
+    aes.EncryptBlocks(inner.data(), validCt.data(), 4);
 
     struct Case {
         const char* what;
@@ -115,6 +122,8 @@ TEST(ZebPacketCodec, DecodeRefusesBrokenStages)
         {"zip stage of the wrong kind", Stage(0, 0, Stage(0x100, 32, deflated, nDeflated), 0), false},
         {"cipher stored length differs", Stage(0x100, 40, ct, 64), false},
         {"cipher original beyond stored", Stage(0x100, 49, ct, 48), false},
+        {"cipher stage as sent", Stage(0x100, 52, validCt, 64), true},
+        {"cipher stage claiming a byte more than it holds", Stage(0x100, 65, validCt, 64), false},
         {"cipher ragged ciphertext", Stage(0x100, 40, std::vector<BYTE>(47, 1), 47), false},
         {"cipher empty ciphertext", Stage(0x100, 0, {}, 0), false},
         {"short cipher header", Words({0x100, 4}), false},

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/RawWireClient.h"
+
 #include "net/ZebSocketClient.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_got;
     }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_got.size();
+    }
 
 private:
     std::mutex m_mutex;
@@ -92,6 +99,44 @@ private:
     std::vector<Received> m_got;
     DWORD m_dwId = 0;
     std::thread m_thread;
+};
+
+// A client that shows what it does on the socket: sends, bytes read once Close has begun, the receive buffer.
+class WatchedClient : public CZebSocketClient {
+public:
+    WatchedClient() : CZebSocketClient(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000) {}
+    ~WatchedClient() override { Close(); }
+    // Counts what the socket thread still reads once the close has begun.
+    void CloseCounting()
+    {
+        m_bClosing = true;
+        Close();
+    }
+    size_t GetReceiveCapacity()
+    {
+        std::shared_ptr<SocketSession> p = FirstSocketSession();
+        return p ? p->GetReceiveBuffer().GetCapacity() : 0;
+    }
+    std::atomic<size_t> m_nSends{0};
+    std::atomic<size_t> m_nReadWhileClosing{0};
+    std::atomic<bool> m_bSlowReader{false}; // a millisecond per read: the peer keeps the socket full
+
+protected:
+    int SendSocket(const char* pBuffer, int nLength) override
+    {
+        ++m_nSends;
+        return CZebSocketClient::SendSocket(pBuffer, nLength);
+    }
+    int RecvSocket(char* pBuffer, int nLength) override
+    {
+        if (m_bSlowReader) Sleep(1);
+        int n = CZebSocketClient::RecvSocket(pBuffer, nLength);
+        if (n > 0 && m_bClosing) m_nReadWhileClosing += static_cast<size_t>(n);
+        return n;
+    }
+
+private:
+    std::atomic<bool> m_bClosing{false};
 };
 
 class ZebSocketClientTest : public ::testing::Test {
@@ -105,6 +150,7 @@ protected:
     {
         ServerOptions options;
         std::memcpy(options.key, KEY, 16);
+        options.nRequestLogLimit = 64;
         std::string error;
         server.SetHandler(229510, [](const ServerRequest& r) {
             ServerReply reply;
@@ -367,6 +413,7 @@ TEST_F(ZebSocketClientTest, WaitPeerFirstSendsNoGreeting)
     ServerOptions options;
     std::memcpy(options.key, KEY, 16);
     options.bRequireGreeting = FALSE;
+    options.nRequestLogLimit = 64;
     std::string error;
     ASSERT_TRUE(quiet.Start(options, error));
     CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
@@ -442,4 +489,109 @@ TEST_F(ZebSocketClientTest, ConnectIsBoundedByItsTimeOut)
     for (int f : fillers)
         ::close(f);
     ::close(listener);
+}
+
+TEST_F(ZebSocketClientTest, AReplyBehindARejectedUnitInTheSameReadReachesItsRequest)
+{
+    // The handler puts a unit the client must reject and the reply into one write.
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bad; // empty: a notification with a broken CRC
+    };
+    std::vector<Case> cases = {{"bad CRC", {}}};
+    for (auto& [what, unit] : RejectedUnits())
+        cases.push_back({what, unit});
+    for (const Case& c : cases) {
+        server.SetHandler(229601, [&](const ServerRequest& r) {
+            std::vector<BYTE> wire = c.bad;
+            if (wire.empty()) {
+                auto units = server.BuildUnits(r.dwConnectionId, FRAGMENT_TYPE_MESSAGE, 0, 211400, nullptr, 0);
+                units.back().back() ^= 0x40;
+                for (auto& u : units)
+                    wire.insert(wire.end(), u.begin(), u.end());
+            }
+            for (auto& u : server.BuildUnits(r.dwConnectionId, FRAGMENT_TYPE_RESPONSE, r.dwSequence, 10, "ok", 2))
+                wire.insert(wire.end(), u.begin(), u.end());
+            server.SendRaw(r.dwConnectionId, wire);
+            ServerReply reply;
+            reply.bSend = FALSE;
+            return reply;
+        });
+        NotifyThread errors;
+        CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+        ASSERT_TRUE(Connect(client, errors.GetId()));
+        NetMessage reply;
+        int timedOut = 0;
+        ASSERT_TRUE(Request(client, 229601, {}, TRUE, 10000, reply, timedOut)) << c.what;
+        ASSERT_EQ(reply.dwBodyLength, 2u) << c.what;
+        EXPECT_EQ(std::memcmp(reply.pBody, "ok", 2), 0);
+        ASSERT_TRUE(errors.WaitFor(1)) << c.what;
+        EXPECT_EQ(errors.Got()[0].dwId, NET_MSG_ERROR) << c.what;
+    }
+}
+
+TEST_F(ZebSocketClientTest, HundredThousandNotificationsArriveInOrderThroughASmallBuffer)
+{
+    WatchedClient client;
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    DWORD conn = server.GetConnectionIds()[0];
+    constexpr DWORD N = 100000;
+    for (DWORD i = 0; i < N; ++i)
+        ASSERT_TRUE(server.PushNotification(conn, 211300, &i, 4));
+    ASSERT_TRUE(notify.WaitFor(N, 120000));
+    std::vector<Received> got = notify.Got();
+    for (DWORD i = 0; i < N; ++i) {
+        ASSERT_EQ(got[i].body.size(), 4u);
+        ASSERT_EQ(ReadLE32(got[i].body.data()), i);
+    }
+    // What a turn reads is handled before the next: the buffer never holds more than a turn and a partial unit.
+    EXPECT_LE(client.GetReceiveCapacity(), 128u << 10);
+}
+
+TEST_F(ZebSocketClientTest, CloseDuringAFloodStopsTheSocketThreadWithinATurn)
+{
+    // The flood outruns the reader, so the socket never runs dry before the close: a thread that read until
+    // it did would never see the close.
+    ServerOptions options;
+    std::memcpy(options.key, KEY, 16);
+    options.nOutputLimit = 512u << 20;
+    std::string error;
+    server.Stop();
+    ASSERT_TRUE(server.Start(options, error)) << error;
+    WatchedClient client;
+    client.m_bSlowReader = true;
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    DWORD conn = server.GetConnectionIds()[0];
+    std::atomic<bool> bStop{false};
+    std::thread flood([&] {
+        std::vector<BYTE> body(64, 0x5A);
+        for (int i = 0; i < 3000000 && !bStop; ++i)
+            if (!server.PushNotification(conn, 211300, body.data(), 64)) break;
+    });
+    ASSERT_TRUE(notify.WaitFor(5000, 60000));
+    client.CloseCounting();
+    size_t nAfter = client.m_nReadWhileClosing;
+    bStop = true;
+    flood.join();
+    EXPECT_EQ(client.GetConnectionId(), 0);
+    EXPECT_LE(nAfter, 65536u + 4096u);
+}
+
+TEST_F(ZebSocketClientTest, ARequestOfTwoFragmentsLeavesInOneSendWithoutDelay)
+{
+    WatchedClient client;
+    ASSERT_TRUE(Connect(client));
+    int nNoDelay = 0, nLength = sizeof(nNoDelay);
+    ASSERT_EQ(winsock::getsockopt(client.GetSocket(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&nNoDelay),
+                                  &nLength),
+              0);
+    EXPECT_NE(nNoDelay, 0);
+    client.m_nSends = 0;
+    NetMessage reply;
+    int timedOut = 0;
+    ASSERT_TRUE(Request(client, 229510, std::vector<BYTE>(6000, 1), TRUE, 5000, reply, timedOut));
+    EXPECT_EQ(reply.dwBodyLength, 6000u);
+    EXPECT_EQ(client.m_nSends, 1u);
 }

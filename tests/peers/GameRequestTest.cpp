@@ -371,7 +371,8 @@ TEST_F(GameRequestTest, ChatExitRequestsAndLookingOnAreRelayedToTheTable)
 TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
 {
     TempFolder folder;
-    ASSERT_TRUE(folder.Write("VeskSvr.ini", "[throwwait]\n0=3\n[flingwait]\n0=3\n[collectwait]\n0=3\n"));
+    // 5 s, the shortest wait a table takes from its settings.
+    ASSERT_TRUE(folder.Write("VeskSvr.ini", "[throwwait]\n0=5\n[flingwait]\n0=5\n[collectwait]\n0=5\n"));
     GameServerOptions options;
     options.dwThinkMs = 0;
     options.dwGraceMs = 60000; // only the clock's nudge makes the server act in time here
@@ -389,10 +390,10 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     requests::Put(nudge, 4, me.nUserId);
     requests::Put(nudge, 8, 19840327);
     Request(1, 229510, nudge, false);
-    if (std::chrono::steady_clock::now() - turnSeen < std::chrono::seconds(2)) {
+    if (std::chrono::steady_clock::now() - turnSeen < std::chrono::seconds(4)) {
         EXPECT_EQ(SentTo(1).size(), nBefore) << "before the wait has run out the nudge does nothing";
     }
-    std::this_thread::sleep_until(turnSeen + std::chrono::milliseconds(3100));
+    std::this_thread::sleep_until(turnSeen + std::chrono::milliseconds(5100));
     Request(1, 229510, nudge, false);
     ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) != me.nChair; }, 5000)) << "the server acted for the chair";
     bool bActed = false;

@@ -1,14 +1,21 @@
 // POSIX first: the platform header leaves its macros alone.
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "peers/server/ServerTransport.h"
+#include "tests/support/RawWireClient.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "net/CodecStageHeader.h"
 #include "net/SocketSession.h"
@@ -20,94 +27,61 @@ namespace {
 
 const BYTE KEY[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 
-// A bare client made of the framing code and POSIX calls: it shows what the server puts on the wire.
-class RawClient {
+// The raw client of these tests, on their key.
+class RawClient : public RawWireClient {
 public:
-    explicit RawClient(USHORT port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        struct ::sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bConnected = ::connect(m_fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a)) == 0;
-    }
-    ~RawClient() { ::close(m_fd); }
-    bool Connected() const { return m_bConnected; }
-
-    void SendBytes(const BYTE* p, size_t n) { ASSERT_EQ(::send(m_fd, p, n, MSG_NOSIGNAL), static_cast<ssize_t>(n)); }
-    void SendGreeting()
-    {
-        CZebBuffer g;
-        CZebFraming::BuildGreeting(g);
-        SendBytes(g.GetData(), g.GetSize());
-    }
-    // `prefix` goes out in the same write, in front of the request.
-    LONG SendRequest(DWORD id, const std::vector<BYTE>& body, BOOL needReply, std::vector<BYTE> prefix = {})
-    {
-        CZebBuffer plain, framed;
-        CZebFraming::BuildPlainMessage(id, body.data(), static_cast<DWORD>(body.size()), plain);
-        CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        codec.Process(plain, CODEC_MODE_ENCODE);
-        CZebFraming::FrameBuffer(plain.GetData(), plain.GetSize(), FRAGMENT_CHUNK_LIMIT, framed);
-        LONG seq = m_session.NextSequence();
-        if (needReply) m_session.BeginResponse(seq);
-        std::vector<CZebBuffer> units;
-        m_session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, seq, needReply, TRUE, units);
-        for (CZebBuffer& u : units)
-            prefix.insert(prefix.end(), u.GetData(), u.GetData() + u.GetSize());
-        SendBytes(prefix.data(), prefix.size());
-        return seq;
-    }
-    // Reads until one message is complete or the peer goes quiet; false on a protocol error or close.
-    bool Receive(AssembledMessage& out, int timeoutMs = 5000)
-    {
-        for (;;) {
-            if (!m_pending.empty()) {
-                out = std::move(m_pending.front());
-                m_pending.erase(m_pending.begin());
-                return true;
-            }
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0) return false;
-            BYTE buf[4096];
-            ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-            if (n <= 0) return false;
-            m_session.GetReceiveBuffer().Append(buf, static_cast<size_t>(n));
-            if (!m_session.ProcessReceived(m_pending)) return false;
-        }
-    }
-    bool Closed(int timeoutMs = 5000)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return false;
-        BYTE b;
-        return ::recv(m_fd, &b, 1, 0) <= 0;
-    }
+    explicit RawClient(USHORT port, int nReceiveBuffer = 0) : RawWireClient(port, KEY, nReceiveBuffer) {}
     static std::unique_ptr<NetMessage> Decode(const AssembledMessage& m, NetPacketHead& head)
     {
-        CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        std::unique_ptr<NetMessage> msg;
-        CZebFraming::DecodeMessage(m.buffer.GetData(), m.buffer.GetSize(), codec, head, msg, nullptr);
-        return msg;
+        return RawWireClient::Decode(KEY, m, head);
     }
-
-private:
-    int m_fd;
-    bool m_bConnected;
-    SocketSession m_session{0, 0};
-    std::vector<AssembledMessage> m_pending;
 };
+
+ServerOptions TestOptions()
+{
+    ServerOptions options;
+    std::memcpy(options.key, KEY, 16);
+    options.nRequestLogLimit = 64;
+    return options;
+}
+
+template <class Pred> bool WaitUntil(Pred pred, int ms = 5000)
+{
+    for (int i = 0; i < ms / 5; ++i) {
+        if (pred()) return true;
+        ::usleep(5000);
+    }
+    return pred();
+}
 
 class ServerTransportTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Restart(TestOptions()); }
+    // The server logs into the fixture, which outlives it.
+    void TearDown() override { server.Stop(); }
+    void Restart(const ServerOptions& options)
     {
-        ServerOptions options;
-        std::memcpy(options.key, KEY, 16);
+        server.Stop();
         std::string error;
         ASSERT_TRUE(server.Start(options, error)) << error;
     }
+    void CaptureLog()
+    {
+        server.SetLogHandler([this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(linesLock);
+            lines.push_back(line);
+        });
+    }
+    // How many log lines hold every one of the texts.
+    size_t Logged(std::initializer_list<const char*> texts)
+    {
+        std::lock_guard<std::mutex> guard(linesLock);
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return std::all_of(texts.begin(), texts.end(), [&](const char* t) { return l.find(t) != l.npos; });
+        }));
+    }
+    std::mutex linesLock;
+    std::vector<std::string> lines;
     ServerTransport server;
 };
 
@@ -239,4 +213,287 @@ TEST_F(ServerTransportTest, ABadUnitDoesNotHoldUpTheRequestBehindIt)
     AssembledMessage m;
     ASSERT_TRUE(client.Receive(m));
     EXPECT_EQ(m.dwType, FRAGMENT_TYPE_RESPONSE);
+}
+
+TEST_F(ServerTransportTest, EveryGoodRequestInAReadIsAnsweredWhateverFailsBesideIt)
+{
+    // One write holding rejected units of each kind between good requests: each request gets its answer.
+    std::vector<std::vector<BYTE>> rejected;
+    for (auto& [what, unit] : RejectedUnits())
+        rejected.push_back(unit);
+    RawClient client(server.GetPort());
+    client.SendGreeting();
+    std::vector<BYTE> wire;
+    for (const auto& bad : rejected) {
+        wire.insert(wire.end(), bad.begin(), bad.end());
+        client.AppendRequest(201020, {}, FALSE, wire);
+    }
+    client.AppendRequest(201001, {}, TRUE, wire);
+    client.SendBytes(wire.data(), wire.size());
+    AssembledMessage m;
+    ASSERT_TRUE(client.Receive(m));
+    EXPECT_EQ(m.dwSequence, rejected.size() + 1);
+    std::vector<ServerRequest> requests = server.GetRequests();
+    ASSERT_EQ(requests.size(), rejected.size() + 1);
+    for (size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].dwSequence, i + 1);
+}
+
+TEST_F(ServerTransportTest, TheRequestLogIsOptInAndKeepsOnlyTheLatest)
+{
+    // Without a log nothing of a request outlives its handling; the count is kept all the same.
+    for (size_t nLimit : {size_t(0), size_t(8)}) {
+        ServerOptions options = TestOptions();
+        options.nRequestLogLimit = nLimit;
+        Restart(options);
+        RawClient client(server.GetPort());
+        client.SendGreeting();
+        std::vector<BYTE> body(100 << 10, 0x33);
+        std::vector<BYTE> wire;
+        for (int i = 0; i < 40; ++i) {
+            wire.clear();
+            client.AppendRequest(201020, body, FALSE, wire);
+            client.SendBytes(wire.data(), wire.size());
+        }
+        ASSERT_TRUE(server.WaitForRequests(40, 20000)) << nLimit;
+        std::vector<ServerRequest> log = server.GetRequests();
+        ASSERT_EQ(log.size(), nLimit);
+        if (nLimit) {
+            EXPECT_EQ(log.front().dwSequence, 33u);
+            EXPECT_EQ(log.back().dwSequence, 40u);
+            EXPECT_EQ(log.back().body, body);
+        }
+        EXPECT_EQ(server.GetStats().nRequests, 40u);
+    }
+}
+
+TEST_F(ServerTransportTest, AcceptBacksOffWhenDescriptorsRunOut)
+{
+    CaptureLog();
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    // Leave no descriptor free for the server's accept.
+    int nHighest = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (dirent* e = ::readdir(dir))
+            nHighest = std::max(nHighest, std::atoi(e->d_name));
+        ::closedir(dir);
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(nHighest + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(client)) >= 0;)
+        fillers.push_back(fd);
+
+    struct ::sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.GetPort());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a)), 0);
+    ServerStats before = server.GetStats();
+    ::usleep(600 * 1000);
+    ServerStats during = server.GetStats();
+
+    for (int fd : fillers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    // A spinning loop turns millions of times in this while; backing off, a handful.
+    EXPECT_GE(during.nAcceptFailures, 1u);
+    EXPECT_LE(during.nAcceptFailures, 10u);
+    EXPECT_LE(during.nPollTurns - before.nPollTurns, 40u);
+    EXPECT_EQ(Logged({"cannot accept"}), 1u);
+    // Once descriptors are free again the waiting client is taken.
+    CZebBuffer greeting;
+    CZebFraming::BuildGreeting(greeting);
+    ASSERT_EQ(::send(client, greeting.GetData(), greeting.GetSize(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(greeting.GetSize()));
+    EXPECT_TRUE(server.WaitForConnections(1, 5000));
+    ::close(client);
+}
+
+TEST_F(ServerTransportTest, SilentAndTricklingConnectionsAreDroppedBusyOnesKept)
+{
+    ServerOptions options = TestOptions();
+    options.dwGreetingTimeoutMs = 300;
+    options.dwIdleTimeoutMs = 600;
+    Restart(options);
+    RawClient silent(server.GetPort());
+    RawClient trickle(server.GetPort());
+    RawClient busy(server.GetPort());
+    trickle.SendGreeting();
+    busy.SendGreeting();
+    ASSERT_TRUE(server.WaitForConnections(2, 5000));
+    // A byte now and then keeps a connection alive only when it completes requests.
+    std::vector<BYTE> wire;
+    trickle.AppendRequest(201001, {}, TRUE, wire);
+    for (int i = 0; i < 12; ++i) {
+        trickle.TrySend(&wire[i], 1);
+        busy.SendRequest(201020, {}, FALSE);
+        ::usleep(100 * 1000);
+    }
+    EXPECT_TRUE(silent.Closed(100));
+    EXPECT_TRUE(trickle.Closed(100));
+    EXPECT_EQ(server.GetConnectionIds().size(), 1u);
+    EXPECT_EQ(server.GetStats().nDropped, 2u);
+    AssembledMessage m;
+    busy.SendRequest(201001, {}, TRUE);
+    EXPECT_TRUE(busy.Receive(m));
+}
+
+TEST_F(ServerTransportTest, AHalfClosedClientGetsItsAnswersThenTheClose)
+{
+    server.SetHandler(201125, [](const ServerRequest&) {
+        ServerReply r;
+        r.dwDelayMs = 200;
+        r.dwResultCode = 210085;
+        return r;
+    });
+    for (DWORD id : {201001u, 201125u}) {
+        RawClient client(server.GetPort());
+        client.SendGreeting();
+        client.SendRequest(id, {}, TRUE);
+        client.ShutdownWrite();
+        AssembledMessage m;
+        ASSERT_TRUE(client.Receive(m)) << id;
+        NetPacketHead head{};
+        auto reply = RawClient::Decode(m, head);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->GetId(), id == 201001u ? 10u : 210085u);
+        EXPECT_TRUE(client.Closed());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return server.GetConnectionIds().empty(); }));
+}
+
+TEST_F(ServerTransportTest, AClientThatNeverReadsIsDroppedPastTheOutputLimit)
+{
+    ServerOptions options = TestOptions();
+    options.nOutputLimit = 256 << 10;
+    Restart(options);
+    CaptureLog();
+    server.SetHandler(229510, [](const ServerRequest&) {
+        ServerReply reply;
+        reply.body.assign(60 << 10, 0x44);
+        return reply;
+    });
+    RawClient deaf(server.GetPort(), 4096);
+    RawClient other(server.GetPort());
+    deaf.SendGreeting();
+    other.SendGreeting();
+    ASSERT_TRUE(server.WaitForConnections(2, 5000));
+    std::vector<BYTE> wire;
+    for (int i = 0; i < 200; ++i)
+        deaf.AppendRequest(229510, {}, TRUE, wire);
+    deaf.SendBytes(wire.data(), wire.size());
+    ASSERT_TRUE(WaitUntil([&] { return Logged({"closed", "does not read"}) == 1; }, 20000));
+    EXPECT_EQ(server.GetConnectionIds().size(), 1u);
+    EXPECT_EQ(server.GetStats().nDropped, 1u);
+    AssembledMessage m;
+    other.SendRequest(201001, {}, TRUE);
+    EXPECT_TRUE(other.Receive(m));
+}
+
+TEST_F(ServerTransportTest, ManyClientsConnectingAtOnceAllGetThrough)
+{
+    // The transport's thread is held in a handler, so nothing is accepted meanwhile: the connections that
+    // complete are the ones the listen queue holds.
+    struct Hold {
+        std::atomic<bool> bEntered{false}, bReleased{false};
+    };
+    auto pHold = std::make_shared<Hold>();
+    struct Release {
+        std::shared_ptr<Hold> p;
+        ~Release() { p->bReleased = true; }
+    } release{pHold};
+    server.SetHandler(229600, [pHold](const ServerRequest&) {
+        pHold->bEntered = true;
+        for (int i = 0; i < 2000 && !pHold->bReleased; ++i)
+            ::usleep(5000);
+        return ServerReply{};
+    });
+    RawClient blocker(server.GetPort());
+    blocker.SendGreeting();
+    blocker.SendRequest(229600, {}, FALSE);
+    ASSERT_TRUE(WaitUntil([&] { return pHold->bEntered.load(); }));
+
+    constexpr int N = 200;
+    struct ::sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.GetPort());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> fds;
+    for (int i = 0; i < N; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<struct ::sockaddr*>(&a), sizeof(a));
+        fds.push_back({fd, POLLOUT, 0});
+    }
+    int nDone = 0;
+    for (int round = 0; round < 300 && nDone < N; ++round) {
+        ::poll(fds.data(), fds.size(), 10);
+        for (pollfd& p : fds)
+            if (p.fd >= 0 && (p.revents & POLLOUT)) {
+                ++nDone;
+                p.events = 0;
+                p.fd = ~p.fd;
+            }
+    }
+    EXPECT_EQ(nDone, N);
+    pHold->bReleased = true;
+    for (pollfd& p : fds)
+        ::close(p.fd < 0 ? ~p.fd : p.fd);
+}
+
+TEST_F(ServerTransportTest, ABurstFromOneClientDoesNotHoldUpAnother)
+{
+    // 16 MB of requests in one stream; a second client's request made while it is read is answered before the
+    // burst has been handled.
+    std::vector<BYTE> burst;
+    RawClient heavy(server.GetPort());
+    RawClient light(server.GetPort());
+    heavy.SendGreeting();
+    light.SendGreeting();
+    ASSERT_TRUE(server.WaitForConnections(2, 5000));
+    std::vector<BYTE> body(1000, 0x21);
+    size_t nBurst = 0;
+    while (burst.size() < (16u << 20)) {
+        heavy.AppendRequest(201020, body, FALSE, burst);
+        ++nBurst;
+    }
+    std::thread writer([&] { heavy.SendBytes(burst.data(), burst.size()); });
+    ASSERT_TRUE(server.WaitForRequests(100, 20000));
+    for (int i = 0; i < 5; ++i) {
+        light.SendRequest(201001, {}, TRUE);
+        AssembledMessage m;
+        ASSERT_TRUE(light.Receive(m, 20000));
+        EXPECT_LT(server.GetStats().nRequests, nBurst) << i;
+    }
+    writer.join();
+    EXPECT_TRUE(server.WaitForRequests(nBurst + 5, 60000));
+}
+
+TEST_F(ServerTransportTest, ARequestThatWantsNoReplyPutsNothingOnTheWire)
+{
+    RawClient client(server.GetPort());
+    client.SendGreeting();
+    client.SendRequest(201001, {}, FALSE);
+    ASSERT_TRUE(server.WaitForRequests(1, 5000));
+    EXPECT_FALSE(client.HasBytes(300));
+    client.SendRequest(201001, {}, TRUE);
+    AssembledMessage m;
+    ASSERT_TRUE(client.Receive(m));
+    EXPECT_EQ(m.dwSequence, 2u);
+}
+
+TEST_F(ServerTransportTest, ALengthBeyondAnyUnitFromAGreetedClientClosesIt)
+{
+    RawClient client(server.GetPort());
+    client.SendGreeting();
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::vector<BYTE> unit(4 + 64, 0);
+    WriteLE32(unit.data(), 0x00100000);
+    client.SendBytes(unit.data(), unit.size());
+    EXPECT_TRUE(client.Closed());
+    EXPECT_TRUE(WaitUntil([&] { return server.GetConnectionIds().empty(); }));
 }

@@ -1,7 +1,12 @@
 #include "engine/host/LumadexWnd.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -31,12 +36,21 @@ using enginebench::RecordingPaintModule;
 using enginebench::ScriptedModule;
 using enginebench::TempProgramFolder;
 
+extern char** environ;
+
 namespace {
 
 class RecordingRoot : public CRectPanelObject {
 public:
     void OnCreate() override { ++created; }
-    void OnViewResized() override { ++resized; }
+    void OnViewResized() override
+    {
+        ++resized;
+        registeredWhenResized = HasModule() != FALSE;
+        widthWhenResized = GetViewWidth();
+    }
+    bool registeredWhenResized = false;
+    int widthWhenResized = -1;
     void OnCopyData(COPYDATASTRUCT* data) override
     {
         copied.assign(static_cast<const char*>(data->lpData), data->cbData);
@@ -69,6 +83,34 @@ void BenchModules(LumadexModules* out, bool)
 }
 
 ModuleTrace* g_pTrace = nullptr;
+
+// Notes whether the core was set up (its window and default settings there) when the module was loaded.
+class CoreCheckingModule : public ScriptedModule {
+public:
+    using ScriptedModule::ScriptedModule;
+    BOOL Init() override
+    {
+        m_bCoreReady = GetCore() && GetCore()->GetMainWnd() && GetCore()->GetInt(LUMADEX_SETTING_FONT_HEIGHT) == 14;
+        return ScriptedModule::Init();
+    }
+    bool m_bCoreReady = false;
+};
+
+std::vector<CoreCheckingModule*> g_checking;
+
+void CheckingModules(LumadexModules* out, bool)
+{
+    g_checking.clear();
+    auto make = [](uint32_t id, const char* name) {
+        g_checking.push_back(new CoreCheckingModule(id, name));
+        return g_checking.back();
+    };
+    out->resource = make(LUMADEX_MODULE_RESOURCE, "resource");
+    out->object = make(LUMADEX_MODULE_OBJECT, "object");
+    out->paint = make(LUMADEX_MODULE_PAINT, "paint");
+    out->music = make(LUMADEX_MODULE_MUSIC, "music");
+    out->input = make(LUMADEX_MODULE_INPUT, "input");
+}
 
 void ScriptedModules(LumadexModules* out, bool withResource)
 {
@@ -177,6 +219,13 @@ TEST_F(HostWindowTest, StartLoadsTheFiveModulesInOrder)
     ASSERT_FALSE(trace.events.empty());
     EXPECT_EQ(trace.events[0], "given init");
     EXPECT_EQ(other->GetCore().FindModule(LUMADEX_MODULE_RESOURCE), given);
+
+    // The core is set up before the first module loads.
+    SetLumadexModuleFactory(CheckingModules);
+    Make()->Start(nullptr, nullptr);
+    ASSERT_EQ(g_checking.size(), 5u);
+    for (CoreCheckingModule* module : g_checking)
+        EXPECT_TRUE(module->m_bCoreReady) << module->GetName();
 }
 
 TEST_F(HostWindowTest, TheSceneRootIsRegisteredLaidOutAndDrawnOnStart)
@@ -191,6 +240,9 @@ TEST_F(HostWindowTest, TheSceneRootIsRegisteredLaidOutAndDrawnOnStart)
     EXPECT_TRUE(root->HasModule());
     EXPECT_EQ(root->created, 1);
     EXPECT_EQ(root->resized, 1);
+    // The root is in the scene, and the view has its size, by the time the root lays itself out.
+    EXPECT_TRUE(root->registeredWhenResized);
+    EXPECT_EQ(root->widthWhenResized, 640);
     const RECT view = Objects(wnd)->GetViewRect();
     EXPECT_EQ(view.right - view.left, 640);
     EXPECT_EQ(view.bottom - view.top, 480);
@@ -275,6 +327,40 @@ TEST_F(HostWindowTest, CopyDataGoesToTheSceneRoot)
     COPYDATASTRUCT cds{1, sizeof(text) - 1, text};
     wnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     EXPECT_EQ(root->copied, "hello hall");
+}
+
+// Runs only as the process that HostWindowTest.TheFirstWindowOfAProcessTakesTimerId19840323 starts.
+TEST_F(HostWindowTest, FirstTimerIdPeer)
+{
+    const char* pszOut = std::getenv("VESK_TIMER_PEER");
+    if (!pszOut) GTEST_SKIP() << "runs as the peer of the first timer id test only";
+    CountingWnd* wnd = Make();
+    wnd->Start(new RecordingRoot(), nullptr);
+    std::ofstream(pszOut) << wnd->GetTimerId() << "\n";
+}
+
+TEST_F(HostWindowTest, TheFirstWindowOfAProcessTakesTimerId19840323)
+{
+    // A process of its own, so that no window before it took an id.
+    std::string out = folder.Path() + "timer-id.txt";
+    std::vector<std::string> env;
+    for (char** p = environ; *p; ++p)
+        env.emplace_back(*p);
+    env.push_back("VESK_TIMER_PEER=" + out);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe", filter = "--gtest_filter=HostWindowTest.FirstTimerIdPeer";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    uint32_t id = 0;
+    std::ifstream(out) >> id;
+    EXPECT_EQ(id, 19840323u);
 }
 
 TEST_F(HostWindowTest, TwoHostWindowsTakeConsecutiveTimerIds)

@@ -152,6 +152,59 @@ TEST(PpsImageTest, RunOf16384BytesIsOneLongRunAndOneShortRun)
     EXPECT_EQ(0, std::memcmp(rec + PPS_FRAME_RECORD_SIZE, expected, sizeof(expected)));
 }
 
+TEST(PpsImageTest, AFileWrittenByteByByteHasItsColoursInOrderAndItsLongSegments)
+{
+    // 170 x 1 pixels with alpha, run-length coded: a run of 100 and a literal of 70, each a long segment, in both
+    // planes. The colour plane holds blue, green, red of each pixel in that order.
+    std::vector<uint8_t> a = {(100 & 63) << 2 | 2, 100 >> 6, 0x11, 0x22, 0x33, (70 & 63) << 2 | 3, 70 >> 6};
+    std::vector<uint8_t> b = {(100 & 63) << 2 | 2, 100 >> 6, 0xFF, (70 & 63) << 2 | 3, 70 >> 6};
+    for (int i = 1; i <= 70; ++i) {
+        a.insert(a.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
+        b.push_back(uint8_t(3 * i + 1));
+    }
+    std::vector<uint8_t> file = {'p', 'p', 's', PPS_METHOD_RLE};
+    auto Put = [&file](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(uint8_t(v >> (8 * i)));
+    };
+    const uint32_t fileSize = PPS_HEADER_SIZE + PPS_FRAME_RECORD_SIZE + uint32_t(a.size() + b.size());
+    Put(IMAGE_FLAG_ALPHA, 4);
+    Put(1, 2);   // frames
+    Put(170, 2); // width
+    Put(1, 2);   // height
+    Put(0, 2);
+    Put(0, 4);       // colour key
+    Put(170 * 4, 4); // pixel bytes
+    Put(fileSize, 4);
+    Put(0, 2); // palette entries
+    Put(0, 2);
+    Put(PPS_FRAME_ALPHA, 4);
+    Put(0, 4); // delay
+    Put(uint32_t(a.size()), 4);
+    Put(uint32_t(b.size()), 4);
+    Put(170 * 4, 4);
+    file.insert(file.end(), a.begin(), a.end());
+    file.insert(file.end(), b.begin(), b.end());
+    ASSERT_EQ(file.size(), fileSize);
+
+    OwnedImage image;
+    ASSERT_EQ(DecodePpsImage(file.data(), fileSize, image.get()), 170u * 4);
+    auto Pixel = [&image](int x) {
+        uint32_t v;
+        std::memcpy(&v, image->pixels + 4 * x, 4);
+        return v;
+    };
+    EXPECT_EQ(Pixel(0), 0xFF332211u);
+    EXPECT_EQ(Pixel(99), 0xFF332211u);
+    for (uint32_t i = 1; i <= 70; ++i)
+        ASSERT_EQ(Pixel(99 + int(i)), (3 * i + 1) << 24 | (3 * i & 0xFF) << 16 | (2 * i & 0xFF) << 8 | i) << i;
+
+    // The encoder writes the same bytes.
+    Encoded e = Encode(image.get(), PPS_METHOD_RLE);
+    ASSERT_EQ(e.size, fileSize);
+    EXPECT_EQ(std::vector<uint8_t>(e.data.get(), e.data.get() + e.size), file);
+}
+
 TEST(PpsImageTest, PalettedWithoutAlphaUnderZlibHasOneStreamAndNoAlphaPlane)
 {
     OwnedImage image;

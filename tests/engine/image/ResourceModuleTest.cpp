@@ -259,3 +259,27 @@ TEST_F(ResourceModuleTest, ChineseFileNamesInAFolderAreKeyedByTheirGbkNames)
 }
 
 } // namespace
+
+TEST_F(ResourceModuleTest, MemoryPackEntriesCoveringTheSameBytesAreNotCopiedOverAndOver)
+{
+    // Every directory record covers the whole pack under a name of its own: copied each, 256 KiB would take
+    // 64 MiB here (and 2 GiB with the pack's largest directory).
+    std::vector<PackItem> items;
+    for (int i = 0; i < 256; ++i)
+        items.push_back({"r" + std::to_string(i) + ".imge", ".png", std::string(1024, char('a' + i % 26))});
+    std::vector<uint8_t> pack = MakePackBytes(items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        PackRecord(pack, i)->offset = 0;
+        PackRecord(pack, i)->size = static_cast<uint32_t>(pack.size());
+    }
+    EXPECT_EQ(m_module.LoadPackMemory(pack.data(), pack.size()), 256);
+    EXPECT_EQ(m_module.GetEntryCount(), 1u);
+    EXPECT_EQ(Data(m_module.ReadEntry(MakeNameKey("r0.imge"))).size(), pack.size());
+
+    // A pack whose entries lie side by side loads whole, its entries' sizes adding up to nearly all of it.
+    ResourceModule fresh;
+    std::vector<uint8_t> plain = MakePackBytes(items);
+    EXPECT_EQ(fresh.LoadPackMemory(plain.data(), plain.size()), 256);
+    EXPECT_EQ(fresh.GetEntryCount(), 256u);
+    EXPECT_EQ(Data(fresh.ReadEntry(MakeNameKey("r255.imge"))), std::string(1024, char('a' + 255 % 26)));
+}

@@ -82,6 +82,25 @@ TEST(GdiPaintModuleTest, DirtyRectanglesAreClampedComposedInvalidatedAndPresente
     EXPECT_EQ(shown.GetPixel(1, 1), 0x00FF00u);
 }
 
+TEST(GdiPaintModuleTest, ADirtyRectanglePastTheRightAndBottomEdgesReachesTheLastColumnAndRow)
+{
+    HeadlessPaint h(16, 8);
+    h.Paint().FillBackground(0x00FF00);
+    ValidateRect(h.Window(), nullptr);
+    h.Render(h.MakeBatch({RECT{10, 4, 40, 20}}, {}, 8, 4));
+    const uint32_t* out = h.Paint().GetOutputBuffer();
+    EXPECT_EQ(At(out, 16, 15, 7), 0xFF00FF00u);
+    EXPECT_EQ(At(out, 16, 15, 4), 0xFF00FF00u);
+    EXPECT_EQ(At(out, 16, 10, 7), 0xFF00FF00u);
+    EXPECT_EQ(At(out, 16, 9, 7), 0u);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(h.Window(), &update, FALSE));
+    EXPECT_EQ(update.left, 10);
+    EXPECT_EQ(update.top, 4);
+    EXPECT_EQ(update.right, 16);
+    EXPECT_EQ(update.bottom, 8);
+}
+
 TEST(GdiPaintModuleTest, BatchWithoutRectanglesStillDrawsButInvalidatesNothing)
 {
     HeadlessPaint h(8, 8);

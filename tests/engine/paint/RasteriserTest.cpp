@@ -364,9 +364,10 @@ TEST(RasteriserTest, RotationByExactQuarterTurnsMapsWholePixels)
     }
 }
 
-// Rotation written out pixel by pixel over the whole square, as the mapping states it.
+// Rotation written out pixel by pixel over the whole square, as the mapping states it. A source without an
+// alpha channel (opaque) is copied where its alpha byte is not 0.
 std::vector<uint32_t> ReferenceRotate(const std::vector<uint32_t>& src, int w, int h, double angle, bool smooth,
-                                      int size, int cx, int cy, uint32_t fill)
+                                      int size, int cx, int cy, uint32_t fill, bool opaque = false)
 {
     std::vector<uint32_t> out(static_cast<size_t>(size) * size, fill);
     int r = SpriteRadius(w, h);
@@ -389,7 +390,11 @@ std::vector<uint32_t> ReferenceRotate(const std::vector<uint32_t>& src, int w, i
                 int64_t sx = ((u * c - v * sn) >> 10) + (w + 1) / 2;
                 int64_t sy = (h + 1) / 2 - ((-u * sn - v * c) >> 10);
                 if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                *d = ReferenceBlend(src[sy * w + sx], *d, 1.0);
+                const uint32_t texel = src[sy * w + sx];
+                if (opaque)
+                    *d = (texel >> 24) ? texel | 0xFF000000u : *d;
+                else
+                    *d = ReferenceBlend(texel, *d, 1.0);
                 continue;
             }
             int64_t px = (u * c - v * sn) + (static_cast<int64_t>(w + 1) << 15);
@@ -456,6 +461,109 @@ TEST(RasteriserTest, InvertFlagInvertsWhereAKeyedImageCovers)
     Surface t(3, 3, 0);
     Draw(t, *plain, Params(1, 1, 2, 2, 0, OBJECT_FLAG_INVERT));
     EXPECT_EQ(t.At(0, 0), 1u);
+}
+
+// A paletted test image and the same pixels as 32-bit words with alpha (a keyed index has alpha 0).
+struct PalettedPair {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> words;
+};
+
+PalettedPair MakePalettedPair(int w, int h, bool withAlpha, const std::vector<uint8_t>& palette, uint32_t key)
+{
+    PalettedPair p;
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t index = static_cast<uint8_t>((i * 7 + 3) % (palette.size() / 3));
+        uint8_t alpha = withAlpha ? static_cast<uint8_t>((i * 53 + 17) % 256) : 255;
+        if (withAlpha && i % 5 == 0) alpha = 255;
+        p.bytes.push_back(index);
+        if (withAlpha) p.bytes.push_back(alpha);
+        uint32_t colour = (uint32_t(palette[3 * index]) << 16) | (uint32_t(palette[3 * index + 1]) << 8) |
+                          palette[3 * index + 2];
+        p.words.push_back(index == key ? colour : colour | (uint32_t(alpha) << 24));
+    }
+    return p;
+}
+
+TEST(RasteriserTest, PalettedRotationMatchesTheMappingPixelForPixel)
+{
+    const std::vector<uint8_t> palette = {0,   0,  0,  255, 0,   0,  0,  255, 200, 255, 255,
+                                          255, 12, 34, 56,  200, 10, 90, 1,   2,   3};
+    const uint32_t KEY = 2;
+    for (bool withAlpha : {false, true}) {
+        for (auto [w, h] : {std::pair{7, 5}, {4, 6}}) {
+            PalettedPair pair = MakePalettedPair(w, h, withAlpha, palette, KEY);
+            OwnedImage image;
+            MakeIndexed(image.get(), uint16_t(w), uint16_t(h), pair.bytes, palette,
+                        IMAGE_FLAG_COLOR_KEY | (withAlpha ? IMAGE_FLAG_ALPHA : 0), KEY);
+            for (double angle : {30.0, 90.0, 135.0, 200.0, 270.0, -60.0}) {
+                Surface s(16, 16, 0xFF102030u);
+                Draw(s, *image, Params(8, 7, w, h, angle));
+                std::vector<uint32_t> want =
+                    ReferenceRotate(pair.words, w, h, angle, false, 16, 8, 7, 0xFF102030u, !withAlpha);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(s.px[i], want[i]) << w << "x" << h << " at " << angle
+                                                << (withAlpha ? " with alpha" : "") << ", pixel " << i % 16 << ","
+                                                << i / 16 << std::hex << ": 0x" << s.px[i] << " for 0x" << want[i];
+            }
+        }
+    }
+}
+
+TEST(RasteriserTest, MaskedPalettedAlphaBlendsOnlyOverOpaquePixels)
+{
+    const std::vector<uint8_t> palette = {10, 20, 30, 200, 100, 50, 255, 255, 255};
+    const int w = 6, h = 3;
+    PalettedPair pair = MakePalettedPair(w, h, true, palette, 256);
+    OwnedImage image;
+    MakeIndexed(image.get(), w, h, pair.bytes, palette, IMAGE_FLAG_ALPHA, 256);
+    for (double alpha : {1.0, 0.5}) {
+        Surface s(w, h, 0);
+        for (int i = 0; i < w * h; ++i)
+            s.px[i] = (i % 3 == 0 ? 0xFE000000u : 0xFF000000u) | uint32_t(i * 0x0A0B0C);
+        const std::vector<uint32_t> before = s.px;
+        Draw(s, *image, Params(w / 2, h / 2 + 1, w, h, 0, OBJECT_FLAG_MASKED), alpha);
+        for (int i = 0; i < w * h; ++i) {
+            uint32_t d = before[i], src = pair.words[i];
+            uint32_t sa = src >> 24;
+            uint32_t want = d;
+            if ((d >> 24) == 255 && sa != 0) {
+                uint32_t a = alpha >= 1 ? sa : (sa * uint32_t(alpha * 255)) >> 8;
+                want = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    want |= ((((src >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+            }
+            EXPECT_EQ(s.px[i], want) << i << " at alpha " << alpha << std::hex << ": 0x" << s.px[i];
+        }
+    }
+}
+
+TEST(RasteriserTest, InvertFlagOnAPalettedImageInvertsWhereItsIndicesCover)
+{
+    const std::vector<uint8_t> palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t flags;
+        std::vector<bool> inverted; // of the 2 x 2 pixels
+    } cases[] = {
+        {"keyed indices", {0, 3, 1, 2}, IMAGE_FLAG_COLOR_KEY, {true, false, true, true}},
+        {"keyed indices with alpha: alpha 0 does not cover",
+         {0, 255, 3, 255, 1, 0, 2, 10},
+         IMAGE_FLAG_COLOR_KEY | IMAGE_FLAG_ALPHA,
+         {true, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        OwnedImage image;
+        MakeIndexed(image.get(), 2, 2, c.bytes, palette, c.flags, 3);
+        // A matte does not change what the inversion covers.
+        for (uint32_t matte : {RASTER_NO_MATTE, 0x80FFFFFFu}) {
+            Surface s(2, 2, 0x00102030u);
+            Draw(s, *image, Params(1, 1, 2, 2, 0, OBJECT_FLAG_INVERT), 1.0, matte);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(s.px[i], c.inverted[i] ? 0xFFEFDFCFu : 0x00102030u) << c.what << " pixel " << i;
+        }
+    }
 }
 
 TEST(RasteriserTest, PalettedImageWithoutPaletteDrawsNothingAndLogs)

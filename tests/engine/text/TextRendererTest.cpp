@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -360,12 +361,66 @@ TEST_F(TextRendererTest, FitTextShortensWithDotsAndNeverSplitsACharacter)
     EXPECT_STREQ(small, "");
 }
 
+TEST_F(TextRendererTest, FitTextInABoxTooSmallForItsMarginsIsEmpty)
+{
+    struct Case {
+        int width, height, marginX, marginY, fixed;
+        const char* text;
+    } cases[] = {
+        {10, 30, 8, 0, 0, "确定"},     // narrower than its side margins
+        {100, 10, 0, 8, 0, "确定"},    // lower than its top and bottom margins
+        {-5, 30, 0, 0, 0, "abcdef"},  // a negative width
+        {30, -5, 0, 0, 0, "abc"},     // a negative height
+        {60, 30, 0, 0, -8, "确定"},    // a negative fixed size
+        {10, 30, 8, 2, 16, "确定取消"}, // a fixed size in a box narrower than its margins
+    };
+    for (const Case& c : cases) {
+        char text[260];
+        std::strcpy(text, c.text);
+        TextStyle style = BaseStyle(12);
+        POINT at = m_renderer.FitText(c.width, c.height, text, &style, c.marginX, c.marginY, c.fixed);
+        EXPECT_STREQ(text, "") << c.text << " in " << c.width << "x" << c.height;
+        EXPECT_EQ(at.x, 0);
+        EXPECT_EQ(at.y, 0);
+        EXPECT_EQ(style.leftMargin, 0);
+        EXPECT_EQ(style.pitch, 0);
+        std::vector<uint32_t> pixels(40 * 30, 0);
+        m_renderer.SetStyle(&style);
+        m_renderer.DrawText(pixels.data(), 40, 30, at.x, at.y, text, 0);
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; }));
+    }
+}
+
+TEST_F(TextRendererTest, ExtremeStylesNeitherOverflowNorDrawOutside)
+{
+    TextStyle style = BaseStyle(12);
+    style.leftMargin = INT32_MAX;
+    style.pitch = INT32_MAX;
+    style.rowspace = INT32_MAX;
+    style.rightMargin = INT32_MIN;
+    const char* texts[] = {"a中b\nc", "<leftmargin=0><pitch=2147483647>a中b<rowspace=2147483647>\nxy",
+                           "<leftmargin=0><rightmargin=-2147483648>abc<leftmargin=2147483647>\nq",
+                           "<leftmargin=-2147483648><pitch=-2147483648>ab中<rowspace=-2147483648>\ncd",
+                           "<leftmargin=99999999999999>a<pitch=-99999999999999>bc"};
+    for (const char* text : texts) {
+        m_renderer.SetStyle(&style);
+        std::vector<uint32_t> pixels(40 * 30 + 40, 0);
+        m_renderer.DrawText(pixels.data(), 40, 30, 0, 0, text, 0);
+        m_renderer.Measure(40, text);
+        // The row past the target stays untouched.
+        EXPECT_TRUE(std::all_of(pixels.begin() + 40 * 30, pixels.end(), [](uint32_t p) { return p == 0; })) << text;
+    }
+}
+
 TEST_F(TextRendererTest, SpacingAndMarginTags)
 {
     EXPECT_EQ(m_renderer.Measure(100, "a<break>b"), 24); // the line ends right after the tag
     EXPECT_EQ(m_renderer.Measure(100, "<rowspace=5>a\nb"), 12 + 5 + 12);
     m_renderer.Measure(100, "<pitch=3>ab");
     EXPECT_EQ(m_renderer.GetWidestX(), 6 + 3 + 6);
+    // Before a double-byte character the pitch counts twice.
+    m_renderer.Measure(100, "<pitch=3>a中b");
+    EXPECT_EQ(m_renderer.GetWidestX(), 6 + 2 * 3 + 12 + 3 + 6);
 
     TextStyle style = BaseStyle(12);
     m_renderer.SetStyle(&style);

@@ -3,8 +3,13 @@
 #include "game/rules/RoundHistoryRecord.h"
 #include "game/rules/VeskTable.h"
 #include "platform/base/Time.h"
+#include "tests/support/TempFolder.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <cstdlib>
@@ -255,6 +260,47 @@ TEST_F(VeskTableTest, ServerSettingsByTableIdWithDefaults)
     EXPECT_EQ(strPath.substr(strPath.size() - 12), "\\VeskSvr.ini");
     DealGame(*pDefault, 5, 1);
     EXPECT_EQ(pDefault->GetThrowWait(), 30);
+}
+
+TEST_F(VeskTableTest, WaitsBelowTheMinimumAreRaisedAndLogged)
+{
+    // The log goes to a file of its own here, to be read back.
+    TempFolder logFolder;
+    setenv("VESK_PROGRAM_DIR", logFolder.Path().c_str(), 1);
+    ZebLogInit("Game", ZEBLOG_CRLF | ZEBLOG_TO_FILE);
+    const struct {
+        int nTableId;
+        int nThrow, nFling, nCollect;
+    } kCases[] = {
+        {7, 5, 5, 5},   // 3, 1 and 4 seconds
+        {8, 20, 10, 5}, // 0 and a negative value take the defaults
+    };
+    for (const auto& c : kCases) {
+        std::unique_ptr<CVeskTable> pTable(MakeTable(c.nTableId));
+        pTable->SetServerIniPath(kFixtures + "VeskSvrShort.ini");
+        DealGame(*pTable, 5, 1);
+        EXPECT_EQ(pTable->GetThrowWait(), c.nThrow) << c.nTableId;
+        for (int nChair = 0; nChair < 4; ++nChair) {
+            EXPECT_EQ(pTable->GetSeatRecord(nChair)->nThrowWait, c.nThrow) << c.nTableId;
+            EXPECT_EQ(pTable->GetSeatRecord(nChair)->nFlingWait, c.nFling) << c.nTableId;
+            EXPECT_EQ(pTable->GetSeatRecord(nChair)->nCollectWait, c.nCollect) << c.nTableId;
+        }
+    }
+    ZebLogInit("Game", ZEBLOG_CRLF);
+    std::string log;
+    if (DIR* dir = opendir(logFolder.Path().c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(logFolder.File(e->d_name), std::ios::binary);
+            log += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        closedir(dir);
+    }
+    EXPECT_NE(log.find("throwwait of table 7 is 3 s, raised to 5 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("flingwait of table 7 is 1 s, raised to 5 s"), std::string::npos);
+    EXPECT_NE(log.find("collectwait of table 7 is 4 s, raised to 5 s"), std::string::npos);
+    EXPECT_NE(log.find("throwwait of table 8 is 0"), std::string::npos);
+    EXPECT_EQ(log.find("collectwait of table 8"), std::string::npos);
 }
 
 class VeskPlayTest : public VeskTableTest {

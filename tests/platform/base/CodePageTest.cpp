@@ -110,6 +110,29 @@ TEST(GbkEncode, UnrepresentableAndInvalidInput)
     EXPECT_EQ(Utf16ToGbk(u"\U0001F600"), "?");
 }
 
+TEST(GbkEncode, TagCharactersThatTheLibraryDropsAreReplacedAndReported)
+{
+    // U+E0001 (language tag) and U+E007F (cancel tag) from each Unicode form; the library skips them silently.
+    bool lossless = true;
+    EXPECT_EQ(Utf8ToGbk(Utf8(u8"a\U000E0001b\U000E007F"), &lossless), "a?b?");
+    EXPECT_FALSE(lossless);
+    lossless = true;
+    EXPECT_EQ(Utf16ToGbk(u"\U000E0041中", &lossless), "?中");
+    EXPECT_FALSE(lossless);
+    lossless = true;
+    EXPECT_EQ(Utf32ToGbk(U"x\U000E0020", &lossless), "x?");
+    EXPECT_FALSE(lossless);
+    char buf[8];
+    BOOL usedDefault = FALSE;
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\U000E0001z", -1, buf, sizeof buf, "*", &usedDefault), 3);
+    EXPECT_STREQ(buf, "*z");
+    EXPECT_TRUE(usedDefault);
+    // The characters beside them, and the neighbours of the range, convert as always.
+    lossless = false;
+    EXPECT_EQ(Utf8ToGbk(Utf8(u8"中文ab"), &lossless), "中文ab");
+    EXPECT_TRUE(lossless);
+}
+
 TEST(GbkChars, CodePointOfOneCharacter)
 {
     size_t size = 9;
@@ -199,6 +222,9 @@ TEST(MultiByteToWideChar, SizesAndConversion)
     EXPECT_EQ(buf[0], u'中');
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, Utf8(u8"中x").c_str(), -1, buf, 8), 3);
     EXPECT_EQ(std::u16string(buf), u"中x");
+    // The OEM code page of this system is GBK too.
+    ASSERT_EQ(MultiByteToWideChar(CP_OEMCP, 0, "誠\\中", -1, buf, 8), 4);
+    EXPECT_EQ(std::u16string(buf), u"誠\\中");
 }
 
 TEST(MultiByteToWideChar, Failures)

@@ -137,6 +137,11 @@ TEST_F(FileTest, FindFirstFileMatchesWildcardsWithoutCase)
     EXPECT_EQ(names("res\\?.kwr"), (Names{"a.kwr", "B.KWR"}));
     EXPECT_EQ(names("res\\??.kwr"), (Names{"聊天.kwr"})) << "'?' is one character, double-byte ones too";
     EXPECT_EQ(names("res\\b.kwr"), (Names{"B.KWR"}));
+    // 聋 and 联 share 聊's lead byte: a double-byte prefix matches only with both its bytes.
+    Put(Utf8(u8"res/聋.kwr"), "5");
+    Put(Utf8(u8"res/联.kwr"), "6");
+    EXPECT_EQ(names("res\\聊*"), (Names{"聊天.kwr"}));
+    EXPECT_EQ(names("res\\聋*"), (Names{"聋.kwr"}));
     EXPECT_TRUE(names("res\\*.bmp").empty());
     EXPECT_TRUE(names("none\\*.*").empty());
 

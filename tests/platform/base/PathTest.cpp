@@ -136,6 +136,12 @@ TEST_F(PathTest, ModuleFileNameIsTheProgramFolderInWindowsForm)
     char small[6];
     EXPECT_EQ(GetModuleFileName(nullptr, small, sizeof small), sizeof small);
     EXPECT_EQ(std::string(small), text.substr(0, 5));
+    // A buffer of exactly the path's length has no room for the NUL: the path is cut inside it.
+    std::vector<char> exact(n + 1, '#');
+    EXPECT_EQ(GetModuleFileName(nullptr, exact.data(), n), n);
+    EXPECT_EQ(exact[n - 1], '\0');
+    EXPECT_EQ(exact[n], '#');
+    EXPECT_EQ(std::string(exact.data()), text.substr(0, n - 1));
     EXPECT_EQ(GetModuleFileName(reinterpret_cast<HMODULE>(1), path, sizeof path), 0u);
 }
 

@@ -154,6 +154,42 @@ TEST_F(ProfileTest, WriteKeepsLfEndingsAndOneValuePerLine)
     EXPECT_EQ(Get(), "[S]\nA=1\nB=two\n");
 }
 
+TEST_F(ProfileTest, AValueBeginningWithANulReadsAsEmpty)
+{
+    Put(std::string("[S]\nA=\0" "12\nB=3\0" "4\n", 16));
+    EXPECT_EQ(ReadInt("S", "A", 7), 7);
+    EXPECT_EQ(Read("S", "A"), "");
+    EXPECT_EQ(ReadInt("S", "B", 7), 3);
+}
+
+TEST_F(ProfileTest, CarriageReturnsThatAreNotTheLineEndingSurviveAWrite)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"[S]\nA=1\r\r\nB=2\n", "[S]\nA=1\r\r\nB=3\n"},
+        {"[S]\nA=1\r\nB=2\n", "[S]\nA=1\r\nB=3\n"},
+        {"[S]\r\nA=1\r\r\nB=2\r\n", "[S]\r\nA=1\r\r\nB=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        Put(c.before);
+        EXPECT_EQ(ReadInt("S", "A", 7), 1) << c.before;
+        EXPECT_EQ(Read("S", "A"), "1");
+        ASSERT_TRUE(WritePrivateProfileString("S", "B", "3", m_strIni.c_str()));
+        EXPECT_EQ(Get(), c.after);
+    }
+}
+
+TEST_F(ProfileTest, AProfileBeyondTheReadLimitIsNeverOverwritten)
+{
+    std::string big = "[S]\nA=1\n" + std::string(9u << 20, ';') + "\n";
+    Put(big);
+    EXPECT_EQ(ReadInt("S", "A", 7), 7);
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", m_strIni.c_str()));
+    EXPECT_EQ(fs::file_size(m_root / "Vesk.ini"), big.size());
+}
+
 TEST_F(ProfileTest, ConcurrentWritersLoseNoLines)
 {
     constexpr int PER_THREAD = 40;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -134,6 +136,32 @@ TEST_F(RegistryTest, ValuesPersistInTheStoreFile)
     EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS)
         << "a store that cannot be written is a failure, not a silent loss";
+}
+
+TEST_F(RegistryTest, ATextValueWithoutItsNulInTheStoreReadsAsMissing)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\v", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetText(key, "cut", "abc", 4), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(key, "kept", "xyz", 4), ERROR_SUCCESS);
+    // The store's bytes for "abc" lose their NUL, as a damaged or hand-edited file would.
+    std::string text;
+    {
+        std::ifstream in(m_root / "registry.dat", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t at = text.find(" 61626300\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 10, " 616263\n");
+    std::ofstream(m_root / "registry.dat", std::ios::binary) << text;
+
+    char buffer[16];
+    DWORD size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueEx(key, "cut", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(QueryText(key, "kept"), "xyz");
+    RegCloseKey(key);
 }
 
 } // namespace

@@ -148,6 +148,39 @@ TEST(AsyncSocket, ReadNoticeComesAgainOnlyAfterAReceive)
     ::close(peer);
 }
 
+TEST(AsyncSocket, AReadNoticeWaitingInTheQueueOfAClosedSocketIsDropped)
+{
+    UseHeadless();
+    LoopbackListener listener;
+    static int s_nReads = 0;
+    class Counting : public CAsyncSocket {
+    protected:
+        void OnReceive(int) override { ++s_nReads; }
+    };
+    for (bool bDelete : {false, true}) {
+        s_nReads = 0;
+        auto* pSocket = new Counting;
+        ASSERT_TRUE(pSocket->Create(0, 1, FD_READ | FD_CLOSE));
+        pSocket->Connect("127.0.0.1", listener.port);
+        int peer = ::accept(listener.fd, nullptr, nullptr);
+        ASSERT_EQ(::send(peer, "x", 1, 0), 1);
+        // The notice is posted, not yet pumped.
+        MSG msg;
+        DWORD start = GetTickCount();
+        while (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && GetTickCount() - start < 5000)
+            Sleep(1);
+        pSocket->Close();
+        if (bDelete) {
+            delete pSocket;
+            pSocket = nullptr;
+        }
+        PumpUntil([] { return false; }, 200);
+        EXPECT_EQ(s_nReads, 0) << bDelete;
+        delete pSocket;
+        ::close(peer);
+    }
+}
+
 TEST(AsyncSocket, ANewSocketUnderAReusedDescriptorGetsOnlyItsOwnNotices)
 {
     // A closed descriptor is handed out again at once. The first round leaves a read notice of the old socket in

@@ -45,6 +45,8 @@ LRESULT PeerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case UM_NOTICE:
         PostMessage(HwndFromId(static_cast<DWORD>(wParam)), UM_NOTICE_BACK, static_cast<WPARAM>(lParam + 1), 0);
         return 0;
+    case WM_USER:
+        return lParam + 1;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -248,6 +250,14 @@ TEST_F(WindowIpc, SystemMessagesThatCarryPointersDoNotCross)
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeout(m_hPeer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r));
     EXPECT_EQ(r, 3u);
+}
+
+TEST_F(WindowIpc, TheFirstUserMessageCrossesAndTheLastSystemOneDoesNot)
+{
+    DWORD_PTR r = 0;
+    ASSERT_TRUE(SendMessageTimeout(m_hPeer, WM_USER, 0, 41, SMTO_NORMAL, 5000, &r));
+    EXPECT_EQ(r, 42u);
+    EXPECT_FALSE(SendMessageTimeout(m_hPeer, WM_USER - 1, 0, 41, SMTO_NORMAL, 5000, &r));
 }
 
 TEST_F(WindowIpc, TheReceiverKnowsTheSendingProcessAndRefusesItsLocalMessages)

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The fuzz build's copy of the tree, for clang, which has no -fexec-charset.
+
+    escape-literals.py copy SOURCE_ROOT COPY_ROOT
+        Copies the tree (without build/ and .git/) and writes every narrow string literal that holds a non-ASCII
+        character with the GBK bytes g++ would give it, as \\xNN escapes. Prints the files it changed.
+    escape-literals.py verify COMPILE_COMMANDS SOURCE_ROOT COPY_ROOT FILE...
+        Compiles each changed file (and every source that includes a changed header) from both trees with the
+        g++ build's own command, without debug information, and fails unless the objects are byte for byte the
+        same.
+
+The bytes come from the system's iconv, the converter g++ itself uses for -fexec-charset=GBK.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP_DIRS = {"build", ".git"}
+PREFIX_CHARS = set("uUL8R")
+
+
+def to_gbk(text):
+    done = subprocess.run(["iconv", "-f", "UTF-8", "-t", "GBK"], input=text.encode("utf-8"), capture_output=True)
+    if done.returncode != 0:
+        raise ValueError("iconv cannot write %r in GBK" % text)
+    return done.stdout
+
+
+def literal_prefix(src, quote):
+    """The identifier characters right before a quote (u8, u, U, L, R and their combinations)."""
+    i = quote
+    while i > 0 and (src[i - 1].isalnum() or src[i - 1] == "_"):
+        i -= 1
+    return src[i:quote]
+
+
+def escape_body(body, where):
+    """A narrow literal's body with its non-ASCII characters as GBK escapes."""
+    out = []
+    i = 0
+    after_hex = False
+    while i < len(body):
+        c = body[i]
+        if c == "\\":
+            # An escape of the source is kept as it stands; a \\x one swallows the hex digits after it.
+            j = i + 2
+            if i + 1 < len(body) and body[i + 1] == "x":
+                while j < len(body) and body[j] in "0123456789abcdefABCDEF":
+                    j += 1
+            out.append(body[i:j])
+            after_hex = False
+            i = j
+            continue
+        if ord(c) < 0x80:
+            if after_hex and c in "0123456789abcdefABCDEF":
+                out.append('" "')  # end the escape before a hex digit of the text
+            out.append(c)
+            after_hex = False
+            i += 1
+            continue
+        j = i
+        while j < len(body) and ord(body[j]) >= 0x80:
+            j += 1
+        try:
+            out.append("".join("\\x%02X" % b for b in to_gbk(body[i:j])))
+        except ValueError as e:
+            sys.exit("%s: %s" % (where, e))
+        after_hex = True
+        i = j
+    return "".join(out)
+
+
+def escape_source(src, where):
+    """The text with its narrow literals escaped, or None when nothing changed."""
+    out = []
+    i = 0
+    n = len(src)
+    changed = False
+    while i < n:
+        c = src[i]
+        if src.startswith("//", i):
+            j = src.find("\n", i)
+            j = n if j < 0 else j
+            out.append(src[i:j])
+            i = j
+            continue
+        if src.startswith("/*", i):
+            j = src.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(src[i:j])
+            i = j
+            continue
+        if c == '"':
+            prefix = literal_prefix(src, i)
+            if "R" in prefix and set(prefix) <= PREFIX_CHARS:
+                m = re.match(r'"([^(\s]*)\(', src[i:])
+                end = src.find(")" + m.group(1) + '"', i)
+                body = src[i:end]
+                if "u" not in prefix and "U" not in prefix and "L" not in prefix and any(ord(x) >= 0x80 for x in body):
+                    sys.exit("%s: a raw narrow literal holds non-ASCII text; write it as an ordinary literal" % where)
+                j = end + len(m.group(1)) + 2
+                out.append(src[i:j])
+                i = j
+                continue
+            j = i + 1
+            while j < n and src[j] != '"':
+                j += 2 if src[j] == "\\" else 1
+            body = src[i + 1 : j]
+            wide = set(prefix) <= PREFIX_CHARS and prefix != ""
+            if not wide and any(ord(x) >= 0x80 for x in body):
+                out.append('"' + escape_body(body, where) + '"')
+                changed = True
+            else:
+                out.append(src[i : j + 1])
+            i = j + 1
+            continue
+        if c == "'":
+            prefix = literal_prefix(src, i)
+            if prefix and not (set(prefix) <= PREFIX_CHARS):
+                out.append(c)  # a digit separator
+                i += 1
+                continue
+            j = i + 1
+            while j < n and src[j] != "'":
+                j += 2 if src[j] == "\\" else 1
+            body = src[i + 1 : j]
+            if not prefix and any(ord(x) >= 0x80 for x in body):
+                sys.exit("%s: a narrow character literal holds non-ASCII text" % where)
+            out.append(src[i : j + 1])
+            i = j + 1
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out) if changed else None
+
+
+def copy_tree(root, copy):
+    changed = []
+    if os.path.isdir(copy):
+        shutil.rmtree(copy)
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        dirs[:] = [d for d in dirs if not (rel == "." and d in SKIP_DIRS)]
+        os.makedirs(os.path.join(copy, rel), exist_ok=True)
+        for name in files:
+            src_path = os.path.join(folder, name)
+            dst_path = os.path.join(copy, rel, name)
+            if name.endswith((".cpp", ".h")):
+                with open(src_path, encoding="utf-8") as f:
+                    text = f.read()
+                escaped = escape_source(text, os.path.join(rel, name))
+                if escaped is not None:
+                    with open(dst_path, "w", encoding="utf-8") as f:
+                        f.write(escaped)
+                    changed.append(os.path.normpath(os.path.join(rel, name)))
+                    continue
+            shutil.copy2(src_path, dst_path)
+    with open(os.path.join(copy, ".literals-escaped"), "w") as f:
+        f.write("\n".join(changed) + "\n")
+    return changed
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def includes_closure(root, path, cache):
+    """Every project file a source includes, directly or not."""
+    if path in cache:
+        return cache[path]
+    cache[path] = set()
+    full = os.path.join(root, path)
+    if not os.path.exists(full):
+        return cache[path]
+    with open(full, encoding="utf-8") as f:
+        found = set(INCLUDE.findall(f.read()))
+    result = set()
+    for inc in found:
+        if os.path.exists(os.path.join(root, inc)):
+            result.add(inc)
+            result |= includes_closure(root, inc, cache)
+    cache[path] = result
+    return result
+
+
+def verify(commands_file, root, copy, changed):
+    root = os.path.realpath(root)
+    copy = os.path.realpath(copy)
+    changed = set(changed)
+    with open(commands_file) as f:
+        commands = json.load(f)
+    cache = {}
+    checked = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for entry in commands:
+            source = os.path.realpath(entry["file"])
+            if not source.startswith(root + os.sep):
+                continue
+            rel = os.path.relpath(source, root)
+            # The fuzz build compiles neither the tests nor the benchmarks.
+            if rel.split(os.sep)[0] in ("build", "tests", "bench"):
+                continue
+            if rel not in changed and not (includes_closure(root, rel, cache) & changed):
+                continue
+            args = entry["command"].split() if "command" in entry else entry["arguments"]
+            objects = []
+            for tree, tag in ((root, "a"), (copy, "b")):
+                out = os.path.join(tmp, tag + ".o")
+                cmd = []
+                skip = False
+                for a in args:
+                    if skip:
+                        skip = False
+                        continue
+                    if a == "-o":
+                        skip = True
+                        continue
+                    if a.startswith("-g") or a.startswith("-fsanitize") or a.startswith("-fno-sanitize"):
+                        continue
+                    cmd.append(a.replace(root, tree))
+                cmd = [cmd[0], "-g0", "-fmacro-prefix-map=%s=." % tree] + cmd[1:] + ["-o", out]
+                # __DATE__ and __TIME__ must not differ between the two compiles.
+                env = dict(os.environ, SOURCE_DATE_EPOCH="0")
+                done = subprocess.run(cmd, cwd=entry["directory"], capture_output=True, text=True, env=env)
+                if done.returncode != 0:
+                    sys.exit("cannot compile %s from %s:\n%s" % (rel, tree, done.stderr))
+                with open(out, "rb") as f:
+                    objects.append(f.read())
+            if objects[0] != objects[1]:
+                sys.exit("%s: the escaped copy compiles to other bytes than the source" % rel)
+            checked += 1
+    print("escaped literals: %d files changed, %d objects compared, all the same" % (len(changed), checked))
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "copy":
+        for path in copy_tree(sys.argv[2], sys.argv[3]):
+            print(path)
+    elif len(sys.argv) >= 5 and sys.argv[1] == "verify":
+        verify(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

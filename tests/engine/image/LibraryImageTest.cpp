@@ -1,0 +1,229 @@
+// The image library wrapper against damaged headers (refused before the library decodes them), and its row
+// readers against its pixel readers on a paletted image with partial transparency.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/image/LibraryImage.h"
+#include "engine/paint/PaintModule.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/TestPaintModule.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(VESK_FIXTURES_DIR) + "/damaged/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put16(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+// 55 bytes or so that declare 64509 x 1023 pixels: inside the size caps, far beyond what the bytes can hold.
+Bytes TinyBmp()
+{
+    Bytes b(55, 0);
+    b[0] = 'B', b[1] = 'M';
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, 64509);
+    Put32(b, 22, 1023);
+    Put16(b, 26, 1);
+    Put16(b, 28, 24);
+    return b;
+}
+
+Bytes TinyTga(uint8_t type)
+{
+    Bytes b(55, 0x11);
+    std::memset(b.data(), 0, 18);
+    b[2] = type;
+    Put16(b, 12, 64509);
+    Put16(b, 14, 1023);
+    b[16] = 32;
+    return b;
+}
+
+Bytes TinyIco()
+{
+    Bytes b(62, 0);
+    Put16(b, 2, 1);
+    Put16(b, 4, 1);
+    Put32(b, 6 + 8, 40);
+    Put32(b, 6 + 12, 22);
+    Put32(b, 22, 40);
+    Put32(b, 26, 64509);
+    Put32(b, 30, 2 * 1023);
+    Put16(b, 34, 1);
+    Put16(b, 36, 32);
+    return b;
+}
+
+// A one-plane PCX whose scan line is longer than the bitmap row it is read into.
+Bytes LongLinePcx()
+{
+    Bytes b(128 + 64, 0x11);
+    std::memset(b.data(), 0, 128);
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8;
+    Put16(b, 8, 3); // 4 x 2 pixels
+    Put16(b, 10, 1);
+    b[65] = 1;
+    Put16(b, 66, 200);
+    return b;
+}
+
+// A run-length PCX whose declared lines need far more data than it has.
+Bytes TinyPcx()
+{
+    Bytes b(128 + 60, 0xC1);
+    std::memset(b.data(), 0, 128);
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 1;
+    Put16(b, 8, 1024);
+    Put16(b, 10, 224);
+    b[65] = 4;
+    Put16(b, 66, 130);
+    return b;
+}
+
+// A MNG whose second chunk claims far more bytes than the file holds.
+Bytes LyingMng()
+{
+    Bytes b = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 28, 'M', 'H', 'D', 'R'};
+    b.resize(b.size() + 28 + 4, 0);
+    b[16 + 3] = 4; // 4 x 3 frames
+    b[16 + 7] = 3;
+    b.insert(b.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'H', 'D', 'R', 0, 0, 0, 4});
+    return b;
+}
+
+// A paletted PNG of 4 x 2 pixels with the given bit depth and an alpha table of partial values.
+Bytes PalettedPng(int depth, const std::vector<uint8_t>& indices, const std::vector<uint8_t>& alphas)
+{
+    auto Chunk = [](Bytes& png, const char* type, const Bytes& data) {
+        uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                          uint8_t(data.size())};
+        png.insert(png.end(), len, len + 4);
+        size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+        for (int s = 24; s >= 0; s -= 8)
+            png.push_back(static_cast<uint8_t>(crc >> s));
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Chunk(png, "IHDR", {0, 0, 0, 4, 0, 0, 0, 2, uint8_t(depth), 3, 0, 0, 0});
+    Bytes palette;
+    for (int i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)});
+    Chunk(png, "PLTE", palette);
+    Chunk(png, "tRNS", alphas);
+    Bytes raw;
+    for (int y = 0; y < 2; ++y) {
+        raw.push_back(0);
+        if (depth == 8)
+            raw.insert(raw.end(), indices.begin() + 4 * y, indices.begin() + 4 * y + 4);
+        else
+            for (int x = 0; x < 4; x += 2)
+                raw.push_back(static_cast<uint8_t>(indices[4 * y + x] << 4 | indices[4 * y + x + 1]));
+    }
+    uLongf n = compressBound(raw.size());
+    Bytes z(n);
+    compress(z.data(), &n, raw.data(), raw.size());
+    z.resize(n);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+} // namespace
+
+TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t format;
+        bool valid;
+    } cases[] = {
+        {"two-frame GIF inside its screen", ReadFixture("gif-frame-inside.gif"), LIBRARY_FORMAT_GIF, true},
+        {"second GIF frame past the screen's edge", ReadFixture("gif-frame-overhang.gif"), LIBRARY_FORMAT_GIF, false},
+        {"GIF frame far outside its screen", ReadFixture("gif-segv.gif"), LIBRARY_FORMAT_GIF, false},
+        {"ICO header of 4352 bits per pixel", ReadFixture("ico-bitcount.ico"), LIBRARY_FORMAT_ICO, false},
+        {"ICO of negative size", ReadFixture("ico-negative-size.ico"), LIBRARY_FORMAT_ICO, false},
+        {"55-byte BMP of 64509 x 1023", ReadFixture("bmp-slow.bmp"), LIBRARY_FORMAT_BMP, false},
+        {"bottom-up BMP of 64509 x 1023", TinyBmp(), LIBRARY_FORMAT_BMP, false},
+        {"ICO of 64509 x 1023", TinyIco(), LIBRARY_FORMAT_ICO, false},
+        {"plain TGA of 64509 x 1023", TinyTga(2), LIBRARY_FORMAT_TGA, false},
+        {"run-length TGA of 64509 x 1023", TinyTga(10), LIBRARY_FORMAT_TGA, false},
+        {"MNG chunk longer than the file", LyingMng(), LIBRARY_FORMAT_MNG, false},
+        {"MNG without its end chunk",
+         Bytes{0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'M', 'H', 'D', 'R', 0, 0, 0, 0},
+         LIBRARY_FORMAT_MNG, false},
+        {"PCX line longer than its bitmap row", LongLinePcx(), LIBRARY_FORMAT_PCX, false},
+        {"PCX of 1025 x 225 four-plane lines in 60 bytes", TinyPcx(), LIBRARY_FORMAT_PCX, false},
+    };
+    testimages::TestPaintModule paint;
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.what;
+        LibraryImage image(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.format);
+        EXPECT_EQ(image.IsValid(), c.valid) << c.what;
+        static const char* EXTENSIONS[18] = {"", ".bmp", ".gif", ".jpg", ".png", ".ico", ".tif", ".tga"};
+        EXTENSIONS[LIBRARY_FORMAT_MNG] = ".mng";
+        EXTENSIONS[LIBRARY_FORMAT_PCX] = ".pcx";
+        testimages::OwnedImage record;
+        EXPECT_EQ(paint.DecodeImage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
+                                    NameHash(EXTENSIONS[c.format]), record.get()) != 0,
+                  c.valid)
+            << c.what;
+        if (c.valid) {
+            EXPECT_EQ(record->width, 9);
+            EXPECT_EQ(record->frameCount, 2);
+        }
+    }
+}
+
+TEST(LibraryImageTest, RowsOfPalettedImagesMatchTheirPixels)
+{
+    const std::vector<uint8_t> indices = {0, 1, 2, 3, 15, 14, 1, 0};
+    const std::vector<uint8_t> alphas = {0, 64, 128, 255, 200};
+    for (int depth : {4, 8}) {
+        Bytes png = PalettedPng(depth, indices, alphas);
+        LibraryImage image(png.data(), static_cast<uint32_t>(png.size()), LIBRARY_FORMAT_PNG);
+        ASSERT_TRUE(image.IsValid()) << depth;
+        ASSERT_TRUE(image.AlphaIsValid()) << depth;
+        uint8_t rowIndices[4], rowAlphas[4];
+        uint32_t colors[4];
+        EXPECT_FALSE(image.GetRowColors(0, colors));
+        for (uint32_t y = 0; y < 2; ++y) {
+            ASSERT_TRUE(image.GetRowIndices(y, rowIndices, rowAlphas));
+            for (uint32_t x = 0; x < 4; ++x) {
+                // Rows count from the bottom.
+                uint8_t want = indices[(1 - y) * 4 + x];
+                EXPECT_EQ(rowIndices[x], want) << depth << " " << x << "," << y;
+                EXPECT_EQ(rowIndices[x], image.GetPixelIndex(x, y));
+                EXPECT_EQ(rowAlphas[x], want < alphas.size() ? alphas[want] : 255);
+                EXPECT_EQ(rowAlphas[x], image.AlphaGet(x, y));
+            }
+        }
+        EXPECT_FALSE(image.GetRowIndices(2, rowIndices, rowAlphas));
+    }
+}
