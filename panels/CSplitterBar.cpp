@@ -82,7 +82,11 @@ uint32_t CSplitterBar::OnEvent(const EventRecord* record)
         PlaySound("SndHitButton", 1, nullptr);
         m_nState = m_nState == 0 ? 1 : 0;
         if (CGameApp* pApp = GetPanelApp())
-            if (CMainGameBase* pRoot = pApp->GetRootObject()) pRoot->OnViewResized();
+            if (CMainGameBase* pRoot = pApp->GetRootObject()) {
+                // Collapsed, the side panel keeps its width but takes none of the window's.
+                pRoot->SetSideFields(pRoot->GetSideWidthField(), m_nState == 1 ? 0 : pRoot->GetSideWidth());
+                pRoot->OnViewResized();
+            }
         DrawArrow(0);
         return 1;
     default:

@@ -5,6 +5,7 @@
 #include "app/GameApp.h"
 #include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
+#include "app/NotifyHandlerBase.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/host/ServiceObject.h"
 #include "game/rules/RoundHistoryRecord.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t EVT_ROOT_SHOW_DETAILS = 80000047;
 constexpr COLORREF HAIL_TARGET_COLOUR = 255;
 
 int32_t Word(const BYTE* p, int n)
@@ -54,15 +54,17 @@ void ShowPlayerDetails(int nUserId)
 {
     CGameApp* pApp = GetPanelApp();
     CMainGameBase* pRoot = pApp ? pApp->GetRootObject() : nullptr;
-    if (!pRoot || nUserId == 0) return;
-    const EventRecord record = MakeEventRecord(pRoot->GetId(), EVT_ROOT_SHOW_DETAILS, static_cast<EventParam>(nUserId));
-    pRoot->OnEvent(&record);
+    if (pRoot && nUserId != 0) pRoot->ShowUserInfo(nUserId, TRUE);
 }
 
 void ShowHailLocally(CServiceObject* pFrom, const BYTE* pRecord40)
 {
     CGameApp* pApp = GetPanelApp();
     if (!pApp || !pRecord40) return;
+    if (CNotifyHandlerBase* pHandler = pApp->GetNotifyHandler()) {
+        pHandler->OnHailPlayer(pRecord40);
+        return;
+    }
     const int nCaller = Word(pRecord40, 0);
     const int nTarget = Word(pRecord40, 4);
     CString strLine;
@@ -74,6 +76,9 @@ void ShowHailLocally(CServiceObject* pFrom, const BYTE* pRecord40)
 
 CString GetAvatarImageName(int nAvatarId, int nSizeClass)
 {
+    CGameApp* pApp = GetPanelApp();
+    if (CMainGameBase* pRoot = pApp ? pApp->GetRootObject() : nullptr)
+        return pRoot->GetAvatarImageName(nAvatarId, nSizeClass);
     CString strName;
     strName.Format("Character%dType%d", nAvatarId, nSizeClass);
     return strName;
@@ -82,11 +87,17 @@ CString GetAvatarImageName(int nAvatarId, int nSizeClass)
 RoundHistoryRecord* GetPanelRoundHistory()
 {
     CGameApp* pApp = GetPanelApp();
-    return pApp ? &pApp->GetSession().Data().roundHistory : nullptr;
+    if (!pApp) return nullptr;
+    RoundHistoryRecord* p = pApp->GetRoundHistory();
+    return p ? p : &pApp->GetSession().Data().roundHistory;
 }
 
 void ResetPanelRoundHistory()
 {
+    if (CGameApp* pApp = GetPanelApp()) {
+        pApp->ResetRoundHistory();
+        return;
+    }
     if (RoundHistoryRecord* p = GetPanelRoundHistory()) {
         p->nRoundCount = 0;
         std::memset(p->nHistory, 0, sizeof(p->nHistory));

@@ -153,7 +153,7 @@ TEST(SubSystemTest, OtherPlayersLinesShowTheirMarkupAsCharacters)
     s.app.Seat(0, 1001, "我自己");
     s.app.Seat(1, 2002, "老<z=zr系统通知>张");
     s.app.Seat(2, 3003, "会员", 1);
-    CSubSystem* area = s.Build();
+    s.Build();
     struct Case {
         int sender;
         const char* text;
@@ -195,7 +195,7 @@ TEST(SubSystemTest, ChatRecordsAndSystemMarkup)
     PanelScene s;
     s.app.Seat(0, 1001, "我自己");
     s.app.Seat(1, 2002, "老张");
-    CSubSystem* area = s.Build();
+    s.Build();
     auto record = [](int user, int kind, const char* text) {
         std::vector<BYTE> body(300, 0);
         std::memcpy(body.data(), &user, 4);
