@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t LINK_HIGHLIGHT = 0x3C0AB;
-constexpr uint32_t LINK_PREVIEW_FRAME = 0x13C0AB;
+constexpr uint32_t LINK_HIGHLIGHT = 0x3C02B;
+constexpr uint32_t LINK_PREVIEW_FRAME = 0x13C02B;
 constexpr int PREVIEW_SIZE = 48;
 constexpr int PREVIEW_FRAME_SIZE = 64;
 
@@ -214,7 +214,7 @@ void CFacePanel::OnHover(int x, int y)
         m_pPreview = CreatePicture(&animation);
         if (!m_pPreview) return;
         m_pPreview->SetDepth(m_pBody->GetDepth() + 0.3);
-        m_pPreviewFrame->AddChild(m_pPreview, LINK_BODY);
+        m_pPreviewFrame->AddChild(m_pPreview, LINK_FOLLOWER);
     } else {
         m_pPreview->SetImage(&animation, FALSE);
     }

@@ -68,6 +68,7 @@ void CInputBar::OnCreate()
         m_pInput->Create(INPUT_WIDTH, back.height - 4 > 1 ? back.height - 4 : 16, INPUT_FLAGS);
         m_pInput->SetBackColor(0xff00ff);
         m_pInput->SetTextColor(INPUT_TEXT_COLOUR);
+        m_pInput->SetFontSize(12);
         m_pInput->SetDepth(GetDepth() + 0.2);
         m_pInput->Show();
         m_pInput->SetSubmitTarget(m_nAreaId, EVT_SUBSYS_MY_CHAT, FALSE);

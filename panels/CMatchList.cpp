@@ -55,7 +55,7 @@ void CMatchList::BuildPlayerMenu()
         }
         item->MoveTo(m_pMenu->GetX(), m_pMenu->GetTop() + 16 + 30 * i++);
         item->SetDepth(m_pMenu->GetDepth() + 0.001);
-        m_pMenu->AddChild(item, LINK_BODY);
+        m_pMenu->AddChild(item, LINK_FOLLOWER);
     }
     m_pMenu->Hide();
     m_pSelected = nullptr;

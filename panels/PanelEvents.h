@@ -93,8 +93,9 @@ constexpr uint32_t SETTING_OTHER_TEXT_COLOUR = 50015;
 constexpr uint32_t SETTING_VSCROLL_IMAGES = 22;
 constexpr uint32_t SETTING_HSCROLL_IMAGES = 27;
 
-// Link flags of the bars' children, by what the child follows.
-constexpr uint32_t LINK_BAR_PART = 0x180A2;
-constexpr uint32_t LINK_EDIT_PART = 0x1980A2;
-constexpr uint32_t LINK_LIST_PART = 0x180021;
-constexpr uint32_t LINK_FOLLOWER = 0x1BC0AB;
+// Link flags of the bars' children, by what the child follows. None takes its parent's size: every bar places
+// and sizes its parts itself.
+constexpr uint32_t LINK_BAR_PART = 0x180022;    // shown, hidden and redrawn with the bar
+constexpr uint32_t LINK_EDIT_PART = 0x198022;   // and moved and raised with it
+constexpr uint32_t LINK_LIST_PART = 0x180021;   // and destroyed with it
+constexpr uint32_t LINK_FOLLOWER = 0x1BC02B;    // moved, raised, shown, hidden, redrawn and destroyed with it

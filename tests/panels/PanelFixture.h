@@ -63,6 +63,8 @@ public:
         cmd.nUserId = 1001;
         cmd.nTableNo = 2;
         cmd.nChairNo = 0;
+        // The skin's header colour, as the program folder's skin gives it.
+        m_colors[4] = 0x9AE5FF;
     }
     int GetChairCount() override { return 4; }
     CRequestSenderBase* GetRequestSender() override { return &sender; }
@@ -127,6 +129,11 @@ public:
         core.SetInt(SETTING_MY_NAME_COLOUR, 0x408000);
         core.SetInt(SETTING_OTHER_NAME_COLOUR, 0xF67130);
         core.SetInt(SETTING_OTHER_TEXT_COLOUR, 0x404040);
+        // The avatars the scene root would load from the platform folder's files.
+        const std::string avatars = builtassets::ProgramFolder() + "/platform/Share/Image/Character/0/";
+        NameKey key;
+        bench.Resources().AddFile(&key, Utf8ToGbk(avatars + "32x32.png").c_str(), "Character0Type1");
+        bench.Resources().AddFile(&key, Utf8ToGbk(avatars + "48x48.png").c_str(), "Character0Type2");
     }
     CSubSystem* Build(int sideWidth = 282)
     {
