@@ -64,13 +64,13 @@ std::string HostOf(const std::string& strUrl)
     if (!rest.empty() && rest.back() == '.') rest.pop_back();
     const size_t colon = rest.find(':');
     const std::string name = rest.substr(0, colon);
-    // A scheme other than http is left in place and matches nothing.
-    if (colon != std::string::npos && (colon + 1 == rest.size() || rest.find_first_not_of("0123456789", colon + 1) !=
-                                                                       std::string::npos))
-        return name.empty() ? std::string() : rest;
     if (name.empty() || name.front() == '.' || name.find("..") != std::string::npos) return std::string();
     for (char c : name)
         if (!IsHostChar(c)) return std::string();
+    // A scheme other than http ("https:") is left in place and matches nothing.
+    if (colon != std::string::npos && (colon + 1 == rest.size() || rest.find_first_not_of("0123456789", colon + 1) !=
+                                                                       std::string::npos))
+        return name + ":";
     return rest;
 }
 
