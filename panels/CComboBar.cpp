@@ -16,20 +16,8 @@ constexpr double DROP_LIST_DEPTH = 95000.0;
 
 void CComboBar::OnCreate()
 {
-    ImageRefState back;
-    FindResource(&back, "InputBoxBkg", 0);
-    const int iw = back.width > 0 ? back.width : 1, ih = back.height > 0 ? back.height : 1;
-    m_pBody = CreateCanvas(iw, ih, 0xff00ff);
+    MakeParts(20);
     if (!m_pBody) return;
-    m_pBody->Show();
-    SetBody(m_pBody, LINK_BODY);
-    m_pBackground = CreateCanvas(iw, ih, 0xff00ff);
-    if (m_pBackground) {
-        if (back.record) m_pBackground->DrawImage(&back, 0, 0, 0, 0, 0.0, 1.0);
-        m_pBackground->SetDepth(GetDepth() + 0.1);
-        m_pBody->AddChild(m_pBackground, LINK_EDIT_PART);
-    }
-    m_pField = MakeField(iw - 20, ih - 4);
     m_pDropButton = new CButtonObject();
     if (AddObject(m_pDropButton)) {
         ImageRefState image;

@@ -27,7 +27,7 @@ CEditField* CEditBar::MakeField(int width, int height)
     return field;
 }
 
-void CEditBar::OnCreate()
+void CEditBar::MakeParts(int nFieldInset)
 {
     ImageRefState back;
     FindResource(&back, "InputBoxBkg", 0);
@@ -42,7 +42,12 @@ void CEditBar::OnCreate()
         m_pBackground->SetDepth(GetDepth() + 0.1);
         m_pBody->AddChild(m_pBackground, LINK_EDIT_PART);
     }
-    m_pField = MakeField(iw - 4, ih - 4);
+    m_pField = MakeField(iw - nFieldInset, ih - 4);
+}
+
+void CEditBar::OnCreate()
+{
+    MakeParts(4);
     if (m_pField) m_pField->TakeFocus();
 }
 

@@ -30,6 +30,8 @@ protected:
     // The body and the background over the stored width; the width actually used.
     int LayoutBackground();
     CEditField* MakeField(int width, int height);
+    // The body and the background of the picture's size, and the field that much narrower than the picture.
+    void MakeParts(int nFieldInset);
 
     int m_nWidth = 0;
     CEditField* m_pField = nullptr;
