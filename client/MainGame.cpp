@@ -5,6 +5,8 @@
 #include "app/PlayerDetailBoard.h"
 #include "engine/widgets/CImageFontText.h"
 #include "game/view/CardTableView.h"
+#include "panels/CSplitterBar.h"
+#include "panels/CSubSystem.h"
 #include "platform/base/Path.h"
 
 std::vector<const char*> CMainGame::PackPaths(bool bCardCounter, bool bReplay)
@@ -27,6 +29,16 @@ void CMainGame::LoadResourcePacks()
     const std::string strFolder = GetPackFolder();
     for (const char* pszPack : PackPaths(pApp && pApp->IsCardCounterEnabled(), pApp && pApp->IsReplayMode()))
         LoadResourcePack((strFolder + pszPack).c_str());
+}
+
+CSystemAreaPort* CMainGame::CreateSystemArea()
+{
+    return new CSubSystem();
+}
+
+CSplitterPort* CMainGame::CreateSplitter()
+{
+    return new CSplitterBar();
 }
 
 void CMainGame::CreateChildren()

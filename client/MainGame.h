@@ -20,6 +20,9 @@ public:
     void CreateChildren() override;
     // The table view "MainGame".
     CTableViewPort* CreateTableView() override;
+    // The system area beside the table and the splitter before it.
+    CSystemAreaPort* CreateSystemArea() override;
+    CSplitterPort* CreateSplitter() override;
     void PlaceUserDetail(int nUserId, int x, int y) override;
     // "定局淘汰第1轮" in the elimination-round text, shown.
     virtual void ShowEliminationRound();

@@ -109,6 +109,8 @@ public:
     void Relay(DWORD dwMessageId, const void* pBody, DWORD nLength);
     // To one user at the table.
     void SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
+    // To everybody at the table but that user.
+    void RelayExcept(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
     void ExitRequest(int32_t nUserId, const ExitRequestBody& body);
     void LookOnRequest(int32_t nLookerId, const IdentityBody& body);
     void LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow);
@@ -141,6 +143,8 @@ private:
     };
 
     bool IsServerPlayed(int nChair) const;
+    // To that user (bToUser) or to everybody else at the table.
+    void SendWhere(int32_t nUserId, bool bToUser, DWORD dwMessageId, const void* pBody, DWORD nLength);
     std::vector<Receiver> Receivers() const;
     void Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build);
     void EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength);
