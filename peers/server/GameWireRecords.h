@@ -55,6 +55,7 @@ constexpr DWORD NTF_GAME_RESULT = 211080;
 constexpr DWORD NTF_TABLE_END_NO_SILVER = 211110;
 constexpr DWORD NTF_TABLE_STATE = 211160;
 constexpr DWORD NTF_PLAYER_OFFLINE = 211240;
+constexpr DWORD NTF_SYSTEM_BOARD_TEXT = 211243;
 constexpr DWORD NTF_SERVER_NOTICE = 211400;
 constexpr DWORD NTF_PLAYER_PENALTY = 211510;
 constexpr DWORD NTF_CHAIR_SCORE = 211600;
@@ -354,6 +355,15 @@ struct ServerNoticeBody {
     char szText[SERVER_NOTICE_TEXT_BYTES];
 };
 
+// 211243: a text for the system board over the table, at byte 24.
+struct SystemBoardBody {
+    int32_t nRoomId;
+    int32_t nUserId; // the receiver
+    int32_t nSerial;
+    int32_t nReserved12[3];
+    char szText[SERVER_NOTICE_TEXT_BYTES];
+};
+
 // 211510: what a forced exit cost a chair, with the game it left; the chair's new standing is before + change.
 struct PenaltyBody {
     int32_t nUserId;
@@ -370,7 +380,7 @@ struct PenaltyBody {
     char szLevelName[16];
 };
 
-// 211600: a chair's new silver (a match table: its match points) outside a game result.
+// 211600: a chair's new silver outside a game result (a computer player's top-up).
 struct ChairScoreBody {
     int32_t nUserId;
     int32_t nChair;
@@ -425,6 +435,7 @@ static_assert(sizeof(PassCardsBody) == 256 && offsetof(PassCardsBody, nRefillSpr
               offsetof(PassCardsBody, nRefill) == 112);
 static_assert(sizeof(HandShownBody) == 228);
 static_assert(sizeof(ServerNoticeBody) == 288 && offsetof(ServerNoticeBody, szText) == 32);
+static_assert(sizeof(SystemBoardBody) == 280 && offsetof(SystemBoardBody, szText) == 24);
 static_assert(sizeof(PenaltyBody) == 64 && offsetof(PenaltyBody, nScoreBefore) == 24 &&
               offsetof(PenaltyBody, nSilverChange) == 36 && offsetof(PenaltyBody, nLevel) == 44 &&
               offsetof(PenaltyBody, szLevelName) == 48);

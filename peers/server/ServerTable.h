@@ -42,11 +42,11 @@ public:
     virtual bool WantsTableStates() const { return false; }
 };
 
-// The players a match puts at a tournament table, in chair order.
+// A player a match puts at a tournament table, in chair order, with its points in the match.
 struct MatchSeat {
     PlayerAccount account;
-    DWORD dwConnection = 0; // 0: away, the server plays the chair
-    bool bBot = false;
+    DWORD dwConnection = 0; // 0: away (or a computer player): the server plays the chair
+    int32_t nMatchPoints = 0;
 };
 
 // How a tournament table's game ended.
@@ -117,9 +117,11 @@ public:
     void Leave(int32_t nUserId, bool bConnectionLost);
 
     // A tournament table seats the four players and begins their game at once; false when it is not a
-    // tournament table, is playing, or the seats are not four. done runs once the game is over, under the
-    // table's lock, so it must not call into a table; the table is empty again by then.
+    // tournament table, is playing, or the seats are not four. done runs once the game is over (also when it
+    // could not begin), under the table's lock, so it must not call into a table; the table is empty by then.
     bool BeginMatchGame(const std::vector<MatchSeat>& seats, MatchGameDone done);
+    // A person of the running tournament game back on a new connection: it gets the table as it stands.
+    bool ReattachMatchPerson(int32_t nUserId, DWORD dwConnection);
 
     // Requests of the user at its chair (its identity already checked); each returns a reply code.
     DWORD Start(int32_t nUserId);
@@ -136,11 +138,14 @@ public:
     void Relay(DWORD dwMessageId, const void* pBody, DWORD nLength);
     // To one user at the table.
     void SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
-    // An exit request goes to the others; it is agreed once every other person at the table has agreed (the
-    // computer players agree at once). Leaving a running game without that agreement is a forced exit, which
-    // costs the room's forced-exit score and silver at the game's end.
+    // An exit request goes to the others; during a game it is agreed once every other person at the table who is
+    // there has agreed (the computer players agree at once), and a refusal ends it. Quitting a running game
+    // without that agreement is a forced exit: at the game's end it costs the room's forced-exit score and silver.
     void ExitRequest(int32_t nUserId, const ExitRequestBody& body);
-    void ExitAnswer(int32_t nUserId, const AnswerBody& body);
+    // The answer of the user at its chair to the asker named in the body; false when there is no such request.
+    bool ExitAnswer(int32_t nUserId, const AnswerBody& body);
+    // The user may leave the running game without a penalty: the others agreed.
+    bool IsExitAgreed(int32_t nUserId) const;
     void LookOnRequest(int32_t nLookerId, const IdentityBody& body);
     void LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow);
 
@@ -158,10 +163,11 @@ private:
         DWORD dwConnection = 0; // 0 while a person is away
         bool bStarted = false;
         bool bLeaving = false; // the person left during a game; the seat is freed at its end
-        bool bExitAsked = false;
+        bool bExitAsked = false; // an exit request waits for the others' answers
         std::vector<int32_t> exitAgreedBy;
         bool bExitAgreed = false;
-        bool bForcedExit = false; // left the running game without the others' agreement
+        bool bForcedExit = false; // quit the running game without the others' agreement
+        int32_t nMatchPoints = 0;
     };
     struct Looker {
         PlayerAccount account;
@@ -181,12 +187,13 @@ private:
     void EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength);
     void SendPlayerEntered(int nChair, DWORD dwOnlyTo);
     CompactPlayerRecord MakeCompactRecord(int nChair) const;
-    void SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit = false);
+    void SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit);
     void SendChairSilver(int nChair);
     void CheckExitAgreed(int nChair);
-    void ChargeForcedExit(int nChair, GameResultBlock& result, SettledChair& chair, std::vector<PenaltyBody>& out);
-    void BuildResult(GameResultBlock& result);
-    void FinishMatchGame();
+    void ClearExitRequests();
+    PenaltyBody ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair);
+    void FinishMatchGame(GameResultBlock& result);
+    void EndMatch(const MatchGameOutcome& outcome);
     void SendCardGameData(int32_t nSubCode, int32_t nPayload);
     void FillEmptyChairsWithBots();
     void RemoveBots();
