@@ -353,8 +353,13 @@ bool ServerMatch::SignUpAccount(const PlayerAccount& account, std::string& strEr
     {
         std::lock_guard<std::mutex> guard(m_lock);
         auto present = m_present.find(account.nUserId);
-        bOk = AddSignUp(account, present != m_present.end() ? present->second : 0, strError);
-        if (bOk) SendSignUpCount();
+        const DWORD dwConnection = present != m_present.end() ? present->second : 0;
+        bOk = AddSignUp(account, dwConnection, strError);
+        if (bOk) {
+            // A client in the room learns it as from its own sign-up, and enters again.
+            SignUpOutcome(dwConnection, account.nUserId, NTF_MATCH_SIGNED_UP, nullptr);
+            SendSignUpCount();
+        }
         out.swap(m_outgoing);
         starts.swap(m_starts);
     }
