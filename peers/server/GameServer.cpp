@@ -81,6 +81,16 @@ template <size_t N> void TerminateText(char (&text)[N], size_t nMax = N - 1)
     std::memcpy(text, copy, nLength);
 }
 
+// A tournament request of the sender's own user and room, in the words where the request has them.
+DWORD CheckMatchRequest(const RequestContext& c, size_t nSize, int nUserWord, int nRoomWord)
+{
+    if (c.request.body.size() != nSize) return RC_INVALID_PARAM;
+    int32_t nUser, nRoom;
+    std::memcpy(&nUser, c.request.body.data() + 4 * nUserWord, 4);
+    std::memcpy(&nRoom, c.request.body.data() + 4 * nRoomWord, 4);
+    return nUser == c.session.nUserId && nRoom == c.session.nRoomId ? RC_SUCCESS : RC_NO_PERMISSION;
+}
+
 } // namespace
 
 GameServer::GameServer() = default;
@@ -893,20 +903,10 @@ ServerReply GameServer::OnEnterMatch(RequestContext& c)
     return Reply(dwCode, body);
 }
 
-// The sender's own user and room, in the words where each tournament request has them.
-static bool IsOwnMatchRequest(const RequestContext& c, size_t nSize, int nUserWord, int nRoomWord)
-{
-    if (c.request.body.size() != nSize) return false;
-    int32_t nUser, nRoom;
-    std::memcpy(&nUser, c.request.body.data() + 4 * nUserWord, 4);
-    std::memcpy(&nRoom, c.request.body.data() + 4 * nRoomWord, 4);
-    return nUser == c.session.nUserId && nRoom == c.session.nRoomId;
-}
-
 ServerReply GameServer::OnMatchReady(RequestContext& c)
 {
-    if (c.request.body.size() != sizeof(MatchReadyBody)) return Reply(RC_INVALID_PARAM);
-    if (!IsOwnMatchRequest(c, sizeof(MatchReadyBody), 0, 2)) return Reply(RC_NO_PERMISSION);
+    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchReadyBody), 0, 2);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (ServerMatch* pMatch = FindMatch(c.session.nRoomId)) pMatch->Ready(c.session.nUserId);
     return Reply(RC_SUCCESS);
 }
@@ -914,8 +914,8 @@ ServerReply GameServer::OnMatchReady(RequestContext& c)
 ServerReply GameServer::OnMatchDetail(RequestContext& c)
 {
     MatchDetailQuery query;
-    if (!ReadBody(c.request, query)) return Reply(RC_INVALID_PARAM);
-    if (!IsOwnMatchRequest(c, sizeof query, 1, 0)) return Reply(RC_NO_PERMISSION);
+    DWORD dwCode = CheckMatchRequest(c, sizeof query, 1, 0);
+    if (dwCode != RC_SUCCESS || !ReadBody(c.request, query)) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     if (!pMatch) return Reply(RC_REQUEST_FAILED);
     pMatch->SendDetail(c.session.dwConnectionId, query.nTargetUserId);
@@ -924,8 +924,8 @@ ServerReply GameServer::OnMatchDetail(RequestContext& c)
 
 ServerReply GameServer::OnMatchSignUp(RequestContext& c)
 {
-    if (c.request.body.size() != sizeof(MatchSignBody)) return Reply(RC_INVALID_PARAM);
-    if (!IsOwnMatchRequest(c, sizeof(MatchSignBody), 0, 2)) return Reply(RC_NO_PERMISSION);
+    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
     if (!pMatch || !pRoom) return Reply(RC_REQUEST_FAILED);
@@ -935,8 +935,8 @@ ServerReply GameServer::OnMatchSignUp(RequestContext& c)
 
 ServerReply GameServer::OnMatchWithdraw(RequestContext& c)
 {
-    if (c.request.body.size() != sizeof(MatchSignBody)) return Reply(RC_INVALID_PARAM);
-    if (!IsOwnMatchRequest(c, sizeof(MatchSignBody), 0, 2)) return Reply(RC_NO_PERMISSION);
+    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     if (!pMatch) return Reply(RC_REQUEST_FAILED);
     pMatch->Withdraw(c.session.nUserId, c.session.dwConnectionId);
