@@ -710,7 +710,13 @@ ServerReply GameServer::OnChat(RequestContext& c)
     if (!bSend) return Reply(RC_REQUEST_FAILED);
     TerminateText(body.machineId);
     TerminateText(body.szText, CHAT_TEXT_MAX);
-    c.pTable->Relay(NTF_CHAT, &body, sizeof body);
+    c.pTable->RelayExcept(c.session.nUserId, NTF_CHAT, &body, sizeof body);
+    // The sender's own line comes back to him as the table's record of it, which his chat shows as his.
+    ChatRecordBody record{};
+    record.nUserId = c.session.nUserId;
+    record.nKind = 8;
+    std::memcpy(record.szText, body.szText, sizeof record.szText);
+    c.pTable->SendTo(c.session.nUserId, NTF_CHAT_RECORD, &record, sizeof record);
     return Reply(RC_SUCCESS);
 }
 

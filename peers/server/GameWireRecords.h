@@ -42,6 +42,7 @@ constexpr DWORD REQ_PASS_CARDS = 19840346;
 constexpr DWORD NTF_PLAYER_STARTED = 201160;
 constexpr DWORD MSG_HAIL_PLAYER = 201200;
 constexpr DWORD NTF_CHAT = 201210;
+constexpr DWORD NTF_CHAT_RECORD = 211200;
 constexpr DWORD MSG_EXIT_REQUEST = 201212;
 constexpr DWORD MSG_EXIT_ANSWER = 201213;
 constexpr DWORD MSG_LOOK_ON_REQUEST = 229550;
@@ -180,6 +181,16 @@ struct ChatBody {
     char machineId[MACHINE_ID_BYTES];
     char szText[80]; // at most 61 characters and a NUL
 };
+
+// The table's record of a chat line (kind 8), the sender's own line as it comes back to him.
+struct ChatRecordBody {
+    int32_t nUserId;
+    int32_t nReserved04;
+    int32_t nKind;
+    int32_t nReserved12[6];
+    char szText[80];
+};
+static_assert(offsetof(ChatRecordBody, nKind) == 8 && offsetof(ChatRecordBody, szText) == 36);
 
 struct HailBody {
     IdentityBlock id;

@@ -185,12 +185,22 @@ void ServerTable::Relay(DWORD dwMessageId, const void* pBody, DWORD nLength)
 
 void ServerTable::SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength)
 {
+    SendWhere(nUserId, true, dwMessageId, pBody, nLength);
+}
+
+void ServerTable::RelayExcept(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    SendWhere(nUserId, false, dwMessageId, pBody, nLength);
+}
+
+void ServerTable::SendWhere(int32_t nUserId, bool bToUser, DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
     std::lock_guard<std::mutex> guard(m_lock);
     for (const Receiver& r : Receivers()) {
         bool bIt = r.nChair >= 0 ? m_seats[r.nChair].account.nUserId == nUserId : false;
         for (const Looker& l : m_lookers)
             if (l.dwConnection == r.dwConnection && l.account.nUserId == nUserId) bIt = true;
-        if (bIt && m_pOutput) m_pOutput->Send(r.dwConnection, dwMessageId, pBody, nLength);
+        if (bIt == bToUser && m_pOutput) m_pOutput->Send(r.dwConnection, dwMessageId, pBody, nLength);
     }
 }
 

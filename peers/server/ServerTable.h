@@ -138,6 +138,8 @@ public:
     void Relay(DWORD dwMessageId, const void* pBody, DWORD nLength);
     // To one user at the table.
     void SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
+    // To everybody at the table but that user.
+    void RelayExcept(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
     // An exit request goes to the others; during a game it is agreed once every other person at the table who is
     // there has agreed (the computer players agree at once), and a refusal ends it. Quitting a running game
     // without that agreement is a forced exit: at the game's end it costs the room's forced-exit score and silver.
@@ -182,6 +184,8 @@ private:
     };
 
     bool IsServerPlayed(int nChair) const;
+    // To that user (bToUser) or to everybody else at the table.
+    void SendWhere(int32_t nUserId, bool bToUser, DWORD dwMessageId, const void* pBody, DWORD nLength);
     std::vector<Receiver> Receivers() const;
     void Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build);
     void EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength);
