@@ -319,6 +319,16 @@ void GameServer::SeatSession(DWORD dwConnectionId, int nTableNo, int nChair)
 
 int GameServer::SendServerNotice(const std::string& strText, ServerNoticeKind eKind, int32_t nRoomId)
 {
+    // The client opens a page notice in its web view: only web addresses, and nothing that could end the line.
+    if (eKind == ServerNoticeKind::Page) {
+        const bool bWeb = strText.rfind("http://", 0) == 0 || strText.rfind("https://", 0) == 0;
+        const bool bPlain = std::none_of(strText.begin(), strText.end(),
+                                         [](char ch) { return static_cast<unsigned char>(ch) <= ' '; });
+        if (!bWeb || !bPlain || strText.size() >= SERVER_NOTICE_TEXT_BYTES) {
+            Log("a page notice that is no web address is not sent");
+            return -1;
+        }
+    }
     // Whole characters only, and always a NUL within the field.
     const size_t nLength = GbkFitLength(strText, SERVER_NOTICE_TEXT_BYTES - 1);
     const int32_t nSerial = ++m_nNoticeSerial;
@@ -329,7 +339,7 @@ int GameServer::SendServerNotice(const std::string& strText, ServerNoticeKind eK
             if (s.bLoggedIn && (nRoomId == 0 || s.nRoomId == nRoomId)) targets.emplace_back(id, s);
     }
     for (const auto& [id, s] : targets) {
-        if (eKind == ServerNoticeKind::Line) {
+        if (eKind == ServerNoticeKind::Page) {
             ServerNoticeBody body = {};
             body.nSerial = nSerial;
             std::memcpy(body.szText, strText.data(), nLength);
@@ -346,14 +356,16 @@ int GameServer::SendServerNotice(const std::string& strText, ServerNoticeKind eK
     return static_cast<int>(targets.size());
 }
 
-void GameServer::SendWelcome(DWORD dwConnectionId)
+void GameServer::SendWelcome(DWORD dwConnectionId, int32_t nRoomId, int32_t nUserId)
 {
     if (m_options.strWelcomeNotice.empty()) return;
-    ServerNoticeBody body = {};
+    SystemBoardBody body = {};
+    body.nRoomId = nRoomId;
+    body.nUserId = nUserId;
     body.nSerial = ++m_nNoticeSerial;
     std::memcpy(body.szText, m_options.strWelcomeNotice.data(),
                 GbkFitLength(m_options.strWelcomeNotice, SERVER_NOTICE_TEXT_BYTES - 1));
-    Notify(dwConnectionId, NTF_SERVER_NOTICE, &body, sizeof body);
+    Notify(dwConnectionId, NTF_SYSTEM_BOARD_TEXT, &body, sizeof body);
 }
 
 PlayerAccount GameServer::AccountOf(int32_t nUserId, const RoomDefinition& room, const char* pszName)
@@ -606,7 +618,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     s.nChair = seat.nChair;
     s.bLookOn = seat.dwCode == RPL_LOGIN_210220 || (login.nLookOn && pTable->FindChairOf(login.nUserId) < 0);
     UpdateSession(s);
-    SendWelcome(s.dwConnectionId);
+    SendWelcome(s.dwConnectionId, s.nRoomId, s.nUserId);
     return Reply(seat.dwCode, seat.body);
 }
 
@@ -903,7 +915,7 @@ ServerReply GameServer::OnEnterMatch(RequestContext& c)
     s.nTableNo = s.nChair = -1;
     s.bLookOn = false;
     UpdateSession(s);
-    if (bFirst) SendWelcome(s.dwConnectionId);
+    if (bFirst) SendWelcome(s.dwConnectionId, s.nRoomId, s.nUserId);
     std::vector<BYTE> body;
     DWORD dwCode = pMatch->Enter(AccountOf(entry.nUserId, *pRoom, nullptr), s.dwConnectionId, body);
     return Reply(dwCode, body);

@@ -36,13 +36,14 @@ struct GameServerOptions {
     DWORD dwGraceMs = 2000;
     int nSchedulerThreads = 2;
     std::string strServerIni; // VeskSvr.ini; empty: the program folder's
-    std::string strWelcomeNotice; // GBK; sent as a server notice to every session that enters a room
+    std::string strWelcomeNotice; // GBK; shown on the board of every session that enters a room
     std::function<void(const std::string&)> log;
     TableObserver* pObserver = nullptr; // sees every table from the start
 };
 
-// Where a server notice shows: a line of the chat area (kept as the last notice) or the board over the table.
-enum class ServerNoticeKind { Line, Board };
+// What a server notice is: a text on the board over the table, or the address of a page the client's advert view
+// opens (kept by the client as its last server notice).
+enum class ServerNoticeKind { Board, Page };
 
 // What a session knows of its connection.
 struct GameSession {
@@ -100,7 +101,7 @@ public:
     bool FindSession(DWORD dwConnectionId, GameSession& session) const;
 
     // The operator's notice to every session in a room (0: in any room), cut to 255 bytes; returns how many
-    // sessions it reached.
+    // sessions it reached, or -1 for a page that is no http or https address.
     int SendServerNotice(const std::string& strText, ServerNoticeKind eKind, int32_t nRoomId = 0);
     // Signs a user up for the tournament of a match room, as the hall may; false with the reason when refused.
     bool SignUpForMatch(int32_t nRoomId, int32_t nUserId, const std::string& strName, std::string& strError);
@@ -116,7 +117,7 @@ private:
     void WakeHousekeeping(ULONGLONG ullDue);
     void UpdateSession(const GameSession& session);
     void SeatSession(DWORD dwConnectionId, int nTableNo, int nChair);
-    void SendWelcome(DWORD dwConnectionId);
+    void SendWelcome(DWORD dwConnectionId, int32_t nRoomId, int32_t nUserId);
     PlayerAccount AccountOf(int32_t nUserId, const RoomDefinition& room, const char* pszName);
 
     ServerReply OnVersion(RequestContext& c);

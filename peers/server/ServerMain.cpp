@@ -31,8 +31,8 @@ int Usage()
     return 2;
 }
 
-// The operator's notices: every line added to the file (UTF-8) goes out as a server notice, a line that begins
-// with "board:" to the board over the table. What the file held at the start is not sent again.
+// The operator's notices: every line added to the file (UTF-8) goes to the board over the table, a line that
+// begins with "page:" as the address of a page the clients open. What the file held at the start is not sent.
 class NoticeFile {
 public:
     explicit NoticeFile(std::string strPath) : m_strPath(std::move(strPath))
@@ -60,10 +60,10 @@ public:
             std::string strLine = strChunk.substr(nFrom, nLine - nFrom);
             nFrom = nLine + 1;
             if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-            ServerNoticeKind eKind = ServerNoticeKind::Line;
-            if (strLine.rfind("board:", 0) == 0) {
-                eKind = ServerNoticeKind::Board;
-                strLine.erase(0, 6);
+            ServerNoticeKind eKind = ServerNoticeKind::Board;
+            if (strLine.rfind("page:", 0) == 0) {
+                eKind = ServerNoticeKind::Page;
+                strLine.erase(0, 5);
             }
             if (!strLine.empty()) server.SendServerNotice(Utf8ToGbk(strLine), eKind);
         }

@@ -1,6 +1,6 @@
 // The client against the stand-in game server itself on 127.0.0.1: a tournament that the server runs from the
-// sign-up to the result dialog, the operator's notices, and another person at the table (a bare wire client)
-// whose exit request the client answers.
+// sign-up to the result dialog, the operator's notices (the board, the notice page), and another person at the
+// table (a bare wire client) whose exit request the client answers.
 // POSIX first: the wire client's headers before the platform's.
 #include "tests/support/RawWireClient.h"
 
@@ -120,12 +120,12 @@ TEST_F(ServerMatchSceneTest, TheTournamentDisplaysFollowTheServersMatch)
 // A normal room: the server's own login, its table and its notices.
 class ServerRoomSceneTest : public StandInServerSceneTest {};
 
-TEST_F(ServerRoomSceneTest, TheServersNoticesReachTheChatAreasNoticeAndTheBoard)
+TEST_F(ServerRoomSceneTest, TheServersNoticesReachTheBoardAndTheNoticePage)
 {
-    ASSERT_TRUE(PumpUntil([&] { return m_game.SendNotice("x", false) == 1; }, 5000)) << "logged in";
-    const char line[] = "服务器将于十分钟后维护";
-    EXPECT_EQ(m_game.SendNotice(line, false), 1);
-    ASSERT_TRUE(PumpUntil([&] { return std::strcmp(m_app->GetSession().Data().szLastServerNotice, line) == 0; }, 5000));
+    const char page[] = "http://127.0.0.1:1/notice.html";
+    ASSERT_TRUE(PumpUntil([&] { return m_game.SendNotice(page, false) == 1; }, 5000)) << "logged in";
+    ASSERT_TRUE(PumpUntil([&] { return std::strcmp(m_app->GetSession().Data().szLastServerNotice, page) == 0; }, 5000))
+        << "the page of the last notice";
     ASSERT_EQ(Root().GetSystemBoard(), nullptr);
     EXPECT_EQ(m_game.SendNotice("今晚八点锦标赛", true), 1);
     ASSERT_TRUE(PumpUntil([&] { return Root().GetSystemBoard() && Root().GetSystemBoard()->IsVisible(); }, 5000));

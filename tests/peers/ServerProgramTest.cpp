@@ -1,4 +1,4 @@
-// The vesk-server program's operator notices: the welcome notice of --notice, and the lines appended to the
+// The vesk-server program's operator notices: the welcome of --notice, and the lines appended to the
 // --notice-file, read by a bare wire client after its login.
 // POSIX first: the wire client's headers before the platform's.
 #include "tests/support/RawWireClient.h"
@@ -101,21 +101,21 @@ TEST(ServerProgramTest, TheOperatorsNoticesReachALoggedInClient)
     RawWireClient client(server.GetPort(), KEY);
     ASSERT_TRUE(client.Connected() && client.SendGreeting());
     ASSERT_GE(client.SendRequest(200110, requests::Login({5201, 1, 0, 0}), TRUE), 0);
-    EXPECT_EQ(NextNotice(client, 211400, 32), "欢迎光临") << "the welcome, in GBK";
+    EXPECT_EQ(NextNotice(client, 211243, 24), "欢迎光临") << "the welcome on the board, in GBK";
 
     {
         std::ofstream out(folder.File("notices.txt"), std::ios::app | std::ios::binary);
         out << reinterpret_cast<const char*>(u8"服务器将于十分钟后维护") << "\n"
-            << "board:" << reinterpret_cast<const char*>(u8"今晚八点锦标赛") << "\n"
+            << "page:http://127.0.0.1/notice.html\n"
             << "a line still being writ";
     }
-    EXPECT_EQ(NextNotice(client, 211400, 32), "服务器将于十分钟后维护");
-    EXPECT_EQ(NextNotice(client, 211243, 24), "今晚八点锦标赛") << "a board line";
+    EXPECT_EQ(NextNotice(client, 211243, 24), "服务器将于十分钟后维护");
+    EXPECT_EQ(NextNotice(client, 211400, 32), "http://127.0.0.1/notice.html") << "a page line";
     {
         std::ofstream out(folder.File("notices.txt"), std::ios::app | std::ios::binary);
         out << "ten\n";
     }
-    EXPECT_EQ(NextNotice(client, 211400, 32), "a line still being written") << "sent once it is whole";
+    EXPECT_EQ(NextNotice(client, 211243, 24), "a line still being written") << "sent once it is whole";
 }
 
 } // namespace

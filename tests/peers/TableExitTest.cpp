@@ -165,11 +165,12 @@ TEST_F(TableExitTest, AServerNoticeReachesTheSessionsOfItsRoom)
         size_t nSize, nTextAt;
         std::string strShown;
     } kCases[] = {
-        {"a line", "服务器将于十分钟后维护", ServerNoticeKind::Line, 211400, 288, 32, "服务器将于十分钟后维护"},
         {"a board", "今晚八点锦标赛", ServerNoticeKind::Board, 211243, 280, 24, "今晚八点锦标赛"},
-        {"a text cut to its field", strLong, ServerNoticeKind::Line, 211400, 288, 32, std::string(255, 'a')},
+        {"a page", "https://127.0.0.1/notice?id=3", ServerNoticeKind::Page, 211400, 288, 32,
+         "https://127.0.0.1/notice?id=3"},
+        {"a text cut to its field", strLong, ServerNoticeKind::Board, 211243, 280, 24, std::string(255, 'a')},
         // 127 two-byte characters fit in 255 bytes; the 128th is left out whole.
-        {"a cut on a whole character", std::string(128 * 2, '\xb0'), ServerNoticeKind::Line, 211400, 288, 32,
+        {"a cut on a whole character", std::string(128 * 2, '\xb0'), ServerNoticeKind::Board, 211243, 280, 24,
          std::string(127 * 2, '\xb0')},
     };
     for (const auto& c : kCases) {
@@ -183,7 +184,13 @@ TEST_F(TableExitTest, AServerNoticeReachesTheSessionsOfItsRoom)
         EXPECT_EQ(SentWithId(2, c.dwId).size(), nBefore + 1) << c.pszName;
         EXPECT_TRUE(SentWithId(3, c.dwId).empty()) << c.pszName << ": not before the login";
     }
-    EXPECT_EQ(m_server.SendServerNotice("x", ServerNoticeKind::Line, 99), 0) << "a room nobody is in";
+    EXPECT_EQ(m_server.SendServerNotice("x", ServerNoticeKind::Board, 99), 0) << "a room nobody is in";
+    // The client opens a page notice: nothing but a web address goes out so.
+    for (const char* pszPage : {"file:///etc/passwd", "javascript:alert(1)", "服务器维护", "http://a b",
+                                "http://host/\r\nX: y"})
+        EXPECT_EQ(m_server.SendServerNotice(pszPage, ServerNoticeKind::Page), -1) << pszPage;
+    EXPECT_EQ(m_server.SendServerNotice("http://host/" + strLong, ServerNoticeKind::Page), -1) << "cut would change it";
+    EXPECT_EQ(SentWithId(1, 211400).size(), 1u);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ void StandInGame::Stop()
 
 int StandInGame::SendNotice(const std::string& strText, bool bBoard)
 {
-    return m_pServer ? m_pServer->SendServerNotice(strText, bBoard ? ServerNoticeKind::Board : ServerNoticeKind::Line)
+    return m_pServer ? m_pServer->SendServerNotice(strText, bBoard ? ServerNoticeKind::Board : ServerNoticeKind::Page)
                      : 0;
 }
 

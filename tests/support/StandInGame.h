@@ -20,7 +20,7 @@ public:
     bool Start(ServerTransport& transport, const std::string& strRoomsFile, std::string& strError);
     void Stop();
 
-    // A notice to every session: a chat-area line, or the board over the table. Returns the sessions reached.
+    // A notice to every session: the board over the table, or a page's address. Returns the sessions reached.
     int SendNotice(const std::string& strText, bool bBoard);
     bool SignUp(int32_t nRoomId, int32_t nUserId, std::string& strError);
     // The state of the tournament of a match room (100, 500, 600), 0 without one.

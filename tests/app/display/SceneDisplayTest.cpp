@@ -31,13 +31,18 @@ bool Greenish(uint32_t p)
     return ((p >> 8) & 0xFF) > ((p >> 16) & 0xFF) && ((p >> 8) & 0xFF) > (p & 0xFF);
 }
 
-// How many pixels of the rectangle show the table's green ground (the boards are dark blue, the chrome brown).
-int CountGround(const ScreenPixels& s, int x0, int y0, int x1, int y1)
+// How many pixels of the rectangle show a board's dark blue (the table is green, the chrome brown, the system area
+// cream).
+int CountBoard(const ScreenPixels& s, int x0, int y0, int x1, int y1)
 {
     int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            n += Greenish(s.At(x, y));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = s.At(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            n += b > g + 16 && b > r + 16;
+        }
+    }
     return n;
 }
 
@@ -127,8 +132,11 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     Sleep(2500); // the round's banner is gone
     ASSERT_TRUE(ClickScreen(display, W - 16, 13));
     ScreenPixels board;
+    // Both boards stand over the table, left of the system area: the quit board in its middle, the notice board a
+    // third down, above it.
+    const int xTable = W * 3 / 4, yQuit = H / 2, yNotice = H / 3 - 70;
     ASSERT_TRUE(CaptureUntil(display, &board, [&](const ScreenPixels& s) {
-        return CountGround(s, W / 2 - 150, H / 2 - 90, W / 2 + 150, H / 2 + 90) < 300 * 180 / 4;
+        return CountBoard(s, 0, yQuit - 40, xTable, yQuit + 40) > 250 * 80;
     })) << "no quit board";
     SaveScreenPpm(board, "scene-quit-board.ppm");
     EXPECT_TRUE(hall.IsClientRunning());
@@ -136,14 +144,12 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
         EXPECT_NE(r.dwMessageId, REQ_QUIT_CHECK) << "a running tournament was left";
 
     // The server's notice: the board over the upper third of the table, above the quit board.
-    const int yBoard = H / 3 - 70;
-    EXPECT_GT(CountGround(board, W / 2 - 100, yBoard - 20, W / 2 + 100, yBoard + 20), 200 * 40 * 9 / 10)
-        << "the ground before the notice";
+    EXPECT_LT(CountBoard(board, 0, yNotice - 15, xTable, yNotice + 15), 250 * 30 / 10) << "no board before the notice";
     const char text[] = "\xb1\xbe\xb3\xa1\xb1\xc8\xc8\xfc\xb5\xda\xd2\xbb\xc2\xd6"; // 本场比赛第一轮
     ASSERT_EQ(game.SendNotice(text, true), 1);
     ScreenPixels boxed;
     ASSERT_TRUE(CaptureUntil(display, &boxed, [&](const ScreenPixels& s) {
-        return CountGround(s, W / 2 - 100, yBoard - 20, W / 2 + 100, yBoard + 20) < 200 * 40 / 4;
+        return CountBoard(s, 0, yNotice - 15, xTable, yNotice + 15) > 250 * 30;
     })) << "no notice board";
     SaveScreenPpm(boxed, "scene-notice.ppm");
 
