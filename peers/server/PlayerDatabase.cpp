@@ -346,23 +346,8 @@ bool PlayerDatabase::SaveMatch(const MatchSettlement& match, std::string& strErr
     strError.clear();
     const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
     return InTransaction(strError, [&] {
-        if (match.nPrizeSilver != 0) {
-            Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
-            Statement add(m_statements, m_pDb,
-                          "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, 'match prize', ?)");
-            if (!up.Ok() || !add.Ok()) return false;
-            up.Int(1, match.nPrizeSilver);
-            up.Int(2, match.nUserId);
-            if (up.Step() != SQLITE_DONE) return false;
-            if (sqlite3_changes(m_pDb) != 1) {
-                strError = "no record of player " + std::to_string(match.nUserId);
-                return false;
-            }
-            add.Int(1, match.nUserId);
-            add.Int(2, match.nPrizeSilver);
-            add.Int(3, nNow);
-            if (add.Step() != SQLITE_DONE) return false;
-        }
+        if (match.nPrizeSilver != 0 && !AddGrant(match.nUserId, match.nPrizeSilver, "match prize", strError))
+            return false;
         Statement standing(m_statements, m_pDb,
                            "INSERT INTO match_standing (user_id, rank_points, matches) VALUES (?, ?, 1) "
                            "ON CONFLICT(user_id) DO UPDATE SET rank_points = rank_points + excluded.rank_points, "
@@ -390,23 +375,27 @@ bool PlayerDatabase::GrantSilver(int32_t nUserId, int32_t nAmount, const char* p
 {
     std::lock_guard<std::mutex> guard(m_lock);
     strError.clear();
-    return InTransaction(strError, [&] {
-        Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
-        Statement add(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
-        if (!up.Ok() || !add.Ok()) return false;
-        up.Int(1, nAmount);
-        up.Int(2, nUserId);
-        if (up.Step() != SQLITE_DONE) return false;
-        if (sqlite3_changes(m_pDb) != 1) {
-            strError = "no record of player " + std::to_string(nUserId);
-            return false;
-        }
-        add.Int(1, nUserId);
-        add.Int(2, nAmount);
-        add.Text(3, pszReason ? pszReason : "");
-        add.Int(4, static_cast<int64_t>(std::time(nullptr)));
-        return add.Step() == SQLITE_DONE;
-    });
+    return InTransaction(strError, [&] { return AddGrant(nUserId, nAmount, pszReason, strError); });
+}
+
+// Under m_lock, inside a transaction: the player's silver and its grant record.
+bool PlayerDatabase::AddGrant(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError)
+{
+    Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
+    Statement add(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
+    if (!up.Ok() || !add.Ok()) return false;
+    up.Int(1, nAmount);
+    up.Int(2, nUserId);
+    if (up.Step() != SQLITE_DONE) return false;
+    if (sqlite3_changes(m_pDb) != 1) {
+        strError = "no record of player " + std::to_string(nUserId);
+        return false;
+    }
+    add.Int(1, nUserId);
+    add.Int(2, nAmount);
+    add.Text(3, pszReason ? pszReason : "");
+    add.Int(4, static_cast<int64_t>(std::time(nullptr)));
+    return add.Step() == SQLITE_DONE;
 }
 
 bool PlayerDatabase::SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt,

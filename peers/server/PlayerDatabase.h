@@ -44,6 +44,7 @@ private:
     bool Exec(const char* pszSql, std::string& strError);
     bool Fail(std::string& strError);
     bool WriteAccount(const PlayerAccount& account, bool bInsert, std::string& strError);
+    bool AddGrant(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError);
     bool InTransaction(std::string& strError, const std::function<bool()>& work);
 
     std::mutex m_lock;
