@@ -10,7 +10,7 @@
 #include "peers/server/GameWireRecords.h"
 
 constexpr DWORD REQ_ENTER_GAME = 201220;
-constexpr DWORD REQ_MATCH_READY = REQ_PLATFORM_201221;       // the match-begin animation is over
+constexpr DWORD REQ_MATCH_READY = REQ_PLATFORM_201221;         // the match-begin animation is over
 constexpr DWORD REQ_MATCH_PLAYER_DETAIL = REQ_PLATFORM_201230; // a player's standing in the match
 constexpr DWORD REQ_MATCH_SIGN_UP = REQ_PLATFORM_201231;
 constexpr DWORD REQ_MATCH_WITHDRAW = REQ_PLATFORM_201232;

@@ -268,7 +268,9 @@ DWORD ServerMatch::Enter(const PlayerAccount& account, DWORD dwConnection, std::
         if (m_phase == Phase::Ended) {
             dwCode = pEntrant ? RPL_MATCH_END : RPL_MATCH_STARTED;
         } else if (m_phase == Phase::SigningUp) {
-            dwCode = pEntrant ? RPL_MATCH_SEAT : m_withdrawn.count(nUserId) ? RPL_MATCH_SELF_CANCEL : RPL_MATCH_NO_SIGN_UP;
+            dwCode = pEntrant                     ? RPL_MATCH_SEAT
+                     : m_withdrawn.count(nUserId) ? RPL_MATCH_SELF_CANCEL
+                                                  : RPL_MATCH_NO_SIGN_UP;
         } else if (!pEntrant) {
             dwCode = m_late.count(nUserId) ? RPL_MATCH_LATE : RPL_MATCH_STARTED;
         } else {
@@ -608,9 +610,10 @@ void ServerMatch::SendResult(Entrant& e, int nRank)
     settlement.nRoomId = m_room.nRoomId;
     settlement.nMatchId = m_nMatchId;
     settlement.nRank = nRank;
-    settlement.nPrizeSilver = nRank == 1 ? m_room.match.nPrize : nRank == 2 ? m_room.match.nPrize / 2
-                                                           : nRank == 3 ? m_room.match.nPrize / 4
-                                                                        : 0;
+    settlement.nPrizeSilver = nRank == 1   ? m_room.match.nPrize
+                              : nRank == 2 ? m_room.match.nPrize / 2
+                              : nRank == 3 ? m_room.match.nPrize / 4
+                                           : 0;
     settlement.nRankPointsGained = std::max(0, RANK_POINTS_FOR_FIRST - RANK_POINTS_STEP_DOWN * (nRank - 1));
     m_store.CommitMatch(settlement);
     PlayerAccount fresh;

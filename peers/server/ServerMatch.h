@@ -129,9 +129,9 @@ private:
     int m_nRound = 0;
     ULONGLONG m_ullBeginAt = 0; // the countdown's end, 0 while nobody signed up
     ULONGLONG m_ullPhaseEnd = 0;
-    std::map<int32_t, Entrant> m_entrants;           // the sign-ups, then the field
-    std::map<int32_t, DWORD> m_present;              // everybody in the room, by user
-    std::map<int32_t, int> m_withdrawn, m_late;      // this match's own, by user
+    std::map<int32_t, Entrant> m_entrants;              // the sign-ups, then the field
+    std::map<int32_t, DWORD> m_present;                 // everybody in the room, by user
+    std::map<int32_t, int> m_withdrawn, m_late;         // this match's own, by user
     std::map<int, std::vector<int32_t>> m_tablesInPlay; // table -> its users in chair order
     std::vector<MatchGameOutcome> m_done;
     std::vector<Outgoing> m_outgoing;

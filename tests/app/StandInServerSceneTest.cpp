@@ -75,8 +75,8 @@ TEST_F(ServerMatchSceneTest, TheTournamentDisplaysFollowTheServersMatch)
     // Signed up: the board says so, the client enters again and is seated with the countdown.
     Root().OnSignUpClicked();
     ASSERT_TRUE(PumpUntil([&] { return Root().GetSystemBoard() && Root().GetSystemBoard()->IsVisible(); }, 5000));
-    ASSERT_TRUE(PumpUntil([&] { return CountRequests(REQ_ENTER_GAME) >= 2 && !match.GetCountdownString().IsEmpty(); },
-                          5000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return CountRequests(REQ_ENTER_GAME) >= 2 && !match.GetCountdownString().IsEmpty(); }, 5000));
     EXPECT_EQ(std::strncmp(match.GetCountdownString().GetString(), "比赛倒计时:", 11), 0)
         << match.GetCountdownString().GetString();
     EXPECT_EQ(data.matchStatus[11], 1) << "one sign-up";

@@ -54,4 +54,3 @@ inline void CheckLedger(const std::string& path)
               0)
         << "a player's game count that its games do not show";
 }
-

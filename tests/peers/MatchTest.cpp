@@ -37,7 +37,7 @@ std::string Rooms(int nStartSeconds, int nPlayers = 8)
 
 class MatchTest : public ServerHarness {
 protected:
-    void Start(const std::string& strRooms)
+    void Start(const std::string& strRooms, uint64_t nSeed = 11, const std::string& strDatabase = {})
     {
         ASSERT_TRUE(m_folder.Write("rooms.ini", strRooms));
         GameServerOptions options;
@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(options.rooms.Load(m_folder.File("rooms.ini"), error)) << error;
         options.dwThinkMs = 0;
         options.bSeeded = true;
-        options.nSeed = 11;
-        options.strDatabasePath = m_folder.File("players.db");
+        options.nSeed = nSeed;
+        options.strDatabasePath = strDatabase.empty() ? m_folder.File("players.db") : strDatabase;
         Restart(options);
     }
     DWORD Enter(DWORD dwConnection, int32_t nUserId, Body* pReply = nullptr, int32_t nRoom = MATCH_ROOM)
@@ -66,6 +66,94 @@ protected:
     {
         PlayerAccount a;
         return m_server.GetStore().Find(nUserId, a) ? a.nSilver : -1;
+    }
+    // One person signs up for the match of eight and plays it out to its result: its place, as the seed gives it.
+    void PlayTheMatch(int nExpectedRank, const std::string& db)
+    {
+        const DWORD me = 1;
+        const int32_t nMe = 3301;
+        ASSERT_EQ(Enter(me, nMe), 210521u);
+        Request(me, 201231, requests::MatchSign(nMe, MATCH_ROOM), false);
+        ASSERT_EQ(Enter(me, nMe), 210500u);
+        ASSERT_TRUE(WaitFor([&] { return !SentWithId(me, 211199).empty(); }, 5000));
+        Request(me, 201221, requests::MatchReady(nMe, MATCH_ROOM), false);
+        ASSERT_TRUE(WaitFor([&] { return !SentWithId(me, 211191).empty(); }, 120000)) << "the match reached its end";
+
+        // What the connection saw, in order: each round's table, its game, the standing; the end and the result.
+        int nRound = 0, nMyChair = -1;
+        bool bPromoted = false, bEnded = false;
+        std::set<int32_t> field;
+        for (const Sent& s : SentTo(me)) {
+            const Body& b = s.body;
+            switch (s.dwId) {
+            case 211150: {
+                ASSERT_EQ(b.size(), 244u + 4 * 288u);
+                EXPECT_EQ(Word(b, 0), MATCH_ROOM);
+                EXPECT_EQ(Word(b, 12), 4) << "players";
+                EXPECT_EQ(Word(b, 224), ++nRound) << "the round";
+                nMyChair = -1;
+                for (int c = 0; c < 4; c++)
+                    if (Word(b, 244 + 288 * static_cast<size_t>(c)) == nMe) nMyChair = c;
+                EXPECT_GE(nMyChair, 0) << "the player sits at the table it is told";
+                break;
+            }
+            case 211080: {
+                reader::GameResult r;
+                ASSERT_TRUE(reader::ReadGameResult(b, r));
+                EXPECT_EQ(Word(b, 8), 4) << "the players of the tournament table";
+                for (int c = 0; c < 4; c++)
+                    EXPECT_EQ(r.nOldSilver[c], r.nOldScores[c]) << "match points both ways";
+                break;
+            }
+            case 211170: {
+                const int n = Word(b, 4);
+                ASSERT_EQ(b.size(), 24u + 64u * static_cast<size_t>(n));
+                EXPECT_EQ(n, 8);
+                std::set<int32_t> ranks;
+                for (int i = 0; i < n; i++) {
+                    field.insert(Word(b, 24 + 64 * static_cast<size_t>(i)));
+                    ranks.insert(Word(b, 24 + 64 * static_cast<size_t>(i) + 12));
+                }
+                EXPECT_EQ(ranks.size(), static_cast<size_t>(n)) << "one place each";
+                break;
+            }
+            case 211220:
+                if (Word(b, 16) == 0) bPromoted = true; // a line, not the waiting picture
+                EXPECT_EQ(Word(b, 24), nRound == 1 ? 4 : 0) << "the places that go on";
+                break;
+            case 211190:
+                bEnded = true;
+                break;
+            case 211191: {
+                ASSERT_TRUE(bEnded) << "the end comes before the result";
+                ASSERT_EQ(b.size(), 224u);
+                EXPECT_EQ(Word(b, 12), nMe);
+                const int nRank = Word(b, 20);
+                EXPECT_EQ(nRank, nExpectedRank);
+                EXPECT_EQ(nRank <= 4, bPromoted) << "the final's four were promoted";
+                EXPECT_EQ(nRound, bPromoted ? 2 : 1);
+                const int32_t nPrize = nRank == 1 ? PRIZE : nRank == 2 ? PRIZE / 2 : nRank == 3 ? PRIZE / 4 : 0;
+                const int32_t nGained = std::max(0, 40 - 10 * (nRank - 1));
+                EXPECT_EQ(Word(b, 32), nPrize);
+                EXPECT_EQ(Word(b, 24), nGained);
+                EXPECT_EQ(Word(b, 184), nGained) << "the new rank points";
+                EXPECT_EQ(Word(b, 188), 100);
+                m_server.Stop();
+                CheckLedger(db);
+                EXPECT_EQ(QueryFile(db, "SELECT silver FROM players WHERE user_id = 3301"),
+                          START_SILVER - FEE + nPrize);
+                EXPECT_EQ(QueryFile(db, "SELECT rank_points FROM match_standing WHERE user_id = 3301"), nGained);
+                EXPECT_EQ(QueryFile(db, "SELECT COUNT(*) FROM match_results"), 8) << "every place of the field";
+                EXPECT_EQ(QueryFile(db, "SELECT SUM(prize) FROM match_results"), PRIZE + PRIZE / 2 + PRIZE / 4);
+                EXPECT_EQ(QueryFile(db, "SELECT COUNT(*) FROM games"), 0) << "match games leave the records alone";
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        EXPECT_EQ(field.size(), 8u);
+        EXPECT_TRUE(field.count(nMe));
     }
     TempFolder m_folder;
 };
@@ -190,90 +278,17 @@ TEST_F(MatchTest, ASignUpAwayAtTheBeginIsLateAndGetsItsFeeBack)
 
 TEST_F(MatchTest, AMatchOfEightRunsFromTheSignUpToTheResult)
 {
-    Start(Rooms(1));
-    const DWORD me = 1;
-    const int32_t nMe = 3301;
-    ASSERT_EQ(Enter(me, nMe), 210521u);
-    Request(me, 201231, requests::MatchSign(nMe, MATCH_ROOM), false);
-    ASSERT_EQ(Enter(me, nMe), 210500u);
-    ASSERT_TRUE(WaitFor([&] { return !SentWithId(me, 211199).empty(); }, 5000));
-    Request(me, 201221, requests::MatchReady(nMe, MATCH_ROOM), false);
-    ASSERT_TRUE(WaitFor([&] { return !SentWithId(me, 211191).empty(); }, 120000)) << "the match reached its end";
-
-    // What the connection saw, in order: each round's table, its game, the standing; the end and the result.
-    int nRound = 0, nMyChair = -1;
-    bool bPromoted = false, bEnded = false;
-    std::set<int32_t> field;
-    for (const Sent& s : SentTo(me)) {
-        const Body& b = s.body;
-        switch (s.dwId) {
-        case 211150: {
-            ASSERT_EQ(b.size(), 244u + 4 * 288u);
-            EXPECT_EQ(Word(b, 0), MATCH_ROOM);
-            EXPECT_EQ(Word(b, 12), 4) << "players";
-            EXPECT_EQ(Word(b, 224), ++nRound) << "the round";
-            nMyChair = -1;
-            for (int c = 0; c < 4; c++)
-                if (Word(b, 244 + 288 * static_cast<size_t>(c)) == nMe) nMyChair = c;
-            EXPECT_GE(nMyChair, 0) << "the player sits at the table it is told";
-            break;
-        }
-        case 211080: {
-            reader::GameResult r;
-            ASSERT_TRUE(reader::ReadGameResult(b, r));
-            EXPECT_EQ(Word(b, 8), 4) << "the players of the tournament table";
-            for (int c = 0; c < 4; c++)
-                EXPECT_EQ(r.nOldSilver[c], r.nOldScores[c]) << "match points both ways";
-            break;
-        }
-        case 211170: {
-            const int n = Word(b, 4);
-            ASSERT_EQ(b.size(), 24u + 64u * static_cast<size_t>(n));
-            EXPECT_EQ(n, 8);
-            std::set<int32_t> ranks;
-            for (int i = 0; i < n; i++) {
-                field.insert(Word(b, 24 + 64 * static_cast<size_t>(i)));
-                ranks.insert(Word(b, 24 + 64 * static_cast<size_t>(i) + 12));
-            }
-            EXPECT_EQ(ranks.size(), static_cast<size_t>(n)) << "one place each";
-            break;
-        }
-        case 211220:
-            if (Word(b, 16) == 0) bPromoted = true; // a line, not the waiting picture
-            EXPECT_EQ(Word(b, 24), nRound == 1 ? 4 : 0) << "the places that go on";
-            break;
-        case 211190:
-            bEnded = true;
-            break;
-        case 211191: {
-            ASSERT_TRUE(bEnded) << "the end comes before the result";
-            ASSERT_EQ(b.size(), 224u);
-            EXPECT_EQ(Word(b, 12), nMe);
-            const int nRank = Word(b, 20);
-            EXPECT_EQ(nRank <= 4, bPromoted) << "the final's four were promoted";
-            EXPECT_EQ(nRound, bPromoted ? 2 : 1);
-            const int32_t nPrize = nRank == 1 ? PRIZE : nRank == 2 ? PRIZE / 2 : nRank == 3 ? PRIZE / 4 : 0;
-            const int32_t nGained = std::max(0, 40 - 10 * (nRank - 1));
-            EXPECT_EQ(Word(b, 32), nPrize);
-            EXPECT_EQ(Word(b, 24), nGained);
-            EXPECT_EQ(Word(b, 184), nGained) << "the new rank points";
-            EXPECT_EQ(Word(b, 188), 100);
-            m_server.Stop();
-            const std::string db = m_folder.File("players.db");
-            CheckLedger(db);
-            EXPECT_EQ(QueryFile(db, "SELECT silver FROM players WHERE user_id = 3301"), START_SILVER - FEE + nPrize);
-            EXPECT_EQ(QueryFile(db, "SELECT rank_points FROM match_standing WHERE user_id = 3301"), nGained);
-            EXPECT_EQ(QueryFile(db, "SELECT COUNT(*) FROM match_results"), 8) << "every place of the field";
-            EXPECT_EQ(QueryFile(db, "SELECT SUM(prize) FROM match_results"), PRIZE + PRIZE / 2 + PRIZE / 4);
-            EXPECT_EQ(QueryFile(db, "SELECT COUNT(*) FROM games"), 0) << "match games leave the records alone";
-            break;
-        }
-        default:
-            break;
-        }
+    // The seeds give one player the final and its first place, another its end in the first round.
+    const struct {
+        uint64_t nSeed;
+        int nRank;
+    } kCases[] = {{11, 1}, {1, 7}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("seed " + std::to_string(c.nSeed));
+        TempFolder folder;
+        Start(Rooms(1), c.nSeed, folder.File("players.db"));
+        PlayTheMatch(c.nRank, folder.File("players.db"));
     }
-    EXPECT_EQ(field.size(), 8u);
-    EXPECT_TRUE(field.count(nMe));
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "peers/RequestBodies.h"
@@ -123,7 +123,11 @@ protected:
         while (SentWithId(dwConnection, 211080).empty()) {
             ASSERT_LT(std::chrono::steady_clock::now(), end) << "the game did not end";
             if (TurnAsSeenBy(dwConnection) != id.nChair) {
-                WaitFor([&] { return TurnAsSeenBy(dwConnection) == id.nChair || !SentWithId(dwConnection, 211080).empty(); }, 1000);
+                WaitFor(
+                    [&] {
+                        return TurnAsSeenBy(dwConnection) == id.nChair || !SentWithId(dwConnection, 211080).empty();
+                    },
+                    1000);
                 continue;
             }
             requests::Action a = requests::ChooseAction(State(dwConnection, id), id);

@@ -81,8 +81,7 @@ std::string NextNotice(RawWireClient& client, DWORD dwId, size_t nTextAt, int nT
         if (!client.Receive(m, 200)) continue;
         NetPacketHead head{};
         std::unique_ptr<NetMessage> msg = RawWireClient::Decode(KEY, m, head);
-        if (!msg || m.dwType != FRAGMENT_TYPE_MESSAGE || msg->GetId() != dwId || msg->dwBodyLength <= nTextAt)
-            continue;
+        if (!msg || m.dwType != FRAGMENT_TYPE_MESSAGE || msg->GetId() != dwId || msg->dwBodyLength <= nTextAt) continue;
         const char* p = reinterpret_cast<const char*>(msg->pBody + nTextAt);
         return std::string(p, strnlen(p, msg->dwBodyLength - nTextAt));
     }

@@ -186,8 +186,8 @@ TEST_F(TableExitTest, AServerNoticeReachesTheSessionsOfItsRoom)
     }
     EXPECT_EQ(m_server.SendServerNotice("x", ServerNoticeKind::Board, 99), 0) << "a room nobody is in";
     // The client opens a page notice: nothing but a web address goes out so.
-    for (const char* pszPage : {"file:///etc/passwd", "javascript:alert(1)", "服务器维护", "http://a b",
-                                "http://host/\r\nX: y"})
+    for (const char* pszPage :
+         {"file:///etc/passwd", "javascript:alert(1)", "服务器维护", "http://a b", "http://host/\r\nX: y"})
         EXPECT_EQ(m_server.SendServerNotice(pszPage, ServerNoticeKind::Page), -1) << pszPage;
     EXPECT_EQ(m_server.SendServerNotice("http://host/" + strLong, ServerNoticeKind::Page), -1) << "cut would change it";
     EXPECT_EQ(SentWithId(1, 211400).size(), 1u);

@@ -4,7 +4,10 @@
 
 StandInGame::StandInGame() = default;
 
-StandInGame::~StandInGame() { Stop(); }
+StandInGame::~StandInGame()
+{
+    Stop();
+}
 
 bool StandInGame::Start(ServerTransport& transport, const std::string& strRoomsFile, std::string& strError)
 {
