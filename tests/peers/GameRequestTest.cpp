@@ -295,13 +295,16 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     }
     std::this_thread::sleep_until(turnSeen + std::chrono::milliseconds(5100));
     Request(1, 229510, nudge, false);
-    ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) != me.nChair; }, 5000)) << "the server acted for the chair";
-    bool bActed = false;
-    for (const Sent& s : SentTo(1)) {
-        reader::Turn t;
-        if (reader::ReadTurn(s.dwId, s.body, t) && t.nActor == me.nChair) bActed = true;
-    }
-    EXPECT_TRUE(bActed);
+    // The turn may come back to the chair at once (the computer players do not think), so what is looked for is
+    // the chair's own action, not whose turn it is now.
+    auto acted = [&] {
+        for (const Sent& s : SentTo(1)) {
+            reader::Turn t;
+            if (reader::ReadTurn(s.dwId, s.body, t) && t.nActor == me.nChair) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(acted, 5000)) << "the server acted for the chair";
     Body lying = nudge;
     requests::Put(lying, 16, 4);
     EXPECT_EQ(Request(1, 229510, lying).dwResultCode, RC_INVALID_PARAM) << "a payload the body does not hold";

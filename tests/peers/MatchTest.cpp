@@ -138,6 +138,8 @@ protected:
                 EXPECT_EQ(Word(b, 24), nGained);
                 EXPECT_EQ(Word(b, 184), nGained) << "the new rank points";
                 EXPECT_EQ(Word(b, 188), 100);
+                // The others play on to the final's end, which stores every place.
+                ASSERT_TRUE(WaitFor([&] { return m_server.FindMatch(MATCH_ROOM)->GetState() == 600; }, 60000));
                 m_server.Stop();
                 CheckLedger(db);
                 EXPECT_EQ(QueryFile(db, "SELECT silver FROM players WHERE user_id = 3301"),
