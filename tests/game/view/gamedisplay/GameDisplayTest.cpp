@@ -1,7 +1,7 @@
 // A whole game of the real programs on the X server that the test script starts (VESK_TEST_DISPLAY): the stand-in
-// hall starts the stand-in server and the client as the local game does; the test presses start and auto-play on
-// the client's window through the X server, and checks the deal, the middle of the game and the result box on the
-// screen's pixels. The three screens are kept as PNGs in the build tree (and in VESK_SCREENSHOT_DIR when set).
+// hall starts the stand-in server and the client as the local game does; the test presses start on the client's
+// window through the X server, the client's clock acts for its chair and then switches auto-play on, and the deal,
+// the middle of the game and the result box are checked on the screen's pixels. The three screens are kept as PNGs in the build tree (and in VESK_SCREENSHOT_DIR when set).
 
 #include <gtest/gtest.h>
 
@@ -219,9 +219,7 @@ TEST(GameDisplayTest, AWholeGameOfTheRealProgramsEndsInTheResultBox)
     // Every seat has its cards: backs at the three other seats, faces in the own row.
     EXPECT_GT(s.CountWhite(W / 2 - 150, B - 110, W / 2 + 150, B - 30), 400);
 
-    // Auto-play by its button at the lower right, once play has begun; the game goes on without the player.
-    Sleep(3000);
-    s.Click(R - 38 - 58, B - 18);
+    // Nobody plays the client's chair: its clock's time-outs act for it and, the second time, switch auto-play on.
     auto middle = [&] {
         return s.Capture() && s.CountWhite(L + W / 2 - 200, T + H / 2 - 80, L + W / 2 + 200, T + H / 2 + 160) > 300;
     };
