@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "peers/server/SafeBoxService.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
 
@@ -134,6 +135,8 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
         }
     }
     InstallHandlers();
+    m_pSafeBox = std::make_unique<SafeBoxService>(*this, m_options.rooms);
+    m_pSafeBox->Install();
     m_scheduler.Start(m_options.nSchedulerThreads);
     if (!m_options.rooms.GetRooms().empty()) {
         auto& first = m_tables[m_options.rooms.GetRooms().front().nRoomId];
@@ -169,6 +172,7 @@ void GameServer::Stop()
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
+    m_pSafeBox.reset();
     m_pStore.reset();
     m_pDatabase.reset();
     std::lock_guard<std::mutex> guard(m_lock);

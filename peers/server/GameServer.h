@@ -24,6 +24,8 @@
 #include "peers/server/ServerTransport.h"
 #include "peers/server/TableScheduler.h"
 
+class SafeBoxService;
+
 struct GameServerOptions {
     RoomConfig rooms;
     std::string strDatabasePath; // empty: the players live in memory only
@@ -130,6 +132,7 @@ private:
     ServerTransport* m_pTransport = nullptr;
     std::unique_ptr<PlayerDatabase> m_pDatabase;
     std::unique_ptr<PlayerStore> m_pStore;
+    std::unique_ptr<SafeBoxService> m_pSafeBox;
     TableScheduler m_scheduler;
     std::map<int32_t, std::vector<std::unique_ptr<ServerTable>>> m_tables; // by room id; fixed once started
 

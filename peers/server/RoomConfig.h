@@ -5,7 +5,7 @@
 //   [Rooms]   Count: the rooms are the sections [Room1] .. [RoomN]
 //   [RoomN]   Id, Name, Tables, Silver (1: a silver room), Type (fee mode), BaseValue (base score and the base
 //             silver's multiplier), MinSilver, MaxSilver, StartSilver (of a new player), FeePer100, FixedFee,
-//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore
+//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore, and the safe box's rules
 //   [Levels]  0 .. 19: the level names
 //
 // Missing keys take the defaults; a value out of its range makes the file refused with a clear error.
@@ -19,6 +19,19 @@
 
 constexpr int ROOM_TYPE_FLAG_SILVER = 0x10;
 
+// What a room lets the safe box do ([RoomN] SafeBox, GiftRounds, GiftMinutes, GiftKeep, DailyTake, KeyFailures,
+// KeyLockSeconds). The gift rules hold for the silver a new player was given on arrival: its deposits wait for
+// that many games and minutes (since the server first saw the player) and leave that much in the game.
+struct SafeBoxRules {
+    int32_t nAllowed = 1;        // 0: no silver moves in or out in this room
+    int32_t nGiftRounds = 0;
+    int32_t nGiftMinutes = 0;
+    int32_t nGiftKeep = 0;
+    int32_t nDailyTake = 0;      // the most a player takes into this room a day; 0 for no limit
+    int32_t nKeyFailures = 3;    // wrong challenge results in a row that lock takes
+    int32_t nKeyLockSeconds = 600;
+};
+
 struct RoomDefinition {
     int32_t nRoomId = 1;
     std::string strName; // GBK
@@ -27,6 +40,7 @@ struct RoomDefinition {
     RoomSettings settings = {};
     int32_t nMaxSilver = 0;
     int32_t nStartSilver = 0;
+    SafeBoxRules safeBox;
 
     bool IsSilverRoom() const { return (nRoomTypeFlags & ROOM_TYPE_FLAG_SILVER) != 0; }
 };
