@@ -56,7 +56,7 @@ void CKeyResultDlg::DrawTexts()
     const ImageRefState k = Image(this, "保险箱钥匙");
     const int w = m_pCanvas->GetSurfaceWidth();
     m_pCanvas->Clear();
-    if (k.record) m_pCanvas->DrawImage(&k, 0, 0, 0, 0, 0.0, 1.0);
+    if (k.record) m_pCanvas->DrawImage(&k, 0, 0, k.width, k.height, 0.0, 1.0);
     if (!m_pExplanation) {
         m_pExplanation = CreateCanvas(w - k.width - 10, 30, 0xFF00FF);
         if (m_pExplanation) {

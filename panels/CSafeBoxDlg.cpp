@@ -83,7 +83,7 @@ void CSafeBoxDlg::DrawTexts()
     if (!m_pAdvert && a.record) {
         m_pAdvert = CreateCanvas(a.width, a.height, 0xFF00FF);
         if (m_pAdvert) {
-            m_pAdvert->DrawImage(&a, 0, 0, 0, 0, 0.0, 1.0);
+            m_pAdvert->DrawImage(&a, 0, 0, a.width, a.height, 0.0, 1.0);
             m_pAdvert->SetTopLayer();
             m_pAdvert->SetDepth(m_pCanvas->GetDepth() + 0.01);
             m_pAdvert->MoveTo(m_pCanvas->GetX(), m_pCanvas->GetTop() + 1 + a.height / 2.0);
@@ -99,7 +99,7 @@ void CSafeBoxDlg::DrawTexts()
     m_pCanvas->DrawLine(0, 0, 0, h);
     m_pCanvas->DrawLine(w - 1, 0, w - 1, h);
     const int y0 = a.height + 15;
-    if (l.record) m_pCanvas->DrawImage(&l, 5, y0 + 5, 0, 0, 0.0, 1.0);
+    if (l.record) m_pCanvas->DrawImage(&l, 5, y0 + 5, l.width, l.height, 0.0, 1.0);
     m_pCanvas->SetColor(0, 1.0);
     m_pCanvas->SetFont(12, 400, "宋体");
     m_pCanvas->SetSpacing(0, 4);

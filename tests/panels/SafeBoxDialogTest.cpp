@@ -25,6 +25,7 @@
 #include "platform/base/Profile.h"
 #include "tests/panels/PanelFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WidgetDemoScene.h"
 
 namespace {
 
@@ -134,6 +135,16 @@ protected:
     }
     const std::string& LastBox() { return root.boxes.back().text; }
     std::string Name() { return s.app.GetGameName().GetString(); }
+    // For a person to look at: the view as a PPM where the variable names one.
+    void Snapshot(const char* pszVariable)
+    {
+        s.bench.Root()->RedrawAll();
+        s.bench.Step(200);
+        GdiSurface screen;
+        ASSERT_TRUE(s.bench.Presented(&screen));
+        if (const char* shot = std::getenv(pszVariable))
+            widgetdemo::SaveScreenPpm(screen, 0, 0, s.bench.Width(), s.bench.Height(), shot);
+    }
     void Type(CEditBar* bar, const char* text)
     {
         bar->Clear();
@@ -158,6 +169,7 @@ TEST_F(SafeBoxDialogTest, TheBoxShowsTheStoredSilverAndADepositGoesOutOnceConfir
     input->OpenSafeBox();
     EXPECT_EQ(input->GetSafeBoxDlg(), box) << "the same dialog again";
     EXPECT_EQ(box->GetRedrawCount(), redraws) << "an unchanged amount is not drawn again";
+    Snapshot("VESK_SCREENSHOT_SAFEBOX");
 
     Event(box, EVT_SAFEBOX_OPEN_SAVE);
     CSaveDepositDlg* save = box->GetSaveDialog();
@@ -213,6 +225,7 @@ TEST_F(SafeBoxDialogTest, ATakeGoesOutWithTheResultOfItsOwnChallengeOnly)
     }
     EXPECT_TRUE(sender.takes.empty());
     Type(key->GetResultBox(), "5555");
+    Snapshot("VESK_SCREENSHOT_CHALLENGE");
     Event(key, EVT_KEY_OK);
     ASSERT_EQ(sender.takes.size(), 1u);
     EXPECT_EQ(sender.takes[0], std::make_pair(700, 5555));
