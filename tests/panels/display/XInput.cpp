@@ -1,0 +1,84 @@
+#include "tests/panels/display/XInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+namespace {
+
+class Connection {
+public:
+    explicit Connection(const char* display) : m_dpy(XOpenDisplay(display))
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (m_dpy && !XTestQueryExtension(m_dpy, &event, &error, &major, &minor)) {
+            XCloseDisplay(m_dpy);
+            m_dpy = nullptr;
+        }
+    }
+    ~Connection()
+    {
+        if (m_dpy) XCloseDisplay(m_dpy);
+    }
+    Display* Get() const { return m_dpy; }
+
+private:
+    Display* m_dpy;
+};
+
+void Key(Display* dpy, KeySym sym, bool bShift)
+{
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+    const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    if (bShift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    if (bShift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    XSync(dpy, False);
+    // A person's pace: the client reads its input on a 100 ms step.
+    usleep(40 * 1000);
+}
+
+} // namespace
+
+bool XTestClick(const char* display, int x, int y)
+{
+    Connection c(display);
+    Display* dpy = c.Get();
+    if (!dpy) return false;
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XSync(dpy, False);
+    usleep(150 * 1000);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XSync(dpy, False);
+    usleep(80 * 1000);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    usleep(150 * 1000);
+    return true;
+}
+
+bool XTestType(const char* display, const std::string& text, bool bEnter)
+{
+    Connection c(display);
+    Display* dpy = c.Get();
+    if (!dpy) return false;
+    for (char ch : text) {
+        if (ch >= 'a' && ch <= 'z')
+            Key(dpy, XK_a + (ch - 'a'), false);
+        else if (ch >= 'A' && ch <= 'Z')
+            Key(dpy, XK_A + (ch - 'A'), true);
+        else if (ch >= '0' && ch <= '9')
+            Key(dpy, XK_0 + (ch - '0'), false);
+        else if (ch == ' ')
+            Key(dpy, XK_space, false);
+        else if (ch == '!')
+            Key(dpy, XK_exclam, true);
+        else
+            return false;
+    }
+    if (bEnter) Key(dpy, XK_Return, false);
+    return true;
+}
