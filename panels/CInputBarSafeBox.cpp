@@ -6,6 +6,7 @@
 
 #include "app/GameApp.h"
 #include "engine/core/EngineEvents.h"
+#include "engine/host/RectPanelObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "net/RequestSenderBase.h"
 #include "panels/CKeyResultDlg.h"
@@ -126,9 +127,11 @@ void CInputBar::ToggleQuickSilverMenu(BOOL show)
     SetFocusObject(menu->GetId());
     ImageRefState bar;
     FindResource(&bar, "SystemInputBar", 0);
-    CEngineObject* area = FindObjectByName("SubSystem");
-    const double right = area ? area->GetRight() : GetRight();
-    const double bottom = area ? area->GetBottom() : GetBottom();
+    auto* area = dynamic_cast<CRectPanelObject*>(FindObjectByName("SubSystem"));
+    RECT rc{static_cast<LONG>(GetLeft()), static_cast<LONG>(GetTop()), static_cast<LONG>(GetRight()),
+            static_cast<LONG>(GetBottom())};
+    if (area) area->GetRect(&rc);
+    const double right = rc.right, bottom = rc.bottom;
     menu->MoveTo(right - menu->GetWidth() / 2 - 50, bottom - bar.height - menu->GetHeight() / 2);
     menu->Show();
     menu->Changed();

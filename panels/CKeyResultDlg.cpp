@@ -142,7 +142,7 @@ void CKeyResultDlg::CreateButtons()
     const ImageRefState s = Image(this, "系统通知框_按钮");
     if (!m_pCanvas) return;
     const double y = m_pCanvas->GetBottom() - s.height / 2.0 - 5;
-    MakeButton("系统通知框_按钮", "确定", EVT_KEY_OK, m_pCanvas->GetLeft() + 70, y);
+    m_pOkButton = MakeButton("系统通知框_按钮", "确定", EVT_KEY_OK, m_pCanvas->GetLeft() + 70, y);
     MakeButton("系统通知框_按钮", "取消", EVT_KEY_CANCEL, m_pCanvas->GetRight() - 70, y);
     MakeCloseButton(EVT_KEY_CANCEL);
 }

@@ -142,7 +142,7 @@ void CSafeBoxPanel::MakeButtonRow(double y, uint32_t nOk, uint32_t nCancel)
     FindResource(&s, "系统通知框_按钮", 0);
     const RECT k = CanvasRect();
     const double mid = k.left + (k.right - k.left) / 2.0;
-    MakeButton("系统通知框_按钮", "确定", nOk, mid - 12 - s.width / 2.0, y);
+    m_pOkButton = MakeButton("系统通知框_按钮", "确定", nOk, mid - 12 - s.width / 2.0, y);
     MakeButton("系统通知框_按钮", "取消", nCancel, mid + 12 + s.width / 2.0, y);
     MakeCloseButton(nCancel);
 }

@@ -39,6 +39,9 @@ public:
     void Confirm(const char* pszText, uint32_t okCode = 0, int nStyle = SAFEBOX_BOX_NOTICE);
     static void StatusText(const char* pszText, BOOL bShow);
 
+    // The row's "确定", once made.
+    CButtonObject* GetOkButton() const { return m_pOkButton; }
+
 protected:
     // The frame of the template with a client area of that size and the caption.
     void BuildFrame(int nClientWidth, int nClientHeight, const char* pszCaption);
@@ -55,4 +58,5 @@ protected:
     RECT CanvasRect();
 
     CCanvasObject* m_pCanvas = nullptr;
+    CButtonObject* m_pOkButton = nullptr;
 };

@@ -91,6 +91,7 @@ public:
 
     uint64_t GetGamesFinished() const;
     PlayerStore& GetStore() { return *m_pStore; }
+    SafeBoxService& GetSafeBox() { return *m_pSafeBox; }
     ServerTable* FindTable(int32_t nRoomId, int nTableNo);
     bool FindSession(DWORD dwConnectionId, GameSession& session) const;
 

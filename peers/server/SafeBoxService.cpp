@@ -62,6 +62,15 @@ bool SafeBoxService::IsValidPassword(const std::string& strPassword)
     return true;
 }
 
+bool SafeBoxService::GetIssuedCode(int32_t nUserId, int32_t* pCode)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_challenges.find(nUserId);
+    if (it == m_challenges.end() || !it->second.bIssued) return false;
+    *pCode = it->second.nCode;
+    return true;
+}
+
 ServerReply SafeBoxService::OnOpen(RequestContext& c)
 {
     SafeBoxOpenBody body{};

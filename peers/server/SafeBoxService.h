@@ -30,6 +30,9 @@ public:
     // Answers 200040 to 200043 from now on.
     void Install();
 
+    // The code of the challenge the user was last given and has not answered, for tests that play the person.
+    bool GetIssuedCode(int32_t nUserId, int32_t* pCode);
+
     // Whether a protection password is acceptable: one to eight digits, no leading zero.
     static bool IsValidPassword(const std::string& strPassword);
 

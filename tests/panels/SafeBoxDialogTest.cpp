@@ -14,7 +14,11 @@
 #include "app/MainGameBase.h"
 #include "net/RequestIds.h"
 #include "panels/CComboBar.h"
+#include "engine/widgets/CButtonObject.h"
+#include "panels/CPopupMenu.h"
+#include "panels/CPopupMenuList.h"
 #include "panels/CEditBar.h"
+#include "panels/CEditField.h"
 #include "panels/CInputBar.h"
 #include "panels/CKeyResultDlg.h"
 #include "panels/CSafeBoxDlg.h"
@@ -201,6 +205,32 @@ TEST_F(SafeBoxDialogTest, TheBoxShowsTheStoredSilverAndADepositGoesOutOnceConfir
     EXPECT_STREQ(text.get(), "400");
 }
 
+TEST_F(SafeBoxDialogTest, AmountsTypedOnTheKeyboardReachTheAmountBox)
+{
+    input->OpenSafeBox();
+    CSafeBoxDlg* box = input->GetSafeBoxDlg();
+    Event(box, EVT_SAFEBOX_OPEN_SAVE);
+    CComboBar* amount = box->GetSaveDialog()->GetAmountBox();
+    auto typeKeys = [&](const char* text) {
+        for (const char* p = text; *p; ++p) {
+            s.bench.Input().OnKeyDown(static_cast<uint8_t>(*p), 1, 0);
+            s.bench.Input().OnChar(static_cast<uint8_t>(*p), 1, 0);
+            s.bench.Deliver();
+            s.bench.Input().OnKeyUp(static_cast<uint8_t>(*p), 1, 0);
+        }
+    };
+    // The dialog gives its box the focus as it opens.
+    typeKeys("25");
+    std::unique_ptr<char[]> text(amount->GetText());
+    EXPECT_STREQ(text.get(), "25");
+    // And so does a click on it, after the focus went elsewhere.
+    input->SetInputText("");
+    s.bench.Click(static_cast<int32_t>(amount->GetField()->GetX()), static_cast<int32_t>(amount->GetField()->GetY()));
+    typeKeys("00");
+    text.reset(amount->GetText());
+    EXPECT_STREQ(text.get(), "2500");
+}
+
 TEST_F(SafeBoxDialogTest, ATakeGoesOutWithTheResultOfItsOwnChallengeOnly)
 {
     input->OpenSafeBox();
@@ -350,3 +380,4 @@ TEST(SafeBoxAmountTest, OnlyPositiveAmountsWithinThirtyTwoBitsAreRead)
 }
 
 } // namespace
+

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "peers/server/GameServer.h"
+#include "peers/server/SafeBoxService.h"
 
 struct TableServer::Parts {
     ServerTransport transport;
@@ -53,4 +54,9 @@ bool TableServer::Balance(int32_t nUserId, int32_t* pSilver, int32_t* pBox)
     *pSilver = a.nSilver;
     *pBox = a.nSafeBoxSilver;
     return true;
+}
+
+bool TableServer::ChallengeCode(int32_t nUserId, int32_t* pCode)
+{
+    return m_p->server.GetSafeBox().GetIssuedCode(nUserId, pCode);
 }

@@ -20,6 +20,8 @@ public:
     // Requests of that id the clients have sent.
     size_t Count(uint32_t dwId) const;
     bool SetProtectionPassword(int32_t nUserId, const std::string& strPassword);
+    // The random code of the user's open challenge.
+    bool ChallengeCode(int32_t nUserId, int32_t* pCode);
     // The silver in the game and in the safe box, as the server holds them; false for an unknown player.
     bool Balance(int32_t nUserId, int32_t* pSilver, int32_t* pBox);
 

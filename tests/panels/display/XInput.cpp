@@ -34,10 +34,12 @@ void Key(Display* dpy, KeySym sym, bool bShift)
     const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
     if (bShift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XSync(dpy, False);
+    // Held as a person holds it: the client reads the key down with the character it brings.
+    usleep(60 * 1000);
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
     if (bShift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
     XSync(dpy, False);
-    // A person's pace: the client reads its input on a 100 ms step.
     usleep(40 * 1000);
 }
 
@@ -55,6 +57,14 @@ bool XTestClick(const char* display, int x, int y)
     XSync(dpy, False);
     usleep(80 * 1000);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    // There is no window manager: the clicked window gets the keyboard as one would give it (a wait popup that
+    // came and went leaves the focus nowhere otherwise).
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask) && child != None)
+        XSetInputFocus(dpy, child, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);
     usleep(150 * 1000);
     return true;
