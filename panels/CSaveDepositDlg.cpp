@@ -34,6 +34,12 @@ void CSaveDepositDlg::OnOK()
         Confirm("请输入银子数额。");
         return;
     }
+    // More than the game holds: the server's own answer, without asking it.
+    if (CGameApp* pApp = GetPanelApp())
+        if (const PlayerRecord* me = pApp->FindUser(pApp->GetUserId()); me && nAmount > me->nSilver) {
+            Confirm("您的划帐数额超过现在拥有的金额。");
+            return;
+        }
     m_nAmount = nAmount;
     CString strText;
     strText.Format("确定要从【%s】划出【%d两】银子到保险箱?", m_strGameName.c_str(), nAmount);

@@ -37,6 +37,14 @@ void CTakeDepositDlg::OnOK()
         Confirm("请输入银子数额。");
         return;
     }
+    // More than the box held when it was last read: read it again before saying so.
+    if (auto* box = dynamic_cast<CSafeBoxDlg*>(FindObjectByName("SafeBoxDlg")); box && nAmount > box->GetStoredSilver()) {
+        box->Refresh();
+        if (nAmount > box->GetStoredSilver()) {
+            Confirm("您的保险箱里的银子不够。");
+            return;
+        }
+    }
     m_nAmount = nAmount;
     CRequestSenderBase* pSender = GetPanelSender();
     if (!pSender) return;

@@ -125,6 +125,7 @@ protected:
         s.app.SetSilverRoom();
         s.app.SetRoomOptions(0x1000000);
         s.app.Seat(0, 1001, "我自己").nSilver = 500;
+        std::strcpy(s.app.GetSession().Data().cmd.szGameName, "攻守大战");
         s.app.pSender = &sender;
         s.app.pRoot = &root;
         s.Build();
@@ -183,6 +184,10 @@ TEST_F(SafeBoxDialogTest, TheBoxShowsTheStoredSilverAndADepositGoesOutOnceConfir
         Event(save, EVT_SAVE_OK);
         EXPECT_EQ(LastBox(), "请输入银子数额。") << bad;
     }
+    // More than the game holds is refused with the server's words, without asking it.
+    Type(save->GetAmountBox(), "600");
+    Event(save, EVT_SAVE_OK);
+    EXPECT_EQ(LastBox(), "您的划帐数额超过现在拥有的金额。");
     EXPECT_TRUE(sender.saves.empty());
     Type(save->GetAmountBox(), "200");
     Event(save, EVT_SAVE_OK);
@@ -269,11 +274,26 @@ TEST_F(SafeBoxDialogTest, ATakeGoesOutWithTheResultOfItsOwnChallengeOnly)
     ASSERT_EQ(sender.takes.size(), 2u);
     EXPECT_EQ(sender.takes[1], std::make_pair(700, 0));
 
+    // More than the box holds: read again first; refused only when it still holds too little.
+    box->OpenTakeDialog();
+    Type(take->GetAmountBox(), "5000");
+    const int opens = sender.opens, queries = sender.queries;
+    Event(take, EVT_TAKE_OK);
+    EXPECT_EQ(sender.opens, opens + 1);
+    EXPECT_EQ(sender.queries, queries);
+    EXPECT_EQ(LastBox(), "您的保险箱里的银子不够。");
+    sender.stored = 6000;
+    sender.queryCode = RC_NO_KEY_CHALLENGE;
+    Event(take, EVT_TAKE_OK);
+    ASSERT_EQ(sender.takes.size(), 3u);
+    EXPECT_EQ(sender.takes[2], std::make_pair(5000, 0));
+    Type(take->GetAmountBox(), "700");
+
     // Any other refusal of the query is shown and the dialog stays.
     sender.queryCode = 60087;
     box->OpenTakeDialog();
     Event(take, EVT_TAKE_OK);
-    EXPECT_EQ(sender.takes.size(), 2u);
+    EXPECT_EQ(sender.takes.size(), 3u);
     EXPECT_EQ(LastBox(), "操作失败！");
     EXPECT_TRUE(take->IsVisible());
 
@@ -353,6 +373,41 @@ TEST_F(SafeBoxDialogTest, PresetsComeFromThePlayersFileAndGoBackToIt)
     input->LoadQuickSilverAmounts();
     EXPECT_EQ(std::vector<int>(input->GetQuickAmounts(), input->GetQuickAmounts() + 6),
               (std::vector<int>{11, 22, 33, 44, 55, 66}));
+}
+
+TEST_F(SafeBoxDialogTest, TheSilverButtonsMenuOpensAndClosesWithItsButtonAndOffersThePresets)
+{
+    auto* button = dynamic_cast<CButtonObject*>(s.area->FindObjectByName("系统栏划银按钮"));
+    ASSERT_NE(button, nullptr);
+    CPopupMenu* menu = input->GetQuickSilverMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->IsVisible());
+    EXPECT_EQ(menu->GetRowCount(), 8);
+    s.Send(EVT_SYSBAR_QUICK_SILVER);
+    EXPECT_TRUE(menu->IsVisible());
+    EXPECT_TRUE(button->IsDown());
+    // Its right edge 50 left of the area's, its bottom on the input bar.
+    RECT rc{};
+    s.area->GetRect(&rc);
+    EXPECT_NEAR(menu->GetRight(), rc.right - 50, 1);
+    EXPECT_NEAR(menu->GetBottom(), input->GetTop(), 1);
+    EXPECT_STREQ(menu->ItemAt(4)->GetCaption().GetString(), "10000 两");
+    s.Send(EVT_SYSBAR_QUICK_SILVER);
+    EXPECT_FALSE(menu->IsVisible());
+    EXPECT_FALSE(button->IsDown());
+
+    // A preset equal to the game's silver: said so, nothing sent, the menu gone.
+    s.Send(EVT_SYSBAR_QUICK_SILVER);
+    Event(input, EVT_INPUTBAR_QUICK_AMOUNT, 2);
+    EXPECT_EQ(LastBox(), "当前银子等于设定值。");
+    EXPECT_FALSE(menu->IsVisible());
+    EXPECT_TRUE(sender.saves.empty() && sender.takes.empty());
+
+    // Where silver may not move, the six amounts are drawn disabled and take no click; the other two stay.
+    s.app.SetRoomOptions(0);
+    input->UpdateQuickSilverMenu();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(menu->ItemAt(i)->IsInputEnabled(), i >= 6) << i;
 }
 
 TEST(TransferHistoryTest, KeepsTheLatestSixAmountsOnceEach)
