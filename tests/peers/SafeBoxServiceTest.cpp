@@ -1,6 +1,9 @@
 // The safe box against the game server in-process: every answer of the four requests, what each does to the
 // silver in memory and in the database, the protection-password challenge, and many moves at once.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,8 @@
 #include "peers/server/SafeBoxRecords.h"
 #include "peers/server/SafeBoxService.h"
 #include "support/TempFolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -413,6 +418,78 @@ TEST_F(SafeBoxServiceTest, TwoHundredMovesFromFourClientsAtOnceKeepEverySum)
     EXPECT_EQ(sqlite3_column_int(s, 0), 0) << "a box holds other than its moves";
     sqlite3_finalize(s);
     sqlite3_close(db);
+}
+
+} // namespace
+
+namespace {
+
+// The server's program sets a password read from its standard input (a file here).
+int SetPasswordWithProgram(const TempFolder& folder, const std::string& strDb, int32_t nUserId, const std::string& typed)
+{
+    EXPECT_TRUE(folder.Write("typed.txt", typed));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, folder.File("typed.txt").c_str(), O_RDONLY, 0);
+    const std::string user = std::to_string(nUserId);
+    std::vector<std::string> args = {VESK_SERVER_PROGRAM, "--db", strDb, "--set-protection-password", user};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, VESK_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SafeBoxServiceTest, TheServerProgramSetsAPasswordFromItsInputAndKeepsOnlyItsHash)
+{
+    Start(3);
+    const Identity id{600, 1, 0, 0};
+    Login(1, id);
+    ASSERT_EQ(Request(1, REQ_SAFEBOX_SAVE, TransferBody(id, 3000, 0, true)).dwResultCode, RC_SUCCESS);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_QUERY, OpenBody(id.nUserId)).dwResultCode, RC_NO_KEY_CHALLENGE);
+    m_server.Stop();
+    const std::string db = m_folder.File("players.db");
+    EXPECT_EQ(SetPasswordWithProgram(m_folder, db, 600, "0123\n"), 1) << "a leading zero";
+    EXPECT_EQ(SetPasswordWithProgram(m_folder, db, 600, "12ab\n"), 1);
+    EXPECT_EQ(SetPasswordWithProgram(m_folder, db, 999, "7391586\n"), 1) << "a player never seen";
+    ASSERT_EQ(SetPasswordWithProgram(m_folder, db, 600, "7391586\n"), 0);
+
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(pDb, "SELECT length(safebox_salt), length(safebox_hash) FROM players WHERE user_id = 600",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 16);
+    EXPECT_EQ(sqlite3_column_int(s, 1), 32);
+    sqlite3_finalize(s);
+    sqlite3_close(pDb);
+    std::string bytes;
+    for (const char* f : {"players.db", "players.db-wal"}) {
+        FILE* p = std::fopen(m_folder.File(f).c_str(), "rb");
+        if (!p) continue;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(p);
+    }
+    EXPECT_EQ(bytes.find("7391586"), std::string::npos) << "the password stands in the database's files";
+
+    // The server on that database asks for the challenge, and takes the result of that password.
+    m_sent.clear();
+    Start(3);
+    Login(2, id);
+    const int32_t nCode = QueryCode(2, id.nUserId);
+    EXPECT_EQ(Request(2, REQ_SAFEBOX_TAKE, TransferBody(id, 500, nCode + 7391586, false)).dwResultCode, RC_SUCCESS);
+    EXPECT_EQ(InMemory(id.nUserId).nBox, 2500);
 }
 
 } // namespace
