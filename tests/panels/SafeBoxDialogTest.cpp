@@ -198,6 +198,10 @@ TEST_F(SafeBoxDialogTest, TheBoxShowsTheStoredSilverAndADepositGoesOutOnceConfir
     root.Confirm(box);
     ASSERT_EQ(sender.saves, std::vector<int>{200});
     EXPECT_EQ(LastBox(), "银子已经存入保险箱！");
+    char szSaved[64] = {};
+    GetPrivateProfileString("DEPOSIT", "Save", "", szSaved, sizeof szSaved, s.app.GetAppIniPath());
+    EXPECT_STREQ(szSaved, "200|") << "the amount goes into the history";
+    EXPECT_EQ(save->GetAmountBox()->GetEntries().back(), "200");
     EXPECT_EQ(box->GetStoredSilver(), 3200) << "refreshed at once";
     root.Confirm(box);
     EXPECT_FALSE(box->IsVisible()) << "the success box closes the safe box";

@@ -358,6 +358,34 @@ TEST_F(SafeBoxServiceTest, AChallengeAnswersOneTakeAndTheLockEndsItsRun)
     EXPECT_EQ(InMemory(id.nUserId).nBox, 4800);
 }
 
+TEST(SafeBoxStoreTest, NeitherSideGoesBelowZeroOrPastThirtyTwoBits)
+{
+    PlayerStore store(nullptr);
+    store.GetOrCreate(1, "", INT32_MAX, false);
+    const struct {
+        int32_t nToBox;
+        uint32_t dwAnswer;
+        int32_t nSilver, nBox;
+    } steps[] = {
+        {2000000000, 0, INT32_MAX - 2000000000, 2000000000},
+        {INT32_MAX, 1, INT32_MAX - 2000000000, 2000000000},      // more than the game holds
+        {-2000000001, 1, INT32_MAX - 2000000000, 2000000000},    // more than the box holds
+        {-1000000000, 0, INT32_MAX - 1000000000, 1000000000},
+    };
+    for (const auto& step : steps) {
+        PlayerAccount after;
+        EXPECT_EQ(store.MoveSafeBoxSilver(1, step.nToBox, nullptr, &after), step.dwAnswer) << step.nToBox;
+        EXPECT_EQ(after.nSilver, step.nSilver);
+        EXPECT_EQ(after.nSafeBoxSilver, step.nBox);
+    }
+    // Silver won meanwhile: a take that would carry the game past 32 bits is refused whole.
+    store.Grant(1, 1000000000, "won");
+    PlayerAccount after;
+    EXPECT_EQ(store.MoveSafeBoxSilver(1, -1000000000, nullptr, &after), 1u);
+    EXPECT_EQ(after.nSilver, INT32_MAX);
+    EXPECT_EQ(after.nSafeBoxSilver, 1000000000);
+}
+
 TEST_F(SafeBoxServiceTest, ProtectionPasswordsAreNumbersOfUpToEightDigits)
 {
     for (const char* good : {"1", "4321", "99999999"})
