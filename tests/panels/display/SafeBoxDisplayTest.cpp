@@ -42,6 +42,7 @@ protected:
     {
         m_display = std::getenv("VESK_TEST_DISPLAY");
         if (!m_display || !*m_display) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
+        ASSERT_TRUE(WaitForEmptyScreen(m_display, 20000)) << "another test's window stays on the screen";
         if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
         setenv("DISPLAY", m_display, 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -60,9 +61,10 @@ protected:
         m_server.Stop();
     }
     // Waits until the screen differs from the picture in the rectangle by more than n pixels.
-    bool WaitForChange(const ScreenPixels& from, int x0, int y0, int x1, int y1, int n, ScreenPixels* out)
+    bool WaitForChange(const ScreenPixels& from, int x0, int y0, int x1, int y1, int n, ScreenPixels* out,
+                       int nTries = 150)
     {
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < nTries; ++i) {
             if (!CaptureScreen(m_display, out)) return false;
             if (Changed(from, *out, x0, y0, x1, y1) > n) return true;
             Sleep(100);
@@ -85,17 +87,33 @@ protected:
         EXPECT_TRUE(CaptureScreen(m_display, &s));
         return s;
     }
-    // The silver button, then the menu's last row: the safe box opens in the middle of the window.
-    void OpenSafeBox(int W, int H, ScreenPixels* shown)
+    // Clicks until the rectangle changes, for clicks that may be given again (a busy machine may take its time
+    // with the first).
+    bool ClickUntilChanged(int x, int y, int x0, int y0, int x1, int y1, int n, ScreenPixels* out)
     {
         const ScreenPixels before = Screen();
-        ASSERT_TRUE(XTestClick(m_display, W - 146, H - 52));
+        for (int nTry = 0; nTry < 3; ++nTry) {
+            if (nTry > 0 && CaptureScreen(m_display, out) && Changed(before, *out, x0, y0, x1, y1) > n) return true;
+            if (!XTestClick(m_display, x, y)) return false;
+            if (WaitForChange(before, x0, y0, x1, y1, n, out, 60)) return true;
+        }
+        SaveScreenPpm(*out, "safebox-failed.ppm");
+        return false;
+    }
+    // The silver button, then the menu's last row: the safe box opens in the middle of the window.
+    bool OpenSafeBox(int W, int H, ScreenPixels* shown)
+    {
         ScreenPixels menu;
-        ASSERT_TRUE(WaitForChange(before, W - 160, H - 240, W - 54, H - 70, 2000, &menu)) << "no quick-silver menu";
+        if (!ClickUntilChanged(W - 146, H - 52, W - 160, H - 240, W - 54, H - 70, 2000, &menu)) {
+            ADD_FAILURE() << "no quick-silver menu";
+            return false;
+        }
         SaveScreenPpm(menu, "safebox-menu.ppm");
-        ASSERT_TRUE(XTestClick(m_display, W - 107, H - 80));
-        ASSERT_TRUE(WaitForChange(menu, W / 2 - 180, H / 2 - 130, W / 2 + 180, H / 2 + 130, 30000, shown))
-            << "no safe box";
+        if (!ClickUntilChanged(W - 107, H - 80, W / 2 - 180, H / 2 - 130, W / 2 + 180, H / 2 + 130, 30000, shown)) {
+            ADD_FAILURE() << "no safe box";
+            return false;
+        }
+        return true;
     }
 
     const char* m_display = nullptr;
@@ -130,13 +148,13 @@ TEST_F(SafeBoxDisplayTest, ADepositAndAChallengedTakeThroughTheDialogs)
 
     // The safe box, empty.
     ScreenPixels empty;
-    OpenSafeBox(W, H, &empty);
+    ASSERT_TRUE(OpenSafeBox(W, H, &empty));
     SaveScreenPpm(empty, "safebox-empty.ppm");
 
     // A deposit of 2500: the dialog, the amount typed, its confirmation.
-    ASSERT_TRUE(XTestClick(m_display, cx, cy + 96));
     ScreenPixels deposit;
-    ASSERT_TRUE(WaitForChange(empty, cx - 130, cy - 110, cx + 130, cy + 110, 3000, &deposit)) << "no deposit dialog";
+    ASSERT_TRUE(ClickUntilChanged(cx, cy + 96, cx - 130, cy - 110, cx + 130, cy + 110, 3000, &deposit))
+        << "no deposit dialog";
     ASSERT_TRUE(XTestClick(m_display, cx - 54, cy + 3));
     ASSERT_TRUE(XTestType(m_display, "2500", false));
     Sleep(300);
@@ -163,14 +181,14 @@ TEST_F(SafeBoxDisplayTest, ADepositAndAChallengedTakeThroughTheDialogs)
 
     // The safe box again: it shows the stored silver, drawn anew.
     ScreenPixels stored;
-    OpenSafeBox(W, H, &stored);
+    ASSERT_TRUE(OpenSafeBox(W, H, &stored));
     SaveScreenPpm(stored, "safebox-stored.ppm");
     EXPECT_GT(Changed(empty, stored, cx - 120, cy - 40, cx + 120, cy + 10), 100) << "the amount is drawn as before";
 
     // A take of 1000 behind the challenge.
-    ASSERT_TRUE(XTestClick(m_display, cx - 104, cy + 96));
     ScreenPixels take;
-    ASSERT_TRUE(WaitForChange(stored, cx - 130, cy - 110, cx + 130, cy + 110, 3000, &take)) << "no take dialog";
+    ASSERT_TRUE(ClickUntilChanged(cx - 104, cy + 96, cx - 130, cy - 110, cx + 130, cy + 110, 3000, &take))
+        << "no take dialog";
     ASSERT_TRUE(XTestClick(m_display, cx + 11, cy - 43));
     ASSERT_TRUE(XTestType(m_display, "1000", false));
     Sleep(300);

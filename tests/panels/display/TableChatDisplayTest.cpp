@@ -51,6 +51,7 @@ protected:
     {
         m_display = std::getenv("VESK_TEST_DISPLAY");
         if (!m_display || !*m_display) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
+        ASSERT_TRUE(WaitForEmptyScreen(m_display, 20000)) << "another test's window stays on the screen";
         if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
         SetLumadexModuleFactory(clientsession::SilentModules);
         // The program gets the X server; this process keeps the headless display for the halls and the second

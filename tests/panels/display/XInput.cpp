@@ -92,3 +92,25 @@ bool XTestType(const char* display, const std::string& text, bool bEnter)
     if (bEnter) Key(dpy, XK_Return, false);
     return true;
 }
+
+bool WaitForEmptyScreen(const char* display, int nTimeoutMs)
+{
+    for (int waited = 0; waited <= nTimeoutMs; waited += 100) {
+        Connection c(display);
+        Display* dpy = c.Get();
+        if (!dpy) return false;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        int shown = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) ++shown;
+            }
+            if (children) XFree(children);
+        }
+        if (shown == 0) return true;
+        usleep(100 * 1000);
+    }
+    return false;
+}

@@ -9,3 +9,5 @@
 bool XTestClick(const char* display, int x, int y);
 // Types ASCII letters, digits, spaces and a few marks, then Return when bEnter.
 bool XTestType(const char* display, const std::string& text, bool bEnter);
+// Waits until no window is shown on the screen (what an earlier test left there has gone); false on time-out.
+bool WaitForEmptyScreen(const char* display, int nTimeoutMs);
