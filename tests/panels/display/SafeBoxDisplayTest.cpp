@@ -113,6 +113,13 @@ protected:
             ADD_FAILURE() << "no safe box";
             return false;
         }
+        // The box is read with a wait popup over the window; the picture is taken once it has gone.
+        if (!WaitForShownWindows(m_display, 1, 10000)) {
+            ADD_FAILURE() << "the wait popup stays";
+            return false;
+        }
+        Sleep(300);
+        *shown = Screen();
         return true;
     }
 
@@ -170,6 +177,7 @@ TEST_F(SafeBoxDisplayTest, ADepositAndAChallengedTakeThroughTheDialogs)
     EXPECT_EQ(b, 0) << "nothing moves before the player confirms";
     ASSERT_TRUE(XTestClick(m_display, cx - 50, cy + 40));
     ASSERT_TRUE(WaitForBalance(7500, 2500));
+    ASSERT_TRUE(WaitForShownWindows(m_display, 1, 10000)) << "the wait popup stays";
     ScreenPixels done;
     ASSERT_TRUE(WaitForChange(question, cx - 150, cy - 70, cx + 150, cy + 70, 1000, &done));
     SaveScreenPpm(done, "safebox-deposited.ppm");
@@ -194,10 +202,13 @@ TEST_F(SafeBoxDisplayTest, ADepositAndAChallengedTakeThroughTheDialogs)
     Sleep(300);
     typed = Screen();
     ASSERT_TRUE(XTestClick(m_display, cx - 52, cy + 79));
+    int32_t nCode = 0;
+    for (int i = 0; i < 100 && !m_server.ChallengeCode(USER, &nCode); ++i)
+        Sleep(100);
+    ASSERT_TRUE(m_server.ChallengeCode(USER, &nCode)) << "no query";
+    ASSERT_TRUE(WaitForShownWindows(m_display, 1, 10000)) << "the wait popup stays";
     ScreenPixels challenge;
     ASSERT_TRUE(WaitForChange(typed, cx - 150, cy - 120, cx + 150, cy + 120, 3000, &challenge)) << "no challenge";
-    int32_t nCode = 0;
-    ASSERT_TRUE(m_server.ChallengeCode(USER, &nCode));
     ASSERT_TRUE(XTestClick(m_display, cx + 75, cy + 46));
     ASSERT_TRUE(XTestType(m_display, std::to_string(4321 + nCode), false));
     Sleep(300);
@@ -206,6 +217,7 @@ TEST_F(SafeBoxDisplayTest, ADepositAndAChallengedTakeThroughTheDialogs)
     EXPECT_GT(Changed(challenge, answered, cx + 20, cy + 30, cx + 130, cy + 62), 50) << "the result is not shown";
     ASSERT_TRUE(XTestClick(m_display, cx - 60, cy + 91));
     ASSERT_TRUE(WaitForBalance(8500, 1500));
+    ASSERT_TRUE(WaitForShownWindows(m_display, 1, 10000)) << "the wait popup stays";
     // The challenge gives way to the success box once the take is answered; its OK closes the safe box too.
     ScreenPixels taken;
     ASSERT_TRUE(WaitForChange(answered, cx - 150, cy - 120, cx + 150, cy + 120, 5000, &taken)) << "no answer shown";

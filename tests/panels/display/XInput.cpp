@@ -93,7 +93,7 @@ bool XTestType(const char* display, const std::string& text, bool bEnter)
     return true;
 }
 
-bool WaitForEmptyScreen(const char* display, int nTimeoutMs)
+bool WaitForShownWindows(const char* display, int nWindows, int nTimeoutMs)
 {
     for (int waited = 0; waited <= nTimeoutMs; waited += 100) {
         Connection c(display);
@@ -109,7 +109,7 @@ bool WaitForEmptyScreen(const char* display, int nTimeoutMs)
             }
             if (children) XFree(children);
         }
-        if (shown == 0) return true;
+        if (shown == nWindows) return true;
         usleep(100 * 1000);
     }
     return false;

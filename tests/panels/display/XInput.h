@@ -9,5 +9,7 @@
 bool XTestClick(const char* display, int x, int y);
 // Types ASCII letters, digits, spaces and a few marks, then Return when bEnter.
 bool XTestType(const char* display, const std::string& text, bool bEnter);
-// Waits until no window is shown on the screen (what an earlier test left there has gone); false on time-out.
-bool WaitForEmptyScreen(const char* display, int nTimeoutMs);
+// Waits until that many windows are shown on the screen (none: what an earlier test left there has gone; one: a
+// client's wait popup has gone again); false on time-out.
+bool WaitForShownWindows(const char* display, int nWindows, int nTimeoutMs);
+inline bool WaitForEmptyScreen(const char* display, int nTimeoutMs) { return WaitForShownWindows(display, 0, nTimeoutMs); }
