@@ -1,8 +1,10 @@
 #pragma once
 // The players' records in an SQLite file, in WAL mode: a new player and its starting silver, each finished game's
-// settlement and every silver grant and every move between the game and the safe box are written in one transaction each, so a process killed at any moment
-// leaves every record as it was before or after one whole step. Silver only ever moves through those steps:
-// a player's game and safe-box silver together are always its grants plus its game changes. Safe from any thread (one connection, locked).
+// settlement (with the penalties of forced exits), each tournament's prize, every silver grant and every move
+// between the game and the safe box are written in one transaction each, so a process killed at any moment leaves
+// every record as it was before or after one whole step. Silver only ever moves through those steps: a player's
+// game and safe-box silver together are always its grants plus its game changes plus its penalties. Safe from any
+// thread (one connection, locked).
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +34,9 @@ public:
     // The new record and its starting silver as the first grant.
     bool CreatePlayer(const PlayerAccount& account, std::string& strError);
     bool SaveGame(const GameSettlement& game, std::string& strError);
-    // Adds silver to a player (a computer player's top-up), recorded as a grant.
+    // The prize as a grant and the new tournament standing, in one transaction.
+    bool SaveMatch(const MatchSettlement& match, std::string& strError);
+    // Adds silver to a player (a computer player's top-up, a tournament's fee or its refund), recorded as a grant.
     bool GrantSilver(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError);
     // Moves silver from the game into the safe box (nToBox < 0: out of it) with its record, in one transaction;
     // refused whole when either side would leave 0 .. 2^31 - 1.
@@ -44,6 +48,7 @@ private:
     bool Exec(const char* pszSql, std::string& strError);
     bool Fail(std::string& strError);
     bool WriteAccount(const PlayerAccount& account, bool bInsert, std::string& strError);
+    bool AddGrant(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError);
     bool InTransaction(std::string& strError, const std::function<bool()>& work);
 
     std::mutex m_lock;

@@ -5,7 +5,13 @@
 //   [Rooms]   Count: the rooms are the sections [Room1] .. [RoomN]
 //   [RoomN]   Id, Name, Tables, Silver (1: a silver room), Type (fee mode), BaseValue (base score and the base
 //             silver's multiplier), MinSilver, MaxSilver, StartSilver (of a new player), FeePer100, FixedFee,
-//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore, and the safe box's rules
+//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore, ForcedExitScore and
+//             ForcedExitSilver (what leaving a running game without the others' agreement costs);
+//             a tournament room: Match=1 (it plays for points, never silver), MatchPlayers (the field, 4 to 64
+//             in fours; computer players fill it), MatchStartSeconds (from the first sign-up to the begin),
+//             MatchFee (silver), MatchPrize (the winner's silver; the second gets half, the third a quarter),
+//             MatchPause (seconds between rounds), MatchAutoPlay (1: the server plays the people's chairs too,
+//             for a match that runs by itself); and the safe box's rules
 //   [Levels]  0 .. 19: the level names
 //
 // Missing keys take the defaults; a value out of its range makes the file refused with a clear error.
@@ -21,7 +27,7 @@ constexpr int ROOM_TYPE_FLAG_SILVER = 0x10;
 
 // What a room lets the safe box do ([RoomN] SafeBox, GiftRounds, GiftMinutes, GiftKeep, DailyTake, KeyFailures,
 // KeyLockSeconds). The gift rules hold for the silver a new player was given on arrival: its deposits wait for
-// that many games and minutes (since the server first saw the player) and leave that much in the game.
+// that many games and minutes (since the player's connection opened) and leave that much in the game.
 struct SafeBoxRules {
     int32_t nAllowed = 1;        // 0: no silver moves in or out in this room
     int32_t nGiftRounds = 0;
@@ -30,6 +36,16 @@ struct SafeBoxRules {
     int32_t nDailyTake = 0;      // the most a player takes into this room a day; 0 for no limit
     int32_t nKeyFailures = 3;    // wrong challenge results in a row that lock takes
     int32_t nKeyLockSeconds = 600;
+};
+
+struct MatchSettings {
+    bool bMatch = false;
+    int nPlayers = 8;
+    int nStartSeconds = 60;
+    int32_t nFee = 0;
+    int32_t nPrize = 1000;
+    int nPauseSeconds = 5;
+    bool bAutoPlay = false;
 };
 
 struct RoomDefinition {
@@ -41,8 +57,12 @@ struct RoomDefinition {
     int32_t nMaxSilver = 0;
     int32_t nStartSilver = 0;
     SafeBoxRules safeBox;
+    int32_t nForcedExitScore = 10;
+    int32_t nForcedExitSilver = 100;
+    MatchSettings match;
 
     bool IsSilverRoom() const { return (nRoomTypeFlags & ROOM_TYPE_FLAG_SILVER) != 0; }
+    bool IsMatchRoom() const { return match.bMatch; }
 };
 
 struct ServerLimits {
