@@ -10,13 +10,9 @@
 #include <string>
 
 #include "peers/hall/StandInHall.h"
-#include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Time.h"
-#include "tests/app/display/ScreenCapture.h"
+#include "tests/panels/display/ProgramOnDisplay.h"
 #include "tests/panels/display/TableServer.h"
-#include "tests/panels/display/XInput.h"
-#include "tests/support/KeyFileText.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -42,16 +38,7 @@ protected:
     {
         m_display = std::getenv("VESK_TEST_DISPLAY");
         if (!m_display || !*m_display) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
-        ASSERT_TRUE(WaitForEmptyScreen(m_display, 20000)) << "another test's window stays on the screen";
-        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
-        setenv("DISPLAY", m_display, 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        unsetenv("VESK_DISPLAY");
-        ASSERT_TRUE(LinkProgramFolder(VESK_CLIENT_PROGRAM, m_program.Path()));
-        setenv("VESK_PROGRAM_DIR", m_program.Path().c_str(), 1);
-        ASSERT_TRUE(m_folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
-        setenv("LSAN_OPTIONS", ("suppressions=" + m_folder.File("lsan.supp") + ":print_suppressions=0").c_str(), 1);
-        ASSERT_TRUE(m_folder.Write("keys.ini", KeyFileText(PACKET_KEY, HALL_KEY)));
+        ASSERT_EQ(PrepareProgramOnDisplay(m_display, m_program, m_folder, PACKET_KEY, HALL_KEY), "");
         std::string error;
         ASSERT_TRUE(m_server.Start(PACKET_KEY, "", error)) << error;
     }

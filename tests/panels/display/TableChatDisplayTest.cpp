@@ -16,9 +16,8 @@
 #include "platform/window/Gdi.h"
 #include "platform/window/GdiSurface.h"
 #include "tests/app/ClientSession.h"
-#include "tests/app/display/ScreenCapture.h"
+#include "tests/panels/display/ProgramOnDisplay.h"
 #include "tests/panels/display/TableServer.h"
-#include "tests/panels/display/XInput.h"
 
 namespace {
 
@@ -51,19 +50,11 @@ protected:
     {
         m_display = std::getenv("VESK_TEST_DISPLAY");
         if (!m_display || !*m_display) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
-        ASSERT_TRUE(WaitForEmptyScreen(m_display, 20000)) << "another test's window stays on the screen";
-        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+        // The program gets the X server; the second client here keeps the headless display, without sound.
+        ASSERT_EQ(PrepareProgramOnDisplay(m_display, m_program, m_folder, clientsession::PACKET_KEY,
+                                          clientsession::HALL_KEY),
+                  "");
         SetLumadexModuleFactory(clientsession::SilentModules);
-        // The program gets the X server; this process keeps the headless display for the halls and the second
-        // client.
-        setenv("DISPLAY", m_display, 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        unsetenv("VESK_DISPLAY");
-        ASSERT_TRUE(LinkProgramFolder(VESK_CLIENT_PROGRAM, m_program.Path()));
-        setenv("VESK_PROGRAM_DIR", m_program.Path().c_str(), 1);
-        ASSERT_TRUE(m_folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
-        setenv("LSAN_OPTIONS", ("suppressions=" + m_folder.File("lsan.supp") + ":print_suppressions=0").c_str(), 1);
-        ASSERT_TRUE(m_folder.Write("keys.ini", KeyFileText(clientsession::PACKET_KEY, clientsession::HALL_KEY)));
 
         std::string error;
         ASSERT_TRUE(m_server.Start(clientsession::PACKET_KEY, "", error)) << error;
