@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -129,6 +130,9 @@ private:
     Display* m_d;
 };
 
+// A window that goes between listing and asking is no error of the test's.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool WaitFor(const std::function<bool()>& done, DWORD dwMs)
 {
     const DWORD dwStart = GetTickCount();
@@ -145,6 +149,7 @@ TEST(GameDisplayTest, AWholeGameOfTheRealProgramsEndsInTheResultBox)
     if (!pszDisplay || !*pszDisplay) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
     Display* d = XOpenDisplay(pszDisplay);
     if (!d) GTEST_SKIP() << "the X server " << pszDisplay << " does not answer";
+    XSetErrorHandler(IgnoreXError);
     int ev = 0, err = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &ev, &err, &major, &minor)) {
         XCloseDisplay(d);
