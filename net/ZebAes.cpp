@@ -1,6 +1,7 @@
 #include "net/ZebAes.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -9,6 +10,7 @@
 // Each direction's context is made on first use: a transform needs only one of them.
 struct CZebAes::Schedule {
     const EVP_CIPHER* pCipher = nullptr;
+    DWORD nBits = 0;
     BYTE key[32] = {};
     EVP_CIPHER_CTX* pEncrypt = nullptr;
     EVP_CIPHER_CTX* pDecrypt = nullptr;
@@ -37,11 +39,30 @@ struct CZebAes::Schedule {
     }
 };
 
+namespace {
+
+// Keys are 16, 24 or 32 bytes: compared a word at a time, on every message.
+bool SameKey(const BYTE* a, const BYTE* b, size_t n)
+{
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CZebAes::CZebAes() = default;
 CZebAes::~CZebAes() = default;
 
 BOOL CZebAes::SetKey(const BYTE* pKey, DWORD nBits)
 {
+    // The same key again keeps its schedule: a codec sets its key for every message.
+    if (m_pSchedule && pKey && nBits == m_pSchedule->nBits && SameKey(pKey, m_pSchedule->key, nBits / 8))
+        return TRUE;
     m_pSchedule.reset();
     if (!pKey) return FALSE;
     const EVP_CIPHER* pCipher = nullptr;
@@ -60,6 +81,7 @@ BOOL CZebAes::SetKey(const BYTE* pKey, DWORD nBits)
     }
     auto pSchedule = std::make_unique<Schedule>();
     pSchedule->pCipher = pCipher;
+    pSchedule->nBits = nBits;
     std::memcpy(pSchedule->key, pKey, nBits / 8);
     m_pSchedule = std::move(pSchedule);
     return TRUE;

@@ -3,6 +3,8 @@
 
 #include "platform/base/Types.h"
 
+class CZebAes;
+
 class CZebAesFilter {
 public:
     virtual ~CZebAesFilter() = default;
@@ -12,5 +14,8 @@ public:
     // dwFlags needs CODEC_FLAG_AES and one of CODEC_MODE_ENCODE / CODEC_MODE_DECODE.
     static BOOL Transform(const BYTE* pKey, DWORD nKeyBits, const BYTE* pIn, DWORD nLength, BYTE* pOut,
                           DWORD* pnOutLength, DWORD dwFlags);
+    // The same with a key schedule made beforehand. pOut may be pIn: the transform then works in place.
+    static BOOL Transform(CZebAes& aes, const BYTE* pIn, DWORD nLength, BYTE* pOut, DWORD* pnOutLength,
+                          DWORD dwFlags);
     static DWORD GetOutputLength(DWORD nLength) { return nLength - nLength % 16 + 16; }
 };

@@ -66,20 +66,15 @@ BOOL CZebBuffer::Reserve(size_t n)
     return TRUE;
 }
 
-void CZebBuffer::Reset()
+void CZebBuffer::Reset(size_t nFrontRoom)
 {
     if (!m_pData) Reserve(1024);
-    m_pEnd = m_pData;
-    m_nHead = 0;
+    if (!m_pData) return;
+    m_nHead = nFrontRoom < m_nCapacity ? nFrontRoom : 0;
+    m_pEnd = m_pData + m_nHead;
 }
 
-bool CZebBuffer::Holds(const void* p) const
-{
-    auto a = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(m_pData);
-    return m_pData && a >= begin && a < begin + m_nCapacity;
-}
-
-BOOL CZebBuffer::Append(const void* pBytes, size_t n)
+BOOL CZebBuffer::AppendGrowing(const void* pBytes, size_t n)
 {
     // Bytes of this buffer itself would move, or be freed, while it makes room.
     if (n && Holds(pBytes)) {
@@ -92,7 +87,7 @@ BOOL CZebBuffer::Append(const void* pBytes, size_t n)
     return TRUE;
 }
 
-BOOL CZebBuffer::Prepend(const void* pBytes, size_t n)
+BOOL CZebBuffer::PrependMoving(const void* pBytes, size_t n)
 {
     if (n == 0) return Reserve(0);
     if (Holds(pBytes)) {
@@ -104,12 +99,15 @@ BOOL CZebBuffer::Prepend(const void* pBytes, size_t n)
         std::memcpy(m_pData + m_nHead, pBytes, n);
         return TRUE;
     }
+    // The content moves once, leaving room in front for the next few headers as well.
+    size_t nRoom = n + PREPEND_ROOM;
     size_t nSize = GetSize();
-    if (!Reserve(n)) return FALSE;
+    if (!Reserve(nRoom)) return FALSE;
     BYTE* pContent = m_pData + m_nHead;
-    std::memmove(pContent + n, pContent, nSize);
-    std::memcpy(pContent, pBytes, n);
-    m_pEnd += n;
+    std::memmove(pContent + nRoom, pContent, nSize);
+    m_nHead += PREPEND_ROOM;
+    std::memcpy(m_pData + m_nHead, pBytes, n);
+    m_pEnd += nRoom;
     return TRUE;
 }
 
@@ -145,4 +143,9 @@ BOOL CZebBuffer::Assign(const void* pBytes, size_t n)
         m_nHead = 0;
     }
     return Append(pBytes, n);
+}
+
+void CZebBuffer::Truncate(size_t n)
+{
+    if (n < GetSize()) m_pEnd = m_pData + m_nHead + n;
 }

@@ -1,5 +1,6 @@
 #include "net/ZebFraming.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -23,10 +24,13 @@ void Log(const ZebLogFunction& log, const char* pszFormat, long nValue)
 BOOL CZebFraming::BuildPlainMessage(DWORD dwMessageId, const void* pBody, DWORD nBodyLength, CZebBuffer& out)
 {
     if (nBodyLength > CODEC_MAX_MESSAGE || (nBodyLength && !pBody)) return FALSE;
-    NetMessageHeader header{};
-    header.dwMessageId = dwMessageId;
-    out.Reset();
-    return out.Append(&header, sizeof(header)) && out.Append(&nBodyLength, 4) && out.Append(pBody, nBodyLength);
+    static const BYTE ZERO_HEAD[sizeof(NetMessageHeader) + 4] = {};
+    // The codec puts a header in front of the message for each of its two stages.
+    out.Reset(2 * sizeof(CodecStageHeader));
+    if (!out.Append(ZERO_HEAD, sizeof(ZERO_HEAD))) return FALSE;
+    WriteLE32(out.GetData(offsetof(NetMessageHeader, dwMessageId)), dwMessageId);
+    WriteLE32(out.GetData(sizeof(NetMessageHeader)), nBodyLength);
+    return out.Append(pBody, nBodyLength);
 }
 
 BOOL CZebFraming::EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,

@@ -16,6 +16,15 @@ void WrapStage(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, const BYTE* p
     buffer = std::move(out);
 }
 
+BOOL PrependStageHeader(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, DWORD nStored)
+{
+    CodecStageHeader header{dwFlags, nOriginal, 0, 0, nStored};
+    return buffer.Prepend(&header, sizeof(header));
+}
+
+// The zero bytes the cipher's padded last block and its extra block are made in.
+const BYTE ZERO_BLOCK[16] = {};
+
 BOOL ReadStageHeader(const CZebBuffer& buffer, CodecStageHeader& header)
 {
     if (buffer.GetSize() < sizeof(CodecStageHeader)) return FALSE;
@@ -81,8 +90,7 @@ BOOL CZebPacketCodec::ZipStage(CZebBuffer& buffer, DWORD dwMode)
             }
         }
         // Storing is the fallback when compression fails.
-        WrapStage(buffer, 0, static_cast<DWORD>(n), buffer.GetData(), n);
-        return TRUE;
+        return PrependStageHeader(buffer, 0, static_cast<DWORD>(n), static_cast<DWORD>(n));
     }
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
 
@@ -103,21 +111,16 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     if (dwMode == CODEC_MODE_ENCODE) {
         size_t n = buffer.GetSize();
         if (n > CODEC_MAX_MESSAGE) return FALSE;
-        if (m_dwCipherFlags == 0) {
-            WrapStage(buffer, 0, static_cast<DWORD>(n), buffer.GetData(), n);
-            return TRUE;
-        }
-        DWORD nOut = 0;
-        DWORD dwFlags = m_dwCipherFlags | CODEC_MODE_ENCODE;
-        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), nullptr, &nOut,
-                                      dwFlags))
+        if (m_dwCipherFlags == 0)
+            return PrependStageHeader(buffer, 0, static_cast<DWORD>(n), static_cast<DWORD>(n));
+        if (!(m_dwCipherFlags & CODEC_FLAG_AES) || !m_aes.SetKey(m_pKey, m_nKeyBits)) return FALSE;
+        DWORD nOut = CZebAesFilter::GetOutputLength(static_cast<DWORD>(n));
+        // Room for the padded last block; the message is enciphered where it lies.
+        if (!buffer.Append(ZERO_BLOCK, nOut - n)) return FALSE;
+        if (!CZebAesFilter::Transform(m_aes, buffer.GetData(), static_cast<DWORD>(n), buffer.GetData(), &nOut,
+                                      m_dwCipherFlags | CODEC_MODE_ENCODE))
             return FALSE;
-        std::vector<BYTE> out(nOut);
-        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), out.data(), &nOut,
-                                      dwFlags))
-            return FALSE;
-        WrapStage(buffer, m_dwCipherFlags, static_cast<DWORD>(n), out.data(), out.size());
-        return TRUE;
+        return PrependStageHeader(buffer, m_dwCipherFlags, static_cast<DWORD>(n), nOut);
     }
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
 
@@ -126,14 +129,15 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     if (read != StageRead::Transformed) return read == StageRead::Stored;
     size_t nRest = header.dwStoredLength;
     if (header.dwOriginalLength > header.dwStoredLength || nRest == 0) return FALSE;
-    DWORD dwFlags = header.dwFlags | CODEC_MODE_DECODE;
-    const BYTE* pIn = buffer.GetData(sizeof(CodecStageHeader));
+    if (!(header.dwFlags & CODEC_FLAG_AES) || !m_aes.SetKey(m_pKey, m_nKeyBits)) return FALSE;
+    // The transform's output is a block longer than its input: room for it behind the ciphertext.
+    if (!buffer.Append(ZERO_BLOCK, sizeof(ZERO_BLOCK))) return FALSE;
+    BYTE* p = buffer.GetData(sizeof(CodecStageHeader));
     DWORD nOut = 0;
-    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), nullptr, &nOut, dwFlags) ||
+    if (!CZebAesFilter::Transform(m_aes, p, static_cast<DWORD>(nRest), p, &nOut, header.dwFlags | CODEC_MODE_DECODE) ||
         nOut == 0)
         return FALSE;
-    std::vector<BYTE> out(nOut);
-    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), out.data(), &nOut, dwFlags))
-        return FALSE;
-    return buffer.Assign(out.data(), header.dwOriginalLength);
+    buffer.Discard(sizeof(CodecStageHeader));
+    buffer.Truncate(header.dwOriginalLength);
+    return TRUE;
 }

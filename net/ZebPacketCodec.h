@@ -1,7 +1,9 @@
 #pragma once
 // Turns a plain message into the bytes that are cut into fragments, and back:
 // [cipher stage header][cipher output of ([zip stage header][zip output of the plain message])].
+// A codec kept from message to message keeps its key schedule; stored data and the cipher work in place.
 
+#include "net/ZebAes.h"
 #include "net/ZebAesFilter.h"
 #include "net/ZebBuffer.h"
 #include "net/ZebZipFilter.h"
@@ -26,4 +28,6 @@ private:
     DWORD m_dwCompressFlags;
     CZebZipFilter m_zipFilter;
     CZebAesFilter m_aesFilter;
+    // The cipher's key schedule, made on first use and kept while the key stays the same.
+    CZebAes m_aes;
 };

@@ -193,6 +193,14 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
         Close();
         return FALSE;
     }
+    // From here the socket thread reads what is there and a sender never blocks inside send.
+    ULONG nonBlocking = 1;
+    if (ioctlsocket(m_hSocket.load(), FIONBIO, &nonBlocking) != 0) {
+        Close();
+        return FALSE;
+    }
+    m_eReadEnd = ReadEnd::Open;
+    m_bWantWritable = false;
     DWORD dwThreadId = 0;
     m_hThread = CreateThread(nullptr, 0, SocketThreadEntry, this, 0, &dwThreadId);
     m_dwThreadId = dwThreadId;
@@ -294,11 +302,15 @@ void CZebSocketClient::FreeSessions()
 
 BOOL CZebSocketClient::WaitThreadReady()
 {
-    for (int nAttempts = 0;;) {
-        if (WaitForSingleObject(m_hStopEvent, 100) == WAIT_OBJECT_0) return FALSE;
+    // The ping fails until the new thread has its queue, which takes it well under a millisecond: the first
+    // attempts come quickly, the later ones 100 ms apart, 50 in all.
+    for (DWORD nAttempts = 0;;) {
+        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) return FALSE;
         if (PostThreadMessage(m_dwThreadId, UM_SOCKET_PING, 0, 0)) break;
         // A thread that has ended will never answer.
         if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0 || ++nAttempts >= 50) return FALSE;
+        if (WaitForSingleObject(m_hStopEvent, nAttempts < 8 ? 1u << (nAttempts - 1) : 100) == WAIT_OBJECT_0)
+            return FALSE;
     }
     WaitForSingleObject(m_hReadyEvent, 100);
     return TRUE;
@@ -310,39 +322,42 @@ DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
     return 0;
 }
 
-// The socket thread: receives the socket's events on its hidden window, reassembles, decodes and delivers.
+// The socket thread: waits on its socket and its queue in one poll, reads, reassembles, decodes and delivers.
+// A response wakes its request straight from here; nothing stands between the socket and this thread.
 void CZebSocketClient::SocketThreadProc()
 {
     HWND hWnd = CreateWindow(ZEB_SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              GetModuleHandle(nullptr), nullptr);
     if (!hWnd) return;
-    SOCKET s = m_hSocket.load();
-    if (WSAAsyncSelect(s, hWnd, UM_SOCKET_EVENT, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
-        DestroyWindow(hWnd);
-        return;
-    }
     m_hSocketWnd = hWnd;
+    const SOCKET s = m_hSocket.load();
     MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_QUIT) {
-        if (msg.message == UM_SOCKET_PING) {
-            SetEvent(m_hReadyEvent);
-        } else if (msg.message == UM_SOCKET_EVENT && msg.hwnd == hWnd) {
-            if (static_cast<SOCKET>(msg.wParam) != s) continue;
-            WORD wEvent = WSAGETSELECTEVENT(msg.lParam);
-            if (WSAGETSELECTERROR(msg.lParam) != 0) {
-                OnSocketError();
-            } else if (wEvent & FD_READ) {
-                if (!OnReadable()) OnSocketError();
-            } else if (wEvent & FD_WRITE) {
-                OnWritable();
-            } else if (wEvent & FD_CLOSE) {
-                OnSocketClosed();
-            }
-        } else {
-            DispatchMessage(&msg);
+    for (;;) {
+        bool bQuit = false;
+        while (!bQuit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                bQuit = true;
+            else if (msg.message == UM_SOCKET_PING)
+                SetEvent(m_hReadyEvent);
+            else
+                DispatchMessage(&msg);
+        }
+        if (bQuit) break;
+        // Once the peer has closed or the socket has failed there is nothing more to read: only a sender
+        // waiting for room may still want it.
+        const long lWanted = (m_eReadEnd == ReadEnd::Open ? FD_READ : 0) | (m_bWantWritable.load() ? FD_WRITE : 0);
+        long lReady = 0;
+        if (platform::MsgWaitForSocket(s, lWanted, INFINITE, QS_ALLINPUT, &lReady) != WAIT_OBJECT_0) continue;
+        if (lReady & FD_WRITE) {
+            m_bWantWritable = false;
+            OnWritable();
+        }
+        if (lReady & FD_READ) {
+            if (!OnReadable()) OnSocketError();
+            if (m_eReadEnd == ReadEnd::Closed) OnSocketClosed();
+            if (m_eReadEnd == ReadEnd::Failed) OnSocketError();
         }
     }
-    WSAAsyncSelect(s, hWnd, 0, 0);
     m_hSocketWnd = nullptr;
     DestroyWindow(hWnd);
 }
@@ -364,12 +379,16 @@ BOOL CZebSocketClient::OnRawData(Session&, const BYTE*, DWORD)
 
 BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
 {
-    // At most one turn's worth: what is left raises the next FD_READ, and between turns the thread sees its
-    // messages, WM_QUIT among them, however fast the peer sends.
+    // At most one turn's worth: what is left wakes the next poll, and between turns the thread sees its
+    // messages, WM_QUIT among them, however fast the peer sends. A block that comes back short has emptied the
+    // socket: asking again would only hear that it would block.
     std::vector<char> block(GetRecvBlockSize());
     for (DWORD nTurn = 0; nTurn < GetRecvTurnLimit();) {
         if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) break;
         int n = RecvSocket(block.data(), static_cast<int>(block.size()));
+        if (n == 0) m_eReadEnd = ReadEnd::Closed;
+        if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK && WSAGetLastError() != WSAEINTR)
+            m_eReadEnd = ReadEnd::Failed;
         if (n <= 0) break;
         nTurn += static_cast<DWORD>(n);
         m_nBytesReceived += static_cast<DWORD>(n);
@@ -379,6 +398,7 @@ BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
         if (!OnRawData(*pSession, p, static_cast<DWORD>(n)))
             pSession->GetReceiveBuffer().Append(p, static_cast<size_t>(n));
         if (std::find(touched.begin(), touched.end(), pSession) == touched.end()) touched.push_back(pSession);
+        if (static_cast<size_t>(n) < block.size()) break;
     }
     return TRUE;
 }
@@ -450,10 +470,11 @@ void CZebSocketClient::PostPacket(NetPacketHead* pHead, NetMessage* pMessage)
 
 void CZebSocketClient::DeliverNotification(Session&, AssembledMessage& message)
 {
-    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
+    m_receiveCodec.SetParams(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
     NetPacketHead head{};
     std::unique_ptr<NetMessage> pMessage;
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), m_receiveCodec, head,
+                                    pMessage, m_log))
         return;
     if (!m_hNotifyWnd && !m_dwNotifyThreadId) return;
     PostPacket(new NetPacketHead(head), pMessage.release());
@@ -461,11 +482,12 @@ void CZebSocketClient::DeliverNotification(Session&, AssembledMessage& message)
 
 void CZebSocketClient::DeliverResponse(Session& session, AssembledMessage& message)
 {
-    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
+    m_receiveCodec.SetParams(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
     NetPacketHead head{};
     std::unique_ptr<NetMessage> pMessage;
     // One that does not decode is dropped: its request runs into the time-out.
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), m_receiveCodec, head,
+                                    pMessage, m_log))
         return;
     platform::CriticalSectionLock lock(session.m_responseLock);
     session.m_pResponse = std::move(pMessage);
@@ -521,6 +543,8 @@ DWORD CZebSocketClient::SendAll(const BYTE* pBytes, DWORD nLength)
             continue;
         }
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+            // The socket thread watches for room once asked, and its queue wakes it to ask.
+            if (!m_bWantWritable.exchange(true)) PostThreadMessage(m_dwThreadId, WM_NULL, 0, 0);
             HANDLE handles[2] = {m_hStopEvent, m_hWritableEvent};
             if (WaitForMultipleObjects(2, handles, FALSE, 1000) == WAIT_OBJECT_0 + 1) continue;
         }
@@ -561,11 +585,14 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (!pSession || pSession->m_nClosing > 0) return FALSE;
 
     CZebBuffer framed;
-    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
-                          dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
-    if (!CZebFraming::EncodeMessage(codec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, m_nChunkLimit,
-                                    framed))
-        return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(m_sendCodecLock);
+        m_sendCodec.SetParams(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
+                              dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
+        if (!CZebFraming::EncodeMessage(m_sendCodec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength,
+                                        m_nChunkLimit, framed))
+            return FALSE;
+    }
 
     BOOL bNeedReply = pHead && pHead->dwNeedReply;
     {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,12 @@
 #include "net/SocketSession.h"
 #include "net/ZebBuffer.h"
 #include "net/ZebFraming.h"
+#include "net/ZebPacketCodec.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Sync.h"
 #include "platform/sockets/Socket.h"
 
 constexpr UINT UM_NET_PACKET = 0x07E9;
-constexpr UINT UM_SOCKET_EVENT = 0x2B11;
 constexpr UINT UM_SOCKET_PING = 0x2B12;
 
 constexpr char ZEB_SOCKET_WINDOW_CLASS[] = "Zeb Socket Window";
@@ -134,4 +135,14 @@ private:
     std::map<std::string, SessionPtr> m_sessions;
     std::atomic<LONG> m_nRequestsInFlight{0};
     ZebLogFunction m_log;
+
+    // One codec each way, so that the cipher's key schedule is made once, not per message. Requests may come
+    // from more than one thread; received messages are decoded on the socket thread alone.
+    std::mutex m_sendCodecLock;
+    CZebPacketCodec m_sendCodec{nullptr, 0, 0, 0};
+    CZebPacketCodec m_receiveCodec{nullptr, 0, 0, 0};
+    // A sender found the socket full: the socket thread watches it for room.
+    std::atomic<bool> m_bWantWritable{false};
+    // How the last turn of reading ended; the socket thread's own.
+    enum class ReadEnd { Open, Closed, Failed } m_eReadEnd = ReadEnd::Open;
 };

@@ -435,6 +435,25 @@ int ioctlsocket(SOCKET s, long cmd, ULONG* argp)
     return SOCKET_ERROR;
 }
 
+DWORD platform::MsgWaitForSocket(SOCKET s, long lEvents, DWORD dwMilliseconds, DWORD dwWakeMask, long* plReady)
+{
+    if (plReady) *plReady = 0;
+    if (lEvents && !ValidSocket(s)) return WAIT_FAILED;
+    short nEvents = 0;
+    if (lEvents & FD_READ) nEvents |= POLLIN;
+    if (lEvents & FD_WRITE) nEvents |= POLLOUT;
+    // Hang-ups and errors are reported whatever is asked: a socket that asks for nothing is not watched.
+    short nReady = 0;
+    DWORD r = MsgWaitForDescriptor(nEvents ? Fd(s) : -1, nEvents, dwMilliseconds, dwWakeMask, &nReady);
+    if (r == WAIT_OBJECT_0 && plReady) {
+        long lReady = 0;
+        if ((nEvents & POLLIN) && (nReady & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) lReady |= FD_READ;
+        if ((nEvents & POLLOUT) && (nReady & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) lReady |= FD_WRITE;
+        *plReady = lReady;
+    }
+    return r;
+}
+
 namespace winsock {
 
 SOCKET socket(int af, int type, int protocol)

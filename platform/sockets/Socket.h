@@ -217,3 +217,11 @@ int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent);
 BOOL IsCurrentSelectNotice(WPARAM wParam);
 // cmd FIONBIO with *argp non-zero makes the socket non-blocking.
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);
+
+namespace platform {
+// A thread's wait on its own socket and its message queue at once, with no notifier thread between the socket and
+// the waiter: until the socket has one of lEvents (FD_READ: data, the peer's close or an error wait to be read;
+// FD_WRITE: room to send), the queue holds something of dwWakeMask, or dwMilliseconds pass. WAIT_OBJECT_0: the
+// socket, what it has in *plReady; WAIT_OBJECT_0 + 1: the queue; WAIT_TIMEOUT. lEvents 0 waits on the queue alone.
+DWORD MsgWaitForSocket(SOCKET s, long lEvents, DWORD dwMilliseconds, DWORD dwWakeMask, long* plReady);
+} // namespace platform
