@@ -83,7 +83,6 @@ CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD 
     InitializeCriticalSection(&m_sessionsLock);
     // The events live as long as the client, so that a request still leaving never waits on a closed one.
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hWritableEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hReadyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -91,7 +90,6 @@ CZebSocketClient::~CZebSocketClient()
 {
     Close();
     CloseHandle(m_hStopEvent);
-    CloseHandle(m_hWritableEvent);
     CloseHandle(m_hReadyEvent);
     DeleteCriticalSection(&m_sessionsLock);
 }
@@ -167,7 +165,6 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
     m_dwNotifyThreadId = dwNotifyThreadId;
     m_bWaitPeerFirst = bWaitPeerFirst;
     ResetEvent(m_hStopEvent);
-    ResetEvent(m_hWritableEvent);
     ResetEvent(m_hReadyEvent);
     m_hSocket = hSocket;
     m_nConnectionId = ++g_nConnectionCounter;
@@ -199,8 +196,15 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
         Close();
         return FALSE;
     }
-    m_eReadEnd = ReadEnd::Open;
-    m_bWantWritable = false;
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        m_eReadEnd = ReadEnd::Open;
+        m_bRequesterReads = false;
+    }
+    if (!m_readWatch.Open(m_hSocket.load())) {
+        Close();
+        return FALSE;
+    }
     DWORD dwThreadId = 0;
     m_hThread = CreateThread(nullptr, 0, SocketThreadEntry, this, 0, &dwThreadId);
     m_dwThreadId = dwThreadId;
@@ -323,14 +327,13 @@ DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
 }
 
 // The socket thread: waits on its socket and its queue in one poll, reads, reassembles, decodes and delivers.
-// A response wakes its request straight from here; nothing stands between the socket and this thread.
+// While a request waits for its reply, that request reads the socket instead (ReadTurn).
 void CZebSocketClient::SocketThreadProc()
 {
     HWND hWnd = CreateWindow(ZEB_SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              GetModuleHandle(nullptr), nullptr);
     if (!hWnd) return;
     m_hSocketWnd = hWnd;
-    const SOCKET s = m_hSocket.load();
     MSG msg;
     for (;;) {
         bool bQuit = false;
@@ -343,23 +346,45 @@ void CZebSocketClient::SocketThreadProc()
                 DispatchMessage(&msg);
         }
         if (bQuit) break;
-        // Once the peer has closed or the socket has failed there is nothing more to read: only a sender
-        // waiting for room may still want it.
-        const long lWanted = (m_eReadEnd == ReadEnd::Open ? FD_READ : 0) | (m_bWantWritable.load() ? FD_WRITE : 0);
-        long lReady = 0;
-        if (platform::MsgWaitForSocket(s, lWanted, INFINITE, QS_ALLINPUT, &lReady) != WAIT_OBJECT_0) continue;
-        if (lReady & FD_WRITE) {
-            m_bWantWritable = false;
-            OnWritable();
-        }
-        if (lReady & FD_READ) {
-            if (!OnReadable()) OnSocketError();
-            if (m_eReadEnd == ReadEnd::Closed) OnSocketClosed();
-            if (m_eReadEnd == ReadEnd::Failed) OnSocketError();
-        }
+        if (m_readWatch.MsgWait(INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) ReadTurn(FALSE);
     }
     m_hSocketWnd = nullptr;
     DestroyWindow(hWnd);
+}
+
+BOOL CZebSocketClient::ReadTurn(BOOL bRequester)
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    // The socket thread may have been woken just before a request took the socket over: the request reads.
+    if (!bRequester && m_bRequesterReads) return TRUE;
+    if (m_eReadEnd != ReadEnd::Open) return FALSE;
+    if (!OnReadable()) OnSocketError();
+    if (m_eReadEnd == ReadEnd::Open) return TRUE;
+    // The peer's close or a failed socket is told once; nothing more will be read.
+    if (m_eReadEnd == ReadEnd::Closed)
+        OnSocketClosed();
+    else
+        OnSocketError();
+    m_readWatch.Enable(FALSE);
+    return FALSE;
+}
+
+BOOL CZebSocketClient::TakeReading()
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    // One request reads at a time; another one waiting meanwhile is woken by the response event.
+    if (m_bRequesterReads || m_eReadEnd != ReadEnd::Open) return FALSE;
+    m_bRequesterReads = true;
+    m_readWatch.Enable(FALSE);
+    return TRUE;
+}
+
+void CZebSocketClient::GiveBackReading()
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_bRequesterReads = false;
+    // What came behind the reply wakes the socket thread at once.
+    if (m_eReadEnd == ReadEnd::Open) m_readWatch.Enable(TRUE);
 }
 
 int CZebSocketClient::RecvSocket(char* pBuffer, int nLength)
@@ -440,11 +465,6 @@ BOOL CZebSocketClient::OnReadable()
     return TRUE;
 }
 
-void CZebSocketClient::OnWritable()
-{
-    SetEvent(m_hWritableEvent);
-}
-
 void CZebSocketClient::PostPacket(NetPacketHead* pHead, NetMessage* pMessage)
 {
     if (m_hNotifyWnd && m_dwNotifyThreadId) {
@@ -489,9 +509,12 @@ void CZebSocketClient::DeliverResponse(Session& session, AssembledMessage& messa
     if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), m_receiveCodec, head,
                                     pMessage, m_log))
         return;
-    platform::CriticalSectionLock lock(session.m_responseLock);
-    session.m_pResponse = std::move(pMessage);
-    session.m_dwResponseSequence = message.dwSequence;
+    {
+        platform::CriticalSectionLock lock(session.m_responseLock);
+        session.m_pResponse = std::move(pMessage);
+        session.m_dwResponseSequence = message.dwSequence;
+    }
+    // Set once the lock is free: the request it wakes takes that lock first.
     SetEvent(session.m_hResponseEvent);
 }
 
@@ -543,10 +566,11 @@ DWORD CZebSocketClient::SendAll(const BYTE* pBytes, DWORD nLength)
             continue;
         }
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-            // The socket thread watches for room once asked, and its queue wakes it to ask.
-            if (!m_bWantWritable.exchange(true)) PostThreadMessage(m_dwThreadId, WM_NULL, 0, 0);
-            HANDLE handles[2] = {m_hStopEvent, m_hWritableEvent};
-            if (WaitForMultipleObjects(2, handles, FALSE, 1000) == WAIT_OBJECT_0 + 1) continue;
+            // The sender waits for room itself, or for the close.
+            long lReady = 0;
+            if (platform::WaitForSocketOrEvent(m_hSocket.load(), FD_WRITE, m_hStopEvent, 1000, &lReady) ==
+                WAIT_OBJECT_0)
+                continue;
         }
         break;
     }
@@ -600,39 +624,64 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
         pSession->m_pResponse.reset();
         ResetEvent(pSession->m_hResponseEvent);
     }
+    // A request that waits reads the socket itself while it waits: its reply wakes it straight from the socket,
+    // with no thread between them.
+    const BOOL bReader = bNeedReply && TakeReading();
     LONG nSequence = pSession->NextSequence();
     if (pHead) pHead->dwSequence = static_cast<DWORD>(nSequence);
     if (bNeedReply) pSession->BeginResponse(nSequence);
     if (!SendFragments(*pSession, framed, nSequence, bNeedReply, bCrc || m_bAlwaysCrc)) {
         if (bNeedReply) pSession->BeginResponse(0);
+        if (bReader) GiveBackReading();
         return FALSE;
     }
     if (!bNeedReply) return TRUE;
 
+    BOOL bGot = FALSE;
+    BOOL bReading = bReader;
     DWORD dwStart = GetTickCount();
     for (;;) {
         DWORD dwElapsed = GetTickCount() - dwStart;
         DWORD dwLeft = dwElapsed >= dwTimeoutMs ? 0 : dwTimeoutMs - dwElapsed;
-        HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};
-        if (WaitForMultipleObjects(2, handles, FALSE, dwLeft) != WAIT_OBJECT_0 + 1) break;
-        platform::CriticalSectionLock lock(pSession->m_responseLock);
-        if (pSession->m_pResponse && pSession->m_dwResponseSequence == static_cast<DWORD>(nSequence)) {
-            std::unique_ptr<NetMessage> pGot = std::move(pSession->m_pResponse);
-            if (pResponse) {
-                delete[] pResponse->pBody;
-                pResponse->header = pGot->header;
-                pResponse->dwBodyLength = pGot->dwBodyLength;
-                pResponse->pBody = pGot->pBody;
-                pGot->pBody = nullptr;
-                pGot->dwBodyLength = 0;
-            }
-            return TRUE;
+        if (bReading) {
+            long lReady = 0;
+            if (platform::WaitForSocketOrEvent(m_hSocket.load(), FD_READ, m_hStopEvent, dwLeft, &lReady) !=
+                WAIT_OBJECT_0)
+                break;
+            bReading = ReadTurn(TRUE);
+            if (WaitForSingleObject(pSession->m_hResponseEvent, 0) != WAIT_OBJECT_0) continue;
+        } else {
+            HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};
+            if (WaitForMultipleObjects(2, handles, FALSE, dwLeft) != WAIT_OBJECT_0 + 1) break;
         }
-        // A response stored for an earlier request that gave up.
-        pSession->m_pResponse.reset();
-        ResetEvent(pSession->m_hResponseEvent);
+        if (TakeStoredResponse(*pSession, nSequence, pResponse)) {
+            bGot = TRUE;
+            break;
+        }
     }
-    if (pTimedOut) *pTimedOut = 1;
+    if (bReader) GiveBackReading();
+    if (!bGot && pTimedOut) *pTimedOut = 1;
+    return bGot;
+}
+
+BOOL CZebSocketClient::TakeStoredResponse(Session& session, LONG nSequence, NetMessage* pResponse)
+{
+    platform::CriticalSectionLock lock(session.m_responseLock);
+    if (session.m_pResponse && session.m_dwResponseSequence == static_cast<DWORD>(nSequence)) {
+        std::unique_ptr<NetMessage> pGot = std::move(session.m_pResponse);
+        if (pResponse) {
+            delete[] pResponse->pBody;
+            pResponse->header = pGot->header;
+            pResponse->dwBodyLength = pGot->dwBodyLength;
+            pResponse->pBody = pGot->pBody;
+            pGot->pBody = nullptr;
+            pGot->dwBodyLength = 0;
+        }
+        return TRUE;
+    }
+    // A response stored for an earlier request that gave up.
+    session.m_pResponse.reset();
+    ResetEvent(session.m_hResponseEvent);
     return FALSE;
 }
 
@@ -654,6 +703,7 @@ void CZebSocketClient::Close()
     // Requests have been woken by the stop event; the socket is closed only after they have left it.
     for (int i = 0; i < 30 && m_nRequestsInFlight.load() > 0; ++i)
         Sleep(100);
+    m_readWatch.Close();
     SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
     m_nConnectionId = 0;

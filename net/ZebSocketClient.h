@@ -19,6 +19,7 @@
 #include "platform/base/Handles.h"
 #include "platform/base/Sync.h"
 #include "platform/sockets/Socket.h"
+#include "platform/sockets/SocketReadWatch.h"
 
 constexpr UINT UM_NET_PACKET = 0x07E9;
 constexpr UINT UM_SOCKET_PING = 0x2B12;
@@ -90,7 +91,6 @@ protected:
     virtual void OnSocketError();
     virtual void OnSocketClosed();
     virtual BOOL OnReadable();
-    virtual void OnWritable();
     virtual BOOL SendFragments(Session& session, const CZebBuffer& framed, LONG nSequence, BOOL bNeedReply, BOOL bCrc);
     virtual BOOL SendRaw(const void* pBytes, DWORD nLength);
     virtual int RecvSocket(char* pBuffer, int nLength);
@@ -111,6 +111,12 @@ private:
     void PostLocalMessage(DWORD dwMessageId);
     void Log(const char* pszLine) const;
     void SetNoDelay();
+    // One turn of reading, on whichever thread reads; FALSE once there is nothing more to read.
+    BOOL ReadTurn(BOOL bRequester);
+    // The waiting request's side: takes the socket over from the socket thread, and gives it back.
+    BOOL TakeReading();
+    void GiveBackReading();
+    BOOL TakeStoredResponse(Session& session, LONG nSequence, NetMessage* pResponse);
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
     std::atomic<LONG> m_nConnectionId{0};
@@ -126,7 +132,6 @@ private:
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
-    HANDLE m_hWritableEvent = nullptr;
     std::atomic<HWND> m_hSocketWnd{nullptr};
     HANDLE m_hReadyEvent = nullptr;
     std::atomic<DWORD> m_nBytesReceived{0};
@@ -141,8 +146,12 @@ private:
     std::mutex m_sendCodecLock;
     CZebPacketCodec m_sendCodec{nullptr, 0, 0, 0};
     CZebPacketCodec m_receiveCodec{nullptr, 0, 0, 0};
-    // A sender found the socket full: the socket thread watches it for room.
-    std::atomic<bool> m_bWantWritable{false};
-    // How the last turn of reading ended; the socket thread's own.
+
+    // Who reads the socket: the socket thread, woken by the watch, or for the time of its wait a request that
+    // waits for its reply, woken by the socket itself. The read lock makes the turns one at a time; the reader
+    // flag and the read end are guarded by it.
+    platform::SocketReadWatch m_readWatch;
+    std::mutex m_readLock;
+    bool m_bRequesterReads = false;
     enum class ReadEnd { Open, Closed, Failed } m_eReadEnd = ReadEnd::Open;
 };

@@ -2,6 +2,8 @@
 // bytes each way: the difference is what the framing, the codec, the socket thread and the wake-up cost.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,30 @@
 namespace {
 
 const BYTE KEY[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+
+// Context switches of the whole process, every thread's (each hand-over between threads costs at least one), and
+// its CPU time.
+struct ProcessCounts {
+    double nSwitches;
+    double nCpuUs; // user and system time of every thread
+};
+
+ProcessCounts Counts()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return {static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw), us(usage.ru_utime) + us(usage.ru_stime)};
+}
+
+// What the trips cost the process besides their time: context switches and CPU, per trip.
+void CountPerTrip(benchmark::State& state, const ProcessCounts& before)
+{
+    ProcessCounts after = Counts();
+    double n = static_cast<double>(state.iterations());
+    state.counters["switches_per_trip"] = (after.nSwitches - before.nSwitches) / n;
+    state.counters["cpu_us_per_trip"] = (after.nCpuUs - before.nCpuUs) / n;
+}
 
 // Bytes on the wire of one message with a body of n bytes.
 size_t WireSize(size_t nBody)
@@ -58,6 +84,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
     std::unique_ptr<NetMessage> request(body.empty() ? NetMessage::Create(201001, nullptr, 0)
                                                      : NetMessage::Create(229510, body.data(),
                                                                           static_cast<DWORD>(body.size())));
+    const ProcessCounts before = Counts();
     for (auto _ : state) {
         NetPacketHead head{0, 0, 1, 0};
         NetMessage reply;
@@ -68,6 +95,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
             break;
         }
     }
+    CountPerTrip(state, before);
     client.Close();
     server.Stop();
 }
@@ -86,6 +114,10 @@ void BM_TcpPingPong(benchmark::State& state)
     int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     int peer = ::accept(listener, nullptr, nullptr);
+    // Both ends as the client and the server set theirs.
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     std::thread echo([&] {
         std::vector<char> in(nPing), out(nPong, 'p');
         for (;;) {
@@ -99,6 +131,7 @@ void BM_TcpPingPong(benchmark::State& state)
         }
     });
     std::vector<char> ping(nPing, 'q'), pong(nPong);
+    const ProcessCounts before = Counts();
     for (auto _ : state) {
         ::send(client, ping.data(), nPing, MSG_NOSIGNAL);
         size_t got = 0;
@@ -108,6 +141,7 @@ void BM_TcpPingPong(benchmark::State& state)
             got += static_cast<size_t>(r);
         }
     }
+    CountPerTrip(state, before);
     ::shutdown(client, SHUT_RDWR);
     echo.join();
     ::close(client);

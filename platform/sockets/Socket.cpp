@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/LastError.h"
+#include "platform/base/Sync.h"
 #include "platform/base/Time.h"
 #include "platform/sockets/Socket.h"
 #include "platform/window/Message.h"
@@ -435,23 +436,35 @@ int ioctlsocket(SOCKET s, long cmd, ULONG* argp)
     return SOCKET_ERROR;
 }
 
-DWORD platform::MsgWaitForSocket(SOCKET s, long lEvents, DWORD dwMilliseconds, DWORD dwWakeMask, long* plReady)
+DWORD platform::WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady)
 {
     if (plReady) *plReady = 0;
-    if (lEvents && !ValidSocket(s)) return WAIT_FAILED;
+    const int nEventFd = GetEventDescriptor(hEvent);
+    if (!ValidSocket(s) || nEventFd < 0) return WAIT_FAILED;
     short nEvents = 0;
     if (lEvents & FD_READ) nEvents |= POLLIN;
     if (lEvents & FD_WRITE) nEvents |= POLLOUT;
-    // Hang-ups and errors are reported whatever is asked: a socket that asks for nothing is not watched.
-    short nReady = 0;
-    DWORD r = MsgWaitForDescriptor(nEvents ? Fd(s) : -1, nEvents, dwMilliseconds, dwWakeMask, &nReady);
-    if (r == WAIT_OBJECT_0 && plReady) {
+    pollfd fds[2] = {{Fd(s), nEvents, 0}, {nEventFd, POLLIN, 0}};
+    const ULONGLONG ullDeadline = GetTickCount64() + dwMilliseconds;
+    for (;;) {
+        int nTimeout = -1;
+        if (dwMilliseconds != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            nTimeout = now >= ullDeadline ? 0 : static_cast<int>(std::min<ULONGLONG>(ullDeadline - now, 0x7FFFFFFF));
+        }
+        const int rc = ::poll(fds, 2, nTimeout);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) return Fail(errno), WAIT_FAILED;
+        // The event first: a wait that is told to stop stops, whatever the socket has.
+        if (fds[1].revents) return WAIT_OBJECT_0 + 1;
+        if (rc == 0) return WAIT_TIMEOUT;
         long lReady = 0;
-        if ((nEvents & POLLIN) && (nReady & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) lReady |= FD_READ;
-        if ((nEvents & POLLOUT) && (nReady & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) lReady |= FD_WRITE;
-        *plReady = lReady;
+        // A hang-up or an error is what a read or a send then finds out.
+        if ((nEvents & POLLIN) && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) lReady |= FD_READ;
+        if ((nEvents & POLLOUT) && (fds[0].revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) lReady |= FD_WRITE;
+        if (plReady) *plReady = lReady;
+        return WAIT_OBJECT_0;
     }
-    return r;
 }
 
 namespace winsock {

@@ -219,9 +219,9 @@ BOOL IsCurrentSelectNotice(WPARAM wParam);
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);
 
 namespace platform {
-// A thread's wait on its own socket and its message queue at once, with no notifier thread between the socket and
-// the waiter: until the socket has one of lEvents (FD_READ: data, the peer's close or an error wait to be read;
-// FD_WRITE: room to send), the queue holds something of dwWakeMask, or dwMilliseconds pass. WAIT_OBJECT_0: the
-// socket, what it has in *plReady; WAIT_OBJECT_0 + 1: the queue; WAIT_TIMEOUT. lEvents 0 waits on the queue alone.
-DWORD MsgWaitForSocket(SOCKET s, long lEvents, DWORD dwMilliseconds, DWORD dwWakeMask, long* plReady);
+// Waits until the socket has one of lEvents (FD_READ: data, the peer's close or an error wait to be read;
+// FD_WRITE: room to send, or an error) or the manual-reset event is set, at most dwMilliseconds. WAIT_OBJECT_0:
+// the socket, what it has in *plReady; WAIT_OBJECT_0 + 1: the event; WAIT_TIMEOUT; WAIT_FAILED for an event that
+// cannot be polled. Lets a thread that waits for a reply read it itself, with no thread between it and the socket.
+DWORD WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady);
 } // namespace platform
