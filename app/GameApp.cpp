@@ -1,14 +1,18 @@
 #include "app/GameApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "app/GameFrameWnd.h"
 #include "app/MainGameBase.h"
+#include "app/SystemAreaPort.h"
+#include "app/TableViewPort.h"
 #include "app/NotifyHandlerBase.h"
 #include "app/StaticTextPainter.h"
 #include "app/services/LogFile.h"
+#include "panels/boxes/CSystemInfoBox.h"
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
 #include "engine/core/EventRecord.h"
@@ -50,7 +54,46 @@ UINT OpenWebPageWorker(LPVOID pParam)
     return 0;
 }
 
+// The boxes' links: the player's sign goes only to the platform's own pages (the room's two web hosts); any other
+// address opens without it.
+void OpenBoxLink(const char* pszUrl, BOOL bSign)
+{
+    auto* pApp = dynamic_cast<CGameApp*>(AfxGetApp());
+    if (!pApp || !pszUrl) return;
+    BOOL bSignHere = FALSE;
+    if (bSign) {
+        const std::string strHost = UrlHost(pszUrl);
+        const CGameSession& session = pApp->GetSession();
+        for (const CString& strOwn : {session.GetWebHost1(), session.GetWebHost2()})
+            if (!strHost.empty() && !strOwn.IsEmpty() && strHost == ToLowerAscii(strOwn.GetString())) bSignHere = TRUE;
+    }
+    pApp->OpenWebPage(pszUrl, bSignHere);
+}
+
 } // namespace
+
+std::string UrlHost(const char* pszUrl)
+{
+    std::string s = pszUrl ? pszUrl : "";
+    const size_t nScheme = s.find("://");
+    if (nScheme == std::string::npos) return std::string();
+    s = s.substr(nScheme + 3);
+    // The authority ends at the first of these; user information before '@' is not the host.
+    const size_t nEnd = s.find_first_of("/?#\\");
+    s = s.substr(0, nEnd);
+    const size_t nAt = s.rfind('@');
+    if (nAt != std::string::npos) s = s.substr(nAt + 1);
+    const size_t nColon = s.find(':');
+    if (nColon != std::string::npos) s = s.substr(0, nColon);
+    return ToLowerAscii(s);
+}
+
+std::string ToLowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 
 void PostStatusText(LPCSTR pszText, BOOL bShow)
 {
@@ -121,6 +164,8 @@ BOOL CGameApp::InitInstance()
     ZebLogInit("Game", GAME_LOG_FLAGS);
     m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
     if (!ParseCommandLine()) return FALSE;
+    CSystemInfoBox::SetLinkOpener(OpenBoxLink);
+    CSystemInfoBox::SetDefaultCaption(m_session.GetGameName());
     AfxEnableControlContainer();
     Enable3dControls();
     InstallStaticTextPainter();
@@ -338,16 +383,16 @@ CMainGameBase* CGameApp::GetRootObject()
     return m_pFrame ? dynamic_cast<CMainGameBase*>(m_pFrame->GetScene()) : nullptr;
 }
 
-CEngineObject* CGameApp::GetTableView()
+CRectPanelObject* CGameApp::GetTableView()
 {
     CMainGameBase* pRoot = GetRootObject();
-    return pRoot ? pRoot->FindObjectByName("MainGame") : nullptr;
+    return pRoot ? pRoot->GetTableViewObject() : nullptr;
 }
 
 CRectPanelObject* CGameApp::GetSubSystem()
 {
     CMainGameBase* pRoot = GetRootObject();
-    return pRoot ? dynamic_cast<CRectPanelObject*>(pRoot->FindObjectByName("SubSystem")) : nullptr;
+    return pRoot ? pRoot->GetSubSystemObject() : nullptr;
 }
 
 void CGameApp::SetReplayMode(BOOL bReplay)
@@ -637,4 +682,319 @@ void CGameApp::OpenWebPage(LPCSTR pszUrl, BOOL bSign)
     pRequest->dwMainWindow = HwndToId(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr);
     CopyGbkField(pRequest->szUrl, BuildSignedUrl(pszUrl, bSign).GetString());
     if (!AfxBeginThread(OpenWebPageWorker, pRequest)) delete pRequest;
+}
+
+void CGameApp::ShowTitledBox(LPCSTR pszText, LPCSTR pszLink, BOOL bLinkSigned, int nSeconds, int nStyle,
+                             LPCSTR pszFace, LPCSTR pszOkImage, LPCSTR pszCancelImage)
+{
+    if (CMainGameBase* pRoot = GetRootObject())
+        pRoot->ShowTitledBox(pszText, pszLink, bLinkSigned, nSeconds, nStyle, pszFace, pszOkImage, pszCancelImage);
+}
+
+namespace {
+
+void SendToChild(CRectPanelObject* pArea, const char* pszChild, UINT code)
+{
+    CMainGameBase* pRoot = CMainGameBase::App() ? CMainGameBase::App()->GetRootObject() : nullptr;
+    if (!pArea || !pRoot) return;
+    CEngineObject* pChild = pRoot->FindObjectByName(pszChild);
+    if (!pChild) return;
+    const EventRecord record = MakeEventRecord(pChild->GetId(), code);
+    pChild->OnEvent(&record);
+}
+
+constexpr DWORD PENALTY_BODY_MIN = 48;
+constexpr DWORD CHAIR_SCORE_BODY_MIN = 20;
+
+int32_t BodyWord(const BYTE* pBody, DWORD nLength, int nWord)
+{
+    const size_t nOffset = static_cast<size_t>(nWord) * 4;
+    if (!pBody || nWord < 0 || nOffset + 4 > nLength) return 0;
+    int32_t v;
+    std::memcpy(&v, pBody + nOffset, 4);
+    return v;
+}
+
+} // namespace
+
+void CGameApp::RefreshAdvertBar() { SendToChild(GetSubSystem(), "AdvertBar", EVT_ADVERT_REFRESH); }
+void CGameApp::RefreshUserList() { SendToChild(GetSubSystem(), "UserListBar", EVT_USER_LIST_REFRESH); }
+void CGameApp::RefreshUserListRow() { SendToChild(GetSubSystem(), "UserListBar", EVT_USER_LIST_ROW); }
+
+void CGameApp::CheckMinSilver(const BYTE* pBody, DWORD nLength)
+{
+    const int nSilver = BodyWord(pBody, nLength, 2), nMinimum = BodyWord(pBody, nLength, 3);
+    CMainGameBase* pRoot = GetRootObject();
+    if (CanMoveSilver() && pRoot && pRoot->FindObjectByName("InputBar")) {
+        CString strText;
+        strText.Format("本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？", nMinimum, nSilver,
+                       nMinimum - nSilver);
+        CEngineObject* pBar = pRoot->FindObjectByName("InputBar");
+        const EventRecord ok = MakeEventRecord(pBar->GetId(), EVT_INPUT_BAR_SILVER, static_cast<EventParam>(nMinimum));
+        ShowConfirmBox(strText, &ok, nullptr, 10, 0x35, "kwf财神");
+        return;
+    }
+    ShowMessageBox("对不起，您的银子不够啦！", 10, 0x30, "kwf没钱");
+}
+
+void CGameApp::CheckMaxSilver(const BYTE* pBody, DWORD nLength)
+{
+    const int nSilver = BodyWord(pBody, nLength, 2), nMaximum = BodyWord(pBody, nLength, 3);
+    CMainGameBase* pRoot = GetRootObject();
+    if (CanMoveSilver() && pRoot && pRoot->FindObjectByName("InputBar")) {
+        CString strText;
+        strText.Format("本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？", nMaximum, nSilver,
+                       nSilver - nMaximum);
+        CEngineObject* pBar = pRoot->FindObjectByName("InputBar");
+        const EventRecord ok = MakeEventRecord(pBar->GetId(), EVT_INPUT_BAR_SILVER, static_cast<EventParam>(nMaximum));
+        ShowConfirmBox(strText, &ok, nullptr, 10, 0x35, "kwf财神");
+        return;
+    }
+    ShowMessageBox("客官，您的银子也太多了，快去存起来吧！", 10, 0x30, "kwf财神");
+}
+
+void CGameApp::StopIdleKickTimer()
+{
+    CMainGameBase* pRoot = GetRootObject();
+    if (CTableViewPort* pView = pRoot ? pRoot->GetTableViewPort() : nullptr) pView->StopIdleKickTimer();
+}
+
+namespace {
+
+void ChairZeroWhenNone(CGameSession& session)
+{
+    if (session.Data().cmd.nChairNo == -1) session.Data().cmd.nChairNo = 0;
+}
+
+} // namespace
+
+void CGameApp::OnMatchEvent1(const BYTE*, DWORD)
+{
+    ChairZeroWhenNone(m_session);
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnLoginReply210200();
+}
+
+void CGameApp::OnMatchEvent2(const BYTE*, DWORD)
+{
+    ChairZeroWhenNone(m_session);
+    SetPlaying();
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnLoginReply210210();
+}
+
+void CGameApp::OnMatchEvent3(const BYTE*, DWORD)
+{
+    ChairZeroWhenNone(m_session);
+    SetPlaying();
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnLoginReply210220();
+}
+
+void CGameApp::OnMatchSeat(const BYTE* pBody, DWORD nLength)
+{
+    ChairZeroWhenNone(m_session);
+    GameSessionData& data = m_session.Data();
+    if (pBody) {
+        // A reply shorter than its records leaves the rest of them zero.
+        MatchPlayerRecord& me = data.matchPlayers[0];
+        std::memset(&me, 0, sizeof(me));
+        std::memcpy(&me, pBody, std::min<size_t>(nLength, 260));
+        me.szName[sizeof(me.szName) - 1] = '\0';
+        me.szTag[sizeof(me.szTag) - 1] = '\0';
+        std::memset(data.matchStatus, 0, sizeof(data.matchStatus));
+        if (nLength > 260) std::memcpy(data.matchStatus, pBody + 260, std::min<size_t>(nLength - 260, sizeof(data.matchStatus)));
+        SetMatchWord(me, 66, BodyWord(pBody, nLength, 74));
+        if (data.nMatchPlayerCount < 1) data.nMatchPlayerCount = 1;
+        if (PlayerRecord* pSlot = m_session.ChairSlot(0)) {
+            std::memset(pSlot, 0, sizeof(*pSlot));
+            m_session.MatchPlayerToRecord(me, m_session.GetTableNo(), 0, *pSlot);
+        }
+    }
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnMatchSeat();
+}
+
+#define VESK_MATCH_RELAY(name)                                                                                        \
+    void CGameApp::name(const BYTE*, DWORD)                                                                           \
+    {                                                                                                                  \
+        if (CMainGameBase* pRoot = GetRootObject()) pRoot->name();                                                     \
+    }
+VESK_MATCH_RELAY(ShowNoSignUp)
+VESK_MATCH_RELAY(ShowWashout)
+VESK_MATCH_RELAY(ShowMatchStarted)
+VESK_MATCH_RELAY(ShowMatchEnd)
+VESK_MATCH_RELAY(ShowMatchLate)
+VESK_MATCH_RELAY(ShowSystemCancel)
+VESK_MATCH_RELAY(ShowSelfCancel)
+VESK_MATCH_RELAY(ShowWaitSignUpCheck)
+VESK_MATCH_RELAY(ShowSystemRejected)
+#undef VESK_MATCH_RELAY
+
+void CGameApp::ResetRoundHistory()
+{
+    RoundHistoryRecord& h = m_session.Data().roundHistory;
+    std::memset(h.nHistory, 0, sizeof(h.nHistory));
+    std::memset(h.nTotals, 0, sizeof(h.nTotals));
+    h.nRoundCount = 0;
+}
+
+void CGameApp::AddRoundScores(const int32_t* pValues)
+{
+    RoundHistoryRecord& h = m_session.Data().roundHistory;
+    const int k = static_cast<int>(static_cast<uint32_t>(h.nRoundCount) % ROUND_HISTORY_GAMES);
+    const int nChairs = std::min(GetChairCount(), ROUND_HISTORY_CHAIRS);
+    for (int c = 0; pValues && c < nChairs; ++c) {
+        h.nHistory[c * ROUND_HISTORY_GAMES + k] = pValues[c];
+        h.nTotals[c] += pValues[c];
+    }
+    ++h.nRoundCount;
+}
+
+void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody) return;
+    GameSessionData& data = m_session.Data();
+    std::memset(data.lastResult, 0, sizeof(data.lastResult));
+    std::memcpy(data.lastResult, pBody, std::min<size_t>(nLength, sizeof(data.lastResult)));
+    auto word = [&](int n) { return BodyWord(pBody, nLength, n); };
+    const BOOL bSilverRoom = m_session.IsSilverRoom();
+    if (IsMatch()) {
+        const int n = std::min(word(2), std::min(data.nMatchPlayerCount, MATCH_PLAYERS));
+        for (int i = 0; i < n; ++i) {
+            SetMatchWord(data.matchPlayers[i], 188 / 4, word(24 + i) + word(40 + i));
+            SetMatchWord(data.matchPlayers[i], 192 / 4, word(24 + i) + word(48 + i));
+        }
+    } else {
+        const int nChairs = std::min(GetChairCount(), SESSION_CHAIRS);
+        const int32_t nSkip = word(105);
+        for (int c = 0; c < nChairs; ++c) {
+            if (!m_session.IsChairTaken(c) || (nSkip & (1 << c))) continue;
+            PlayerRecord* r = m_session.ChairSlot(c);
+            r->nLevelId = word(64 + c);
+            const size_t nText = 288 + 16 * static_cast<size_t>(c);
+            std::memset(r->szLevelText, 0, sizeof(r->szLevelText));
+            if (nText < nLength)
+                CopyGbkField(r->szLevelText, sizeof(r->szLevelText), reinterpret_cast<const char*>(pBody + nText),
+                             strnlen(reinterpret_cast<const char*>(pBody + nText), std::min<size_t>(16, nLength - nText)));
+            r->nScore = word(24 + c) + word(40 + c);
+            r->nSilver = word(32 + c) + word(48 + c);
+            ++r->nGames;
+            const int v = bSilverRoom ? word(48 + c) : word(40 + c);
+            if (v > 0) ++r->nWins;
+            if (v < 0) ++r->nLosses;
+            if (v == 0) ++r->nDraws;
+        }
+    }
+    int32_t values[ROUND_HISTORY_CHAIRS] = {};
+    for (int c = 0; c < ROUND_HISTORY_CHAIRS; ++c)
+        values[c] = bSilverRoom ? word(48 + c) : word(40 + c);
+    AddRoundScores(values);
+    RefreshAdvertBar();
+    RefreshUserList();
+    RefreshUserListRow();
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+}
+
+void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
+{
+    // A body without all its numbers would charge someone with zeros: it is dropped.
+    if (!pBody || nLength < PENALTY_BODY_MIN) return;
+    const int nChair = BodyWord(pBody, nLength, 1);
+    if (nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
+    PlayerRecord* r = m_session.ChairSlot(nChair);
+    r->nLevelId = BodyWord(pBody, nLength, 11);
+    std::memset(r->szLevelText, 0, sizeof(r->szLevelText));
+    if (nLength > 48)
+        CopyGbkField(r->szLevelText, sizeof(r->szLevelText), reinterpret_cast<const char*>(pBody + 48),
+                     strnlen(reinterpret_cast<const char*>(pBody + 48), nLength - 48));
+    r->nScore = BodyWord(pBody, nLength, 6) + BodyWord(pBody, nLength, 8);
+    r->nSilver = BodyWord(pBody, nLength, 7) + BodyWord(pBody, nLength, 9);
+    ++r->nGames;
+    ++r->nLosses;
+    RefreshUserList();
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+}
+
+void CGameApp::SetChairScore(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody || nLength < CHAIR_SCORE_BODY_MIN) return;
+    const int nChair = BodyWord(pBody, nLength, 1);
+    if (!BodyWord(pBody, nLength, 2) || nChair < 0 || nChair >= SESSION_CHAIRS ||
+        !m_session.IsChairTaken(nChair))
+        return;
+    const int nValue = BodyWord(pBody, nLength, 4);
+    if (IsMatch()) {
+        if (nChair < MATCH_PLAYERS) SetMatchWord(m_session.Data().matchPlayers[nChair], 192 / 4, nValue);
+    } else {
+        m_session.ChairSlot(nChair)->nSilver = nValue;
+    }
+    RefreshUserList();
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnScoreChanged(pBody);
+    }
+}
+
+void CGameApp::SetChairTexts(const BYTE* pBody, DWORD nLength)
+{
+    if (!pBody) return;
+    const int nChairs = std::min(GetChairCount(), SESSION_CHAIRS);
+    for (int c = 0; c < nChairs; ++c) {
+        const size_t nOffset = 52 * static_cast<size_t>(c);
+        if (!m_session.IsChairTaken(c) || nOffset >= nLength) continue;
+        // The 52-byte text goes into the 32-byte name, cut on a character.
+        const char* p = reinterpret_cast<const char*>(pBody + nOffset);
+        PlayerRecord* r = m_session.ChairSlot(c);
+        std::memset(r->szName, 0, sizeof(r->szName));
+        CopyGbkField(r->szName, sizeof(r->szName), p, strnlen(p, std::min<size_t>(52, nLength - nOffset)));
+    }
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnChairTextsChanged(pBody);
+}
+
+void CGameApp::SortMatchRanking()
+{
+    MatchRanking& ranking = m_session.Data().ranking;
+    int32_t head[RANKING_HEAD_SIZE / 4];
+    std::memcpy(head, ranking.head, sizeof(head));
+    const int n = std::min(head[1], RANKING_ENTRIES);
+    if (n <= 0) return;
+    const int nUser = GetUserId();
+    auto key = [&](int i) {
+        int32_t entry[4];
+        std::memcpy(entry, ranking.entries[i], sizeof(entry));
+        int64_t k = entry[3];
+        if (entry[0] == nUser) {
+            k -= 10000000;
+        } else if (head[5] && i < head[2]) {
+            k -= 1000000;
+        }
+        return k;
+    };
+    int64_t keys[RANKING_ENTRIES];
+    for (int i = 0; i < n; ++i)
+        keys[i] = key(i);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (keys[j] < keys[i]) {
+                std::swap(keys[i], keys[j]);
+                uint8_t tmp[RANKING_ENTRY_SIZE];
+                std::memcpy(tmp, ranking.entries[i], RANKING_ENTRY_SIZE);
+                std::memcpy(ranking.entries[i], ranking.entries[j], RANKING_ENTRY_SIZE);
+                std::memcpy(ranking.entries[j], tmp, RANKING_ENTRY_SIZE);
+            }
+    const EventRecord record = MakeEventRecord(0, EVT_RANKING_SORTED);
+    if (CRectPanelObject* pArea = GetSubSystem()) pArea->OnEvent(&record);
+    if (CRectPanelObject* pView = GetTableView()) pView->OnEvent(&record);
+}
+
+int CGameApp::GetMatchStartWord35()
+{
+    if (IsReplayMode()) return 0;
+    int32_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&m_session.Data().matchStart) + 35 * 4, 4);
+    return v;
+}
+
+CString CGameApp::GetShopHost() const
+{
+    char szHost[128] = {};
+    GetPrivateProfileString("SHOP", "Host", "shop.vesk.local", szHost, sizeof(szHost), GetAppIniPath());
+    return CString(szHost);
 }

@@ -44,6 +44,9 @@ void PostStatusText(LPCSTR pszText, BOOL bShow);
 void PostStatusTextTimed(LPCSTR pszText, UINT nSeconds);
 // The communication thread of the process, or null.
 CGameCommThread* GetCommThread();
+// The lower-cased host of a web address ("" when it names none).
+std::string UrlHost(const char* pszUrl);
+std::string ToLowerAscii(std::string s);
 // Flashes the main window once when another window is in front.
 void FlashMainWindow();
 
@@ -73,7 +76,7 @@ public:
     virtual void PlayGameSound(UINT /*nResourceId*/, UINT /*nFlags*/) {}
     virtual BOOL IsSoundMuted() { return FALSE; }
     virtual CMainGameBase* GetRootObject();
-    virtual CEngineObject* GetTableView();
+    virtual CRectPanelObject* GetTableView();
     virtual CRectPanelObject* GetSubSystem();
     virtual void SetReplayMode(BOOL bReplay);
     virtual BOOL IsRecordingEnabled() { return m_session.IsRecordingAllowed(); }
@@ -184,6 +187,41 @@ public:
     void ShowConfirmBox(LPCSTR pszText, const EventRecord* pOk, const EventRecord* pCancel, int nSeconds, int nStyle,
                         LPCSTR pszFace);
     void ShowMessageBox(LPCSTR pszText, int nSeconds, int nStyle, LPCSTR pszFace);
+    void ShowTitledBox(LPCSTR pszText, LPCSTR pszLink, BOOL bLinkSigned, int nSeconds, int nStyle, LPCSTR pszFace,
+                       LPCSTR pszOkImage, LPCSTR pszCancelImage);
+    void RefreshAdvertBar();
+    void RefreshUserList();
+    void RefreshUserListRow();
+
+    // The replies and notifications applied to the session (bodies bounded by their lengths).
+    void CheckMinSilver(const BYTE* pBody, DWORD nLength) override;
+    void CheckMaxSilver(const BYTE* pBody, DWORD nLength) override;
+    void StopIdleKickTimer() override;
+    void OnMatchEvent1(const BYTE* pBody, DWORD nLength) override;
+    void OnMatchEvent2(const BYTE* pBody, DWORD nLength) override;
+    void OnMatchEvent3(const BYTE* pBody, DWORD nLength) override;
+    void OnMatchSeat(const BYTE* pBody, DWORD nLength) override;
+    void ShowNoSignUp(const BYTE* pBody, DWORD nLength) override;
+    void ShowWashout(const BYTE* pBody, DWORD nLength) override;
+    void ShowMatchStarted(const BYTE* pBody, DWORD nLength) override;
+    void ShowMatchEnd(const BYTE* pBody, DWORD nLength) override;
+    void ShowMatchLate(const BYTE* pBody, DWORD nLength) override;
+    void ShowSystemCancel(const BYTE* pBody, DWORD nLength) override;
+    void ShowSelfCancel(const BYTE* pBody, DWORD nLength) override;
+    void ShowWaitSignUpCheck(const BYTE* pBody, DWORD nLength) override;
+    void ShowSystemRejected(const BYTE* pBody, DWORD nLength) override;
+    virtual void ResetRoundHistory();
+    // One value per chair below the chair count.
+    virtual void AddRoundScores(const int32_t* pValues);
+    virtual void ApplyGameResult(const BYTE* pBody, DWORD nLength);
+    virtual void ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength);
+    virtual void SetChairScore(const BYTE* pBody, DWORD nLength);
+    virtual void SetChairTexts(const BYTE* pBody, DWORD nLength);
+    virtual void SortMatchRanking();
+    virtual int GetMatchStartWord35();
+    CString GetUserLabel(int nUserId) { return m_session.GetUserLabel(nUserId); }
+    // The host of the platform's shop pages ([SHOP] "Host" of the program's settings).
+    CString GetShopHost() const;
 
     // Opens the page in the browser on a worker thread; the popup shows "正在打开..." meanwhile.
     void OpenWebPage(LPCSTR pszUrl, BOOL bSign);

@@ -409,12 +409,19 @@ void CGameFrameWnd::OnClose()
         DestroyWindow();
         return;
     }
+    ApplyQuitRules(TRUE, [this] { Leave(); });
+}
+
+void CGameFrameWnd::ApplyQuitRules(BOOL bWithMatch, const std::function<void()>& leave)
+{
+    CGameApp* pApp = App();
+    if (!pApp) return;
     CGameSession& session = pApp->GetSession();
     CGameDataHolderBase* pHolder = pApp->GetGameDataHolder();
     CRequestSenderBase* pSender = pApp->GetRequestSender();
     CMainGameBase* pRoot = pApp->GetRootObject();
     QuitState state{};
-    state.bMatch = pApp->IsMatch();
+    state.bMatch = bWithMatch && pApp->IsMatch();
     state.nMatchState = session.GetMatchState();
     state.bLookOn = session.IsLookOn();
     state.bPlaying = pApp->IsPlaying();
@@ -424,15 +431,22 @@ void CGameFrameWnd::OnClose()
     state.bForceExitOff = session.IsForceExitOff();
     state.bNoQuitRoom = session.IsNoQuitRoom();
     int nSeconds = 0;
-    const QuitAction action =
-        DecideQuit(state, [&] { return pSender && pSender->SendExitQuery(); }, &nSeconds);
-    // The exit query's answer may have changed the room's flags.
+    const QuitAction action = DecideQuit(
+        state,
+        [&] {
+            const BOOL bInGame = pSender && pSender->SendExitQuery();
+            // The exit query's answer may have changed the room's flags.
+            state.bForceExitOff = session.IsForceExitOff();
+            state.bNoQuitRoom = session.IsNoQuitRoom();
+            return bInGame;
+        },
+        &nSeconds);
     switch (action) {
     case QuitAction::ShowQuitBoard:
         if (pRoot) pRoot->ShowQuitBoard();
         return;
     case QuitAction::Leave:
-        Leave();
+        leave();
         return;
     case QuitAction::ShowWaitLine: {
         CString strLine;

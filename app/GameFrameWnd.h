@@ -4,6 +4,7 @@
 // copy-data messages, runs the frame timers (hall watch, tournament notices, delayed close, network statistics),
 // applies the quit rules when the window is closed, and reports a lost connection. UI thread.
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -72,6 +73,8 @@ public:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnDestroy() override;
     void OnClose() override;
+    // The quit rules with the given way of leaving; bWithMatch applies the tournament's rule first.
+    void ApplyQuitRules(BOOL bWithMatch, const std::function<void()>& leave);
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnGetMinMaxInfo(MINMAXINFO* lpMMI) override;
     BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct) override;

@@ -104,4 +104,8 @@ struct GameSessionData {
     int32_t matchStatus[MATCH_STATUS_WORDS]; // word 2: the tournament state
     MatchRanking ranking;
     RoundHistoryRecord roundHistory;
+    char szLastServerNotice[256];
+    // From the player's tournament result, for the match list.
+    int32_t nMatchResultValue;
+    int32_t nMatchResultRank;
 };

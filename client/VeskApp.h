@@ -4,6 +4,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameDataHolder.h"
+#include "engine/host/RectPanelObject.h"
 #include "client/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
 
@@ -41,7 +42,7 @@ public:
     CGameDataHolder* GetGameDataHolder() override { return &m_dataHolder; }
     BOOL IsSoundMuted() override { return m_bSoundMuted; }
     void SetSoundMuted(BOOL b) { m_bSoundMuted = b; }
-    virtual CEngineObject* GetMainTableView() { return GetTableView(); }
+    virtual CRectPanelObject* GetMainTableView() { return GetTableView(); }
     BOOL IsRejectKanPaiAsk() override { return m_settings.nRejectKanPaiAsk; }
     int GetStateWord16() override { return m_dataHolder.GetStateWord16(); }
     int GetValue13() override { return m_dataHolder.GetValue13(); }

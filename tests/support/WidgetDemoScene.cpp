@@ -1,5 +1,7 @@
 #include "tests/support/WidgetDemoScene.h"
 
+#include "tests/support/ScreenPpm.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -488,17 +490,7 @@ uint32_t WidgetDemoRoot::OnEvent(const EventRecord* record)
 
 void SaveScreenPpm(const GdiSurface& screen, int x0, int y0, int w, int h, const char* path)
 {
-    FILE* f = path ? std::fopen(path, "wb") : nullptr;
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = screen.GetPixel(x0 + x, y0 + y);
-            const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
-                                          static_cast<unsigned char>(c)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    std::fclose(f);
+    screenppm::Save(screen, x0, y0, w, h, path);
 }
 
 } // namespace widgetdemo

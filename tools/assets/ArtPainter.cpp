@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tools/assets/AssetPainter.h"
 #include "tools/assets/FrameStrip.h"
@@ -181,6 +183,11 @@ void ArtPainter::Slot(const ManifestEntry&, AssetPainter& p, int, double w, doub
 void ArtPainter::Panel(const ManifestEntry& e, AssetPainter& p, int, double w, double h) const
 {
     Board(p, 0, 0, w, h, std::min(10.0, h / 4));
+    if (e.IntSetting("dark", 0)) {
+        // A night-blue field inside the rim, for light text.
+        p.FillRoundedRect(7, 7, w - 14, h - 14, std::max(1.0, std::min(10.0, h / 4) - 5), BLUE_DARK, 0.95);
+        p.StrokeRoundedRect(7, 7, w - 14, h - 14, std::max(1.0, std::min(10.0, h / 4) - 5), 1.0, GOLD);
+    }
     const std::string title = e.Setting("title");
     if (!title.empty()) {
         const double bh = std::min(30.0, h * 0.2);
@@ -450,8 +457,16 @@ void ArtPainter::Ribbon(const ManifestEntry& e, AssetPainter& p, int frame, doub
 
 void ArtPainter::Digits(const ManifestEntry& e, AssetPainter& p, int frame, double w, double h) const
 {
+    // One character (UTF-8) per frame, so that a strip can hold the words of an image-font text too.
     const std::string chars = e.Setting("chars", "0123456789");
-    const std::string ch = chars.substr(static_cast<size_t>(frame) % chars.size(), 1);
+    std::vector<std::string> glyphs;
+    for (size_t i = 0; i < chars.size();) {
+        const unsigned char c = static_cast<unsigned char>(chars[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        glyphs.push_back(chars.substr(i, n));
+        i += n;
+    }
+    const std::string ch = glyphs[static_cast<size_t>(frame) % glyphs.size()];
     const uint32_t color = ColorNamed(e.Setting("color"), GOLD_LIGHT);
     if (color == INK) {
         p.GlyphInCell(ch, TextFace::SansBold, 0.5, 0.5, w - 1, h - 1, INK);

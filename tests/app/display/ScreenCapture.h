@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ScreenPixels {
@@ -14,3 +15,9 @@ struct ScreenPixels {
 };
 
 bool CaptureScreen(const char* display, ScreenPixels* out);
+// A program folder for one run: every entry of the built one linked, its settings file copied.
+bool LinkProgramFolder(const char* pszProgram, const std::string& strFolder);
+// For a person to look at: the screen as a binary PPM in VESK_SCREENSHOT_DIR, when it is set.
+void SaveScreenPpm(const ScreenPixels& screen, const char* pszName);
+// Moves the pointer to (x, y) of the screen and clicks the left button on the window there; false without one.
+bool ClickScreen(const char* display, int x, int y);

@@ -1,4 +1,4 @@
-// The SDL display on a real X server (Xvfb): the only test that needs one. It uses the server named by
+// The SDL display on a real X server (Xvfb). It uses the server named by
 // VESK_TEST_DISPLAY, else starts a private Xvfb, else skips.
 
 #include "tests/platform/window/WindowTestSupport.h"

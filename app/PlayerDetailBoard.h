@@ -1,0 +1,89 @@
+#pragma once
+// One player's details in a board over the table, kept by the scene root: the character picture, the name and the
+// statistics of a normal room, or the standing in a tournament; placed beside a point or at the side of the table,
+// faded in and out with the pointer, locked while the server placed it. The board is one canvas made on the first
+// draw and reused; drawing never shows it. UI thread.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/services/PlayerRecord.h"
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+
+class CButtonObject;
+class CCanvasObject;
+class CMainGameBase;
+struct InputState;
+struct MatchPlayerRecord;
+
+// A tournament player's details: the body of the server's detail notification, or made from a match record.
+struct MatchPlayerDetail {
+    int32_t nUserId;
+    int32_t nWords1[3];
+    int32_t nCharacterId;
+    char szName[PLAYER_NAME_SIZE];
+    char szTag[PLAYER_TAG_SIZE];
+    int32_t nLevel;
+    int32_t nRankPoints;
+    int32_t nNextLevelPoints;
+    int32_t nWins;
+    int32_t nLosses;
+    int32_t nDraws;
+    int32_t nWords30[2];
+    int32_t nZero;
+    int32_t nWords46[8]; // 3, 4, 5: this match's wins, losses, draws
+    uint8_t reserved[24];
+};
+static_assert(sizeof(MatchPlayerDetail) == 160);
+static_assert(offsetof(MatchPlayerDetail, nCharacterId) == 16 && offsetof(MatchPlayerDetail, szName) == 20 &&
+              offsetof(MatchPlayerDetail, nLevel) == 68 && offsetof(MatchPlayerDetail, nWins) == 80 &&
+              offsetof(MatchPlayerDetail, nWords46) == 104 && offsetof(MatchPlayerDetail, reserved) == 136);
+
+MatchPlayerDetail MakeMatchPlayerDetail(const MatchPlayerRecord& record);
+// "100%" without games, else the share of wins; "0.00%" without games, else the share of disconnects.
+CString FormatWinRate(int nWins, int nLosses, int nDraws);
+CString FormatDisconnectRate(int nDisconnects, int nWins, int nLosses, int nDraws);
+
+class CPlayerDetailBoard {
+public:
+    explicit CPlayerDetailBoard(CMainGameBase& root) : m_root(root) {}
+
+    void DrawNormal(const PlayerRecord& record);
+    void DrawMatch(const MatchPlayerDetail& detail);
+    void OnMatchDetail(const uint8_t* pBody);
+    // Beside the point, opening towards the table's middle; bKeepInside applies the game tier's margin rule.
+    void PlaceBeside(int nUserId, int x, int y, BOOL bGameTier);
+    void PlaceAtSide(int nUserId, BOOL bLock);
+    void OnAvatarClick(int nUserId, int x, int y);
+    void FadeOut(int nUserId);
+    void OnMouseEnter();
+    void OnMouseLeave(const InputState* pInput);
+    void Close();
+    void Hide();
+    void Refresh();
+    void RefreshShownMatchPlayer();
+    CString AvatarImageName(int nCharacterId, int nSize);
+
+    BOOL IsShownFor(int nUserId);
+    BOOL IsBoardObject(uint32_t nId) const;
+    int GetShownUserId() const { return m_nShownUserId; }
+    int GetShownCharacterId() const { return m_nShownCharacterId; }
+    BOOL IsLocked() const { return m_bLocked; }
+    CCanvasObject* GetBoard() const { return m_pBoard; }
+    CButtonObject* GetBuyButton() const { return m_pBuy; }
+
+private:
+    // The canvas on first use, cleared and drawn with its ground.
+    BOOL BeginDraw(int nUserId, int nCharacterId);
+    void DrawAvatar(int nCharacterId);
+    void Line(int x, int y, COLORREF color, const CString& text);
+
+    CMainGameBase& m_root;
+    CCanvasObject* m_pBoard = nullptr;
+    CButtonObject* m_pClose = nullptr;
+    CButtonObject* m_pBuy = nullptr;
+    int m_nShownUserId = -1;
+    int m_nShownCharacterId = -1;
+    BOOL m_bLocked = FALSE;
+};
