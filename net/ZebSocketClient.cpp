@@ -301,23 +301,14 @@ void CZebSocketClient::FreeSessions()
         platform::CriticalSectionLock lock(m_sessionsLock);
         sessions.swap(m_sessions);
     }
-    m_nRequestsInFlight = 0;
 }
 
 BOOL CZebSocketClient::WaitThreadReady()
 {
-    // The ping fails until the new thread has its queue, which takes it well under a millisecond: the first
-    // attempts come quickly, the later ones 100 ms apart, 50 in all.
-    for (DWORD nAttempts = 0;;) {
-        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) return FALSE;
-        if (PostThreadMessage(m_dwThreadId, UM_SOCKET_PING, 0, 0)) break;
-        // A thread that has ended will never answer.
-        if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0 || ++nAttempts >= 50) return FALSE;
-        if (WaitForSingleObject(m_hStopEvent, nAttempts < 8 ? 1u << (nAttempts - 1) : 100) == WAIT_OBJECT_0)
-            return FALSE;
-    }
-    WaitForSingleObject(m_hReadyEvent, 100);
-    return TRUE;
+    // The thread tells once it has its window and so its queue; a thread that ended will never tell, and a close
+    // ends the wait as well.
+    const HANDLE handles[3] = {m_hReadyEvent, m_hThread, m_hStopEvent};
+    return WaitForMultipleObjects(3, handles, FALSE, 5000) == WAIT_OBJECT_0;
 }
 
 DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
@@ -334,9 +325,11 @@ void CZebSocketClient::SocketThreadProc()
                              GetModuleHandle(nullptr), nullptr);
     if (!hWnd) return;
     m_hSocketWnd = hWnd;
+    SetEvent(m_hReadyEvent);
     MSG msg;
     for (;;) {
-        bool bQuit = false;
+        // A close that came before the window could take its WM_QUIT is seen here.
+        bool bQuit = WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0;
         while (!bQuit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
                 bQuit = true;
@@ -597,10 +590,18 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
                                    LPCSTR pszHost, UINT nPort)
 {
     struct InFlight {
-        std::atomic<LONG>& n;
-        explicit InFlight(std::atomic<LONG>& count) : n(count) { ++n; }
-        ~InFlight() { --n; }
-    } inFlight(m_nRequestsInFlight);
+        CZebSocketClient& client;
+        explicit InFlight(CZebSocketClient& c) : client(c)
+        {
+            std::lock_guard<std::mutex> lock(client.m_inFlightLock);
+            ++client.m_nRequestsInFlight;
+        }
+        ~InFlight()
+        {
+            std::lock_guard<std::mutex> lock(client.m_inFlightLock);
+            if (--client.m_nRequestsInFlight == 0) client.m_inFlightDone.notify_all();
+        }
+    } inFlight(*this);
 
     if (pTimedOut) *pTimedOut = 0;
     if (!pRequest) return FALSE;
@@ -700,9 +701,12 @@ void CZebSocketClient::Close()
         m_hThread = nullptr;
         m_dwThreadId = 0;
     }
-    // Requests have been woken by the stop event; the socket is closed only after they have left it.
-    for (int i = 0; i < 30 && m_nRequestsInFlight.load() > 0; ++i)
-        Sleep(100);
+    // Requests have been woken by the stop event; the socket is closed only after they have left it (the last
+    // one to leave tells), or after 3 s.
+    {
+        std::unique_lock<std::mutex> lock(m_inFlightLock);
+        m_inFlightDone.wait_for(lock, std::chrono::seconds(3), [this] { return m_nRequestsInFlight <= 0; });
+    }
     m_readWatch.Close();
     SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);

@@ -5,6 +5,7 @@
 // window; the receiver owns the pair and frees it with FreeNetPacket.
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,7 +139,10 @@ private:
     std::atomic<DWORD> m_nReadEvents{0};
     CRITICAL_SECTION m_sessionsLock;
     std::map<std::string, SessionPtr> m_sessions;
-    std::atomic<LONG> m_nRequestsInFlight{0};
+    // Requests between their start and their return: a close waits for them to leave the socket.
+    std::mutex m_inFlightLock;
+    std::condition_variable m_inFlightDone;
+    LONG m_nRequestsInFlight = 0;
     ZebLogFunction m_log;
 
     // One codec each way, so that the cipher's key schedule is made once, not per message. Requests may come

@@ -51,7 +51,8 @@ protected:
     void WakeWaitersLocked();
 
 private:
-    friend DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds);
+    friend DWORD WaitLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, WaitableObject* pAlso,
+                            DWORD dwMilliseconds);
     std::vector<Waiter*> m_waiters;
 };
 
@@ -60,6 +61,12 @@ private:
 // WAIT_FAILED for a bad count, a null object or an object named twice in a wait-all.
 // The objects must stay alive during the call (hold their shared_ptr).
 DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds);
+// A wait-all that pAlso ends by itself: WAIT_OBJECT_0 when all of ppObjects are signalled at once (all are
+// taken), WAIT_OBJECT_0 + nCount when they are not and pAlso is (only it is taken), WAIT_TIMEOUT, WAIT_FAILED as
+// above or for a missing pAlso or one that is also among the objects. Lets a wait for all of its objects wake for
+// the thread's queue the moment something arrives.
+DWORD WaitForAllObjectsOr(WaitableObject* const* ppObjects, DWORD nCount, WaitableObject* pAlso,
+                          DWORD dwMilliseconds);
 
 // Enters an object into the handle table; the table holds one reference until CloseHandle.
 HANDLE RegisterHandle(std::shared_ptr<WaitableObject> pObject);

@@ -208,6 +208,8 @@ DWORD QueueStatusLocked(WindowSystem& ws, MessageQueue* pQueue)
     if (pQueue->m_bQuit) dwStatus |= QS_POSTMESSAGE;
     if (!pQueue->m_sent.empty() || !pQueue->m_tasks.empty()) dwStatus |= QS_SENDMESSAGE;
     if (FindPaintWindow(ws, pQueue, nullptr)) dwStatus |= QS_PAINT;
+    // The clock only for a queue with timers.
+    if (pQueue->m_timers.empty()) return dwStatus;
     const uint64_t now = ws.NowMs();
     for (const TimerRecord& t : pQueue->m_timers) {
         if (now >= t.nDue) dwStatus |= QS_TIMER;
@@ -687,19 +689,21 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
             objects[nCount] = pQueue->m_pSignal.get();
             dwSlice = TimerSliceLocked(ws, pQueue, dwWakeMask);
         }
+        // A wait whose time has run out still looks at its objects once.
         const DWORD dwLeft = RemainingMs(start, dwMilliseconds);
-        if (dwLeft == 0) return WAIT_TIMEOUT;
         dwSlice = std::min(dwSlice, dwLeft);
         DWORD r;
         if (fWaitAll && nCount > 0) {
-            // All objects, looking at the queue between short waits.
-            r = platform::WaitForObjects(objects, nCount, TRUE, std::min<DWORD>(dwSlice, 5));
+            // All objects at once, or the queue: an arrival ends the wait as it comes, not at a polling step.
+            r = platform::WaitForAllObjectsOr(objects, nCount, objects[nCount], dwSlice);
             if (r == WAIT_OBJECT_0) return r;
         } else {
             r = platform::WaitForObjects(objects, nCount + 1, FALSE, dwSlice);
             if (r != WAIT_TIMEOUT && r != WAIT_OBJECT_0 + nCount) return r;
         }
         if (r == WAIT_FAILED) return r;
+        // The queue that woke it is looked at on the next round, however little time is left.
+        if (r == WAIT_TIMEOUT && dwLeft == 0) return WAIT_TIMEOUT;
     }
 }
 
