@@ -42,12 +42,7 @@ BOOL CZebAesFilter::Transform(CZebAes& aes, const BYTE* pIn, DWORD nLength, BYTE
     if (!pOut) return TRUE;
     if (nLength && !pIn) return FALSE;
     DWORD nWhole = nLength / 16;
-    if (bEncrypt && pOut == pIn) {
-        // In place the padded last block is made where it lies, and every block goes through the cipher at once.
-        DWORD nOut = GetOutputLength(nLength);
-        std::memset(pOut + nLength, 0, nOut - nLength);
-        return aes.EncryptBlocks(pOut, pOut, nOut / 16);
-    }
+    if (bEncrypt && pOut == pIn) return EncryptInPlace(aes, pOut, nLength);
     if (bEncrypt) {
         BYTE tail[16] = {};
         if (nLength % 16) std::memcpy(tail, pIn + nWhole * 16, nLength % 16);
@@ -57,4 +52,20 @@ BOOL CZebAesFilter::Transform(CZebAes& aes, const BYTE* pIn, DWORD nLength, BYTE
     if (nWhole && !aes.DecryptBlocks(pIn, pOut, nWhole)) return FALSE;
     std::memset(pOut + nWhole * 16, 0, 16);
     return TRUE;
+}
+
+BOOL CZebAesFilter::EncryptInPlace(CZebAes& aes, BYTE* p, DWORD nLength)
+{
+    if (!p || nLength > 0xFFFFFFFFu - 16) return FALSE;
+    // The padded last block is made where it lies, and every block goes through the cipher at once.
+    const DWORD nOut = GetOutputLength(nLength);
+    std::memset(p + nLength, 0, nOut - nLength);
+    return aes.EncryptBlocks(p, p, nOut / 16);
+}
+
+BOOL CZebAesFilter::DecryptInPlace(CZebAes& aes, BYTE* p, DWORD nLength)
+{
+    // Ciphertext is whole blocks; a ragged tail would be read as garbage.
+    if (!p || nLength == 0 || nLength % 16 != 0) return FALSE;
+    return aes.DecryptBlocks(p, p, nLength / 16);
 }

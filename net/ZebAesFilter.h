@@ -18,4 +18,9 @@ public:
     static BOOL Transform(CZebAes& aes, const BYTE* pIn, DWORD nLength, BYTE* pOut, DWORD* pnOutLength,
                           DWORD dwFlags);
     static DWORD GetOutputLength(DWORD nLength) { return nLength - nLength % 16 + 16; }
+    // The codec's own forms, in place. Encrypting: p holds nLength bytes and room for GetOutputLength(nLength).
+    // Decrypting: nLength, whole blocks, are deciphered where they lie; the zero block the transform puts behind
+    // them is left out (the caller keeps only the original length, which the ciphertext covers).
+    static BOOL EncryptInPlace(CZebAes& aes, BYTE* p, DWORD nLength);
+    static BOOL DecryptInPlace(CZebAes& aes, BYTE* p, DWORD nLength);
 };

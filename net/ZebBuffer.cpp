@@ -94,21 +94,28 @@ BOOL CZebBuffer::PrependMoving(const void* pBytes, size_t n)
         CZebBuffer copy;
         return copy.Append(pBytes, n) && Prepend(copy.GetData(), n);
     }
+    BYTE* p = PrependRoom(n);
+    if (!p) return FALSE;
+    std::memcpy(p, pBytes, n);
+    return TRUE;
+}
+
+BYTE* CZebBuffer::PrependRoomMoving(size_t n)
+{
+    if (n == 0) return Reserve(0) ? m_pData + m_nHead : nullptr;
     if (m_pData && m_nHead >= n) {
         m_nHead -= n;
-        std::memcpy(m_pData + m_nHead, pBytes, n);
-        return TRUE;
+        return m_pData + m_nHead;
     }
     // The content moves once, leaving room in front for the next few headers as well.
     size_t nRoom = n + PREPEND_ROOM;
     size_t nSize = GetSize();
-    if (!Reserve(nRoom)) return FALSE;
+    if (!Reserve(nRoom)) return nullptr;
     BYTE* pContent = m_pData + m_nHead;
     std::memmove(pContent + nRoom, pContent, nSize);
     m_nHead += PREPEND_ROOM;
-    std::memcpy(m_pData + m_nHead, pBytes, n);
     m_pEnd += nRoom;
-    return TRUE;
+    return m_pData + m_nHead;
 }
 
 size_t CZebBuffer::Read(void* pDest, size_t n)
@@ -126,11 +133,6 @@ size_t CZebBuffer::Read(void* pDest, size_t n)
     return n;
 }
 
-size_t CZebBuffer::Discard(size_t n)
-{
-    return Read(nullptr, n);
-}
-
 BOOL CZebBuffer::Assign(const void* pBytes, size_t n)
 {
     CZebBuffer copy;
@@ -145,7 +147,3 @@ BOOL CZebBuffer::Assign(const void* pBytes, size_t n)
     return Append(pBytes, n);
 }
 
-void CZebBuffer::Truncate(size_t n)
-{
-    if (n < GetSize()) m_pEnd = m_pData + m_nHead + n;
-}

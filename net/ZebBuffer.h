@@ -44,19 +44,41 @@ public:
         }
         return PrependMoving(pBytes, n);
     }
+    // n bytes more in front of the content, for the caller to fill (a header written where it goes); null when
+    // there is no memory for them.
+    BYTE* PrependRoom(size_t n)
+    {
+        if (m_pData && m_nHead >= n) {
+            m_nHead -= n;
+            return m_pData + m_nHead;
+        }
+        return PrependRoomMoving(n);
+    }
     // Copies out and removes up to n bytes; n above the capacity does nothing and gives 0.
     size_t Read(void* pDest, size_t n);
-    size_t Discard(size_t n);
+    size_t Discard(size_t n)
+    {
+        // Headers dropped in front of a message that stays: only the read offset moves.
+        if (n < GetSize()) {
+            m_nHead += n;
+            return n;
+        }
+        return Read(nullptr, n);
+    }
     // Replaces the content.
     BOOL Assign(const void* pBytes, size_t n);
     // Keeps the first n bytes; a buffer holding no more than that is left as it is.
-    void Truncate(size_t n);
+    void Truncate(size_t n)
+    {
+        if (n < GetSize()) m_pEnd = m_pData + m_nHead + n;
+    }
 
 private:
     // Makes room for n more bytes behind the content.
     BOOL Reserve(size_t n);
     BOOL AppendGrowing(const void* pBytes, size_t n);
     BOOL PrependMoving(const void* pBytes, size_t n);
+    BYTE* PrependRoomMoving(size_t n);
     bool Holds(const void* p) const
     {
         auto a = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(m_pData);

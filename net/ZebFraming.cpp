@@ -25,8 +25,9 @@ BOOL CZebFraming::BuildPlainMessage(DWORD dwMessageId, const void* pBody, DWORD 
 {
     if (nBodyLength > CODEC_MAX_MESSAGE || (nBodyLength && !pBody)) return FALSE;
     static const BYTE ZERO_HEAD[sizeof(NetMessageHeader) + 4] = {};
-    // The codec puts a header in front of the message for each of its two stages.
-    out.Reset(2 * sizeof(CodecStageHeader));
+    // The codec puts a header in front of the message for each of its two stages; the cipher's input (the zip
+    // stage's header and what follows) then starts on a 16-byte boundary of the block, as the cipher reads best.
+    out.Reset(2 * sizeof(CodecStageHeader) + 12);
     if (!out.Append(ZERO_HEAD, sizeof(ZERO_HEAD))) return FALSE;
     WriteLE32(out.GetData(offsetof(NetMessageHeader, dwMessageId)), dwMessageId);
     WriteLE32(out.GetData(sizeof(NetMessageHeader)), nBodyLength);
@@ -97,7 +98,7 @@ void CZebFraming::ApplyCrc(BYTE* pUnit, size_t nUnitLength)
 {
     WriteLE32(pUnit + 12, 0);
     WriteLE32(pUnit + 16, 0);
-    DWORD dwCrc = CZebCrc32().Compute(pUnit, static_cast<DWORD>(nUnitLength));
+    DWORD dwCrc = CZebCrc32::Checksum(pUnit, static_cast<DWORD>(nUnitLength));
     WriteLE32(pUnit + 12, 1);
     WriteLE32(pUnit + 16, dwCrc);
 }
@@ -113,7 +114,7 @@ UnitCheck CZebFraming::CheckUnit(BYTE* pUnit, size_t nUnitLength)
         DWORD dwKept = ReadLE32(pUnit + 16);
         WriteLE32(pUnit + 12, 0);
         WriteLE32(pUnit + 16, 0);
-        if (CZebCrc32().Compute(pUnit, static_cast<DWORD>(nUnitLength)) != dwKept) return UnitCheck::Reject;
+        if (CZebCrc32::Checksum(pUnit, static_cast<DWORD>(nUnitLength)) != dwKept) return UnitCheck::Reject;
     }
     return L == 24 ? UnitCheck::Ignore : UnitCheck::Pass;
 }

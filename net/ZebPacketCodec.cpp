@@ -16,13 +16,21 @@ void WrapStage(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, const BYTE* p
     buffer = std::move(out);
 }
 
+// Written field by field where it goes: a header made on the stack and copied in whole would be read back wider
+// than it was written, which the processor cannot forward from its stores.
 BOOL PrependStageHeader(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, DWORD nStored)
 {
-    CodecStageHeader header{dwFlags, nOriginal, 0, 0, nStored};
-    return buffer.Prepend(&header, sizeof(header));
+    BYTE* p = buffer.PrependRoom(sizeof(CodecStageHeader));
+    if (!p) return FALSE;
+    WriteLE32(p + offsetof(CodecStageHeader, dwFlags), dwFlags);
+    WriteLE32(p + offsetof(CodecStageHeader, dwOriginalLength), nOriginal);
+    WriteLE32(p + offsetof(CodecStageHeader, dwReserved0), 0);
+    WriteLE32(p + offsetof(CodecStageHeader, dwReserved1), 0);
+    WriteLE32(p + offsetof(CodecStageHeader, dwStoredLength), nStored);
+    return TRUE;
 }
 
-// The zero bytes the cipher's padded last block and its extra block are made in.
+// The zero bytes the cipher's padded last block is made in.
 const BYTE ZERO_BLOCK[16] = {};
 
 BOOL ReadStageHeader(const CZebBuffer& buffer, CodecStageHeader& header)
@@ -113,13 +121,11 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
         if (n > CODEC_MAX_MESSAGE) return FALSE;
         if (m_dwCipherFlags == 0)
             return PrependStageHeader(buffer, 0, static_cast<DWORD>(n), static_cast<DWORD>(n));
-        if (!(m_dwCipherFlags & CODEC_FLAG_AES) || !m_aes.SetKey(m_pKey, m_nKeyBits)) return FALSE;
+        if (!(m_dwCipherFlags & CODEC_FLAG_AES) || !KeyReady()) return FALSE;
         DWORD nOut = CZebAesFilter::GetOutputLength(static_cast<DWORD>(n));
         // Room for the padded last block; the message is enciphered where it lies.
         if (!buffer.Append(ZERO_BLOCK, nOut - n)) return FALSE;
-        if (!CZebAesFilter::Transform(m_aes, buffer.GetData(), static_cast<DWORD>(n), buffer.GetData(), &nOut,
-                                      m_dwCipherFlags | CODEC_MODE_ENCODE))
-            return FALSE;
+        if (!CZebAesFilter::EncryptInPlace(m_aes, buffer.GetData(), static_cast<DWORD>(n))) return FALSE;
         return PrependStageHeader(buffer, m_dwCipherFlags, static_cast<DWORD>(n), nOut);
     }
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
@@ -129,13 +135,9 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     if (read != StageRead::Transformed) return read == StageRead::Stored;
     size_t nRest = header.dwStoredLength;
     if (header.dwOriginalLength > header.dwStoredLength || nRest == 0) return FALSE;
-    if (!(header.dwFlags & CODEC_FLAG_AES) || !m_aes.SetKey(m_pKey, m_nKeyBits)) return FALSE;
-    // The transform's output is a block longer than its input: room for it behind the ciphertext.
-    if (!buffer.Append(ZERO_BLOCK, sizeof(ZERO_BLOCK))) return FALSE;
-    BYTE* p = buffer.GetData(sizeof(CodecStageHeader));
-    DWORD nOut = 0;
-    if (!CZebAesFilter::Transform(m_aes, p, static_cast<DWORD>(nRest), p, &nOut, header.dwFlags | CODEC_MODE_DECODE) ||
-        nOut == 0)
+    if (!(header.dwFlags & CODEC_FLAG_AES) || !KeyReady()) return FALSE;
+    // Deciphered where it lies; only the original length is kept, which the ciphertext covers.
+    if (!CZebAesFilter::DecryptInPlace(m_aes, buffer.GetData(sizeof(CodecStageHeader)), static_cast<DWORD>(nRest)))
         return FALSE;
     buffer.Discard(sizeof(CodecStageHeader));
     buffer.Truncate(header.dwOriginalLength);

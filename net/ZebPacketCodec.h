@@ -22,6 +22,9 @@ public:
     virtual BOOL CipherStage(CZebBuffer& buffer, DWORD dwMode);
 
 private:
+    // The key schedule for the key set now: kept from message to message, made again only for a new key.
+    BOOL KeyReady() { return m_aes.HasKey(m_pKey, m_nKeyBits) || m_aes.SetKey(m_pKey, m_nKeyBits); }
+
     const BYTE* m_pKey;
     DWORD m_nKeyBits;
     DWORD m_dwCipherFlags;

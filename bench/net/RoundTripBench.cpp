@@ -1,5 +1,7 @@
 // One waited request to the stand-in server over loopback, beside a plain TCP ping-pong of the same number of
-// bytes each way: the difference is what the framing, the codec, the socket thread and the wake-up cost.
+// bytes each way: the difference is what the framing, the codec, the socket thread and the wake-ups cost. Both
+// count the context switches of the whole process per trip (the server and the echo thread are in it too): a
+// trip of two threads that each block once for the other takes two.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -100,9 +102,13 @@ void BM_RequestRoundTrip(benchmark::State& state)
     server.Stop();
 }
 
+// The anchor: as many bytes each way as the request of range(0) bytes and its reply take on the wire, between two
+// threads of one process over loopback, each blocking in recv for the other.
 void BM_TcpPingPong(benchmark::State& state)
 {
-    const size_t nPing = WireSize(0), nPong = WireSize(28);
+    const size_t nBody = static_cast<size_t>(state.range(0));
+    // The version request (no body) is answered with 28 bytes; the echo with as many as it got.
+    const size_t nPing = WireSize(nBody), nPong = WireSize(nBody == 0 ? 28 : nBody);
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in a {};
     a.sin_family = AF_INET;
@@ -151,5 +157,5 @@ void BM_TcpPingPong(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime();
-BENCHMARK(BM_TcpPingPong)->UseRealTime();
+BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TcpPingPong)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond);
