@@ -66,11 +66,11 @@ EVP_CIPHER_CTX* CZebAes::Context(bool bEncrypt)
 
 namespace {
 
-BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE* pOut, size_t nBlocks)
+// What the library's int cannot count, in pieces; a message never comes near it.
+BOOL RunBlocksInPieces(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
     if (!pCtx || !pIn || !pOut) return FALSE;
-    // A message is one call; only what the library's int cannot count is cut into pieces.
-    do {
+    while (nBlocks > 0) {
         const size_t nChunk = nBlocks > (INT_MAX / 16) ? (INT_MAX / 16) : nBlocks;
         int nOut = 0;
         const int nIn = static_cast<int>(nChunk * 16);
@@ -80,20 +80,29 @@ BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE* pOut,
         pIn += nIn;
         pOut += nIn;
         nBlocks -= nChunk;
-    } while (nBlocks > 0);
+    }
     return TRUE;
 }
 
 } // namespace
 
+// A message is one call into the library, straight from here.
 BOOL CZebAes::EncryptBlocks(const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
-    return RunBlocks(m_pEncrypt ? m_pEncrypt : Context(true), true, pIn, pOut, nBlocks);
+    EVP_CIPHER_CTX* pCtx = m_pEncrypt ? m_pEncrypt : Context(true);
+    if (!pCtx || !pIn || !pOut || nBlocks > INT_MAX / 16) return RunBlocksInPieces(pCtx, true, pIn, pOut, nBlocks);
+    int nOut = 0;
+    const int nIn = static_cast<int>(nBlocks * 16);
+    return EVP_EncryptUpdate(pCtx, pOut, &nOut, pIn, nIn) == 1 && nOut == nIn;
 }
 
 BOOL CZebAes::DecryptBlocks(const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
-    return RunBlocks(m_pDecrypt ? m_pDecrypt : Context(false), false, pIn, pOut, nBlocks);
+    EVP_CIPHER_CTX* pCtx = m_pDecrypt ? m_pDecrypt : Context(false);
+    if (!pCtx || !pIn || !pOut || nBlocks > INT_MAX / 16) return RunBlocksInPieces(pCtx, false, pIn, pOut, nBlocks);
+    int nOut = 0;
+    const int nIn = static_cast<int>(nBlocks * 16);
+    return EVP_DecryptUpdate(pCtx, pOut, &nOut, pIn, nIn) == 1 && nOut == nIn;
 }
 
 BOOL CZebAes::EncryptBlock(const BYTE* pIn, BYTE* pOut)

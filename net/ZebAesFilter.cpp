@@ -53,19 +53,3 @@ BOOL CZebAesFilter::Transform(CZebAes& aes, const BYTE* pIn, DWORD nLength, BYTE
     std::memset(pOut + nWhole * 16, 0, 16);
     return TRUE;
 }
-
-BOOL CZebAesFilter::EncryptInPlace(CZebAes& aes, BYTE* p, DWORD nLength)
-{
-    if (!p || nLength > 0xFFFFFFFFu - 16) return FALSE;
-    // The padded last block is made where it lies, and every block goes through the cipher at once.
-    const DWORD nOut = GetOutputLength(nLength);
-    std::memset(p + nLength, 0, nOut - nLength);
-    return aes.EncryptBlocks(p, p, nOut / 16);
-}
-
-BOOL CZebAesFilter::DecryptInPlace(CZebAes& aes, BYTE* p, DWORD nLength)
-{
-    // Ciphertext is whole blocks; a ragged tail would be read as garbage.
-    if (!p || nLength == 0 || nLength % 16 != 0) return FALSE;
-    return aes.DecryptBlocks(p, p, nLength / 16);
-}
