@@ -400,7 +400,10 @@ BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
     // At most one turn's worth: what is left wakes the next poll, and between turns the thread sees its
     // messages, WM_QUIT among them, however fast the peer sends. A block that comes back short has emptied the
     // socket: asking again would only hear that it would block.
-    std::vector<char> block(GetRecvBlockSize());
+    // The block is the client's own, kept from read to read: a fresh one for every read would be allocated
+    // and cleared for nothing.
+    std::vector<char>& block = m_recvBlock;
+    if (block.size() != GetRecvBlockSize()) block.assign(GetRecvBlockSize(), 0);
     for (DWORD nTurn = 0; nTurn < GetRecvTurnLimit();) {
         if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) break;
         int n = RecvSocket(block.data(), static_cast<int>(block.size()));
@@ -576,12 +579,9 @@ BOOL CZebSocketClient::SendFragments(Session& session, const CZebBuffer& framed,
     if (session.m_nClosing > 0) return FALSE;
     SOCKET s = m_hSocket.load();
     if (s == INVALID_SOCKET || s == 0 || !IsConnected()) return FALSE;
-    std::vector<CZebBuffer> units;
-    if (!session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, units)) return FALSE;
     // The whole message in one send: fragments sent one by one would wait for the peer's delayed ACK.
     CZebBuffer wire;
-    for (const CZebBuffer& unit : units)
-        if (!wire.Append(unit.GetData(), unit.GetSize())) return FALSE;
+    if (!session.BuildWire(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, wire)) return FALSE;
     return SendAll(wire.GetData(), static_cast<DWORD>(wire.GetSize())) == wire.GetSize();
 }
 

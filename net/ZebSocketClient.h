@@ -158,4 +158,6 @@ private:
     std::mutex m_readLock;
     bool m_bRequesterReads = false;
     enum class ReadEnd { Open, Closed, Failed } m_eReadEnd = ReadEnd::Open;
+    // What a read turn reads into; the reader's, under the read lock.
+    std::vector<char> m_recvBlock;
 };

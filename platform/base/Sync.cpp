@@ -115,12 +115,7 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
 {
     if (!lpHandles || nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS) return WAIT_FAILED;
-    std::shared_ptr<platform::WaitableObject> held[MAXIMUM_WAIT_OBJECTS];
-    platform::WaitableObject* objects[MAXIMUM_WAIT_OBJECTS];
-    for (DWORD i = 0; i < nCount; ++i) {
-        held[i] = platform::LookupHandle(lpHandles[i]);
-        if (!held[i]) return WAIT_FAILED;
-        objects[i] = held[i].get();
-    }
-    return platform::WaitForObjects(objects, nCount, bWaitAll, dwMilliseconds);
+    platform::WaitSet set;
+    if (!set.Hold(lpHandles, nCount)) return WAIT_FAILED;
+    return platform::WaitForObjects(set.Objects(), nCount, bWaitAll, dwMilliseconds);
 }

@@ -149,6 +149,27 @@ std::shared_ptr<WaitableObject> LookupHandle(HANDLE hObject)
     return it == table.objects.end() ? nullptr : it->second;
 }
 
+bool WaitSet::Hold(const HANDLE* pHandles, DWORD nCount, DWORD nExtra)
+{
+    if (nCount + nExtra > MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles)) return false;
+    if (nCount + nExtra > IN_PLACE) {
+        m_onHeap.resize(nCount + nExtra);
+        m_pHeld = m_onHeap.data();
+    }
+    for (DWORD i = 0; i < nCount; ++i) {
+        m_pHeld[i] = LookupHandle(pHandles[i]);
+        if (!m_pHeld[i]) return false;
+        m_objects[i] = m_pHeld[i].get();
+    }
+    return true;
+}
+
+void WaitSet::Put(DWORD nIndex, std::shared_ptr<WaitableObject> pObject)
+{
+    m_objects[nIndex] = pObject.get();
+    m_pHeld[nIndex] = std::move(pObject);
+}
+
 } // namespace platform
 
 BOOL CloseHandle(HANDLE hObject)

@@ -73,6 +73,28 @@ HANDLE RegisterHandle(std::shared_ptr<WaitableObject> pObject);
 // The object a handle names, or null when the handle is not open.
 std::shared_ptr<WaitableObject> LookupHandle(HANDLE hObject);
 
+// The objects of one wait, looked up from their handles and held while it runs: a few in place (a wait is most
+// often on one or two), more on the heap.
+class WaitSet {
+public:
+    WaitSet() = default;
+    WaitSet(const WaitSet&) = delete;
+    WaitSet& operator=(const WaitSet&) = delete;
+
+    // Holds the objects of nCount handles, with nExtra more places behind them for Put; false for more than
+    // MAXIMUM_WAIT_OBJECTS in all or a handle that is not open.
+    bool Hold(const HANDLE* pHandles, DWORD nCount, DWORD nExtra = 0);
+    void Put(DWORD nIndex, std::shared_ptr<WaitableObject> pObject);
+    WaitableObject* const* Objects() const { return m_objects; }
+
+private:
+    static constexpr DWORD IN_PLACE = 4;
+    std::shared_ptr<WaitableObject> m_inPlace[IN_PLACE];
+    std::vector<std::shared_ptr<WaitableObject>> m_onHeap;
+    std::shared_ptr<WaitableObject>* m_pHeld = m_inPlace;
+    WaitableObject* m_objects[MAXIMUM_WAIT_OBJECTS] = {};
+};
+
 template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE hObject)
 {
     return std::dynamic_pointer_cast<T>(LookupHandle(hObject));

@@ -666,13 +666,10 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
                                 DWORD dwWakeMask)
 {
     if (nCount >= MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles)) return WAIT_FAILED;
-    std::shared_ptr<platform::WaitableObject> held[MAXIMUM_WAIT_OBJECTS];
-    platform::WaitableObject* objects[MAXIMUM_WAIT_OBJECTS];
-    for (DWORD i = 0; i < nCount; ++i) {
-        held[i] = platform::LookupHandle(pHandles[i]);
-        if (!held[i]) return WAIT_FAILED;
-        objects[i] = held[i].get();
-    }
+    // The handles' objects, and behind them the queue's signal.
+    platform::WaitSet set;
+    if (!set.Hold(pHandles, nCount, 1)) return WAIT_FAILED;
+    platform::WaitableObject* const* objects = set.Objects();
     WindowSystem& ws = WindowSystem::Get();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -685,8 +682,7 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
             if (QueueStatusLocked(ws, pQueue) & dwWakeMask) return WAIT_OBJECT_0 + nCount;
             if (!pQueue->m_pSignal) pQueue->m_pSignal = std::make_shared<QueueSignal>();
             ResetQueueSignal(pQueue->m_pSignal.get());
-            held[nCount] = pQueue->m_pSignal;
-            objects[nCount] = pQueue->m_pSignal.get();
+            set.Put(nCount, pQueue->m_pSignal);
             dwSlice = TimerSliceLocked(ws, pQueue, dwWakeMask);
         }
         // A wait whose time has run out still looks at its objects once.
