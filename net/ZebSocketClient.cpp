@@ -84,6 +84,7 @@ CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD 
     // The events live as long as the client, so that a request still leaving never waits on a closed one.
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hReadyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_hReadingBack = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 
 CZebSocketClient::~CZebSocketClient()
@@ -91,6 +92,7 @@ CZebSocketClient::~CZebSocketClient()
     Close();
     CloseHandle(m_hStopEvent);
     CloseHandle(m_hReadyEvent);
+    CloseHandle(m_hReadingBack);
     DeleteCriticalSection(&m_sessionsLock);
 }
 
@@ -200,6 +202,7 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
         std::lock_guard<std::mutex> lock(m_readLock);
         m_eReadEnd = ReadEnd::Open;
         m_bRequesterReads = false;
+        m_bWatcherWaits = false;
     }
     if (!m_readWatch.Open(m_hSocket.load())) {
         Close();
@@ -339,27 +342,43 @@ void CZebSocketClient::SocketThreadProc()
                 DispatchMessage(&msg);
         }
         if (bQuit) break;
-        if (m_readWatch.MsgWait(INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) ReadTurn(FALSE);
+        if (m_readWatch.MsgWait(INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) continue;
+        if (ReadTurn(FALSE) == Turn::Lent) WaitReadingBack();
     }
     m_hSocketWnd = nullptr;
     DestroyWindow(hWnd);
 }
 
-BOOL CZebSocketClient::ReadTurn(BOOL bRequester)
+CZebSocketClient::Turn CZebSocketClient::ReadTurn(BOOL bRequester)
 {
     std::lock_guard<std::mutex> lock(m_readLock);
     // The socket thread may have been woken just before a request took the socket over: the request reads.
-    if (!bRequester && m_bRequesterReads) return TRUE;
-    if (m_eReadEnd != ReadEnd::Open) return FALSE;
+    if (!bRequester && m_bRequesterReads) return Turn::Lent;
+    if (m_eReadEnd != ReadEnd::Open) return Turn::Ended;
     if (!OnReadable()) OnSocketError();
-    if (m_eReadEnd == ReadEnd::Open) return TRUE;
+    if (m_eReadEnd == ReadEnd::Open) return Turn::Read;
     // The peer's close or a failed socket is told once; nothing more will be read.
     if (m_eReadEnd == ReadEnd::Closed)
         OnSocketClosed();
     else
         OnSocketError();
-    m_readWatch.Enable(FALSE);
-    return FALSE;
+    m_readWatch.Stop();
+    return Turn::Ended;
+}
+
+void CZebSocketClient::WaitReadingBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        if (!m_bRequesterReads) return;
+        ResetEvent(m_hReadingBack);
+        m_bWatcherWaits = true;
+    }
+    // A hang-up the lent watch still tells of would wake the thread again and again: it waits for the socket to
+    // come back, or for its messages.
+    MsgWaitForMultipleObjects(1, &m_hReadingBack, FALSE, INFINITE, QS_ALLINPUT);
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_bWatcherWaits = false;
 }
 
 BOOL CZebSocketClient::TakeReading()
@@ -378,6 +397,7 @@ void CZebSocketClient::GiveBackReading()
     m_bRequesterReads = false;
     // What came behind the reply wakes the socket thread at once.
     if (m_eReadEnd == ReadEnd::Open) m_readWatch.Enable(TRUE);
+    if (m_bWatcherWaits) SetEvent(m_hReadingBack);
 }
 
 int CZebSocketClient::RecvSocket(char* pBuffer, int nLength)
@@ -649,7 +669,7 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
             if (platform::WaitForSocketOrEvent(m_hSocket.load(), FD_READ, m_hStopEvent, dwLeft, &lReady) !=
                 WAIT_OBJECT_0)
                 break;
-            bReading = ReadTurn(TRUE);
+            bReading = ReadTurn(TRUE) != Turn::Ended;
             if (WaitForSingleObject(pSession->m_hResponseEvent, 0) != WAIT_OBJECT_0) continue;
         } else {
             HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};

@@ -112,8 +112,12 @@ private:
     void PostLocalMessage(DWORD dwMessageId);
     void Log(const char* pszLine) const;
     void SetNoDelay();
-    // One turn of reading, on whichever thread reads; FALSE once there is nothing more to read.
-    BOOL ReadTurn(BOOL bRequester);
+    // One turn of reading, on whichever thread reads: read, found the socket lent to a request (the socket
+    // thread's turn only), or nothing more will be read.
+    enum class Turn { Read, Lent, Ended };
+    Turn ReadTurn(BOOL bRequester);
+    // The socket thread's wait for a lent socket to come back.
+    void WaitReadingBack();
     // The waiting request's side: takes the socket over from the socket thread, and gives it back.
     BOOL TakeReading();
     void GiveBackReading();
@@ -157,6 +161,9 @@ private:
     platform::SocketReadWatch m_readWatch;
     std::mutex m_readLock;
     bool m_bRequesterReads = false;
+    // The socket thread waits for the socket to come back: the request that gives it back sets the event.
+    bool m_bWatcherWaits = false;
+    HANDLE m_hReadingBack = nullptr;
     enum class ReadEnd { Open, Closed, Failed } m_eReadEnd = ReadEnd::Open;
     // What a read turn reads into; the reader's, under the read lock.
     std::vector<char> m_recvBlock;

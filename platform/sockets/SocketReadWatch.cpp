@@ -8,12 +8,21 @@
 
 namespace platform {
 
-// The watcher polls an epoll set that holds the socket while the watch is enabled: the set can lose the socket
-// from another thread without waking the one asleep on it, which a poll of the socket itself cannot.
+// The watcher polls an epoll set that holds the socket: the set's interest can change from another thread
+// without waking the one asleep on it, which a poll of the socket itself cannot. Lending changes the interest
+// (a cheaper call than taking the socket out and putting it back); only the end takes it out.
 
 SocketReadWatch::~SocketReadWatch()
 {
     Close();
+}
+
+BOOL SocketReadWatch::Change(int nOperation, unsigned nEvents)
+{
+    epoll_event ev{};
+    ev.events = nEvents;
+    ev.data.fd = static_cast<int>(m_hSocket);
+    return ::epoll_ctl(m_nEpollFd, nOperation, static_cast<int>(m_hSocket), &ev) == 0;
 }
 
 BOOL SocketReadWatch::Open(SOCKET s)
@@ -23,15 +32,13 @@ BOOL SocketReadWatch::Open(SOCKET s)
     m_nEpollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_nEpollFd < 0) return FALSE;
     m_hSocket = s;
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = static_cast<int>(s);
-    if (::epoll_ctl(m_nEpollFd, EPOLL_CTL_ADD, static_cast<int>(s), &ev) != 0) {
+    if (!Change(EPOLL_CTL_ADD, EPOLLIN)) {
         ::close(m_nEpollFd);
         m_nEpollFd = -1;
+        m_hSocket = INVALID_SOCKET;
         return FALSE;
     }
-    m_bEnabled = true;
+    m_eState = State::Watching;
     return TRUE;
 }
 
@@ -41,18 +48,23 @@ void SocketReadWatch::Close()
     if (m_nEpollFd >= 0) ::close(m_nEpollFd);
     m_nEpollFd = -1;
     m_hSocket = INVALID_SOCKET;
-    m_bEnabled = false;
+    m_eState = State::Closed;
 }
 
 void SocketReadWatch::Enable(BOOL bEnable)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_nEpollFd < 0 || m_bEnabled == (bEnable != FALSE)) return;
-    const int fd = static_cast<int>(m_hSocket);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = fd;
-    if (::epoll_ctl(m_nEpollFd, bEnable ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, &ev) == 0) m_bEnabled = bEnable != FALSE;
+    const State eWant = bEnable ? State::Watching : State::Lent;
+    if (m_eState == eWant || (m_eState != State::Watching && m_eState != State::Lent)) return;
+    // No interest at all is still told of hang-ups and errors: the kernel adds them to every watch.
+    if (Change(EPOLL_CTL_MOD, bEnable ? static_cast<unsigned>(EPOLLIN) : 0u)) m_eState = eWant;
+}
+
+void SocketReadWatch::Stop()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_eState != State::Watching && m_eState != State::Lent) return;
+    if (Change(EPOLL_CTL_DEL, 0)) m_eState = State::Stopped;
 }
 
 DWORD SocketReadWatch::MsgWait(DWORD dwMilliseconds, DWORD dwWakeMask)
@@ -62,7 +74,7 @@ DWORD SocketReadWatch::MsgWait(DWORD dwMilliseconds, DWORD dwWakeMask)
         std::lock_guard<std::mutex> lock(m_lock);
         fd = m_nEpollFd;
     }
-    // The set is level-triggered: it polls readable exactly while the socket it holds does.
+    // The set is level-triggered: it polls readable exactly while the socket it holds has what it watches for.
     short nReady = 0;
     return MsgWaitForDescriptor(fd, POLLIN, dwMilliseconds, dwWakeMask, &nReady);
 }

@@ -84,12 +84,19 @@ TEST_F(SocketPair, AReadWatchWakesForDataOnlyWhileEnabled)
     ASSERT_EQ(winsock::recv(s, buf, sizeof(buf), 0), 2);
     EXPECT_EQ(watch.MsgWait(0, QS_ALLINPUT), WAIT_TIMEOUT);
 
-    // The peer's close is something to read.
+    // The peer's close is something to read; lent, the watch is not told of it.
     ::close(peer);
     peer = -1;
     EXPECT_EQ(watch.MsgWait(LONG_WAIT_MS, QS_ALLINPUT), WAIT_OBJECT_0);
-    watch.Close();
+    watch.Enable(FALSE);
+    EXPECT_EQ(watch.MsgWait(20, QS_ALLINPUT), WAIT_TIMEOUT);
+    // A hang-up both ways is told even while lent; once stopped, nothing of the socket is.
+    ASSERT_EQ(winsock::shutdown(s, SHUT_WR), 0);
+    EXPECT_EQ(watch.MsgWait(LONG_WAIT_MS, QS_ALLINPUT), WAIT_OBJECT_0);
+    watch.Stop();
     watch.Enable(TRUE);
+    EXPECT_EQ(WaitWithAPost(watch), WAIT_OBJECT_0 + 1);
+    watch.Close();
     EXPECT_EQ(WaitWithAPost(watch), WAIT_OBJECT_0 + 1);
 }
 
