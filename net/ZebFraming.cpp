@@ -38,6 +38,12 @@ BOOL CZebFraming::EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const
                                 DWORD nChunkLimit, CZebBuffer& framed)
 {
     CZebBuffer plain;
+    return EncodeMessage(codec, dwMessageId, pBody, nBodyLength, nChunkLimit, framed, plain);
+}
+
+BOOL CZebFraming::EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
+                                DWORD nChunkLimit, CZebBuffer& framed, CZebBuffer& plain)
+{
     return BuildPlainMessage(dwMessageId, pBody, nBodyLength, plain) && codec.Process(plain, CODEC_MODE_ENCODE) &&
            FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed);
 }

@@ -85,6 +85,8 @@ CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD 
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hReadyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hReadingBack = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // Every waited request polls it beside the socket.
+    m_nStopFd = platform::GetEventDescriptor(m_hStopEvent);
 }
 
 CZebSocketClient::~CZebSocketClient()
@@ -584,7 +586,7 @@ DWORD CZebSocketClient::SendAll(const BYTE* pBytes, DWORD nLength)
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
             // The sender waits for room itself, or for the close.
             long lReady = 0;
-            if (platform::WaitForSocketOrEvent(m_hSocket.load(), FD_WRITE, m_hStopEvent, 1000, &lReady) ==
+            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_WRITE, m_nStopFd, 1000, &lReady) ==
                 WAIT_OBJECT_0)
                 continue;
         }
@@ -599,8 +601,9 @@ BOOL CZebSocketClient::SendFragments(Session& session, const CZebBuffer& framed,
     if (session.m_nClosing > 0) return FALSE;
     SOCKET s = m_hSocket.load();
     if (s == INVALID_SOCKET || s == 0 || !IsConnected()) return FALSE;
-    // The whole message in one send: fragments sent one by one would wait for the peer's delayed ACK.
-    CZebBuffer wire;
+    // The whole message in one send: fragments sent one by one would wait for the peer's delayed ACK. The
+    // buffer is the sender's own, under the send lock.
+    CZebBuffer& wire = m_sendWire;
     if (!session.BuildWire(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, wire)) return FALSE;
     return SendAll(wire.GetData(), static_cast<DWORD>(wire.GetSize())) == wire.GetSize();
 }
@@ -629,15 +632,15 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (!pSession) pSession = FirstSession();
     if (!pSession || pSession->m_nClosing > 0) return FALSE;
 
-    CZebBuffer framed;
-    {
-        std::lock_guard<std::mutex> lock(m_sendCodecLock);
-        m_sendCodec.SetParams(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
-                              dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
-        if (!CZebFraming::EncodeMessage(m_sendCodec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength,
-                                        m_nChunkLimit, framed))
-            return FALSE;
-    }
+    // One request at a time goes from its encoding to its last byte on the socket: two sends at once would
+    // mix their bytes on the wire once the socket is full.
+    std::unique_lock<std::mutex> sendLock(m_sendLock);
+    m_sendCodec.SetParams(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
+                          dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
+    CZebBuffer& framed = m_sendFramed;
+    if (!CZebFraming::EncodeMessage(m_sendCodec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength,
+                                    m_nChunkLimit, framed, m_sendPlain))
+        return FALSE;
 
     BOOL bNeedReply = pHead && pHead->dwNeedReply;
     {
@@ -652,10 +655,12 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (pHead) pHead->dwSequence = static_cast<DWORD>(nSequence);
     if (bNeedReply) pSession->BeginResponse(nSequence);
     if (!SendFragments(*pSession, framed, nSequence, bNeedReply, bCrc || m_bAlwaysCrc)) {
+        sendLock.unlock();
         if (bNeedReply) pSession->BeginResponse(0);
         if (bReader) GiveBackReading();
         return FALSE;
     }
+    sendLock.unlock();
     if (!bNeedReply) return TRUE;
 
     BOOL bGot = FALSE;
@@ -666,7 +671,7 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
         DWORD dwLeft = dwElapsed >= dwTimeoutMs ? 0 : dwTimeoutMs - dwElapsed;
         if (bReading) {
             long lReady = 0;
-            if (platform::WaitForSocketOrEvent(m_hSocket.load(), FD_READ, m_hStopEvent, dwLeft, &lReady) !=
+            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_READ, m_nStopFd, dwLeft, &lReady) !=
                 WAIT_OBJECT_0)
                 break;
             bReading = ReadTurn(TRUE) != Turn::Ended;

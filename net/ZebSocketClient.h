@@ -137,6 +137,7 @@ private:
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
+    int m_nStopFd = -1; // the stop event's descriptor
     std::atomic<HWND> m_hSocketWnd{nullptr};
     HANDLE m_hReadyEvent = nullptr;
     std::atomic<DWORD> m_nBytesReceived{0};
@@ -150,9 +151,13 @@ private:
     ZebLogFunction m_log;
 
     // One codec each way, so that the cipher's key schedule is made once, not per message. Requests may come
-    // from more than one thread; received messages are decoded on the socket thread alone.
-    std::mutex m_sendCodecLock;
+    // from more than one thread: the send lock takes one at a time from its encoding to its last byte sent,
+    // with the buffers it is built in. Received messages are decoded by the reader of the moment.
+    std::mutex m_sendLock;
     CZebPacketCodec m_sendCodec{nullptr, 0, 0, 0};
+    CZebBuffer m_sendPlain;
+    CZebBuffer m_sendFramed;
+    CZebBuffer m_sendWire;
     CZebPacketCodec m_receiveCodec{nullptr, 0, 0, 0};
 
     // Who reads the socket: the socket thread, woken by the watch, or for the time of its wait a request that

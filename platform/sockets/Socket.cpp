@@ -438,8 +438,12 @@ int ioctlsocket(SOCKET s, long cmd, ULONG* argp)
 
 DWORD platform::WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady)
 {
+    return WaitForSocketOrDescriptor(s, lEvents, GetEventDescriptor(hEvent), dwMilliseconds, plReady);
+}
+
+DWORD platform::WaitForSocketOrDescriptor(SOCKET s, long lEvents, int nEventFd, DWORD dwMilliseconds, long* plReady)
+{
     if (plReady) *plReady = 0;
-    const int nEventFd = GetEventDescriptor(hEvent);
     if (!ValidSocket(s) || nEventFd < 0) return WAIT_FAILED;
     short nEvents = 0;
     if (lEvents & FD_READ) nEvents |= POLLIN;
