@@ -169,6 +169,7 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
     m_dwNotifyThreadId = dwNotifyThreadId;
     m_bWaitPeerFirst = bWaitPeerFirst;
     ResetEvent(m_hStopEvent);
+    m_bStopping = false;
     ResetEvent(m_hReadyEvent);
     m_hSocket = hSocket;
     m_nConnectionId = ++g_nConnectionCounter;
@@ -427,7 +428,7 @@ BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
     std::vector<char>& block = m_recvBlock;
     if (block.size() != GetRecvBlockSize()) block.assign(GetRecvBlockSize(), 0);
     for (DWORD nTurn = 0; nTurn < GetRecvTurnLimit();) {
-        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) break;
+        if (m_bStopping.load()) break;
         int n = RecvSocket(block.data(), static_cast<int>(block.size()));
         if (n == 0) m_eReadEnd = ReadEnd::Closed;
         if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK && WSAGetLastError() != WSAEINTR)
@@ -675,7 +676,7 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
                 WAIT_OBJECT_0)
                 break;
             bReading = ReadTurn(TRUE) != Turn::Ended;
-            if (WaitForSingleObject(pSession->m_hResponseEvent, 0) != WAIT_OBJECT_0) continue;
+            // This thread delivered whatever came: the stored response tells, with no need to ask the event.
         } else {
             HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};
             if (WaitForMultipleObjects(2, handles, FALSE, dwLeft) != WAIT_OBJECT_0 + 1) break;
@@ -705,7 +706,8 @@ BOOL CZebSocketClient::TakeStoredResponse(Session& session, LONG nSequence, NetM
         }
         return TRUE;
     }
-    // A response stored for an earlier request that gave up.
+    // None yet (the event is set again once one is stored, after this lock), or one stored for an earlier
+    // request that gave up.
     session.m_pResponse.reset();
     ResetEvent(session.m_hResponseEvent);
     return FALSE;
@@ -713,6 +715,7 @@ BOOL CZebSocketClient::TakeStoredResponse(Session& session, LONG nSequence, NetM
 
 void CZebSocketClient::Close()
 {
+    m_bStopping = true;
     SetEvent(m_hStopEvent);
     MarkSessionsClosing();
     if (m_hThread) {

@@ -137,6 +137,7 @@ private:
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
+    std::atomic<bool> m_bStopping{false}; // set with the stop event, for the reader's look between blocks
     int m_nStopFd = -1; // the stop event's descriptor
     std::atomic<HWND> m_hSocketWnd{nullptr};
     HANDLE m_hReadyEvent = nullptr;

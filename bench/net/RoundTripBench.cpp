@@ -157,5 +157,7 @@ void BM_TcpPingPong(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TcpPingPong)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Half a second a repetition: a trip's time depends on where the scheduler puts the two threads, and a longer
+// run takes in more of its choices.
+BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_TcpPingPong)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);

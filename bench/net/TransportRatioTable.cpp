@@ -34,15 +34,25 @@ void PrintTable(const bench::MedianReporter& medians)
         std::printf("| codec encode+decode, %d B | %.0f ns | %.0f ns AES-ECB | %.2f | <= %.1f %s |\n", row.nBytes,
                     ours, aes, ours / aes, row.goal, verdict(ours / aes, row.goal));
     }
-    for (int nBody : {0, 6000}) {
-        const std::string trip = Name("BM_RequestRoundTrip", nBody), ping = Name("BM_TcpPingPong", nBody);
+    // The goal is the small request's (the version request, answered with 28 bytes); the request of two
+    // fragments each way shows that no delayed acknowledgement holds a fragment back.
+    struct TripRow {
+        int nBody;
+        const char* pszWork;
+        double goal; // 0: none
+    };
+    for (const TripRow& row : {TripRow{0, "request round trip (version request)", 1.5},
+                               TripRow{6000, "request round trip, 6000 B each way (two fragments)", 0}}) {
+        const std::string trip = Name("BM_RequestRoundTrip", row.nBody), ping = Name("BM_TcpPingPong", row.nBody);
         double ours = medians.Time(trip), tcp = medians.Time(ping);
         if (ours <= 0 || tcp <= 0) continue;
-        std::printf("| request round trip, %d B body | %.1f us, %.2f switches, %.1f us CPU | %.1f us, %.2f switches, "
-                    "%.1f us CPU TCP ping-pong | %.2f | <= 1.5 %s |\n",
-                    nBody, ours, medians.Counter(trip, "switches_per_trip"), medians.Counter(trip, "cpu_us_per_trip"),
-                    tcp, medians.Counter(ping, "switches_per_trip"), medians.Counter(ping, "cpu_us_per_trip"),
-                    ours / tcp, verdict(ours / tcp, 1.5));
+        char goal[32] = "";
+        if (row.goal > 0) std::snprintf(goal, sizeof(goal), "<= %.1f %s", row.goal, verdict(ours / tcp, row.goal));
+        std::printf("| %s | %.1f us, %.2f switches, %.1f us CPU | %.1f us, %.2f switches, %.1f us CPU TCP "
+                    "ping-pong | %.2f | %s |\n",
+                    row.pszWork, ours, medians.Counter(trip, "switches_per_trip"),
+                    medians.Counter(trip, "cpu_us_per_trip"), tcp, medians.Counter(ping, "switches_per_trip"),
+                    medians.Counter(ping, "cpu_us_per_trip"), ours / tcp, goal);
     }
 }
 
