@@ -50,7 +50,8 @@ UINT OpenWebPageWorker(LPVOID pParam)
     if (ShellExecute(nullptr, nullptr, "iexplore", pRequest->szUrl, nullptr, SW_SHOWNORMAL) <= 32)
         ShellExecute(nullptr, "open", pRequest->szUrl, nullptr, nullptr, SW_SHOWNORMAL);
     const HWND hMain = HwndFromId(pRequest->dwMainWindow);
-    if (!::PostMessage(hMain, UM_URL_OPENED, reinterpret_cast<WPARAM>(pRequest), 0)) delete pRequest;
+    // Without a main window (nothing to tell) the request is freed here; a message to no window would stay unread.
+    if (!hMain || !::PostMessage(hMain, UM_URL_OPENED, reinterpret_cast<WPARAM>(pRequest), 0)) delete pRequest;
     return 0;
 }
 

@@ -4,6 +4,9 @@
 #include "app/MatchPanels.h"
 #include "app/PlayerDetailBoard.h"
 #include "engine/widgets/CImageFontText.h"
+#include "game/view/CardTableView.h"
+#include "panels/CSplitterBar.h"
+#include "panels/CSubSystem.h"
 #include "platform/base/Path.h"
 
 std::vector<const char*> CMainGame::PackPaths(bool bCardCounter, bool bReplay)
@@ -28,6 +31,16 @@ void CMainGame::LoadResourcePacks()
         LoadResourcePack((strFolder + pszPack).c_str());
 }
 
+CSystemAreaPort* CMainGame::CreateSystemArea()
+{
+    return new CSubSystem();
+}
+
+CSplitterPort* CMainGame::CreateSplitter()
+{
+    return new CSplitterBar();
+}
+
 void CMainGame::CreateChildren()
 {
     AttachSubSystem(CreateSystemArea());
@@ -35,6 +48,8 @@ void CMainGame::CreateChildren()
     SetSideFields(nSide, GetSideReserve() == 0 ? 0 : nSide);
     AttachTableView(CreateTableView());
 }
+
+CTableViewPort* CMainGame::CreateTableView() { return new CCardTableView(); }
 
 void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBeside(nUserId, x, y, TRUE); }
 

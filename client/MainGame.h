@@ -18,6 +18,11 @@ public:
     // The folder the packs are read from (Windows form, with its trailing separator).
     virtual std::string GetPackFolder();
     void CreateChildren() override;
+    // The table view "MainGame".
+    CTableViewPort* CreateTableView() override;
+    // The system area beside the table and the splitter before it.
+    CSystemAreaPort* CreateSystemArea() override;
+    CSplitterPort* CreateSplitter() override;
     void PlaceUserDetail(int nUserId, int x, int y) override;
     // "定局淘汰第1轮" in the elimination-round text, shown.
     virtual void ShowEliminationRound();

@@ -1,5 +1,7 @@
 #include "net/CardRequestSender.h"
 
+#include <cstring>
+
 #include "app/services/LogFile.h"
 #include "net/RequestIds.h"
 #include "net/WireBytes.h"
@@ -39,4 +41,97 @@ BOOL CCardRequestSender::SendClientStatus(DWORD dwCode, const BYTE* pRecord, DWO
     for (int i = 0; i < 4; ++i)
         WriteLE32(body + 36 + 4 * i, last[i]);
     return SendOnly(REQ_CLIENT_STATUS, body, sizeof(body));
+}
+
+BOOL CCardRequestSender::AskLookOn()
+{
+    BYTE body[32] = {};
+    FillIdentity(body);
+    return SendOnly(MSG_LOOK_ON_REQUEST, body, sizeof(body));
+}
+
+namespace {
+
+// A waited card request: the reply's code, or 10100 when nothing usable came back; the reply is not kept.
+DWORD SendWaited(CCardRequestSender* pSender, CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength)
+{
+    DWORD dwCode = 0;
+    BYTE* pReply = nullptr;
+    const BOOL bOk = pSender->SendRequest(strError, dwId, nLength, pBody, dwCode, pReply, 1);
+    delete[] pReply;
+    return bOk ? dwCode : RC_GAME_REQUEST_FAILED;
+}
+
+} // namespace
+
+DWORD CCardRequestSender::SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize)
+{
+    strError.Empty();
+    if (!pBody || nSize < CARD_PLAY_HEAD_SIZE) return RC_GAME_REQUEST_FAILED;
+    const DWORD nCount = ReadLE32(pBody + 60);
+    if (nCount > CARD_PLAY_MAX_CARDS || CARD_PLAY_HEAD_SIZE + 4 * nCount > nSize) return RC_GAME_REQUEST_FAILED;
+    return SendWaited(this, strError, REQ_CARD_221080, pBody, CARD_PLAY_HEAD_SIZE + 4 * nCount);
+}
+
+DWORD CCardRequestSender::SendRequest223000(CString& strError, const BYTE* pBody56)
+{
+    strError.Empty();
+    if (!pBody56) return RC_GAME_REQUEST_FAILED;
+    return SendWaited(this, strError, REQ_CARD_223000, pBody56, CARD_PASS_BODY_SIZE);
+}
+
+BOOL CCardRequestSender::SendRequest221070(int nValueA, int nValueB)
+{
+    BYTE body[40] = {};
+    FillIdentity(body);
+    WriteLE32(body + 16, static_cast<DWORD>(nValueA));
+    WriteLE32(body + 20, static_cast<DWORD>(nValueB));
+    CString strError;
+    return SendWaited(this, strError, REQ_CARD_221070, body, sizeof(body)) == RC_SUCCESS;
+}
+
+std::vector<BYTE> CCardRequestSender::BuildGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload)
+{
+    std::vector<BYTE> body;
+    if (nLength > CARD_GAME_DATA_MAX_PAYLOAD || (nLength && !pPayload)) return body;
+    body.assign(CARD_GAME_DATA_HEAD_SIZE + nLength, 0);
+    CNetApp* pApp = GetApp();
+    WriteLE32(body.data() + 0, static_cast<DWORD>(pApp->GetRoomId()));
+    WriteLE32(body.data() + 4, static_cast<DWORD>(pApp->GetUserId()));
+    WriteLE32(body.data() + 8, dwSubCode);
+    WriteLE32(body.data() + 16, nLength);
+    if (nLength) std::memcpy(body.data() + CARD_GAME_DATA_HEAD_SIZE, pPayload, nLength);
+    return body;
+}
+
+DWORD CCardRequestSender::SendGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload, int bWait)
+{
+    std::vector<BYTE> body = BuildGameData(dwSubCode, nLength, pPayload);
+    if (body.empty()) return RC_GAME_REQUEST_FAILED;
+    CString strError;
+    DWORD dwCode = 0;
+    BYTE* pReply = nullptr;
+    DWORD n = static_cast<DWORD>(body.size());
+    const BOOL bOk = SendRequest(strError, REQ_CARD_GAME_DATA, n, body.data(), dwCode, pReply, bWait);
+    delete[] pReply;
+    return bOk ? dwCode : RC_GAME_REQUEST_FAILED;
+}
+
+BYTE* CCardRequestSender::SendGameDataReply(DWORD dwSubCode, DWORD* pResultCode, DWORD* pLength, const void* pPayload)
+{
+    std::vector<BYTE> body = BuildGameData(dwSubCode, *pLength, pPayload);
+    *pLength = 0;
+    *pResultCode = RC_GAME_REQUEST_FAILED;
+    if (body.empty()) return nullptr;
+    CString strError;
+    DWORD dwCode = 0;
+    BYTE* pReply = nullptr;
+    DWORD n = static_cast<DWORD>(body.size());
+    if (!SendRequest(strError, REQ_CARD_GAME_DATA, n, body.data(), dwCode, pReply, 1)) {
+        delete[] pReply;
+        return nullptr;
+    }
+    *pResultCode = dwCode;
+    *pLength = pReply ? n : 0;
+    return pReply;
 }

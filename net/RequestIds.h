@@ -32,6 +32,11 @@ constexpr DWORD REQ_PLATFORM_201231 = 201231;
 constexpr DWORD REQ_PLATFORM_201232 = 201232;
 constexpr DWORD REQ_CHANGE_TABLE = 201300;
 constexpr DWORD REQ_PLATFORM_201302 = 201302;
+constexpr DWORD REQ_CARD_221070 = 221070;
+constexpr DWORD REQ_CARD_221080 = 221080;
+constexpr DWORD REQ_CARD_223000 = 223000;
+constexpr DWORD REQ_CARD_GAME_DATA = 229510;
+constexpr DWORD MSG_LOOK_ON_REQUEST = 229550; // also a notification
 constexpr DWORD REQ_CARD_229560 = 229560;
 
 // Reply codes of particular requests.

@@ -136,11 +136,26 @@ void GdiPaintModule::RenderFrame(DrawBatch* batch)
     m_nViewCentreX = batch->viewCentreX;
     m_nViewCentreY = batch->viewCentreY;
     int32_t w = static_cast<int32_t>(m_nViewWidth), h = static_cast<int32_t>(m_nViewHeight);
+    RECT bounds{0, 0, 0, 0};
     for (uint32_t i = 0; i < batch->rectCount; ++i) {
         ClampRect(&batch->rects[i], w, h);
         CopyRect(m_pComposition.get(), m_pBackground.get(), batch->rects[i], m_nViewWidth);
+        const RECT& r = batch->rects[i];
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (bounds.right <= bounds.left) {
+            bounds = r;
+        } else {
+            bounds.left = std::min(bounds.left, r.left);
+            bounds.top = std::min(bounds.top, r.top);
+            bounds.right = std::max(bounds.right, r.right);
+            bounds.bottom = std::max(bounds.bottom, r.bottom);
+        }
     }
+    m_rcFrameBounds = bounds;
+    // A batch without rectangles reaches no output; its records are drawn as they are.
+    m_bClipToFrame = bounds.right > bounds.left;
     for (struct DrawRecord* r = batch->first; r; r = r->next) DrawRecord(r, r->image);
+    m_bClipToFrame = false;
     for (uint32_t i = 0; i < batch->rectCount; ++i)
         CopyRect(m_pOutput.get(), m_pComposition.get(), batch->rects[i], m_nViewWidth);
     ConvertOutput();
@@ -187,6 +202,24 @@ void GdiPaintModule::DrawImage(struct DrawRecord* record, CImageRefBase* referen
     ImageRefState state = ref->GetState();
     if (!state.record) return;
     DrawParams p = MakeDrawParams(*record);
+    if (m_bClipToFrame) {
+        // The frame's box, in the coordinates of the record's clip rectangle.
+        const int32_t dx = p.screenX - p.sceneX, dy = p.screenY - p.sceneY;
+        RECT box{m_rcFrameBounds.left - dx, m_rcFrameBounds.top - dy, m_rcFrameBounds.right - dx,
+                 m_rcFrameBounds.bottom - dy};
+        if (p.flags & OBJECT_FLAG_CLIP) {
+            box.left = std::max<LONG>(box.left, p.clipLeft);
+            box.top = std::max<LONG>(box.top, p.clipTop);
+            box.right = std::min<LONG>(box.right, p.clipRight);
+            box.bottom = std::min<LONG>(box.bottom, p.clipBottom);
+            if (box.right <= box.left || box.bottom <= box.top) return;
+        }
+        p.flags |= OBJECT_FLAG_CLIP;
+        p.clipLeft = box.left;
+        p.clipTop = box.top;
+        p.clipRight = box.right;
+        p.clipBottom = box.bottom;
+    }
     int64_t srcY = static_cast<int64_t>(state.record->height) * state.frame + state.srcY;
     if (srcY > INT32_MAX) return;
     RasterizeSprite(Target(m_pComposition.get()), &p, *state.record, state.srcX, static_cast<int32_t>(srcY),

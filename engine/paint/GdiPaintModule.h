@@ -59,4 +59,8 @@ protected:
     HBITMAP m_hBitmap = nullptr;
     HDC m_hMemDC = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
+    // While a frame is composed: the box of its dirty rectangles (window pixels). Only those rectangles reach
+    // the output, so each record is drawn within the box rather than whole.
+    RECT m_rcFrameBounds{0, 0, 0, 0};
+    bool m_bClipToFrame = false;
 };

@@ -32,6 +32,10 @@ public:
     int GetItemCount();
     int GetMargin() const { return m_nMargin; }
 
+protected:
+    // The entries, chained through CMenuItem::GetNext in the order added.
+    CMenuItem* m_pFirst = nullptr;
+
 private:
     CCanvasObject* Canvas();
 
@@ -39,5 +43,4 @@ private:
     int m_nItemHeight = 0;
     int m_nFontSize = 12;
     int m_nMargin = 2;
-    CMenuItem* m_pFirst = nullptr;
 };

@@ -104,6 +104,10 @@ public:
     // Both answer 1 when they handled a key of the tag.
     virtual int ApplyTagAttributes(CString tag);
     virtual int ParseObjectTag(CString tag);
+    // A tag that reads the text after its '>' as well (a label up to a closing mark, say): answers how many bytes
+    // of that text it took, or -1 when it does not take the tag. The reader offers every tag here first; the base
+    // takes none.
+    virtual int ReadTaggedText(CString tag, const char* after);
     // At most RICHTEXT_MAX_FACES faces of at most 31 bytes; more are refused, longer names cut.
     virtual void AddFontFace(const char* name);
     virtual int GetTextAreaWidth() { return m_nViewWidth; }

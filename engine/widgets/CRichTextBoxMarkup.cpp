@@ -160,8 +160,12 @@ void CRichTextBox::ParseText(const char* markup)
                 pos += 2;
             } else {
                 const CString tag(at + 1, static_cast<int>(close - at - 1));
-                if (ApplyTagAttributes(tag) || ParseObjectTag(tag))
-                    pos = static_cast<size_t>(close - markup) + 1;
+                const size_t after = static_cast<size_t>(close - markup) + 1;
+                const int taken = ReadTaggedText(tag, markup + after);
+                if (taken >= 0)
+                    pos = after + std::min(static_cast<size_t>(taken), length - after);
+                else if (ApplyTagAttributes(tag) || ParseObjectTag(tag))
+                    pos = after;
                 else
                     pos += AppendChar(at);
             }
@@ -310,6 +314,11 @@ int CRichTextBox::ApplyTagAttributes(CString tag)
                                 list.size() >= 4 ? list[3].GetString() : nullptr);
     }
     return handled;
+}
+
+int CRichTextBox::ReadTaggedText(CString /*tag*/, const char* /*after*/)
+{
+    return -1;
 }
 
 int CRichTextBox::ParseObjectTag(CString tag)

@@ -42,6 +42,7 @@ constexpr DWORD REQ_PASS_CARDS = 19840346;
 constexpr DWORD NTF_PLAYER_STARTED = 201160;
 constexpr DWORD MSG_HAIL_PLAYER = 201200;
 constexpr DWORD NTF_CHAT = 201210;
+constexpr DWORD NTF_CHAT_RECORD = 211200;
 constexpr DWORD MSG_EXIT_REQUEST = 201212;
 constexpr DWORD MSG_EXIT_ANSWER = 201213;
 constexpr DWORD MSG_LOOK_ON_REQUEST = 229550;
@@ -55,6 +56,10 @@ constexpr DWORD NTF_GAME_RESULT = 211080;
 constexpr DWORD NTF_TABLE_END_NO_SILVER = 211110;
 constexpr DWORD NTF_TABLE_STATE = 211160;
 constexpr DWORD NTF_PLAYER_OFFLINE = 211240;
+constexpr DWORD NTF_SYSTEM_BOARD_TEXT = 211243;
+constexpr DWORD NTF_SERVER_NOTICE = 211400;
+constexpr DWORD NTF_PLAYER_PENALTY = 211510;
+constexpr DWORD NTF_CHAIR_SCORE = 211600;
 constexpr DWORD NTF_TABLE_CHANGED = 211700;
 constexpr DWORD NTF_CARD_TO_TABLE = 221170;
 constexpr DWORD NTF_TURN_STATE = 223100;
@@ -176,6 +181,16 @@ struct ChatBody {
     char machineId[MACHINE_ID_BYTES];
     char szText[80]; // at most 61 characters and a NUL
 };
+
+// The table's record of a chat line (kind 8), the sender's own line as it comes back to him.
+struct ChatRecordBody {
+    int32_t nUserId;
+    int32_t nReserved04;
+    int32_t nKind;
+    int32_t nReserved12[6];
+    char szText[80];
+};
+static_assert(offsetof(ChatRecordBody, nKind) == 8 && offsetof(ChatRecordBody, szText) == 36);
 
 struct HailBody {
     IdentityBlock id;
@@ -343,6 +358,48 @@ struct PassCardsBody {
     int32_t nReserved240[4];
 };
 
+// 211400: a notice of the server's operator, at byte 32.
+constexpr int SERVER_NOTICE_TEXT_BYTES = 256; // 255 bytes and the NUL
+struct ServerNoticeBody {
+    int32_t nSerial; // counts the notices this server has sent
+    int32_t nReserved4[7];
+    char szText[SERVER_NOTICE_TEXT_BYTES];
+};
+
+// 211243: a text for the system board over the table, at byte 24.
+struct SystemBoardBody {
+    int32_t nRoomId;
+    int32_t nUserId; // the receiver
+    int32_t nSerial;
+    int32_t nReserved12[3];
+    char szText[SERVER_NOTICE_TEXT_BYTES];
+};
+
+// 211510: what a forced exit cost a chair, with the game it left; the chair's new standing is before + change.
+struct PenaltyBody {
+    int32_t nUserId;
+    int32_t nChair;
+    int32_t nRoomId;
+    int32_t nTableNo;
+    int32_t nReserved16[2];
+    int32_t nScoreBefore;
+    int32_t nSilverBefore;
+    int32_t nScoreChange;
+    int32_t nSilverChange;
+    int32_t nReserved40;
+    int32_t nLevel;
+    char szLevelName[16];
+};
+
+// 211600: a chair's new silver outside a game result (a computer player's top-up).
+struct ChairScoreBody {
+    int32_t nUserId;
+    int32_t nChair;
+    int32_t bApply;
+    int32_t nTableNo;
+    int32_t nValue;
+};
+
 // 229580: a hand shown face up.
 struct HandShownBody {
     int32_t nWord0;
@@ -388,3 +445,9 @@ static_assert(sizeof(PassCardsBody) == 256 && offsetof(PassCardsBody, nRefillSpr
               offsetof(PassCardsBody, nAttacker) == 48 && offsetof(PassCardsBody, bHandFix) == 60 &&
               offsetof(PassCardsBody, nRefill) == 112);
 static_assert(sizeof(HandShownBody) == 228);
+static_assert(sizeof(ServerNoticeBody) == 288 && offsetof(ServerNoticeBody, szText) == 32);
+static_assert(sizeof(SystemBoardBody) == 280 && offsetof(SystemBoardBody, szText) == 24);
+static_assert(sizeof(PenaltyBody) == 64 && offsetof(PenaltyBody, nScoreBefore) == 24 &&
+              offsetof(PenaltyBody, nSilverChange) == 36 && offsetof(PenaltyBody, nLevel) == 44 &&
+              offsetof(PenaltyBody, szLevelName) == 48);
+static_assert(sizeof(ChairScoreBody) == 20 && offsetof(ChairScoreBody, nValue) == 16);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -313,6 +314,19 @@ INT_PTR ShellExecute(void*, LPCSTR /*lpOperation*/, LPCSTR lpFile, LPCSTR lpPara
     const char* pszOpener = std::getenv("VESK_URL_OPENER");
     const std::string strOpener = pszOpener && *pszOpener ? pszOpener : "xdg-open";
     return Spawn(strOpener, {strOpener, strUtf8}) ? 42 : SE_ERR_FNF;
+}
+
+BOOL ShellOpenFolder(LPCSTR pszFolder)
+{
+    std::string strPosix;
+    struct stat st {};
+    if (!pszFolder || !*pszFolder || !ResolvePath(pszFolder, strPosix) || stat(strPosix.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return FALSE;
+    if (const platform::WebAddressOpener opener = g_webOpener.load()) return opener(strPosix) ? TRUE : FALSE;
+    const char* pszOpener = std::getenv("VESK_URL_OPENER");
+    const std::string strOpener = pszOpener && *pszOpener ? pszOpener : "xdg-open";
+    return Spawn(strOpener, {strOpener, strPosix}) ? TRUE : FALSE;
 }
 
 void platform::SetWebAddressOpener(WebAddressOpener opener)

@@ -65,6 +65,10 @@ INT_PTR ShellExecute(void* hWnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpPar
 // "http://" or "https://" (any case) with more after it; no blank, quote, backquote, backslash or control byte
 // anywhere; whole GBK double-byte characters only.
 bool IsOpenableWebAddress(LPCSTR pszAddress);
+// Shows a folder (Windows form) in the desktop's file manager the way ShellExecute opens addresses (xdg-open, or the
+// test opener, with the POSIX path as one argument). Only an existing folder is opened, never a file: a document or
+// a program named in chat text must not start. FALSE when refused or not started.
+BOOL ShellOpenFolder(LPCSTR pszFolder);
 
 namespace platform {
 // What opens an accepted address (UTF-8) in place of the browser, for tests; answers whether it was opened.

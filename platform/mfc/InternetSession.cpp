@@ -27,6 +27,12 @@ size_t OnData(char* pData, size_t nSize, size_t nCount, void* pUser)
     return n;
 }
 
+int OnProgress(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* pCancel = static_cast<const std::atomic<bool>*>(pUser);
+    return pCancel && pCancel->load() ? 1 : 0;
+}
+
 bool IsWebAddress(const char* pszUrl)
 {
     return strncasecmp(pszUrl, "http://", 7) == 0 || strncasecmp(pszUrl, "https://", 8) == 0;
@@ -34,9 +40,21 @@ bool IsWebAddress(const char* pszUrl)
 
 } // namespace
 
-CHttpFile::CHttpFile(std::vector<BYTE> body, DWORD dwStatusCode, bool bTruncated)
-    : m_body(std::move(body)), m_dwStatusCode(dwStatusCode), m_bTruncated(bTruncated)
+CHttpFile::CHttpFile(std::vector<BYTE> body, DWORD dwStatusCode, bool bTruncated, std::string strContentType,
+                     std::string strLocation)
+    : m_body(std::move(body)), m_dwStatusCode(dwStatusCode), m_bTruncated(bTruncated),
+      m_strContentType(std::move(strContentType)), m_strLocation(std::move(strLocation))
 {
+}
+
+BOOL CHttpFile::QueryInfo(DWORD dwInfoLevel, CString& str) const
+{
+    const std::string* p = dwInfoLevel == HTTP_QUERY_CONTENT_TYPE ? &m_strContentType
+                           : dwInfoLevel == HTTP_QUERY_LOCATION    ? &m_strLocation
+                                                                   : nullptr;
+    if (!p || p->empty()) return FALSE;
+    str = p->c_str();
+    return TRUE;
 }
 
 UINT CHttpFile::Read(void* lpBuf, UINT nCount)
@@ -56,7 +74,7 @@ CInternetSession::CInternetSession(LPCSTR pszAgent) : m_strAgent(pszAgent ? pszA
 
 CInternetSession::~CInternetSession() = default;
 
-CHttpFile* CInternetSession::OpenURL(LPCSTR pszUrl, DWORD_PTR, DWORD, LPCSTR, DWORD)
+CHttpFile* CInternetSession::OpenURL(LPCSTR pszUrl, DWORD_PTR, DWORD dwFlags, LPCSTR, DWORD)
 {
     if (!pszUrl || !IsWebAddress(pszUrl)) return nullptr;
     CURL* pCurl = curl_easy_init();
@@ -66,7 +84,7 @@ CHttpFile* CInternetSession::OpenURL(LPCSTR pszUrl, DWORD_PTR, DWORD, LPCSTR, DW
     curl_easy_setopt(pCurl, CURLOPT_URL, pszUrl);
     curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, (dwFlags & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
     curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, 10L);
@@ -74,10 +92,21 @@ CHttpFile* CInternetSession::OpenURL(LPCSTR pszUrl, DWORD_PTR, DWORD, LPCSTR, DW
     curl_easy_setopt(pCurl, CURLOPT_USERAGENT, m_strAgent.c_str());
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &download);
+    if (m_pCancel) {
+        curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_pCancel));
+    }
     const CURLcode rc = curl_easy_perform(pCurl);
     long nStatus = 0;
     curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+    const char* pszType = nullptr;
+    curl_easy_getinfo(pCurl, CURLINFO_CONTENT_TYPE, &pszType);
+    const char* pszLocation = nullptr;
+    curl_easy_getinfo(pCurl, CURLINFO_REDIRECT_URL, &pszLocation);
+    std::string strType = pszType ? pszType : "", strLocation = pszLocation ? pszLocation : "";
     curl_easy_cleanup(pCurl);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && download.bTruncated)) return nullptr;
-    return new CHttpFile(std::move(download.body), static_cast<DWORD>(nStatus), download.bTruncated);
+    return new CHttpFile(std::move(download.body), static_cast<DWORD>(nStatus), download.bTruncated,
+                         std::move(strType), std::move(strLocation));
 }

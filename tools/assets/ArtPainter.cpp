@@ -99,6 +99,7 @@ ArtPainter::Style ArtPainter::Find(const std::string& style)
         {"suitbutton", &ArtPainter::SuitButton},
         {"felt", &ArtPainter::Felt},
         {"tile", &ArtPainter::Tile},
+        {"paper", &ArtPainter::Paper},
         {"halo", &ArtPainter::Halo},
         {"corner-ornament", &ArtPainter::CornerOrnament},
         {"label", &ArtPainter::Label},
@@ -294,6 +295,21 @@ void ArtPainter::Tile(const ManifestEntry&, AssetPainter& p, int, double w, doub
         p.SetColor(FELT, 0.9);
         cairo_fill(cr);
     }
+}
+
+void ArtPainter::Paper(const ManifestEntry&, AssetPainter& p, int, double w, double h) const
+{
+    // A page to write chat on: cream, a faint rule and a darker edge at either side; seamless from top to bottom.
+    cairo_t* cr = p.Context();
+    p.SetColor(CREAM);
+    cairo_paint(cr);
+    p.SetColor(PARCHMENT, 0.8);
+    cairo_rectangle(cr, 0, h - 1, w, 1);
+    cairo_fill(cr);
+    p.SetColor(WOOD_LIGHT, 0.6);
+    cairo_rectangle(cr, 0, 0, 2, h);
+    cairo_rectangle(cr, w - 2, 0, 2, h);
+    cairo_fill(cr);
 }
 
 void ArtPainter::Halo(const ManifestEntry&, AssetPainter& p, int, double w, double h) const

@@ -26,6 +26,7 @@ private:
     void SuitButton(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Felt(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Tile(const ManifestEntry&, AssetPainter&, int, double, double) const;
+    void Paper(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Halo(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void CornerOrnament(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Label(const ManifestEntry&, AssetPainter&, int, double, double) const;

@@ -122,6 +122,13 @@ bool AssetBuilder::MakeImage(const ManifestEntry& entry, AssetBytes* out, std::s
 {
     FrameStrip strip(entry.width, entry.height, entry.frames);
     strip.SetDelay(static_cast<uint32_t>(entry.IntSetting("delay", 0)));
+    // "caps=n": a stretched picture keeps n pixels at each end and stretches the rest.
+    if (const int caps = entry.IntSetting("caps", 0); caps > 0) {
+        if (entry.Setting("dir") == "vert")
+            strip.SetHotSpot(0, caps - (entry.height + 1) / 2);
+        else
+            strip.SetHotSpot(caps - (entry.width + 1) / 2, 0);
+    }
     const CardPainter cards(entry.Setting("small"), entry.Setting("big"));
     const std::string& style = entry.style;
     // cairo's shared font caches are not safe for text drawn by several threads at once: pictures are drawn

@@ -81,6 +81,11 @@ std::vector<uint8_t> FrameStrip::EncodePps() const
     record.pixelBytes = static_cast<uint32_t>(pixels.size() * 4);
     record.colorKey = IMAGE_DEFAULT_COLOR_KEY;
     if (!opaque) record.flags |= IMAGE_FLAG_ALPHA;
+    if (m_nHotX || m_nHotY) {
+        record.flags |= IMAGE_FLAG_HOT_SPOT;
+        record.hotSpotX = static_cast<int16_t>(m_nHotX);
+        record.hotSpotY = static_cast<int16_t>(m_nHotY);
+    }
     if (m_nDelay) {
         record.flags |= IMAGE_FLAG_FRAME_DELAYS;
         record.frameDelays = delays.data();

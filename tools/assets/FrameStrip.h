@@ -22,6 +22,13 @@ public:
     cairo_t* OpenFrame(int frame);
     // Every frame shown this long (an animation); 0 leaves the picture without delays.
     void SetDelay(uint32_t ms) { m_nDelay = ms; }
+    // The engine's hot spot, written with the engine format; a stretched picture's end caps are half its length
+    // plus the hot spot, so a negative one leaves a middle to stretch.
+    void SetHotSpot(int x, int y)
+    {
+        m_nHotX = x;
+        m_nHotY = y;
+    }
 
     // Straight-alpha B, G, R, A pixels of the whole strip.
     std::vector<uint32_t> Pixels() const;
@@ -35,5 +42,7 @@ private:
     int m_nHeight;
     int m_nFrames;
     uint32_t m_nDelay = 0;
+    int m_nHotX = 0;
+    int m_nHotY = 0;
     cairo_surface_t* m_pSurface;
 };

@@ -120,6 +120,28 @@ TEST(GdiPaintModuleTest, BatchWithoutRectanglesStillDrawsButInvalidatesNothing)
     EXPECT_FALSE(GetUpdateRect(h.Window(), &update, FALSE));
 }
 
+TEST(GdiPaintModuleTest, RecordsAreDrawnOnlyWithinTheBoxOfTheDirtyRectangles)
+{
+    HeadlessPaint h(16, 8);
+    h.Paint().FillBackground(0x00FF00);
+    OwnedImage image;
+    testimages::MakeRgba(image.get(), 16, 8, std::vector<uint32_t>(16 * 8, 0xFF0000FFu));
+    h.AddImage("cover", *image);
+    ImageRefState state;
+    h.Paint().MakeImageState(&state, "cover", 0);
+    CImageRef ref;
+    ref.Assign(state);
+    // Two rectangles: the box around them is (2, 1)..(9, 5); a picture over the whole view meets both.
+    h.Render(h.MakeBatch({RECT{2, 1, 4, 3}, RECT{7, 3, 9, 5}}, {{Geometry(8, 4, 16, 8), &ref}}, 8, 4));
+    const uint32_t* out = h.Paint().GetOutputBuffer();
+    const uint32_t* composed = h.Paint().GetCompositionBuffer();
+    EXPECT_EQ(At(out, 16, 2, 1), 0xFF0000FFu);
+    EXPECT_EQ(At(out, 16, 8, 4), 0xFF0000FFu);
+    EXPECT_EQ(At(composed, 16, 5, 2), 0xFF0000FFu); // inside the box, between the rectangles
+    EXPECT_EQ(At(composed, 16, 12, 6), 0u);         // outside it: the picture was not drawn there
+    EXPECT_EQ(At(out, 16, 12, 6), 0u);
+}
+
 TEST(GdiPaintModuleTest, FreedImageIsReloadedFromTheResourcesWhenDrawn)
 {
     HeadlessPaint h(8, 8);

@@ -1,0 +1,37 @@
+#pragma once
+// The replay panel as the table view sees it: the bar that plays a replay file back and the recorder that writes
+// one. The panel itself lives above the view; the program registers the one factory that makes it, and the view
+// asks for a panel only when recording is allowed or a replay is played. Without a factory no panel exists.
+
+#include <cstdint>
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+
+class CPanelObject;
+
+constexpr uint32_t REPLAY_PANEL_DEFAULT_MAX_GAP_MS = 10000;
+
+class CReplayPanelPort {
+public:
+    virtual ~CReplayPanelPort() = default;
+
+    // The engine object of the panel, to be added to the scene by its maker.
+    virtual CPanelObject* GetPanelObject() = 0;
+    // The longest wait between two replayed records.
+    virtual void SetMaxGap(uint32_t nMs) = 0;
+
+    virtual BOOL IsRecording() = 0;
+    // Opens a new recording; one already open is dropped.
+    virtual void StartRecord() = 0;
+    virtual void RecordTableBlock() = 0;
+    virtual void RecordMessage(DWORD dwId, const BYTE* pData, DWORD nLength) = 0;
+    virtual void RecordSnapshot(const BYTE* pData, DWORD nLength) = 0;
+    // Closes the recording, writing the file when bSave; the file's path, empty when nothing was written.
+    virtual CString StopRecordAndSave(BOOL bSave) = 0;
+};
+
+// Makes a panel for a tournament room (bMatch) or a normal one; null when it cannot.
+using ReplayPanelFactory = CReplayPanelPort* (*)(BOOL bMatch);
+void SetReplayPanelFactory(ReplayPanelFactory factory);
+ReplayPanelFactory GetReplayPanelFactory();

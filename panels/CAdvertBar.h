@@ -1,0 +1,68 @@
+#pragma once
+// The tabbed panel at the top of the system area ("AdvertBar"): the platform's web page (the advert tab) or the
+// table's score history (the deposit tab in silver rooms, the score tab otherwise) drawn on a canvas with a
+// horizontal scroll bar. Shown the scores, it returns to the advert by itself after a delay, a few times.
+
+#include <cstdint>
+
+#include "engine/host/PanelObject.h"
+#include "panels/CAdvertHtmlCtrl.h"
+
+class CButtonObject;
+class CCanvasObject;
+class CUserBlockPanel;
+struct ScrollState;
+
+constexpr int ADVERT_NAME_COLUMN = 110;
+
+class CAdvertBar : public CPanelObject {
+public:
+    CAdvertBar() = default;
+    ~CAdvertBar() override = default;
+
+    void OnCreate() override;
+    uint32_t OnEvent(const EventRecord* record) override;
+
+    virtual void OpenDefaultPage();
+    virtual void Layout();
+    virtual void ClickPageLink(const char* pszText);
+    virtual void RefreshPage();
+    virtual void NavigateTo(const char* pszUrl);
+    virtual void DrawScoreHistory();
+    virtual void RefreshScores();
+    virtual void ScrollTo(const ScrollState* pState);
+    virtual void ScrollLeft();
+    virtual void ScrollRight();
+    virtual void ShowAdvert();
+    virtual void ShowScores();
+    virtual void OnAutoReturn();
+    virtual BOOL IsAdvertShown();
+    virtual void HideWebWindow();
+    virtual void ShowWebIfAdvert();
+
+    CAdvertHtmlCtrl& GetWebControl() { return m_web; }
+    CButtonObject* GetAdvertTab() const { return m_pAdvertTab; }
+    CButtonObject* GetSecondTab() const { return m_pSecondTab; }
+    CCanvasObject* GetScoreCanvas() const { return m_pScores; }
+    CUserBlockPanel* GetScrollBar() const { return m_pScroll; }
+    int GetCurrentTab() const { return m_nTab; }
+    int GetAutoReturnCount() const { return m_nAutoCount; }
+    int GetAutoReturnDelay() const { return m_nAutoDelay; }
+    // The table's rows: the chair count, at least 4.
+    int GetRowCount();
+
+private:
+    int Setting(uint32_t id, int fallback);
+    int ScrollBarHeight();
+    int Position();
+    void SetScroll(int nPosition);
+
+    CButtonObject* m_pSecondTab = nullptr;
+    CButtonObject* m_pAdvertTab = nullptr;
+    int m_nAutoDelay = 10;
+    int m_nAutoCount = 3;
+    int m_nTab = 0;
+    CAdvertHtmlCtrl m_web;
+    CCanvasObject* m_pScores = nullptr;
+    CUserBlockPanel* m_pScroll = nullptr;
+};

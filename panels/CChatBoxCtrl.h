@@ -1,0 +1,25 @@
+#pragma once
+// The text control of the chat box: a rich text box whose markup reader also knows the chat's own keys: sizes in
+// twips ("s=240" is 16), a bold run that grows by one with every tag, labelled links ("<e=l>label<>") and faces
+// ("#" and a four-byte name, shown as the animation "kwf" + name). Its links open local folders of the client in
+// the file manager and web addresses in the browser, signed only for the platform's own hosts.
+
+#include "engine/widgets/CRichTextBox.h"
+
+class CChatBoxCtrl : public CRichTextBox {
+public:
+    CChatBoxCtrl() = default;
+    ~CChatBoxCtrl() override = default;
+
+    void SetTextAreaSize(int width, int height) override;
+    void DrawBackImage(const ImageRefState* image, int x, int y, int width, int height) override;
+    int ApplyTagAttributes(CString tag) override;
+    int ParseObjectTag(CString tag) override;
+    int ReadTaggedText(CString tag, const char* after) override;
+    void OpenUrl(const char* url) override;
+    void OnFocusLost() override;
+
+    // Black text in 宋体 12, neither bold, italic nor underlined.
+    virtual void ResetStyle();
+    int GetMaxFontSize() const { return m_nMaxFontSize; }
+};

@@ -1,0 +1,33 @@
+#pragma once
+// One row of the tournament ranking: an inline object of the ranking list drawn with the rank, the name and the
+// value (or "出局"), in one of five looks; its presses and the pointer go to the list.
+
+#include "engine/widgets/CInlineObject.h"
+#include "panels/MatchRankingRecords.h"
+
+class CCanvasObject;
+
+class CMatchRankItem : public CInlineObject {
+public:
+    CMatchRankItem() = default;
+    ~CMatchRankItem() override = default;
+
+    uint32_t OnEvent(const EventRecord* record) override;
+
+    virtual void Create(uint32_t nOwner, int nWidth, int nHeight, const MatchRankingEntry& entry, int nStyle);
+    virtual void Draw();
+    virtual void SetHighlight(BOOL bOn);
+    virtual const char* GetName() { return m_szName; }
+    virtual uint32_t GetUserId() { return m_entry.nUserId; }
+
+    int GetStyle() const { return m_nStyle; }
+    BOOL IsHighlighted() const { return m_bHighlight; }
+    const MatchRankingEntry& GetEntry() const { return m_entry; }
+
+private:
+    MatchRankingEntry m_entry{};
+    char m_szName[33] = {};
+    int m_nStyle = 1;
+    BOOL m_bHighlight = FALSE;
+    CCanvasObject* m_pCanvas = nullptr;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The body of the player list: one drawn row per player or looker on one canvas, a highlight under the pointer,
+// and the player menu of a row (details, look-on, call, copy the name). It keeps the lookers this player lets see
+// his cards. The list bar fills it, sizes it and scrolls it under a clip rectangle.
+
+#include <set>
+#include <vector>
+
+#include "engine/host/PanelObject.h"
+#include "panels/UserListRecords.h"
+#include "platform/base/CString.h"
+
+class CCanvasObject;
+class CPopupMenu;
+
+class CUserListRows : public CPanelObject {
+public:
+    CUserListRows() = default;
+    ~CUserListRows() override = default;
+
+    uint32_t OnEvent(const EventRecord* record) override;
+
+    virtual void Create(int nWidth, int nHeight);
+    virtual void BuildPlayerMenu();
+    virtual void SetMenuRow(int nRow);
+    virtual void ShowPlayerMenu(BOOL bShow, int x, int y);
+    virtual void ClearRows();
+    virtual void SetColumns(const std::vector<UserListColumn>* pColumns) { m_pColumns = pColumns; }
+    virtual int AddRow(const UserListRowRecord& row);
+    virtual void RedrawAll();
+    virtual void DrawRow(int nRow);
+    virtual void Resize(int nWidth, int nHeight);
+    // The row under a scene point, -1 for none.
+    virtual int RowAt(int x, int y);
+    virtual CString GetRowName(int nRow);
+    virtual uint32_t GetRowUserId(int nRow);
+    virtual int GetRowAvatarId(int nRow);
+    virtual int GetRowSilver(int nRow);
+    virtual int GetRowScore(int nRow);
+    virtual CString GetRowLevelText(int nRow);
+
+    // The lookers allowed to see this player's cards.
+    std::set<uint32_t>& GetLookOnSet() { return m_lookOn; }
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    const UserListRowRecord& GetRow(int n) const { return m_rows[static_cast<size_t>(n)]; }
+    int GetHoverRow() const { return m_nHoverRow; }
+    int GetMenuRow() const { return m_nMenuRow; }
+    CPopupMenu* GetMenu() const { return m_pMenu; }
+    CCanvasObject* GetCanvas() const { return m_pCanvas; }
+    int GetRowHeight();
+
+private:
+    bool IsValid(int nRow) const { return nRow >= 0 && nRow < static_cast<int>(m_rows.size()); }
+    bool IsEmpty(int nRow) const { return !IsValid(nRow) || m_rows[static_cast<size_t>(nRow)].player.nUserId == 0; }
+    void SetHover(int nRow, int nOn);
+    void HideMenu();
+    void CallPlayer();
+    void ToggleLookOn();
+
+    CPopupMenu* m_pMenu = nullptr;
+    CCanvasObject* m_pCanvas = nullptr;
+    const std::vector<UserListColumn>* m_pColumns = nullptr;
+    std::vector<UserListRowRecord> m_rows;
+    int m_nHoverRow = -1;
+    int m_nMenuRow = -1;
+    std::set<uint32_t> m_lookOn;
+};

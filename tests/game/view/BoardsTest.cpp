@@ -1,0 +1,267 @@
+// The player boards: the shortened name, the status picture made once, the score's rolling count, the role icon,
+// the finishing rank, the figure, and where each seat's board puts its clock and marks for the window sizes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/paint/CCanvasObject.h"
+#include "engine/scene/PictureObject.h"
+#include "engine/widgets/CNumberDisplay.h"
+#include "tests/game/view/ViewBench.h"
+
+using namespace viewbench;
+
+namespace {
+
+class BoardsTest : public ::testing::Test {
+protected:
+    BoardsTest()
+        : b(1024, 768, [](TestApp& app) {
+              app.SetOwn(0, 1000);
+              SeatFour(app);
+          })
+    {
+        b.Send(EVT_VIEW_ENTERED_210200);
+    }
+    CPlayerBoard* Board(int seat) { return b.View()->Board(seat); }
+    ViewBench b;
+};
+
+TEST_F(BoardsTest, NamesAreShortenedAtACharacterBoundary)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"abcdefghi", "abcdefghi"},         // 9 bytes: whole
+        {"abcdefghij", "abcdefgh.."},       // 10 bytes: 8 and ".."
+        {"abcdefg\xC0\xEE\xCB\xC4", "abcdefg.."}, // the eighth byte would split a character
+        {"\xC0\xEE\xCB\xC4\xCD\xF5\xCE\xE5\xC1\xF9", "\xC0\xEE\xCB\xC4\xCD\xF5\xCE\xE5.."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char out[BOARD_NAME_SIZE];
+        std::memset(out, 'x', sizeof(out));
+        Board(0)->ShortenName(c.name, out);
+        EXPECT_STREQ(out, c.shown) << c.name;
+    }
+}
+
+TEST_F(BoardsTest, TheStatusPictureIsMadeOnceAndTheRestCountNeverOnTheOwnSeat)
+{
+    CPlayerBoard* p = Board(1);
+    EXPECT_EQ(p->GetStatusImage(), nullptr);
+    p->ShowStatusImage("不出");
+    CPictureObject* pFirst = p->GetStatusImage();
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_TRUE(pFirst->IsVisible());
+    p->ShowReady();
+    EXPECT_EQ(p->GetStatusImage(), pFirst);
+    p->HideReady();
+    EXPECT_FALSE(pFirst->IsVisible());
+
+    p->SetRestCount(5);
+    p->PlaceRestCount(300, 300);
+    EXPECT_TRUE(p->GetRestCount()->IsVisible());
+    EXPECT_EQ(p->GetRestCount()->GetValue(), 5);
+    p->SetRestCount(0);
+    EXPECT_FALSE(p->GetRestCount()->IsVisible());
+    Board(0)->SetRestCount(5);
+    Board(0)->PlaceRestCount(300, 300);
+    EXPECT_FALSE(Board(0)->GetRestCount()->IsVisible());
+}
+
+TEST_F(BoardsTest, HoverEventsRedrawTheFrameAndAnEmptySeatDrawsNothing)
+{
+    CPlayerBoard* p = Board(2);
+    for (int i = 0; i < 2; ++i) {
+        const EventRecord on = MakeEventRecord(p->GetId(), EVT_BOARD_HOVER_ON);
+        p->OnEvent(&on);
+        EXPECT_EQ(p->IsHover(), 1);
+    }
+    const EventRecord off = MakeEventRecord(p->GetId(), EVT_BOARD_HOVER_OFF);
+    p->OnEvent(&off);
+    EXPECT_EQ(p->IsHover(), 0);
+    p->ClearPlayer();
+    CCanvasObject* canvas = p->GetBoardCanvas();
+    canvas->Clear();
+    const COLORREF before = canvas->GetPixel(75, 28);
+    p->RefreshBoard();
+    EXPECT_EQ(canvas->GetPixel(75, 28), before);
+}
+
+TEST_F(BoardsTest, TheScoreRollsInStepsOfAFifthAndJumpsInReplayMode)
+{
+    struct Case {
+        int delta;
+        bool replay;
+        std::vector<int> values; // after each 100 ms
+    };
+    const Case cases[] = {
+        {12, false, {3, 6, 9, 12, 12}},
+        {-12, false, {-1, -2, -3, -4, -5}},
+        {12, true, {12, 12}},
+    };
+    for (const Case& c : cases) {
+        CPlayerBoard* p = Board(1);
+        // Between games the score is back at 0 (a hidden score keeps its value).
+        p->ClearRoundMarks();
+        b.App().SetReplayMode(c.replay);
+        p->AddScore(c.delta);
+        EXPECT_TRUE(p->GetScore()->IsVisible());
+        std::vector<int> seen;
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            b.Step(100);
+            seen.push_back(p->GetScore()->GetValue());
+        }
+        EXPECT_EQ(seen, c.values) << c.delta << " replay " << c.replay;
+        b.App().SetReplayMode(FALSE);
+    }
+    Board(1)->SetScore(0);
+    EXPECT_FALSE(Board(1)->GetScore()->IsVisible());
+}
+
+TEST_F(BoardsTest, RolesRanksAndBombsShowTheirFramesAndHideOutsideTheirRange)
+{
+    CPlayerBoard* p = Board(3);
+    struct Role {
+        int role;
+        bool shown;
+    };
+    for (const Role& r : {Role{0, true}, Role{2, true}, Role{3, false}, Role{1, true}, Role{-1, false}}) {
+        p->ShowRole(r.role);
+        EXPECT_EQ(p->GetRoleIcon()->IsVisible() != 0, r.shown) << r.role;
+        if (r.shown) {
+            EXPECT_EQ(p->GetRoleIcon()->GetFrame(), static_cast<uint32_t>(r.role));
+        }
+    }
+    EXPECT_EQ(p->GetRankImage(), nullptr);
+    p->ShowRank(1);
+    CPictureObject* rank = p->GetRankImage();
+    ASSERT_NE(rank, nullptr);
+    EXPECT_EQ(rank->GetFrame(), 0u);
+    p->ShowRank(2);
+    EXPECT_EQ(p->GetRankImage(), rank);
+    EXPECT_EQ(rank->GetFrame(), 1u);
+    // A place the table never gives hides the rank rather than showing a frame that is not there.
+    p->ShowRank(0);
+    EXPECT_FALSE(rank->IsVisible());
+    p->ShowRank(5);
+    EXPECT_FALSE(rank->IsVisible());
+
+    p->ShowBombCount(2);
+    EXPECT_TRUE(p->GetBombBadge()->IsVisible());
+    p->ShowBombCount(0);
+    EXPECT_FALSE(p->GetBombBadge()->IsVisible());
+}
+
+TEST_F(BoardsTest, AFigureShowsOnlyForAFigureValueAboveOne)
+{
+    // Chairs 0 and 1 have figures 2 and 3; chairs 2 and 3 have 1 and 0.
+    EXPECT_TRUE(Board(0)->IsFigureVisible());
+    EXPECT_TRUE(Board(1)->IsFigureVisible());
+    EXPECT_FALSE(Board(2)->IsFigureVisible());
+    EXPECT_FALSE(Board(3)->IsFigureVisible());
+    // The status picture of the top seat without a figure uses the plain place; the own seat's with one beside it.
+    Board(2)->ShowStatusImage("不出");
+    EXPECT_EQ(Board(2)->GetStatusImage()->GetX(), 512);
+    EXPECT_EQ(Board(2)->GetStatusImage()->GetY(), 200 - 30);
+    Board(0)->ShowStatusImage("不出");
+    EXPECT_EQ(Board(0)->GetStatusImage()->GetX(), 512 + 127);
+    EXPECT_EQ(Board(0)->GetStatusImage()->GetY(), 768 - 56 - 135);
+}
+
+struct Place {
+    int seat;
+    double x, y, angle;
+};
+
+TEST(BoardLayoutTest, BoardsClocksAndMarksStandAtTheirSeatsForEachWindowSize)
+{
+    struct Case {
+        int w, h;
+        int faceHeight; // of the size class
+        Place boards[4];
+        CardPoint clocks[4];   // own seat in mode 1
+        CardPoint statuses[4]; // no figures
+    };
+    const int bh = 56;
+    const Case cases[] = {
+        {1000, 700, 96,
+         {{0, 500, 700 - 28, 0}, {1, 27, 350, 270}, {2, 500, 28, 0}, {3, 1000 - 28, 350, 90}},
+         {{500 - 80, 700 - 96 - bh - 48}, {180, 350}, {500, 170}, {1000 - 180, 350}},
+         {{500, 700 - 200}, {180, 350}, {500, 185}, {820, 350}}},
+        {1400, 900, 110,
+         {{0, 700, 900 - 28, 0}, {1, 27, 450, 270}, {2, 700, 28, 0}, {3, 1400 - 28, 450, 90}},
+         {{700 - 80, 900 - 110 - bh - 48}, {180, 450}, {700, 170}, {1400 - 180, 450}},
+         {{700, 900 - 200}, {180, 450}, {700, 170}, {1220, 450}}},
+        {1401, 900, 132,
+         {{0, 700, 900 - 28, 0}, {1, 27, 450, 270}, {2, 700, 28, 0}, {3, 1401 - 28, 450, 90}},
+         {{700 - 80, 900 - 132 - bh - 48}, {180, 450}, {700, 180}, {1401 - 180, 450}},
+         {{700, 900 - 222}, {222, 450}, {700, 222}, {1401 - 222, 450}}},
+    };
+    for (const Case& c : cases) {
+        ViewBench b(c.w, c.h, [](TestApp& app) {
+            app.SetOwn(0, 1000);
+            for (int chair = 0; chair < 4; ++chair)
+                app.Seat(chair, 1000 + chair, "x", 0);
+        });
+        TestView* v = b.View();
+        b.Send(EVT_VIEW_ENTERED_210200);
+        // The game publishes the face height of its window size.
+        v->SetInt(SETTING_FACE_HEIGHT, c.faceHeight);
+        for (const Place& p : c.boards) {
+            CPlayerBoard* board = v->Board(p.seat);
+            board->ArrangeBoard();
+            EXPECT_EQ(board->GetX(), p.x) << c.w << " seat " << p.seat;
+            EXPECT_EQ(board->GetY(), p.y) << c.w << " seat " << p.seat;
+            EXPECT_EQ(board->GetAngle(), p.angle) << c.w << " seat " << p.seat;
+            const CardPoint clock = board->GetClockPoint(1);
+            EXPECT_EQ(clock.x, c.clocks[p.seat].x) << c.w << " clock " << p.seat;
+            EXPECT_EQ(clock.y, c.clocks[p.seat].y) << c.w << " clock " << p.seat;
+            board->ShowStatusImage("不出");
+            EXPECT_EQ(board->GetStatusImage()->GetX(), c.statuses[p.seat].x) << c.w << " status " << p.seat;
+            EXPECT_EQ(board->GetStatusImage()->GetY(), c.statuses[p.seat].y) << c.w << " status " << p.seat;
+        }
+    }
+}
+
+TEST(BoardLayoutTest, TheOwnClockStandsFurtherLeftOutsideModeOneAndCentredForALooker)
+{
+    for (bool looker : {false, true}) {
+        ViewBench b(1024, 768, [&](TestApp& app) {
+            app.SetOwn(0, 1000, looker);
+            SeatFour(app);
+        });
+        CPlayerBoard* p = b.View()->Board(0);
+        EXPECT_EQ(p->GetClockPoint(0).x, looker ? 512 : 512 - 160);
+        EXPECT_EQ(p->GetClockPoint(1).x, looker ? 512 : 512 - 80);
+        // The game board knows no third mode.
+        EXPECT_EQ(p->GetClockPoint(2).x, looker ? 512 : 512 - 160);
+    }
+}
+
+TEST_F(BoardsTest, ABoardSendsItsPlayerToTheSceneRootOnAPress)
+{
+    CPlayerBoard* p = Board(1);
+    // A point of the board's canvas (the left board is turned; its centre is on the canvas).
+    b.MouseMove(static_cast<int>(p->GetX()), static_cast<int>(p->GetY()));
+    EXPECT_EQ(p->IsHover(), 1);
+    b.LeftDown(static_cast<int>(p->GetX()), static_cast<int>(p->GetY()));
+    b.LeftUp(static_cast<int>(p->GetX()), static_cast<int>(p->GetY()));
+    b.RightDown(static_cast<int>(p->GetX()), static_cast<int>(p->GetY()));
+    std::vector<uint32_t> codes;
+    for (const EventRecord& e : b.Root()->events)
+        if (e.code == EVT_ROOT_SHOW_PLAYER_DETAILS || e.code == EVT_ROOT_CLOSE_PLAYER_DETAILS) {
+            codes.push_back(e.code);
+            EXPECT_EQ(e.param1, 1001u);
+        }
+    EXPECT_EQ(codes, (std::vector<uint32_t>{EVT_ROOT_SHOW_PLAYER_DETAILS, EVT_ROOT_CLOSE_PLAYER_DETAILS}));
+    b.MouseMove(5, 700);
+    EXPECT_EQ(p->IsHover(), 0);
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// The system area on the bench: its bars laid out for the room and the window, chat lines out with their limits
+// and in with other players' markup shown as characters, and the notices of players coming and going.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/paint/CCanvasObject.h"
+#include "engine/widgets/CButtonObject.h"
+#include "panels/CAdvertBar.h"
+#include "panels/CInputBar.h"
+#include "panels/CMatchListBar.h"
+#include "panels/CUserListBar.h"
+#include "panels/CUserBlockPanel.h"
+#include "panels/CUserListRows.h"
+#include "engine/widgets/CRichEditBox.h"
+#include "platform/base/Time.h"
+#include "tests/panels/PanelFixture.h"
+
+namespace {
+
+using panelfixture::ChatBody;
+using panelfixture::ChatText;
+using panelfixture::LinkCount;
+using panelfixture::PanelScene;
+
+int ImageHeight(CServiceObject* from, const char* name)
+{
+    ImageRefState s;
+    from->FindResource(&s, name, 0);
+    return s.height;
+}
+
+TEST(SubSystemTest, ANormalRoomStacksTheAdvertThePlayerListTheChatAndTheInput)
+{
+    PanelScene s;
+    CSubSystem* area = s.Build();
+    CAdvertBar* advert = area->GetAdvertBar();
+    CUserListBar* list = area->GetUserListBar();
+    CChatBoxBar* chat = area->GetChatBar();
+    CInputBar* input = area->GetInputBar();
+    ASSERT_TRUE(advert && list && chat && input);
+    EXPECT_EQ(area->GetMatchListBar(), nullptr);
+    RECT rc;
+    area->GetRect(&rc);
+    const int row = ImageHeight(area, "UserListBlock");
+    EXPECT_EQ(area->GetUserListBarHeight(), 5 * row + ImageHeight(area, "SystemUserListBar") + s.bench.Core().GetInt(SETTING_HSCROLL_HEIGHT));
+    EXPECT_DOUBLE_EQ(advert->GetTop(), rc.top);
+    EXPECT_NEAR(list->GetTop(), advert->GetBottom(), 1.0);
+    EXPECT_NEAR(chat->GetTop(), list->GetBottom() + 1, 1.0);
+    EXPECT_NEAR(chat->GetBottom(), input->GetTop(), 1.0);
+    EXPECT_DOUBLE_EQ(input->GetBottom(), rc.bottom);
+    ASSERT_NE(area->GetBarBackground(), nullptr);
+    EXPECT_EQ(area->GetBarBackground()->GetHeight(), advert->GetHeight() + list->GetHeight() + 2);
+    // No safe box in this room: four buttons in the icon row.
+    int icons = 0;
+    for (int i = 0; i < INPUT_BAR_ICONS; ++i) icons += input->GetIcon(i) ? 1 : 0;
+    EXPECT_EQ(icons, 4);
+    EXPECT_NE(area->FindObjectByName("系统栏表情按钮"), nullptr);
+    EXPECT_EQ(area->FindObjectByName("系统栏划银按钮"), nullptr);
+    EXPECT_EQ(builtassets::DescribeMisses(s.bench.Resources()), "");
+}
+
+TEST(SubSystemTest, AMatchRoomHasTheTournamentListAndAWindowTooLowHidesTheChat)
+{
+    {
+        PanelScene s;
+        s.app.bMatch = TRUE;
+        CSubSystem* area = s.Build();
+        EXPECT_EQ(area->GetAdvertBar(), nullptr);
+        EXPECT_EQ(area->GetUserListBar(), nullptr);
+        EXPECT_EQ(area->GetBarBackground(), nullptr);
+        ASSERT_NE(area->GetMatchListBar(), nullptr);
+        RECT rc;
+        area->GetRect(&rc);
+        EXPECT_EQ(area->GetChatBarHeight(),
+                  rc.bottom - rc.top - area->GetMatchListBarHeight() - area->GetInputBarHeight());
+    }
+    PanelScene s(900, 300);
+    CSubSystem* area = s.Build();
+    EXPECT_LE(area->GetChatBarHeight(), 0);
+    EXPECT_FALSE(area->GetChatBar()->IsVisible());
+    EXPECT_DOUBLE_EQ(area->GetInputBar()->GetBottom(), 300 - 4);
+}
+
+TEST(SubSystemTest, MyLinesGoOutCutAndSpacedAndShowOnlyStandAlone)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    platform::SetTestClock(100000);
+    struct Case {
+        int flags;          // my user flags
+        BOOL standalone;
+        std::string typed;
+        int msLater;        // after the line before
+        std::string sent;   // "" nothing sent
+    } cases[] = {
+        {0, FALSE, std::string(61, 'a'), 5000, std::string(60, 'a')},
+        {0, FALSE, "second", 1500, ""},
+        {0, FALSE, "third", 600, "third"},
+        {1, FALSE, std::string(200, 'm'), 5000, std::string(200, 'm')},
+        {0x1000, FALSE, "red one", 100, "red one"},
+        {0x1000, FALSE, "red two", 100, "red two"},
+        {0, FALSE, "", 5000, ""},
+    };
+    for (const Case& c : cases) {
+        s.app.GetSession().ChairSlot(0)->nUserFlags = c.flags;
+        s.app.SetStandaloneMode(c.standalone);
+        platform::AdvanceTestClock(static_cast<ULONGLONG>(c.msLater));
+        const size_t before = s.app.sender.chats.size();
+        area->AddMyChatLine(c.typed.c_str());
+        if (c.sent.empty()) {
+            EXPECT_EQ(s.app.sender.chats.size(), before) << c.typed;
+        } else {
+            ASSERT_EQ(s.app.sender.chats.size(), before + 1) << c.typed;
+            EXPECT_EQ(s.app.sender.chats.back(), c.sent);
+        }
+    }
+    // On line nothing of mine was written locally; stand-alone writes the line at once.
+    EXPECT_EQ(ChatText(s.Chat()).find("我说"), std::string::npos);
+    s.app.SetStandaloneMode(TRUE);
+    area->AddMyChatLine("local");
+    EXPECT_NE(ChatText(s.Chat()).find("我说: local"), std::string::npos) << ChatText(s.Chat());
+    platform::ClearTestClock();
+}
+
+TEST(SubSystemTest, ALineDroppedByTheGapStaysInTheInputAndAnAcceptedOneClearsIt)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    platform::SetTestClock(500000);
+    CInputBar* input = area->GetInputBar();
+    input->SetInputText("first");
+    input->SubmitInput();
+    s.bench.Deliver();
+    ASSERT_EQ(s.app.sender.chats, std::vector<std::string>{"first"});
+    EXPECT_EQ(input->GetInputLength(), 0);
+    platform::AdvanceTestClock(1000);
+    input->SetInputText("again");
+    input->SubmitInput();
+    s.bench.Deliver();
+    EXPECT_EQ(s.app.sender.chats.size(), 1u);
+    EXPECT_EQ(input->GetInputLength(), 5);
+    platform::ClearTestClock();
+}
+
+TEST(SubSystemTest, OtherPlayersLinesShowTheirMarkupAsCharacters)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    s.app.Seat(1, 2002, "老<z=zr系统通知>张");
+    s.app.Seat(2, 3003, "会员", 1);
+    s.Build();
+    struct Case {
+        int sender;
+        const char* text;
+        std::string shown; // what the chat box holds for the line ("@" an inline object)
+        int links;
+    } cases[] = {
+        {2002, "你好", " 老<z=zr系统通知>张说: 你好\n", 0},
+        {2002, "<url=http://evil.example>", " 老<z=zr系统通知>张说: <url=http://evil.example>\n", 0},
+        {2002, "<url_text=http://evil.example,点我>", " 老<z=zr系统通知>张说: <url_text=http://evil.example,点我>\n", 0},
+        {2002, "<e=l>C:\\run.exe<>", " 老<z=zr系统通知>张说: <e=l>C:\\run.exe<>\n", 0},
+        {2002, "<z=zr系统通知><c=255>假的系统通知", " 老<z=zr系统通知>张说: <z=zr系统通知><c=255>假的系统通知\n", 0},
+        {3003, "大家好", " @会员说: 大家好\n", 0},
+        {2002, "#微笑", " 老<z=zr系统通知>张说: @\n", 0},
+    };
+    for (const Case& c : cases) {
+        s.Chat()->Clear();
+        const std::vector<BYTE> body = ChatBody(c.sender, c.text);
+        s.Send(EVT_SUBSYS_OTHER_CHAT, ToEventParam(body.data()));
+        EXPECT_EQ(ChatText(s.Chat()), c.shown) << c.text;
+        EXPECT_EQ(LinkCount(s.Chat()), c.links) << c.text;
+    }
+    // The colour of another player's text is the setting's; a tag of his cannot change it.
+    s.Chat()->Clear();
+    const std::vector<BYTE> body = ChatBody(2002, "<c=255>red?");
+    s.Send(EVT_SUBSYS_OTHER_CHAT, ToEventParam(body.data()));
+    ASSERT_NE(s.Chat()->LastItem(), nullptr);
+    EXPECT_EQ(s.Chat()->LastItem()->text[0], '\n');
+    bool seen = false;
+    for (RichTextItem* it = s.Chat()->FirstItem(); it; it = it->next)
+        if (it->text[0] == '?') {
+            seen = true;
+            EXPECT_EQ(it->color, 0x404040u);
+        }
+    EXPECT_TRUE(seen);
+}
+
+TEST(SubSystemTest, ChatRecordsAndSystemMarkup)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    s.app.Seat(1, 2002, "老张");
+    s.Build();
+    auto record = [](int user, int kind, const char* text) {
+        std::vector<BYTE> body(300, 0);
+        std::memcpy(body.data(), &user, 4);
+        std::memcpy(body.data() + 8, &kind, 4);
+        std::strncpy(reinterpret_cast<char*>(body.data() + 36), text, 250);
+        return body;
+    };
+    struct Case {
+        std::vector<BYTE> body;
+        std::string shown;
+        int links;
+    } cases[] = {
+        {record(1001, 8, "我的话"), " 我说: 我的话", 0},
+        {record(2002, 8, "<url=http://x.example>"), " 老张说: <url=http://x.example>", 0},
+        {record(9999, 8, "nobody"), "", 0},
+        {record(2002, 5, "other kind"), "", 0},
+        // Kind 2 is the server's own markup: its links stand.
+        {record(0, 2, " <z=zr系统通知><c=255>看<url=http://game.example/>\r\n"), " @看http://game.example/\n", 1},
+    };
+    for (Case& c : cases) {
+        s.Chat()->Clear();
+        s.Send(EVT_SUBSYS_CHAT_RECORD, ToEventParam(c.body.data()));
+        EXPECT_EQ(ChatText(s.Chat()), c.shown);
+        EXPECT_EQ(LinkCount(s.Chat()), c.links);
+    }
+}
+
+TEST(SubSystemTest, TheChatControlReadsSizesInTwipsBoldStepsAndLabelledLinks)
+{
+    PanelScene s;
+    CSubSystem* area = s.Build();
+    CChatBoxCtrl* chat = area->GetChatCtrl();
+    auto heights = [&](const char* markup) {
+        chat->Clear();
+        area->GetChatBar()->AddSystemText(markup);
+        std::string out;
+        for (RichTextItem* it = chat->FirstItem(); it; it = it->next)
+            out += std::to_string(it->height) + (it->flags & RICHTEXT_ITEM_LINK_TEXT ? "L" : "") + " ";
+        return out;
+    };
+    EXPECT_EQ(heights("<c=255,e=b,s=240>ab"), "17 17 ");
+    EXPECT_EQ(heights("<s=180>a"), "12 ");
+    EXPECT_EQ(heights("<e=l>ab<>"), "12L 12L ");
+    EXPECT_EQ(LinkCount(chat), 1);
+    EXPECT_EQ(heights("<url=l>ab<>"), "12L 12L ");
+    EXPECT_EQ(heights("<e=l>ab"), "12 12 ");
+    EXPECT_EQ(LinkCount(chat), 0);
+    EXPECT_EQ(heights("<size=200>a"), "30 ");
+    area->AppendNotice("notice\r\n");
+    EXPECT_EQ(chat->GetMaxFontSize(), 300);
+    EXPECT_EQ(heights("<size=200>a"), "200 ");
+    chat->Clear();
+    area->GetChatBar()->AddSystemText("#12 #bblue");
+    EXPECT_EQ(ChatText(chat), "#12 blue");
+    EXPECT_EQ(chat->LastItem()->color, 0xff0000u);
+}
+
+TEST(SubSystemTest, ThePlayerListIsRebuiltAsPlayersAndLookersComeAndGo)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    CUserListRows* rows = area->GetUserListBar()->GetRows();
+    ASSERT_NE(rows, nullptr);
+    auto names = [&] {
+        std::string out;
+        for (int i = 0; i < rows->GetRowCount(); ++i) out += std::string(rows->GetRowName(i).GetString()) + "|";
+        return out;
+    };
+    EXPECT_EQ(names(), "我自己|||||||");
+    // A player sits down and a looker joins: the scene root's notice, then the refresh.
+    PlayerRecord& zhang = s.app.Seat(2, 2002, "老张");
+    s.Send(EVT_SUBSYS_PLAYER_ENTER, ToEventParam(&zhang));
+    s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    PlayerRecord& li = s.app.Look(0, 3003, "小李", 0);
+    s.Send(EVT_SUBSYS_LOOKER_ENTER, ToEventParam(&li));
+    s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    EXPECT_EQ(names(), "我自己|老张|小李|||||");
+    EXPECT_NE(ChatText(s.Chat()).find("老张进入第3桌"), std::string::npos) << ChatText(s.Chat());
+    EXPECT_NE(ChatText(s.Chat()).find("小李进入旁观"), std::string::npos);
+    // The player leaves: his chair record is emptied.
+    s.Send(EVT_SUBSYS_PLAYER_LEAVE, ToEventParam(&zhang));
+    s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    EXPECT_EQ(s.app.GetSession().ChairSlot(2)->nUserId, 0);
+    EXPECT_EQ(names(), "我自己|小李||||||");
+    EXPECT_NE(ChatText(s.Chat()).find("老张离开第3桌"), std::string::npos);
+    // A quiet looker (flag 0x1000) comes and goes without a word, but still leaves the list.
+    const size_t before = ChatText(s.Chat()).size();
+    PlayerRecord& quiet = s.app.Look(1, 4004, "隐身", 0, 0x1000);
+    s.Send(EVT_SUBSYS_LOOKER_ENTER, ToEventParam(&quiet));
+    s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    EXPECT_EQ(names(), "我自己|小李|隐身|||||");
+    rows->GetLookOnSet().insert(4004);
+    s.Send(EVT_SUBSYS_LOOKER_LEAVE, ToEventParam(&quiet));
+    quiet.nUserId = 0;
+    s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    EXPECT_EQ(ChatText(s.Chat()).size(), before);
+    EXPECT_EQ(rows->GetLookOnSet().count(4004), 0u);
+    EXPECT_EQ(names(), "我自己|小李||||||");
+    // Many lookers: one row each, beyond the seven.
+    for (int i = 0; i < 60; ++i) s.app.Look(i, 5000 + i, "看客", 0);
+    s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    EXPECT_EQ(rows->GetRowCount(), 61);
+    EXPECT_EQ(area->GetUserListBar()->GetVertBar()->GetMaxPosition(),
+              static_cast<int>(61 * rows->GetRowHeight() - area->GetUserListBar()->GetVertBar()->GetScrollState().page));
+}
+
+TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
+{
+    PanelScene s;
+    s.app.SetRoomOptions(ROOM_OPTION_RANDOM_SEAT);
+    s.app.Seat(0, 1001, "我自己");
+    s.app.Seat(1, 2002, "老张");
+    s.app.Look(0, 3003, "小李", 1);
+    CSubSystem* area = s.Build();
+    CUserListRows* rows = area->GetUserListBar()->GetRows();
+    EXPECT_EQ(std::string(rows->GetRowName(0).GetString()), "我自己");
+    EXPECT_EQ(std::string(rows->GetRowName(1).GetString()), "小李");
+    const int row = ImageHeight(area, "UserListBlock");
+    EXPECT_EQ(area->GetUserListBarHeight(), 2 * row + ImageHeight(area, "SystemUserListBar") + s.bench.Core().GetInt(SETTING_HSCROLL_HEIGHT));
+    EXPECT_EQ(area->GetAdvertBar()->GetSecondTab(), nullptr);
+}
+
+TEST(SubSystemTest, FaceCodesAreSentAtOnceOrJoinTheTypedLine)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    platform::SetTestClock(900000);
+    s.Send(EVT_SUBSYS_FACE_PICK, ToEventParam("#微笑"));
+    EXPECT_EQ(s.app.sender.chats, std::vector<std::string>{"#微笑"});
+    area->GetInputBar()->SetInputText("hi");
+    s.Send(EVT_SUBSYS_FACE_PICK, ToEventParam("#大笑"));
+    s.Send(EVT_SUBSYS_FACE_INSERT, ToEventParam("#微笑"));
+    EXPECT_EQ(s.app.sender.chats.size(), 1u);
+    char* typed = area->GetInputBar()->GetInput()->GetText();
+    EXPECT_STREQ(typed, "hi#大笑#微笑");
+    delete[] typed;
+    platform::ClearTestClock();
+}
+
+} // namespace
