@@ -650,8 +650,9 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
         ResetEvent(pSession->m_hResponseEvent);
     }
     // A request that waits reads the socket itself while it waits: its reply wakes it straight from the socket,
-    // with no thread between them.
-    const BOOL bReader = bNeedReply && TakeReading();
+    // with no thread between them. Without a descriptor for the stop event (the system had none to give) a close
+    // could not wake it there: it then waits for the socket thread's delivery.
+    const BOOL bReader = bNeedReply && m_nStopFd >= 0 && TakeReading();
     LONG nSequence = pSession->NextSequence();
     if (pHead) pHead->dwSequence = static_cast<DWORD>(nSequence);
     if (bNeedReply) pSession->BeginResponse(nSequence);

@@ -1,6 +1,8 @@
 #pragma once
-// The message client: one TCP connection to the game server, a socket thread with a hidden window that receives
-// the socket's events, one session per host:port with the framing state, and the blocking request path.
+// The message client: one TCP connection to the game server, a socket thread with a hidden window that waits on
+// the socket and its queue at once and reads what comes, one session per host:port with the framing state, and
+// the blocking request path, which reads its own reply off the socket while the socket thread's watch is lent to
+// it.
 // Notifications are posted as UM_NET_PACKET (wParam NetPacketHead*, lParam NetMessage*) to the notify thread or
 // window; the receiver owns the pair and frees it with FreeNetPacket.
 

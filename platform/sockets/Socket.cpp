@@ -438,13 +438,18 @@ int ioctlsocket(SOCKET s, long cmd, ULONG* argp)
 
 DWORD platform::WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady)
 {
-    return WaitForSocketOrDescriptor(s, lEvents, GetEventDescriptor(hEvent), dwMilliseconds, plReady);
+    const int nEventFd = GetEventDescriptor(hEvent);
+    if (nEventFd < 0) {
+        if (plReady) *plReady = 0;
+        return WAIT_FAILED;
+    }
+    return WaitForSocketOrDescriptor(s, lEvents, nEventFd, dwMilliseconds, plReady);
 }
 
 DWORD platform::WaitForSocketOrDescriptor(SOCKET s, long lEvents, int nEventFd, DWORD dwMilliseconds, long* plReady)
 {
     if (plReady) *plReady = 0;
-    if (!ValidSocket(s) || nEventFd < 0) return WAIT_FAILED;
+    if (!ValidSocket(s)) return WAIT_FAILED;
     short nEvents = 0;
     if (lEvents & FD_READ) nEvents |= POLLIN;
     if (lEvents & FD_WRITE) nEvents |= POLLOUT;

@@ -224,6 +224,7 @@ namespace platform {
 // the socket, what it has in *plReady; WAIT_OBJECT_0 + 1: the event; WAIT_TIMEOUT; WAIT_FAILED for an event that
 // cannot be polled. Lets a thread that waits for a reply read it itself, with no thread between it and the socket.
 DWORD WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady);
-// The same with the event's descriptor (GetEventDescriptor) looked up once beforehand, for a wait made often.
+// The same with the event's descriptor (GetEventDescriptor) looked up once beforehand, for a wait made often; a
+// negative descriptor waits on the socket alone.
 DWORD WaitForSocketOrDescriptor(SOCKET s, long lEvents, int nEventFd, DWORD dwMilliseconds, long* plReady);
 } // namespace platform
