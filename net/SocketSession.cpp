@@ -32,6 +32,19 @@ BOOL SocketSession::BuildUnits(const CZebBuffer& framed, DWORD dwType, LONG nSeq
                                std::vector<CZebBuffer>& units)
 {
     units.clear();
+    return AppendUnits(framed, dwType, nSequence, bNeedReply, bCrc, nullptr, &units);
+}
+
+BOOL SocketSession::BuildWire(const CZebBuffer& framed, DWORD dwType, LONG nSequence, BOOL bNeedReply, BOOL bCrc,
+                              CZebBuffer& wire)
+{
+    wire.Reset();
+    return AppendUnits(framed, dwType, nSequence, bNeedReply, bCrc, &wire, nullptr);
+}
+
+BOOL SocketSession::AppendUnits(const CZebBuffer& framed, DWORD dwType, LONG nSequence, BOOL bNeedReply, BOOL bCrc,
+                                CZebBuffer* pWire, std::vector<CZebBuffer>* pUnits)
+{
     FragmentHeader header{};
     header.dwType = dwType;
     header.dwNeedReply = bNeedReply ? 1 : 0;
@@ -48,16 +61,17 @@ BOOL SocketSession::BuildUnits(const CZebBuffer& framed, DWORD dwType, LONG nSeq
         header.dwLast = (nSize - (nPos + 4 + n) < 5) ? 1 : 0;
         header.dwCrcFlag = 0;
         header.dwCrc = 0;
-        CZebBuffer unit;
+        CZebBuffer own;
+        CZebBuffer& unit = pWire ? *pWire : own;
+        const size_t nStart = unit.GetSize();
         DWORD L = n + FRAGMENT_OVERHEAD;
-        unit.Append(&L, 4);
-        unit.Append(&header, sizeof(header));
-        unit.Append(p + nPos, 4 + n);
-        if (bCrc) CZebFraming::ApplyCrc(unit.GetData(), unit.GetSize());
-        units.push_back(std::move(unit));
+        if (!unit.Append(&L, 4) || !unit.Append(&header, sizeof(header)) || !unit.Append(p + nPos, 4 + n))
+            return FALSE;
+        if (bCrc) CZebFraming::ApplyCrc(unit.GetData(nStart), unit.GetSize() - nStart);
+        if (!pWire) pUnits->push_back(std::move(own));
         nPos += 4 + n;
     }
-    return !units.empty();
+    return dwIndex > 0;
 }
 
 void SocketSession::BeginResponse(LONG nSequence)

@@ -33,6 +33,9 @@ public:
     // Cuts a framed buffer into finished units (CRC applied when bCrc). Fails on a chunk record that lies.
     BOOL BuildUnits(const CZebBuffer& framed, DWORD dwType, LONG nSequence, BOOL bNeedReply, BOOL bCrc,
                     std::vector<CZebBuffer>& units);
+    // The same units one behind the other in one buffer, as they go out in one send.
+    BOOL BuildWire(const CZebBuffer& framed, DWORD dwType, LONG nSequence, BOOL bNeedReply, BOOL bCrc,
+                   CZebBuffer& wire);
     // Arms the response state before the request's first fragment leaves.
     void BeginResponse(LONG nSequence);
 
@@ -46,6 +49,9 @@ public:
     std::atomic<LONG> m_nClosing{0};
 
 private:
+    // Appends each unit to *pWire, or as a buffer of its own to *pUnits.
+    BOOL AppendUnits(const CZebBuffer& framed, DWORD dwType, LONG nSequence, BOOL bNeedReply, BOOL bCrc,
+                     CZebBuffer* pWire, std::vector<CZebBuffer>* pUnits);
     BOOL OnFragment(const BYTE* pUnit, size_t nUnitLength, std::vector<AssembledMessage>& out);
     BOOL OnMessageFragment(const FragmentHeader& header, const BYTE* pUnit, std::vector<AssembledMessage>& out);
     BOOL OnResponseFragment(const FragmentHeader& header, const BYTE* pUnit, std::vector<AssembledMessage>& out);

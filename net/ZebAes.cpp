@@ -1,48 +1,30 @@
 #include "net/ZebAes.h"
 
 #include <climits>
-#include <cstring>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-// Each direction's context is made on first use: a transform needs only one of them.
-struct CZebAes::Schedule {
-    const EVP_CIPHER* pCipher = nullptr;
-    BYTE key[32] = {};
-    EVP_CIPHER_CTX* pEncrypt = nullptr;
-    EVP_CIPHER_CTX* pDecrypt = nullptr;
-    ~Schedule()
-    {
-        EVP_CIPHER_CTX_free(pEncrypt);
-        EVP_CIPHER_CTX_free(pDecrypt);
-        OPENSSL_cleanse(key, sizeof(key));
-    }
-    EVP_CIPHER_CTX* Get(bool bEncrypt)
-    {
-        EVP_CIPHER_CTX*& pCtx = bEncrypt ? pEncrypt : pDecrypt;
-        if (pCtx) return pCtx;
-        EVP_CIPHER_CTX* pNew = EVP_CIPHER_CTX_new();
-        if (!pNew) return nullptr;
-        int ok = bEncrypt ? EVP_EncryptInit_ex(pNew, pCipher, nullptr, key, nullptr)
-                          : EVP_DecryptInit_ex(pNew, pCipher, nullptr, key, nullptr);
-        if (ok != 1) {
-            EVP_CIPHER_CTX_free(pNew);
-            return nullptr;
-        }
-        // The length rule around the cipher is our own: the library must not pad.
-        EVP_CIPHER_CTX_set_padding(pNew, 0);
-        pCtx = pNew;
-        return pCtx;
-    }
-};
+CZebAes::~CZebAes()
+{
+    Forget();
+}
 
-CZebAes::CZebAes() = default;
-CZebAes::~CZebAes() = default;
+void CZebAes::Forget()
+{
+    EVP_CIPHER_CTX_free(m_pEncrypt);
+    EVP_CIPHER_CTX_free(m_pDecrypt);
+    m_pEncrypt = m_pDecrypt = nullptr;
+    m_pCipher = nullptr;
+    m_nBits = 0;
+    OPENSSL_cleanse(m_key, sizeof(m_key));
+}
 
 BOOL CZebAes::SetKey(const BYTE* pKey, DWORD nBits)
 {
-    m_pSchedule.reset();
+    // The same key again keeps its schedule.
+    if (HasKey(pKey, nBits)) return TRUE;
+    Forget();
     if (!pKey) return FALSE;
     const EVP_CIPHER* pCipher = nullptr;
     switch (nBits) {
@@ -58,21 +40,41 @@ BOOL CZebAes::SetKey(const BYTE* pKey, DWORD nBits)
     default:
         return FALSE;
     }
-    auto pSchedule = std::make_unique<Schedule>();
-    pSchedule->pCipher = pCipher;
-    std::memcpy(pSchedule->key, pKey, nBits / 8);
-    m_pSchedule = std::move(pSchedule);
+    std::memcpy(m_key, pKey, nBits / 8);
+    m_nBits = nBits;
+    m_pCipher = pCipher;
     return TRUE;
 }
 
-static BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE* pOut, size_t nBlocks)
+EVP_CIPHER_CTX* CZebAes::Context(bool bEncrypt)
 {
-    if (!pCtx) return FALSE;
+    EVP_CIPHER_CTX*& pCtx = bEncrypt ? m_pEncrypt : m_pDecrypt;
+    if (pCtx || !m_pCipher) return pCtx;
+    EVP_CIPHER_CTX* pNew = EVP_CIPHER_CTX_new();
+    if (!pNew) return nullptr;
+    int ok = bEncrypt ? EVP_EncryptInit_ex(pNew, m_pCipher, nullptr, m_key, nullptr)
+                      : EVP_DecryptInit_ex(pNew, m_pCipher, nullptr, m_key, nullptr);
+    if (ok != 1) {
+        EVP_CIPHER_CTX_free(pNew);
+        return nullptr;
+    }
+    // The length rule around the cipher is our own: the library must not pad.
+    EVP_CIPHER_CTX_set_padding(pNew, 0);
+    pCtx = pNew;
+    return pCtx;
+}
+
+namespace {
+
+// What the library's int cannot count, in pieces; a message never comes near it.
+BOOL RunBlocksInPieces(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE* pOut, size_t nBlocks)
+{
+    if (!pCtx || !pIn || !pOut) return FALSE;
     while (nBlocks > 0) {
-        size_t nChunk = nBlocks > (INT_MAX / 16) ? (INT_MAX / 16) : nBlocks;
+        const size_t nChunk = nBlocks > (INT_MAX / 16) ? (INT_MAX / 16) : nBlocks;
         int nOut = 0;
-        int nIn = static_cast<int>(nChunk * 16);
-        int ok =
+        const int nIn = static_cast<int>(nChunk * 16);
+        const int ok =
             bEncrypt ? EVP_EncryptUpdate(pCtx, pOut, &nOut, pIn, nIn) : EVP_DecryptUpdate(pCtx, pOut, &nOut, pIn, nIn);
         if (ok != 1 || nOut != nIn) return FALSE;
         pIn += nIn;
@@ -82,16 +84,25 @@ static BOOL RunBlocks(EVP_CIPHER_CTX* pCtx, bool bEncrypt, const BYTE* pIn, BYTE
     return TRUE;
 }
 
+} // namespace
+
+// A message is one call into the library, straight from here.
 BOOL CZebAes::EncryptBlocks(const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
-    if (!m_pSchedule || !pIn || !pOut) return FALSE;
-    return RunBlocks(m_pSchedule->Get(true), true, pIn, pOut, nBlocks);
+    EVP_CIPHER_CTX* pCtx = m_pEncrypt ? m_pEncrypt : Context(true);
+    if (!pCtx || !pIn || !pOut || nBlocks > INT_MAX / 16) return RunBlocksInPieces(pCtx, true, pIn, pOut, nBlocks);
+    int nOut = 0;
+    const int nIn = static_cast<int>(nBlocks * 16);
+    return EVP_EncryptUpdate(pCtx, pOut, &nOut, pIn, nIn) == 1 && nOut == nIn;
 }
 
 BOOL CZebAes::DecryptBlocks(const BYTE* pIn, BYTE* pOut, size_t nBlocks)
 {
-    if (!m_pSchedule || !pIn || !pOut) return FALSE;
-    return RunBlocks(m_pSchedule->Get(false), false, pIn, pOut, nBlocks);
+    EVP_CIPHER_CTX* pCtx = m_pDecrypt ? m_pDecrypt : Context(false);
+    if (!pCtx || !pIn || !pOut || nBlocks > INT_MAX / 16) return RunBlocksInPieces(pCtx, false, pIn, pOut, nBlocks);
+    int nOut = 0;
+    const int nIn = static_cast<int>(nBlocks * 16);
+    return EVP_DecryptUpdate(pCtx, pOut, &nOut, pIn, nIn) == 1 && nOut == nIn;
 }
 
 BOOL CZebAes::EncryptBlock(const BYTE* pIn, BYTE* pOut)

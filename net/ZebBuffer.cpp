@@ -66,20 +66,15 @@ BOOL CZebBuffer::Reserve(size_t n)
     return TRUE;
 }
 
-void CZebBuffer::Reset()
+void CZebBuffer::Reset(size_t nFrontRoom)
 {
     if (!m_pData) Reserve(1024);
-    m_pEnd = m_pData;
-    m_nHead = 0;
+    if (!m_pData) return;
+    m_nHead = nFrontRoom < m_nCapacity ? nFrontRoom : 0;
+    m_pEnd = m_pData + m_nHead;
 }
 
-bool CZebBuffer::Holds(const void* p) const
-{
-    auto a = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(m_pData);
-    return m_pData && a >= begin && a < begin + m_nCapacity;
-}
-
-BOOL CZebBuffer::Append(const void* pBytes, size_t n)
+BOOL CZebBuffer::AppendGrowing(const void* pBytes, size_t n)
 {
     // Bytes of this buffer itself would move, or be freed, while it makes room.
     if (n && Holds(pBytes)) {
@@ -92,25 +87,35 @@ BOOL CZebBuffer::Append(const void* pBytes, size_t n)
     return TRUE;
 }
 
-BOOL CZebBuffer::Prepend(const void* pBytes, size_t n)
+BOOL CZebBuffer::PrependMoving(const void* pBytes, size_t n)
 {
     if (n == 0) return Reserve(0);
     if (Holds(pBytes)) {
         CZebBuffer copy;
         return copy.Append(pBytes, n) && Prepend(copy.GetData(), n);
     }
+    BYTE* p = PrependRoom(n);
+    if (!p) return FALSE;
+    std::memcpy(p, pBytes, n);
+    return TRUE;
+}
+
+BYTE* CZebBuffer::PrependRoomMoving(size_t n)
+{
+    if (n == 0) return Reserve(0) ? m_pData + m_nHead : nullptr;
     if (m_pData && m_nHead >= n) {
         m_nHead -= n;
-        std::memcpy(m_pData + m_nHead, pBytes, n);
-        return TRUE;
+        return m_pData + m_nHead;
     }
+    // The content moves once, leaving room in front for the next few headers as well.
+    size_t nRoom = n + PREPEND_ROOM;
     size_t nSize = GetSize();
-    if (!Reserve(n)) return FALSE;
+    if (!Reserve(nRoom)) return nullptr;
     BYTE* pContent = m_pData + m_nHead;
-    std::memmove(pContent + n, pContent, nSize);
-    std::memcpy(pContent, pBytes, n);
-    m_pEnd += n;
-    return TRUE;
+    std::memmove(pContent + nRoom, pContent, nSize);
+    m_nHead += PREPEND_ROOM;
+    m_pEnd += nRoom;
+    return m_pData + m_nHead;
 }
 
 size_t CZebBuffer::Read(void* pDest, size_t n)
@@ -128,11 +133,6 @@ size_t CZebBuffer::Read(void* pDest, size_t n)
     return n;
 }
 
-size_t CZebBuffer::Discard(size_t n)
-{
-    return Read(nullptr, n);
-}
-
 BOOL CZebBuffer::Assign(const void* pBytes, size_t n)
 {
     CZebBuffer copy;
@@ -146,3 +146,4 @@ BOOL CZebBuffer::Assign(const void* pBytes, size_t n)
     }
     return Append(pBytes, n);
 }
+

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "platform/base/Thread.h"
@@ -25,9 +26,11 @@ DWORD JobIdOf(HANDLE hThread)
     return static_cast<DWORD>(reinterpret_cast<uintptr_t>(hThread));
 }
 
+// libdeflate's CRC-32 is zlib's, computed with the processor's carry-less multiply where it has one: every
+// fragment of every message is summed on both ends.
 DWORD Crc(const BYTE* p, size_t n, DWORD crc)
 {
-    return static_cast<DWORD>(crc32(crc, p, static_cast<uInt>(n)));
+    return static_cast<DWORD>(libdeflate_crc32(crc, p, n));
 }
 
 } // namespace
@@ -37,6 +40,12 @@ void CZebCrc32::BuildTable()
     const z_crc_t* pTable = get_crc_table();
     for (int i = 0; i < 256; ++i)
         m_table[i] = static_cast<DWORD>(pTable[i]);
+}
+
+DWORD CZebCrc32::Checksum(const void* pData, DWORD nLength)
+{
+    if (!pData || nLength == 0) return 0;
+    return Crc(static_cast<const BYTE*>(pData), nLength, 0);
 }
 
 DWORD CZebCrc32::Compute(const void* pData, DWORD nLength, HWND hProgressWnd) const

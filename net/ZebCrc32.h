@@ -21,6 +21,8 @@ public:
     // worker releases the handle when it is done.
     DWORD Compute(const void* pData, DWORD nLength, HWND hProgressWnd = nullptr) const;
     const DWORD* GetTable() const { return m_table; }
+    // The same sum on the calling thread, with no table to build: what the framing takes for each fragment.
+    static DWORD Checksum(const void* pData, DWORD nLength);
 
 private:
     static DWORD WorkerProc(LPVOID pParam);

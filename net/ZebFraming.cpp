@@ -1,5 +1,6 @@
 #include "net/ZebFraming.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -23,16 +24,26 @@ void Log(const ZebLogFunction& log, const char* pszFormat, long nValue)
 BOOL CZebFraming::BuildPlainMessage(DWORD dwMessageId, const void* pBody, DWORD nBodyLength, CZebBuffer& out)
 {
     if (nBodyLength > CODEC_MAX_MESSAGE || (nBodyLength && !pBody)) return FALSE;
-    NetMessageHeader header{};
-    header.dwMessageId = dwMessageId;
-    out.Reset();
-    return out.Append(&header, sizeof(header)) && out.Append(&nBodyLength, 4) && out.Append(pBody, nBodyLength);
+    static const BYTE ZERO_HEAD[sizeof(NetMessageHeader) + 4] = {};
+    // The codec puts a header in front of the message for each of its two stages; the cipher's input (the zip
+    // stage's header and what follows) then starts on a 16-byte boundary of the block, as the cipher reads best.
+    out.Reset(2 * sizeof(CodecStageHeader) + 12);
+    if (!out.Append(ZERO_HEAD, sizeof(ZERO_HEAD))) return FALSE;
+    WriteLE32(out.GetData(offsetof(NetMessageHeader, dwMessageId)), dwMessageId);
+    WriteLE32(out.GetData(sizeof(NetMessageHeader)), nBodyLength);
+    return out.Append(pBody, nBodyLength);
 }
 
 BOOL CZebFraming::EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
                                 DWORD nChunkLimit, CZebBuffer& framed)
 {
     CZebBuffer plain;
+    return EncodeMessage(codec, dwMessageId, pBody, nBodyLength, nChunkLimit, framed, plain);
+}
+
+BOOL CZebFraming::EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
+                                DWORD nChunkLimit, CZebBuffer& framed, CZebBuffer& plain)
+{
     return BuildPlainMessage(dwMessageId, pBody, nBodyLength, plain) && codec.Process(plain, CODEC_MODE_ENCODE) &&
            FrameBuffer(plain.GetData(), plain.GetSize(), nChunkLimit, framed);
 }
@@ -93,7 +104,7 @@ void CZebFraming::ApplyCrc(BYTE* pUnit, size_t nUnitLength)
 {
     WriteLE32(pUnit + 12, 0);
     WriteLE32(pUnit + 16, 0);
-    DWORD dwCrc = CZebCrc32().Compute(pUnit, static_cast<DWORD>(nUnitLength));
+    DWORD dwCrc = CZebCrc32::Checksum(pUnit, static_cast<DWORD>(nUnitLength));
     WriteLE32(pUnit + 12, 1);
     WriteLE32(pUnit + 16, dwCrc);
 }
@@ -109,7 +120,7 @@ UnitCheck CZebFraming::CheckUnit(BYTE* pUnit, size_t nUnitLength)
         DWORD dwKept = ReadLE32(pUnit + 16);
         WriteLE32(pUnit + 12, 0);
         WriteLE32(pUnit + 16, 0);
-        if (CZebCrc32().Compute(pUnit, static_cast<DWORD>(nUnitLength)) != dwKept) return UnitCheck::Reject;
+        if (CZebCrc32::Checksum(pUnit, static_cast<DWORD>(nUnitLength)) != dwKept) return UnitCheck::Reject;
     }
     return L == 24 ? UnitCheck::Ignore : UnitCheck::Pass;
 }

@@ -27,6 +27,9 @@ public:
     // The plain message through the codec, cut into chunk records: what BuildUnits of a session sends.
     static BOOL EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
                               DWORD nChunkLimit, CZebBuffer& framed);
+    // The same with the caller's buffer for the plain message, kept from message to message.
+    static BOOL EncodeMessage(CZebPacketCodec& codec, DWORD dwMessageId, const void* pBody, DWORD nBodyLength,
+                              DWORD nChunkLimit, CZebBuffer& framed, CZebBuffer& plain);
     // Cuts an encoded message into [u32 n][chunk] records of at most nChunkLimit bytes.
     static BOOL FrameBuffer(const BYTE* pEncoded, size_t nLength, DWORD nChunkLimit, CZebBuffer& framed);
     // Joins [u32 n][chunk] records; every length is checked before use.

@@ -16,6 +16,23 @@ void WrapStage(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, const BYTE* p
     buffer = std::move(out);
 }
 
+// Written field by field where it goes: a header made on the stack and copied in whole would be read back wider
+// than it was written, which the processor cannot forward from its stores.
+BOOL PrependStageHeader(CZebBuffer& buffer, DWORD dwFlags, DWORD nOriginal, DWORD nStored)
+{
+    BYTE* p = buffer.PrependRoom(sizeof(CodecStageHeader));
+    if (!p) return FALSE;
+    WriteLE32(p + offsetof(CodecStageHeader, dwFlags), dwFlags);
+    WriteLE32(p + offsetof(CodecStageHeader, dwOriginalLength), nOriginal);
+    WriteLE32(p + offsetof(CodecStageHeader, dwReserved0), 0);
+    WriteLE32(p + offsetof(CodecStageHeader, dwReserved1), 0);
+    WriteLE32(p + offsetof(CodecStageHeader, dwStoredLength), nStored);
+    return TRUE;
+}
+
+// The zero bytes the cipher's padded last block is made in.
+const BYTE ZERO_BLOCK[16] = {};
+
 BOOL ReadStageHeader(const CZebBuffer& buffer, CodecStageHeader& header)
 {
     if (buffer.GetSize() < sizeof(CodecStageHeader)) return FALSE;
@@ -81,8 +98,7 @@ BOOL CZebPacketCodec::ZipStage(CZebBuffer& buffer, DWORD dwMode)
             }
         }
         // Storing is the fallback when compression fails.
-        WrapStage(buffer, 0, static_cast<DWORD>(n), buffer.GetData(), n);
-        return TRUE;
+        return PrependStageHeader(buffer, 0, static_cast<DWORD>(n), static_cast<DWORD>(n));
     }
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
 
@@ -103,21 +119,14 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     if (dwMode == CODEC_MODE_ENCODE) {
         size_t n = buffer.GetSize();
         if (n > CODEC_MAX_MESSAGE) return FALSE;
-        if (m_dwCipherFlags == 0) {
-            WrapStage(buffer, 0, static_cast<DWORD>(n), buffer.GetData(), n);
-            return TRUE;
-        }
-        DWORD nOut = 0;
-        DWORD dwFlags = m_dwCipherFlags | CODEC_MODE_ENCODE;
-        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), nullptr, &nOut,
-                                      dwFlags))
-            return FALSE;
-        std::vector<BYTE> out(nOut);
-        if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, buffer.GetData(), static_cast<DWORD>(n), out.data(), &nOut,
-                                      dwFlags))
-            return FALSE;
-        WrapStage(buffer, m_dwCipherFlags, static_cast<DWORD>(n), out.data(), out.size());
-        return TRUE;
+        if (m_dwCipherFlags == 0)
+            return PrependStageHeader(buffer, 0, static_cast<DWORD>(n), static_cast<DWORD>(n));
+        if (!(m_dwCipherFlags & CODEC_FLAG_AES) || !KeyReady()) return FALSE;
+        DWORD nOut = CZebAesFilter::GetOutputLength(static_cast<DWORD>(n));
+        // Room for the padded last block; the message is enciphered where it lies.
+        if (!buffer.Append(ZERO_BLOCK, nOut - n)) return FALSE;
+        if (!CZebAesFilter::EncryptInPlace(m_aes, buffer.GetData(), static_cast<DWORD>(n))) return FALSE;
+        return PrependStageHeader(buffer, m_dwCipherFlags, static_cast<DWORD>(n), nOut);
     }
     if (dwMode != CODEC_MODE_DECODE) return FALSE;
 
@@ -126,14 +135,11 @@ BOOL CZebPacketCodec::CipherStage(CZebBuffer& buffer, DWORD dwMode)
     if (read != StageRead::Transformed) return read == StageRead::Stored;
     size_t nRest = header.dwStoredLength;
     if (header.dwOriginalLength > header.dwStoredLength || nRest == 0) return FALSE;
-    DWORD dwFlags = header.dwFlags | CODEC_MODE_DECODE;
-    const BYTE* pIn = buffer.GetData(sizeof(CodecStageHeader));
-    DWORD nOut = 0;
-    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), nullptr, &nOut, dwFlags) ||
-        nOut == 0)
+    if (!(header.dwFlags & CODEC_FLAG_AES) || !KeyReady()) return FALSE;
+    // Deciphered where it lies; only the original length is kept, which the ciphertext covers.
+    if (!CZebAesFilter::DecryptInPlace(m_aes, buffer.GetData(sizeof(CodecStageHeader)), static_cast<DWORD>(nRest)))
         return FALSE;
-    std::vector<BYTE> out(nOut);
-    if (!CZebAesFilter::Transform(m_pKey, m_nKeyBits, pIn, static_cast<DWORD>(nRest), out.data(), &nOut, dwFlags))
-        return FALSE;
-    return buffer.Assign(out.data(), header.dwOriginalLength);
+    buffer.Discard(sizeof(CodecStageHeader));
+    buffer.Truncate(header.dwOriginalLength);
+    return TRUE;
 }

@@ -83,16 +83,18 @@ CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD 
     InitializeCriticalSection(&m_sessionsLock);
     // The events live as long as the client, so that a request still leaving never waits on a closed one.
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hWritableEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hReadyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_hReadingBack = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // Every waited request polls it beside the socket.
+    m_nStopFd = platform::GetEventDescriptor(m_hStopEvent);
 }
 
 CZebSocketClient::~CZebSocketClient()
 {
     Close();
     CloseHandle(m_hStopEvent);
-    CloseHandle(m_hWritableEvent);
     CloseHandle(m_hReadyEvent);
+    CloseHandle(m_hReadingBack);
     DeleteCriticalSection(&m_sessionsLock);
 }
 
@@ -167,7 +169,7 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
     m_dwNotifyThreadId = dwNotifyThreadId;
     m_bWaitPeerFirst = bWaitPeerFirst;
     ResetEvent(m_hStopEvent);
-    ResetEvent(m_hWritableEvent);
+    m_bStopping = false;
     ResetEvent(m_hReadyEvent);
     m_hSocket = hSocket;
     m_nConnectionId = ++g_nConnectionCounter;
@@ -190,6 +192,22 @@ BOOL CZebSocketClient::Create(SOCKET hSocket, HWND hNotifyWnd, DWORD dwNotifyThr
     SetNoDelay();
     AddSession(pszHost, nPort);
     if (!bWaitPeerFirst && pGreeting && nGreetingLength && !SendRaw(pGreeting, nGreetingLength)) {
+        Close();
+        return FALSE;
+    }
+    // From here the socket thread reads what is there and a sender never blocks inside send.
+    ULONG nonBlocking = 1;
+    if (ioctlsocket(m_hSocket.load(), FIONBIO, &nonBlocking) != 0) {
+        Close();
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        m_eReadEnd = ReadEnd::Open;
+        m_bRequesterReads = false;
+        m_bWatcherWaits = false;
+    }
+    if (!m_readWatch.Open(m_hSocket.load())) {
         Close();
         return FALSE;
     }
@@ -289,19 +307,14 @@ void CZebSocketClient::FreeSessions()
         platform::CriticalSectionLock lock(m_sessionsLock);
         sessions.swap(m_sessions);
     }
-    m_nRequestsInFlight = 0;
 }
 
 BOOL CZebSocketClient::WaitThreadReady()
 {
-    for (int nAttempts = 0;;) {
-        if (WaitForSingleObject(m_hStopEvent, 100) == WAIT_OBJECT_0) return FALSE;
-        if (PostThreadMessage(m_dwThreadId, UM_SOCKET_PING, 0, 0)) break;
-        // A thread that has ended will never answer.
-        if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0 || ++nAttempts >= 50) return FALSE;
-    }
-    WaitForSingleObject(m_hReadyEvent, 100);
-    return TRUE;
+    // The thread tells once it has its window and so its queue; a thread that ended will never tell, and a close
+    // ends the wait as well.
+    const HANDLE handles[3] = {m_hReadyEvent, m_hThread, m_hStopEvent};
+    return WaitForMultipleObjects(3, handles, FALSE, 5000) == WAIT_OBJECT_0;
 }
 
 DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
@@ -310,41 +323,84 @@ DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
     return 0;
 }
 
-// The socket thread: receives the socket's events on its hidden window, reassembles, decodes and delivers.
+// The socket thread: waits on its socket and its queue in one poll, reads, reassembles, decodes and delivers.
+// While a request waits for its reply, that request reads the socket instead (ReadTurn).
 void CZebSocketClient::SocketThreadProc()
 {
     HWND hWnd = CreateWindow(ZEB_SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              GetModuleHandle(nullptr), nullptr);
     if (!hWnd) return;
-    SOCKET s = m_hSocket.load();
-    if (WSAAsyncSelect(s, hWnd, UM_SOCKET_EVENT, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
-        DestroyWindow(hWnd);
-        return;
-    }
     m_hSocketWnd = hWnd;
+    SetEvent(m_hReadyEvent);
     MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_QUIT) {
-        if (msg.message == UM_SOCKET_PING) {
-            SetEvent(m_hReadyEvent);
-        } else if (msg.message == UM_SOCKET_EVENT && msg.hwnd == hWnd) {
-            if (static_cast<SOCKET>(msg.wParam) != s) continue;
-            WORD wEvent = WSAGETSELECTEVENT(msg.lParam);
-            if (WSAGETSELECTERROR(msg.lParam) != 0) {
-                OnSocketError();
-            } else if (wEvent & FD_READ) {
-                if (!OnReadable()) OnSocketError();
-            } else if (wEvent & FD_WRITE) {
-                OnWritable();
-            } else if (wEvent & FD_CLOSE) {
-                OnSocketClosed();
-            }
-        } else {
-            DispatchMessage(&msg);
+    for (;;) {
+        // A close that came before the window could take its WM_QUIT is seen here.
+        bool bQuit = WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0;
+        while (!bQuit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                bQuit = true;
+            else if (msg.message == UM_SOCKET_PING)
+                SetEvent(m_hReadyEvent);
+            else
+                DispatchMessage(&msg);
         }
+        if (bQuit) break;
+        if (m_readWatch.MsgWait(INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) continue;
+        if (ReadTurn(FALSE) == Turn::Lent) WaitReadingBack();
     }
-    WSAAsyncSelect(s, hWnd, 0, 0);
     m_hSocketWnd = nullptr;
     DestroyWindow(hWnd);
+}
+
+CZebSocketClient::Turn CZebSocketClient::ReadTurn(BOOL bRequester)
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    // The socket thread may have been woken just before a request took the socket over: the request reads.
+    if (!bRequester && m_bRequesterReads) return Turn::Lent;
+    if (m_eReadEnd != ReadEnd::Open) return Turn::Ended;
+    if (!OnReadable()) OnSocketError();
+    if (m_eReadEnd == ReadEnd::Open) return Turn::Read;
+    // The peer's close or a failed socket is told once; nothing more will be read.
+    if (m_eReadEnd == ReadEnd::Closed)
+        OnSocketClosed();
+    else
+        OnSocketError();
+    m_readWatch.Stop();
+    return Turn::Ended;
+}
+
+void CZebSocketClient::WaitReadingBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        if (!m_bRequesterReads) return;
+        ResetEvent(m_hReadingBack);
+        m_bWatcherWaits = true;
+    }
+    // A hang-up the lent watch still tells of would wake the thread again and again: it waits for the socket to
+    // come back, or for its messages.
+    MsgWaitForMultipleObjects(1, &m_hReadingBack, FALSE, INFINITE, QS_ALLINPUT);
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_bWatcherWaits = false;
+}
+
+BOOL CZebSocketClient::TakeReading()
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    // One request reads at a time; another one waiting meanwhile is woken by the response event.
+    if (m_bRequesterReads || m_eReadEnd != ReadEnd::Open) return FALSE;
+    m_bRequesterReads = true;
+    m_readWatch.Enable(FALSE);
+    return TRUE;
+}
+
+void CZebSocketClient::GiveBackReading()
+{
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_bRequesterReads = false;
+    // What came behind the reply wakes the socket thread at once.
+    if (m_eReadEnd == ReadEnd::Open) m_readWatch.Enable(TRUE);
+    if (m_bWatcherWaits) SetEvent(m_hReadingBack);
 }
 
 int CZebSocketClient::RecvSocket(char* pBuffer, int nLength)
@@ -364,12 +420,19 @@ BOOL CZebSocketClient::OnRawData(Session&, const BYTE*, DWORD)
 
 BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
 {
-    // At most one turn's worth: what is left raises the next FD_READ, and between turns the thread sees its
-    // messages, WM_QUIT among them, however fast the peer sends.
-    std::vector<char> block(GetRecvBlockSize());
+    // At most one turn's worth: what is left wakes the next poll, and between turns the thread sees its
+    // messages, WM_QUIT among them, however fast the peer sends. A block that comes back short has emptied the
+    // socket: asking again would only hear that it would block.
+    // The block is the client's own, kept from read to read: a fresh one for every read would be allocated
+    // and cleared for nothing.
+    std::vector<char>& block = m_recvBlock;
+    if (block.size() != GetRecvBlockSize()) block.assign(GetRecvBlockSize(), 0);
     for (DWORD nTurn = 0; nTurn < GetRecvTurnLimit();) {
-        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) break;
+        if (m_bStopping.load()) break;
         int n = RecvSocket(block.data(), static_cast<int>(block.size()));
+        if (n == 0) m_eReadEnd = ReadEnd::Closed;
+        if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK && WSAGetLastError() != WSAEINTR)
+            m_eReadEnd = ReadEnd::Failed;
         if (n <= 0) break;
         nTurn += static_cast<DWORD>(n);
         m_nBytesReceived += static_cast<DWORD>(n);
@@ -379,6 +442,7 @@ BOOL CZebSocketClient::ReceiveAll(std::vector<SessionPtr>& touched)
         if (!OnRawData(*pSession, p, static_cast<DWORD>(n)))
             pSession->GetReceiveBuffer().Append(p, static_cast<size_t>(n));
         if (std::find(touched.begin(), touched.end(), pSession) == touched.end()) touched.push_back(pSession);
+        if (static_cast<size_t>(n) < block.size()) break;
     }
     return TRUE;
 }
@@ -420,11 +484,6 @@ BOOL CZebSocketClient::OnReadable()
     return TRUE;
 }
 
-void CZebSocketClient::OnWritable()
-{
-    SetEvent(m_hWritableEvent);
-}
-
 void CZebSocketClient::PostPacket(NetPacketHead* pHead, NetMessage* pMessage)
 {
     if (m_hNotifyWnd && m_dwNotifyThreadId) {
@@ -450,10 +509,11 @@ void CZebSocketClient::PostPacket(NetPacketHead* pHead, NetMessage* pMessage)
 
 void CZebSocketClient::DeliverNotification(Session&, AssembledMessage& message)
 {
-    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
+    m_receiveCodec.SetParams(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
     NetPacketHead head{};
     std::unique_ptr<NetMessage> pMessage;
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), m_receiveCodec, head,
+                                    pMessage, m_log))
         return;
     if (!m_hNotifyWnd && !m_dwNotifyThreadId) return;
     PostPacket(new NetPacketHead(head), pMessage.release());
@@ -461,15 +521,19 @@ void CZebSocketClient::DeliverNotification(Session&, AssembledMessage& message)
 
 void CZebSocketClient::DeliverResponse(Session& session, AssembledMessage& message)
 {
-    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
+    m_receiveCodec.SetParams(m_pCodecKey, m_nKeyBits, m_dwCipherFlags, m_dwCompressFlags);
     NetPacketHead head{};
     std::unique_ptr<NetMessage> pMessage;
     // One that does not decode is dropped: its request runs into the time-out.
-    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage, m_log))
+    if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), m_receiveCodec, head,
+                                    pMessage, m_log))
         return;
-    platform::CriticalSectionLock lock(session.m_responseLock);
-    session.m_pResponse = std::move(pMessage);
-    session.m_dwResponseSequence = message.dwSequence;
+    {
+        platform::CriticalSectionLock lock(session.m_responseLock);
+        session.m_pResponse = std::move(pMessage);
+        session.m_dwResponseSequence = message.dwSequence;
+    }
+    // Set once the lock is free: the request it wakes takes that lock first.
     SetEvent(session.m_hResponseEvent);
 }
 
@@ -521,8 +585,11 @@ DWORD CZebSocketClient::SendAll(const BYTE* pBytes, DWORD nLength)
             continue;
         }
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-            HANDLE handles[2] = {m_hStopEvent, m_hWritableEvent};
-            if (WaitForMultipleObjects(2, handles, FALSE, 1000) == WAIT_OBJECT_0 + 1) continue;
+            // The sender waits for room itself, or for the close.
+            long lReady = 0;
+            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_WRITE, m_nStopFd, 1000, &lReady) ==
+                WAIT_OBJECT_0)
+                continue;
         }
         break;
     }
@@ -535,12 +602,10 @@ BOOL CZebSocketClient::SendFragments(Session& session, const CZebBuffer& framed,
     if (session.m_nClosing > 0) return FALSE;
     SOCKET s = m_hSocket.load();
     if (s == INVALID_SOCKET || s == 0 || !IsConnected()) return FALSE;
-    std::vector<CZebBuffer> units;
-    if (!session.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, units)) return FALSE;
-    // The whole message in one send: fragments sent one by one would wait for the peer's delayed ACK.
-    CZebBuffer wire;
-    for (const CZebBuffer& unit : units)
-        if (!wire.Append(unit.GetData(), unit.GetSize())) return FALSE;
+    // The whole message in one send: fragments sent one by one would wait for the peer's delayed ACK. The
+    // buffer is the sender's own, under the send lock.
+    CZebBuffer& wire = m_sendWire;
+    if (!session.BuildWire(framed, FRAGMENT_TYPE_MESSAGE, nSequence, bNeedReply, bCrc, wire)) return FALSE;
     return SendAll(wire.GetData(), static_cast<DWORD>(wire.GetSize())) == wire.GetSize();
 }
 
@@ -549,10 +614,18 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
                                    LPCSTR pszHost, UINT nPort)
 {
     struct InFlight {
-        std::atomic<LONG>& n;
-        explicit InFlight(std::atomic<LONG>& count) : n(count) { ++n; }
-        ~InFlight() { --n; }
-    } inFlight(m_nRequestsInFlight);
+        CZebSocketClient& client;
+        explicit InFlight(CZebSocketClient& c) : client(c)
+        {
+            std::lock_guard<std::mutex> lock(client.m_inFlightLock);
+            ++client.m_nRequestsInFlight;
+        }
+        ~InFlight()
+        {
+            std::lock_guard<std::mutex> lock(client.m_inFlightLock);
+            if (--client.m_nRequestsInFlight == 0) client.m_inFlightDone.notify_all();
+        }
+    } inFlight(*this);
 
     if (pTimedOut) *pTimedOut = 0;
     if (!pRequest) return FALSE;
@@ -560,11 +633,14 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     if (!pSession) pSession = FirstSession();
     if (!pSession || pSession->m_nClosing > 0) return FALSE;
 
-    CZebBuffer framed;
-    CZebPacketCodec codec(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
+    // One request at a time goes from its encoding to its last byte on the socket: two sends at once would
+    // mix their bytes on the wire once the socket is full.
+    std::unique_lock<std::mutex> sendLock(m_sendLock);
+    m_sendCodec.SetParams(m_pCodecKey, m_nKeyBits, dwCipherFlags ? dwCipherFlags : m_dwCipherFlags,
                           dwCompressFlags ? dwCompressFlags : m_dwCompressFlags);
-    if (!CZebFraming::EncodeMessage(codec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength, m_nChunkLimit,
-                                    framed))
+    CZebBuffer& framed = m_sendFramed;
+    if (!CZebFraming::EncodeMessage(m_sendCodec, pRequest->GetId(), pRequest->pBody, pRequest->dwBodyLength,
+                                    m_nChunkLimit, framed, m_sendPlain))
         return FALSE;
 
     BOOL bNeedReply = pHead && pHead->dwNeedReply;
@@ -573,44 +649,74 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
         pSession->m_pResponse.reset();
         ResetEvent(pSession->m_hResponseEvent);
     }
+    // A request that waits reads the socket itself while it waits: its reply wakes it straight from the socket,
+    // with no thread between them. Without a descriptor for the stop event (the system had none to give) a close
+    // could not wake it there: it then waits for the socket thread's delivery.
+    const BOOL bReader = bNeedReply && m_nStopFd >= 0 && TakeReading();
     LONG nSequence = pSession->NextSequence();
     if (pHead) pHead->dwSequence = static_cast<DWORD>(nSequence);
     if (bNeedReply) pSession->BeginResponse(nSequence);
     if (!SendFragments(*pSession, framed, nSequence, bNeedReply, bCrc || m_bAlwaysCrc)) {
+        sendLock.unlock();
         if (bNeedReply) pSession->BeginResponse(0);
+        if (bReader) GiveBackReading();
         return FALSE;
     }
+    sendLock.unlock();
     if (!bNeedReply) return TRUE;
 
+    BOOL bGot = FALSE;
+    BOOL bReading = bReader;
     DWORD dwStart = GetTickCount();
     for (;;) {
         DWORD dwElapsed = GetTickCount() - dwStart;
         DWORD dwLeft = dwElapsed >= dwTimeoutMs ? 0 : dwTimeoutMs - dwElapsed;
-        HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};
-        if (WaitForMultipleObjects(2, handles, FALSE, dwLeft) != WAIT_OBJECT_0 + 1) break;
-        platform::CriticalSectionLock lock(pSession->m_responseLock);
-        if (pSession->m_pResponse && pSession->m_dwResponseSequence == static_cast<DWORD>(nSequence)) {
-            std::unique_ptr<NetMessage> pGot = std::move(pSession->m_pResponse);
-            if (pResponse) {
-                delete[] pResponse->pBody;
-                pResponse->header = pGot->header;
-                pResponse->dwBodyLength = pGot->dwBodyLength;
-                pResponse->pBody = pGot->pBody;
-                pGot->pBody = nullptr;
-                pGot->dwBodyLength = 0;
-            }
-            return TRUE;
+        if (bReading) {
+            long lReady = 0;
+            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_READ, m_nStopFd, dwLeft, &lReady) !=
+                WAIT_OBJECT_0)
+                break;
+            bReading = ReadTurn(TRUE) != Turn::Ended;
+            // This thread delivered whatever came: the stored response tells, with no need to ask the event.
+        } else {
+            HANDLE handles[2] = {m_hStopEvent, pSession->m_hResponseEvent};
+            if (WaitForMultipleObjects(2, handles, FALSE, dwLeft) != WAIT_OBJECT_0 + 1) break;
         }
-        // A response stored for an earlier request that gave up.
-        pSession->m_pResponse.reset();
-        ResetEvent(pSession->m_hResponseEvent);
+        if (TakeStoredResponse(*pSession, nSequence, pResponse)) {
+            bGot = TRUE;
+            break;
+        }
     }
-    if (pTimedOut) *pTimedOut = 1;
+    if (bReader) GiveBackReading();
+    if (!bGot && pTimedOut) *pTimedOut = 1;
+    return bGot;
+}
+
+BOOL CZebSocketClient::TakeStoredResponse(Session& session, LONG nSequence, NetMessage* pResponse)
+{
+    platform::CriticalSectionLock lock(session.m_responseLock);
+    if (session.m_pResponse && session.m_dwResponseSequence == static_cast<DWORD>(nSequence)) {
+        std::unique_ptr<NetMessage> pGot = std::move(session.m_pResponse);
+        if (pResponse) {
+            delete[] pResponse->pBody;
+            pResponse->header = pGot->header;
+            pResponse->dwBodyLength = pGot->dwBodyLength;
+            pResponse->pBody = pGot->pBody;
+            pGot->pBody = nullptr;
+            pGot->dwBodyLength = 0;
+        }
+        return TRUE;
+    }
+    // None yet (the event is set again once one is stored, after this lock), or one stored for an earlier
+    // request that gave up.
+    session.m_pResponse.reset();
+    ResetEvent(session.m_hResponseEvent);
     return FALSE;
 }
 
 void CZebSocketClient::Close()
 {
+    m_bStopping = true;
     SetEvent(m_hStopEvent);
     MarkSessionsClosing();
     if (m_hThread) {
@@ -624,9 +730,13 @@ void CZebSocketClient::Close()
         m_hThread = nullptr;
         m_dwThreadId = 0;
     }
-    // Requests have been woken by the stop event; the socket is closed only after they have left it.
-    for (int i = 0; i < 30 && m_nRequestsInFlight.load() > 0; ++i)
-        Sleep(100);
+    // Requests have been woken by the stop event; the socket is closed only after they have left it (the last
+    // one to leave tells), or after 3 s.
+    {
+        std::unique_lock<std::mutex> lock(m_inFlightLock);
+        m_inFlightDone.wait_for(lock, std::chrono::seconds(3), [this] { return m_nRequestsInFlight <= 0; });
+    }
+    m_readWatch.Close();
     SOCKET s = m_hSocket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET) closesocket(s);
     m_nConnectionId = 0;

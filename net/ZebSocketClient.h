@@ -1,12 +1,16 @@
 #pragma once
-// The message client: one TCP connection to the game server, a socket thread with a hidden window that receives
-// the socket's events, one session per host:port with the framing state, and the blocking request path.
+// The message client: one TCP connection to the game server, a socket thread with a hidden window that waits on
+// the socket and its queue at once and reads what comes, one session per host:port with the framing state, and
+// the blocking request path, which reads its own reply off the socket while the socket thread's watch is lent to
+// it.
 // Notifications are posted as UM_NET_PACKET (wParam NetPacketHead*, lParam NetMessage*) to the notify thread or
 // window; the receiver owns the pair and frees it with FreeNetPacket.
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,12 +18,13 @@
 #include "net/SocketSession.h"
 #include "net/ZebBuffer.h"
 #include "net/ZebFraming.h"
+#include "net/ZebPacketCodec.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Sync.h"
 #include "platform/sockets/Socket.h"
+#include "platform/sockets/SocketReadWatch.h"
 
 constexpr UINT UM_NET_PACKET = 0x07E9;
-constexpr UINT UM_SOCKET_EVENT = 0x2B11;
 constexpr UINT UM_SOCKET_PING = 0x2B12;
 
 constexpr char ZEB_SOCKET_WINDOW_CLASS[] = "Zeb Socket Window";
@@ -89,7 +94,6 @@ protected:
     virtual void OnSocketError();
     virtual void OnSocketClosed();
     virtual BOOL OnReadable();
-    virtual void OnWritable();
     virtual BOOL SendFragments(Session& session, const CZebBuffer& framed, LONG nSequence, BOOL bNeedReply, BOOL bCrc);
     virtual BOOL SendRaw(const void* pBytes, DWORD nLength);
     virtual int RecvSocket(char* pBuffer, int nLength);
@@ -110,6 +114,16 @@ private:
     void PostLocalMessage(DWORD dwMessageId);
     void Log(const char* pszLine) const;
     void SetNoDelay();
+    // One turn of reading, on whichever thread reads: read, found the socket lent to a request (the socket
+    // thread's turn only), or nothing more will be read.
+    enum class Turn { Read, Lent, Ended };
+    Turn ReadTurn(BOOL bRequester);
+    // The socket thread's wait for a lent socket to come back.
+    void WaitReadingBack();
+    // The waiting request's side: takes the socket over from the socket thread, and gives it back.
+    BOOL TakeReading();
+    void GiveBackReading();
+    BOOL TakeStoredResponse(Session& session, LONG nSequence, NetMessage* pResponse);
 
     std::atomic<SOCKET> m_hSocket{INVALID_SOCKET};
     std::atomic<LONG> m_nConnectionId{0};
@@ -125,13 +139,40 @@ private:
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
-    HANDLE m_hWritableEvent = nullptr;
+    std::atomic<bool> m_bStopping{false}; // set with the stop event, for the reader's look between blocks
+    int m_nStopFd = -1; // the stop event's descriptor
     std::atomic<HWND> m_hSocketWnd{nullptr};
     HANDLE m_hReadyEvent = nullptr;
     std::atomic<DWORD> m_nBytesReceived{0};
     std::atomic<DWORD> m_nReadEvents{0};
     CRITICAL_SECTION m_sessionsLock;
     std::map<std::string, SessionPtr> m_sessions;
-    std::atomic<LONG> m_nRequestsInFlight{0};
+    // Requests between their start and their return: a close waits for them to leave the socket.
+    std::mutex m_inFlightLock;
+    std::condition_variable m_inFlightDone;
+    LONG m_nRequestsInFlight = 0;
     ZebLogFunction m_log;
+
+    // One codec each way, so that the cipher's key schedule is made once, not per message. Requests may come
+    // from more than one thread: the send lock takes one at a time from its encoding to its last byte sent,
+    // with the buffers it is built in. Received messages are decoded by the reader of the moment.
+    std::mutex m_sendLock;
+    CZebPacketCodec m_sendCodec{nullptr, 0, 0, 0};
+    CZebBuffer m_sendPlain;
+    CZebBuffer m_sendFramed;
+    CZebBuffer m_sendWire;
+    CZebPacketCodec m_receiveCodec{nullptr, 0, 0, 0};
+
+    // Who reads the socket: the socket thread, woken by the watch, or for the time of its wait a request that
+    // waits for its reply, woken by the socket itself. The read lock makes the turns one at a time; the reader
+    // flag and the read end are guarded by it.
+    platform::SocketReadWatch m_readWatch;
+    std::mutex m_readLock;
+    bool m_bRequesterReads = false;
+    // The socket thread waits for the socket to come back: the request that gives it back sets the event.
+    bool m_bWatcherWaits = false;
+    HANDLE m_hReadingBack = nullptr;
+    enum class ReadEnd { Open, Closed, Failed } m_eReadEnd = ReadEnd::Open;
+    // What a read turn reads into; the reader's, under the read lock.
+    std::vector<char> m_recvBlock;
 };

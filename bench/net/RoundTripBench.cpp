@@ -1,7 +1,11 @@
 // One waited request to the stand-in server over loopback, beside a plain TCP ping-pong of the same number of
-// bytes each way: the difference is what the framing, the codec, the socket thread and the wake-up cost.
+// bytes each way: the difference is what the framing, the codec, the socket thread and the wake-ups cost. Both
+// count the context switches of the whole process per trip (the server and the echo thread are in it too): a
+// trip of two threads that each block once for the other takes two.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +24,30 @@
 namespace {
 
 const BYTE KEY[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+
+// Context switches of the whole process, every thread's (each hand-over between threads costs at least one), and
+// its CPU time.
+struct ProcessCounts {
+    double nSwitches;
+    double nCpuUs; // user and system time of every thread
+};
+
+ProcessCounts Counts()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return {static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw), us(usage.ru_utime) + us(usage.ru_stime)};
+}
+
+// What the trips cost the process besides their time: context switches and CPU, per trip.
+void CountPerTrip(benchmark::State& state, const ProcessCounts& before)
+{
+    ProcessCounts after = Counts();
+    double n = static_cast<double>(state.iterations());
+    state.counters["switches_per_trip"] = (after.nSwitches - before.nSwitches) / n;
+    state.counters["cpu_us_per_trip"] = (after.nCpuUs - before.nCpuUs) / n;
+}
 
 // Bytes on the wire of one message with a body of n bytes.
 size_t WireSize(size_t nBody)
@@ -58,6 +86,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
     std::unique_ptr<NetMessage> request(body.empty() ? NetMessage::Create(201001, nullptr, 0)
                                                      : NetMessage::Create(229510, body.data(),
                                                                           static_cast<DWORD>(body.size())));
+    const ProcessCounts before = Counts();
     for (auto _ : state) {
         NetPacketHead head{0, 0, 1, 0};
         NetMessage reply;
@@ -68,13 +97,18 @@ void BM_RequestRoundTrip(benchmark::State& state)
             break;
         }
     }
+    CountPerTrip(state, before);
     client.Close();
     server.Stop();
 }
 
+// The anchor: as many bytes each way as the request of range(0) bytes and its reply take on the wire, between two
+// threads of one process over loopback, each blocking in recv for the other.
 void BM_TcpPingPong(benchmark::State& state)
 {
-    const size_t nPing = WireSize(0), nPong = WireSize(28);
+    const size_t nBody = static_cast<size_t>(state.range(0));
+    // The version request (no body) is answered with 28 bytes; the echo with as many as it got.
+    const size_t nPing = WireSize(nBody), nPong = WireSize(nBody == 0 ? 28 : nBody);
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in a {};
     a.sin_family = AF_INET;
@@ -86,6 +120,10 @@ void BM_TcpPingPong(benchmark::State& state)
     int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     int peer = ::accept(listener, nullptr, nullptr);
+    // Both ends as the client and the server set theirs.
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     std::thread echo([&] {
         std::vector<char> in(nPing), out(nPong, 'p');
         for (;;) {
@@ -99,6 +137,7 @@ void BM_TcpPingPong(benchmark::State& state)
         }
     });
     std::vector<char> ping(nPing, 'q'), pong(nPong);
+    const ProcessCounts before = Counts();
     for (auto _ : state) {
         ::send(client, ping.data(), nPing, MSG_NOSIGNAL);
         size_t got = 0;
@@ -108,6 +147,7 @@ void BM_TcpPingPong(benchmark::State& state)
             got += static_cast<size_t>(r);
         }
     }
+    CountPerTrip(state, before);
     ::shutdown(client, SHUT_RDWR);
     echo.join();
     ::close(client);
@@ -117,5 +157,7 @@ void BM_TcpPingPong(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime();
-BENCHMARK(BM_TcpPingPong)->UseRealTime();
+// Half a second a repetition: a trip's time depends on where the scheduler puts the two threads, and a longer
+// run takes in more of its choices.
+BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_TcpPingPong)->Arg(0)->Arg(6000)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);

@@ -8,7 +8,8 @@
 
 ServerReceiver::ServerReceiver(DWORD dwSocket, DWORD dwConnectionId, const ServerOptions& options)
     : m_dwConnectionId(dwConnectionId), m_options(options), m_session(dwSocket, dwConnectionId),
-      m_bGreeted(!options.bRequireGreeting)
+      m_bGreeted(!options.bRequireGreeting),
+      m_codec(m_options.key, 128, m_options.dwCipherFlags, m_options.dwCompressFlags)
 {
 }
 
@@ -35,10 +36,9 @@ ServerReceiver::Report ServerReceiver::Feed(const BYTE* pBytes, size_t nLength, 
     m_session.ProcessReceived(done, &report.nBadUnits);
     for (AssembledMessage& message : done) {
         if (message.dwType != FRAGMENT_TYPE_MESSAGE) continue;
-        CZebPacketCodec codec(m_options.key, 128, m_options.dwCipherFlags, m_options.dwCompressFlags);
         NetPacketHead head{};
         std::unique_ptr<NetMessage> pMessage;
-        if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), codec, head, pMessage,
+        if (!CZebFraming::DecodeMessage(message.buffer.GetData(), message.buffer.GetSize(), m_codec, head, pMessage,
                                         nullptr)) {
             ++report.nUndecodable;
             continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/SocketSession.h"
+#include "net/ZebPacketCodec.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/base/Types.h"
 
@@ -33,4 +34,6 @@ private:
     ServerOptions m_options;
     SocketSession m_session;
     bool m_bGreeted;
+    // Kept for the connection's life, and with it the cipher's key schedule.
+    CZebPacketCodec m_codec;
 };

@@ -85,6 +85,8 @@ struct ServerTransport::Impl {
     std::deque<ServerRequest> requests;
     ServerStats stats;
     DWORD dwNextId = 1;
+    // Every message the server sends is encoded under `lock` with this one codec and its key schedule.
+    CZebPacketCodec encoder{nullptr, 0, 0, 0};
     // Accepting pauses after a shortage of descriptors, longer each time it persists.
     ULONGLONG ullAcceptPausedUntil = 0;
     DWORD dwAcceptPauseMs = 0;
@@ -133,8 +135,8 @@ struct ServerTransport::Impl {
     {
         Units units;
         CZebBuffer framed;
-        CZebPacketCodec codec(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
-        if (!CZebFraming::EncodeMessage(codec, dwId, pBody, n, nChunkLimit, framed)) return units;
+        encoder.SetParams(options.key, 128, options.dwCipherFlags, options.dwCompressFlags);
+        if (!CZebFraming::EncodeMessage(encoder, dwId, pBody, n, nChunkLimit, framed)) return units;
         std::vector<CZebBuffer> built;
         LONG nSequence = dwType == FRAGMENT_TYPE_MESSAGE && dwSequence == 0 ? c.pReceiver->GetSession().NextSequence()
                                                                             : static_cast<LONG>(dwSequence);
@@ -590,6 +592,8 @@ void ServerTransport::Impl::OnReadable(Connection& c)
         if (n > 0) {
             nTurn += static_cast<size_t>(n);
             OnReceived(c, buf, static_cast<size_t>(n));
+            // A short read has emptied the socket: the answer goes out now, not after a read that would block.
+            if (static_cast<size_t>(n) < sizeof(buf)) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -41,6 +41,12 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, B
 BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
 
+namespace platform {
+// A descriptor that polls readable exactly while the manual-reset event is set, for a wait that polls sockets as
+// well; made on the first call and closed with the event. -1 for an auto-reset event or a handle that is none.
+int GetEventDescriptor(HANDLE hEvent);
+} // namespace platform
+
 // Any waitable handle: events and threads. An auto-reset event is consumed by the wait it satisfies; a wait-all
 // consumes nothing until all its objects are signalled at once.
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);

@@ -31,7 +31,8 @@ void WaitableObject::WakeWaitersLocked()
 namespace {
 
 // Under the state lock: takes the objects when the wait is satisfied and returns its result, else WAIT_TIMEOUT.
-DWORD TryAcquireLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll)
+// pAlso, when given, satisfies a wait-all by itself (WAIT_OBJECT_0 + nCount) once the objects are not all set.
+DWORD TryAcquireLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, WaitableObject* pAlso)
 {
     if (!bWaitAll) {
         for (DWORD i = 0; i < nCount; ++i) {
@@ -42,17 +43,25 @@ DWORD TryAcquireLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWai
         }
         return WAIT_TIMEOUT;
     }
-    for (DWORD i = 0; i < nCount; ++i) {
-        if (!ppObjects[i]->IsSignalledLocked()) return WAIT_TIMEOUT;
+    bool bAll = true;
+    for (DWORD i = 0; i < nCount && bAll; ++i)
+        bAll = ppObjects[i]->IsSignalledLocked();
+    if (bAll) {
+        for (DWORD i = 0; i < nCount; ++i)
+            ppObjects[i]->AcquireLocked();
+        return WAIT_OBJECT_0;
     }
-    for (DWORD i = 0; i < nCount; ++i)
-        ppObjects[i]->AcquireLocked();
-    return WAIT_OBJECT_0;
+    if (pAlso && pAlso->IsSignalledLocked()) {
+        pAlso->AcquireLocked();
+        return WAIT_OBJECT_0 + nCount;
+    }
+    return WAIT_TIMEOUT;
 }
 
 } // namespace
 
-DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds)
+DWORD WaitLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, WaitableObject* pAlso,
+                 DWORD dwMilliseconds)
 {
     if (!ppObjects || nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS) return WAIT_FAILED;
     for (DWORD i = 0; i < nCount; ++i) {
@@ -60,32 +69,49 @@ DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitA
         // A wait-all would have to take one auto-reset object twice.
         if (bWaitAll && std::find(ppObjects, ppObjects + i, ppObjects[i]) != ppObjects + i) return WAIT_FAILED;
     }
+    if (pAlso && std::find(ppObjects, ppObjects + nCount, pAlso) != ppObjects + nCount) return WAIT_FAILED;
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
 
     std::unique_lock<std::mutex> lock(WaitableObject::StateLock());
-    DWORD dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll);
+    DWORD dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll, pAlso);
     if (dwResult != WAIT_TIMEOUT || dwMilliseconds == 0) return dwResult;
 
     Waiter waiter;
     for (DWORD i = 0; i < nCount; ++i)
         ppObjects[i]->m_waiters.push_back(&waiter);
+    if (pAlso) pAlso->m_waiters.push_back(&waiter);
     for (;;) {
         if (dwMilliseconds == INFINITE) {
             waiter.cv.wait(lock);
         } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
-            dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll);
+            dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll, pAlso);
             break;
         }
-        dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll);
+        dwResult = TryAcquireLocked(ppObjects, nCount, bWaitAll, pAlso);
         if (dwResult != WAIT_TIMEOUT) break;
     }
-    for (DWORD i = 0; i < nCount; ++i) {
-        std::vector<Waiter*>& waiters = ppObjects[i]->m_waiters;
+    auto forget = [&waiter](WaitableObject* pObject) {
+        std::vector<Waiter*>& waiters = pObject->m_waiters;
         waiters.erase(std::remove(waiters.begin(), waiters.end(), &waiter), waiters.end());
-    }
+    };
+    for (DWORD i = 0; i < nCount; ++i)
+        forget(ppObjects[i]);
+    if (pAlso) forget(pAlso);
     return dwResult;
+}
+
+DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    return WaitLocked(ppObjects, nCount, bWaitAll, nullptr, dwMilliseconds);
+}
+
+DWORD WaitForAllObjectsOr(WaitableObject* const* ppObjects, DWORD nCount, WaitableObject* pAlso,
+                          DWORD dwMilliseconds)
+{
+    if (!pAlso) return WAIT_FAILED;
+    return WaitLocked(ppObjects, nCount, TRUE, pAlso, dwMilliseconds);
 }
 
 namespace {
@@ -121,6 +147,27 @@ std::shared_ptr<WaitableObject> LookupHandle(HANDLE hObject)
     std::lock_guard<std::mutex> guard(table.lock);
     auto it = table.objects.find(reinterpret_cast<uintptr_t>(hObject));
     return it == table.objects.end() ? nullptr : it->second;
+}
+
+bool WaitSet::Hold(const HANDLE* pHandles, DWORD nCount, DWORD nExtra)
+{
+    if (nCount + nExtra > MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles)) return false;
+    if (nCount + nExtra > IN_PLACE) {
+        m_onHeap.resize(nCount + nExtra);
+        m_pHeld = m_onHeap.data();
+    }
+    for (DWORD i = 0; i < nCount; ++i) {
+        m_pHeld[i] = LookupHandle(pHandles[i]);
+        if (!m_pHeld[i]) return false;
+        m_objects[i] = m_pHeld[i].get();
+    }
+    return true;
+}
+
+void WaitSet::Put(DWORD nIndex, std::shared_ptr<WaitableObject> pObject)
+{
+    m_objects[nIndex] = pObject.get();
+    m_pHeld[nIndex] = std::move(pObject);
 }
 
 } // namespace platform

@@ -51,7 +51,8 @@ protected:
     void WakeWaitersLocked();
 
 private:
-    friend DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds);
+    friend DWORD WaitLocked(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, WaitableObject* pAlso,
+                            DWORD dwMilliseconds);
     std::vector<Waiter*> m_waiters;
 };
 
@@ -60,11 +61,39 @@ private:
 // WAIT_FAILED for a bad count, a null object or an object named twice in a wait-all.
 // The objects must stay alive during the call (hold their shared_ptr).
 DWORD WaitForObjects(WaitableObject* const* ppObjects, DWORD nCount, BOOL bWaitAll, DWORD dwMilliseconds);
+// A wait-all that pAlso ends by itself: WAIT_OBJECT_0 when all of ppObjects are signalled at once (all are
+// taken), WAIT_OBJECT_0 + nCount when they are not and pAlso is (only it is taken), WAIT_TIMEOUT, WAIT_FAILED as
+// above or for a missing pAlso or one that is also among the objects. Lets a wait for all of its objects wake for
+// the thread's queue the moment something arrives.
+DWORD WaitForAllObjectsOr(WaitableObject* const* ppObjects, DWORD nCount, WaitableObject* pAlso,
+                          DWORD dwMilliseconds);
 
 // Enters an object into the handle table; the table holds one reference until CloseHandle.
 HANDLE RegisterHandle(std::shared_ptr<WaitableObject> pObject);
 // The object a handle names, or null when the handle is not open.
 std::shared_ptr<WaitableObject> LookupHandle(HANDLE hObject);
+
+// The objects of one wait, looked up from their handles and held while it runs: a few in place (a wait is most
+// often on one or two), more on the heap.
+class WaitSet {
+public:
+    WaitSet() = default;
+    WaitSet(const WaitSet&) = delete;
+    WaitSet& operator=(const WaitSet&) = delete;
+
+    // Holds the objects of nCount handles, with nExtra more places behind them for Put; false for more than
+    // MAXIMUM_WAIT_OBJECTS in all or a handle that is not open.
+    bool Hold(const HANDLE* pHandles, DWORD nCount, DWORD nExtra = 0);
+    void Put(DWORD nIndex, std::shared_ptr<WaitableObject> pObject);
+    WaitableObject* const* Objects() const { return m_objects; }
+
+private:
+    static constexpr DWORD IN_PLACE = 4;
+    std::shared_ptr<WaitableObject> m_inPlace[IN_PLACE];
+    std::vector<std::shared_ptr<WaitableObject>> m_onHeap;
+    std::shared_ptr<WaitableObject>* m_pHeld = m_inPlace;
+    WaitableObject* m_objects[MAXIMUM_WAIT_OBJECTS] = {};
+};
 
 template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE hObject)
 {

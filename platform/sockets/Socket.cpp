@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/LastError.h"
+#include "platform/base/Sync.h"
 #include "platform/base/Time.h"
 #include "platform/sockets/Socket.h"
 #include "platform/window/Message.h"
@@ -433,6 +434,46 @@ int ioctlsocket(SOCKET s, long cmd, ULONG* argp)
     }
     WSASetLastError(WSAEINVAL);
     return SOCKET_ERROR;
+}
+
+DWORD platform::WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady)
+{
+    const int nEventFd = GetEventDescriptor(hEvent);
+    if (nEventFd < 0) {
+        if (plReady) *plReady = 0;
+        return WAIT_FAILED;
+    }
+    return WaitForSocketOrDescriptor(s, lEvents, nEventFd, dwMilliseconds, plReady);
+}
+
+DWORD platform::WaitForSocketOrDescriptor(SOCKET s, long lEvents, int nEventFd, DWORD dwMilliseconds, long* plReady)
+{
+    if (plReady) *plReady = 0;
+    if (!ValidSocket(s)) return WAIT_FAILED;
+    short nEvents = 0;
+    if (lEvents & FD_READ) nEvents |= POLLIN;
+    if (lEvents & FD_WRITE) nEvents |= POLLOUT;
+    pollfd fds[2] = {{Fd(s), nEvents, 0}, {nEventFd, POLLIN, 0}};
+    const ULONGLONG ullDeadline = GetTickCount64() + dwMilliseconds;
+    for (;;) {
+        int nTimeout = -1;
+        if (dwMilliseconds != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            nTimeout = now >= ullDeadline ? 0 : static_cast<int>(std::min<ULONGLONG>(ullDeadline - now, 0x7FFFFFFF));
+        }
+        const int rc = ::poll(fds, 2, nTimeout);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) return Fail(errno), WAIT_FAILED;
+        // The event first: a wait that is told to stop stops, whatever the socket has.
+        if (fds[1].revents) return WAIT_OBJECT_0 + 1;
+        if (rc == 0) return WAIT_TIMEOUT;
+        long lReady = 0;
+        // A hang-up or an error is what a read or a send then finds out.
+        if ((nEvents & POLLIN) && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) lReady |= FD_READ;
+        if ((nEvents & POLLOUT) && (fds[0].revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) lReady |= FD_WRITE;
+        if (plReady) *plReady = lReady;
+        return WAIT_OBJECT_0;
+    }
 }
 
 namespace winsock {

@@ -217,3 +217,14 @@ int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, long lEvent);
 BOOL IsCurrentSelectNotice(WPARAM wParam);
 // cmd FIONBIO with *argp non-zero makes the socket non-blocking.
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);
+
+namespace platform {
+// Waits until the socket has one of lEvents (FD_READ: data, the peer's close or an error wait to be read;
+// FD_WRITE: room to send, or an error) or the manual-reset event is set, at most dwMilliseconds. WAIT_OBJECT_0:
+// the socket, what it has in *plReady; WAIT_OBJECT_0 + 1: the event; WAIT_TIMEOUT; WAIT_FAILED for an event that
+// cannot be polled. Lets a thread that waits for a reply read it itself, with no thread between it and the socket.
+DWORD WaitForSocketOrEvent(SOCKET s, long lEvents, HANDLE hEvent, DWORD dwMilliseconds, long* plReady);
+// The same with the event's descriptor (GetEventDescriptor) looked up once beforehand, for a wait made often; a
+// negative descriptor waits on the socket alone.
+DWORD WaitForSocketOrDescriptor(SOCKET s, long lEvents, int nEventFd, DWORD dwMilliseconds, long* plReady);
+} // namespace platform

@@ -8,7 +8,13 @@
 #include "platform/window/IpcLink.h"
 #include "platform/window/WindowSystem.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -202,6 +208,8 @@ DWORD QueueStatusLocked(WindowSystem& ws, MessageQueue* pQueue)
     if (pQueue->m_bQuit) dwStatus |= QS_POSTMESSAGE;
     if (!pQueue->m_sent.empty() || !pQueue->m_tasks.empty()) dwStatus |= QS_SENDMESSAGE;
     if (FindPaintWindow(ws, pQueue, nullptr)) dwStatus |= QS_PAINT;
+    // The clock only for a queue with timers.
+    if (pQueue->m_timers.empty()) return dwStatus;
     const uint64_t now = ws.NowMs();
     for (const TimerRecord& t : pQueue->m_timers) {
         if (now >= t.nDue) dwStatus |= QS_TIMER;
@@ -224,6 +232,21 @@ public:
     void Notify() { WakeWaitersLocked(); }
     bool m_bSignalled = false;
 };
+
+MessageQueue::~MessageQueue()
+{
+    if (m_nWakeFd >= 0) ::close(m_nWakeFd);
+}
+
+void MessageQueue::Wake()
+{
+    m_cvWake.notify_all();
+    if (m_pSignal) SignalQueue(m_pSignal.get());
+    if (m_bDescriptorWait && !m_bWakeFdWritten) {
+        const uint64_t one = 1;
+        m_bWakeFdWritten = ::write(m_nWakeFd, &one, sizeof(one)) == sizeof(one);
+    }
+}
 
 void SignalQueue(QueueSignal* pSignal)
 {
@@ -614,21 +637,43 @@ DWORD GetQueueStatus(UINT flags)
     return QueueStatusLocked(ws, CurrentQueue(true)) & flags;
 }
 
+namespace {
+
+// Lock held. How long a wait for the queue may sleep before one of its timers falls due without an arrival.
+DWORD TimerSliceLocked(WindowSystem& ws, MessageQueue* pQueue, DWORD dwWakeMask)
+{
+    if (!(dwWakeMask & QS_TIMER) || pQueue->m_timers.empty()) return INFINITE;
+    if (IsTestClockSet()) return 2; // a set clock moves without telling the queue
+    uint64_t nNext = UINT64_MAX;
+    for (const TimerRecord& t : pQueue->m_timers)
+        nNext = std::min(nNext, t.nDue);
+    const uint64_t now = ws.NowMs();
+    return static_cast<DWORD>(nNext > now ? std::min<uint64_t>(nNext - now, 60000) : 0);
+}
+
+// What is left of a wait of dwMilliseconds begun at start: INFINITE stays INFINITE, a wait that has run out 0.
+DWORD RemainingMs(std::chrono::steady_clock::time_point start, DWORD dwMilliseconds)
+{
+    if (dwMilliseconds == INFINITE) return INFINITE;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return elapsed >= dwMilliseconds ? 0 : dwMilliseconds - static_cast<DWORD>(elapsed);
+}
+
+} // namespace
+
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
                                 DWORD dwWakeMask)
 {
     if (nCount >= MAXIMUM_WAIT_OBJECTS || (nCount && !pHandles)) return WAIT_FAILED;
-    std::shared_ptr<platform::WaitableObject> held[MAXIMUM_WAIT_OBJECTS];
-    platform::WaitableObject* objects[MAXIMUM_WAIT_OBJECTS];
-    for (DWORD i = 0; i < nCount; ++i) {
-        held[i] = platform::LookupHandle(pHandles[i]);
-        if (!held[i]) return WAIT_FAILED;
-        objects[i] = held[i].get();
-    }
+    // The handles' objects, and behind them the queue's signal.
+    platform::WaitSet set;
+    if (!set.Hold(pHandles, nCount, 1)) return WAIT_FAILED;
+    platform::WaitableObject* const* objects = set.Objects();
     WindowSystem& ws = WindowSystem::Get();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        DWORD dwSlice = INFINITE;
+        DWORD dwSlice;
         {
             std::unique_lock<std::mutex> lock(ws.m_mutex);
             MessageQueue* pQueue = CurrentQueue(true);
@@ -637,33 +682,79 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
             if (QueueStatusLocked(ws, pQueue) & dwWakeMask) return WAIT_OBJECT_0 + nCount;
             if (!pQueue->m_pSignal) pQueue->m_pSignal = std::make_shared<QueueSignal>();
             ResetQueueSignal(pQueue->m_pSignal.get());
-            held[nCount] = pQueue->m_pSignal;
-            objects[nCount] = pQueue->m_pSignal.get();
-            if ((dwWakeMask & QS_TIMER) && !pQueue->m_timers.empty()) {
-                // A timer falls due without an arrival: wake for it.
-                uint64_t nNext = UINT64_MAX;
-                for (const TimerRecord& t : pQueue->m_timers) nNext = std::min(nNext, t.nDue);
-                const uint64_t now = ws.NowMs();
-                dwSlice = IsTestClockSet() ? 2 : static_cast<DWORD>(nNext > now ? std::min<uint64_t>(nNext - now, 60000) : 0);
-            }
+            set.Put(nCount, pQueue->m_pSignal);
+            dwSlice = TimerSliceLocked(ws, pQueue, dwWakeMask);
         }
-        if (dwMilliseconds != INFINITE) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            if (elapsed >= dwMilliseconds) return WAIT_TIMEOUT;
-            dwSlice = std::min<DWORD>(dwSlice, dwMilliseconds - static_cast<DWORD>(elapsed));
-        }
+        // A wait whose time has run out still looks at its objects once.
+        const DWORD dwLeft = RemainingMs(start, dwMilliseconds);
+        dwSlice = std::min(dwSlice, dwLeft);
         DWORD r;
         if (fWaitAll && nCount > 0) {
-            // All objects, looking at the queue between short waits.
-            r = platform::WaitForObjects(objects, nCount, TRUE, std::min<DWORD>(dwSlice, 5));
+            // All objects at once, or the queue: an arrival ends the wait as it comes, not at a polling step.
+            r = platform::WaitForAllObjectsOr(objects, nCount, objects[nCount], dwSlice);
             if (r == WAIT_OBJECT_0) return r;
         } else {
             r = platform::WaitForObjects(objects, nCount + 1, FALSE, dwSlice);
             if (r != WAIT_TIMEOUT && r != WAIT_OBJECT_0 + nCount) return r;
         }
         if (r == WAIT_FAILED) return r;
+        // The queue that woke it is looked at on the next round, however little time is left.
+        if (r == WAIT_TIMEOUT && dwLeft == 0) return WAIT_TIMEOUT;
     }
 }
+
+namespace platform {
+
+DWORD MsgWaitForDescriptor(int fd, short nEvents, DWORD dwMilliseconds, DWORD dwWakeMask, short* pnReady)
+{
+    if (pnReady) *pnReady = 0;
+    WindowSystem& ws = WindowSystem::Get();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        DWORD dwSlice;
+        int nWakeFd;
+        {
+            std::unique_lock<std::mutex> lock(ws.m_mutex);
+            MessageQueue* pQueue = CurrentQueue(true);
+            while (ProcessIncoming(lock, pQueue)) {
+            }
+            if (QueueStatusLocked(ws, pQueue) & dwWakeMask) return WAIT_OBJECT_0 + 1;
+            if (pQueue->m_nWakeFd < 0) {
+                pQueue->m_nWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+                if (pQueue->m_nWakeFd < 0) return WAIT_FAILED;
+            }
+            nWakeFd = pQueue->m_nWakeFd;
+            // From here an arrival writes the eventfd; what came before was seen above.
+            pQueue->m_bDescriptorWait = true;
+            dwSlice = TimerSliceLocked(ws, pQueue, dwWakeMask);
+        }
+        const DWORD dwLeft = RemainingMs(start, dwMilliseconds);
+        dwSlice = std::min(dwSlice, dwLeft);
+        pollfd fds[2] = {{fd, nEvents, 0}, {nWakeFd, POLLIN, 0}};
+        const int rc = ::poll(fds, 2, dwSlice == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(dwSlice, INT_MAX)));
+        const int nError = errno;
+        {
+            std::lock_guard<std::mutex> lock(ws.m_mutex);
+            MessageQueue* pQueue = CurrentQueue(true);
+            pQueue->m_bDescriptorWait = false;
+            if (pQueue->m_bWakeFdWritten) {
+                uint64_t n = 0;
+                const ssize_t nRead = ::read(pQueue->m_nWakeFd, &n, sizeof(n));
+                (void)nRead;
+                pQueue->m_bWakeFdWritten = false;
+            }
+        }
+        if (rc < 0 && nError != EINTR) return WAIT_FAILED;
+        if (rc > 0 && fd >= 0 && fds[0].revents) {
+            if (pnReady) *pnReady = fds[0].revents;
+            return WAIT_OBJECT_0;
+        }
+        // Otherwise the queue woke the poll, a timer fell due or the time ran out: the top of the loop tells.
+        if (dwLeft == 0) return WAIT_TIMEOUT;
+    }
+}
+
+} // namespace platform
 
 void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter)
 {

@@ -147,6 +147,12 @@ using PostedRecordDeleter = void (*)(UINT uMsg, WPARAM wParam, LPARAM lParam);
 void RegisterPostedRecordDeleter(UINT uMsg, PostedRecordDeleter pfnDeleter);
 
 namespace platform {
+// Waits until the descriptor is ready for nEvents (poll events; a negative fd is not watched), the calling thread's
+// queue holds something of dwWakeMask, or dwMilliseconds pass. WAIT_OBJECT_0: the descriptor, its poll result in
+// *pnReady; WAIT_OBJECT_0 + 1: the queue; WAIT_TIMEOUT. Messages other threads send are handled during the wait.
+// One thread then waits on its socket and its commands with one poll, with no thread between them.
+DWORD MsgWaitForDescriptor(int fd, short nEvents, DWORD dwMilliseconds, DWORD dwWakeMask, short* pnReady);
+
 // Messages whose parameters mean something only inside this process (pointers, heap records): a window takes them
 // from its own process alone, never from another one. Messages with a record deleter are such messages too.
 void RegisterLocalMessage(UINT uMsg);

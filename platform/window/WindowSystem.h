@@ -88,6 +88,11 @@ struct WindowRecord {
 
 class MessageQueue {
 public:
+    MessageQueue() = default;
+    ~MessageQueue();
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
     DWORD m_dwThreadId = 0;
     std::condition_variable m_cvWake;
     std::deque<PostedMessage> m_posted;
@@ -99,13 +104,14 @@ public:
     int m_nQuitCode = 0;
     // Lets a wait on kernel objects wake for the queue (MsgWaitForMultipleObjects).
     std::shared_ptr<QueueSignal> m_pSignal;
+    // Lets a wait on a descriptor wake for the queue (MsgWaitForDescriptor): an eventfd made on the first such
+    // wait, written only while the thread is in that wait.
+    int m_nWakeFd = -1;
+    bool m_bDescriptorWait = false;
+    bool m_bWakeFdWritten = false;
 
     // Lock held: something arrived or became due.
-    void Wake()
-    {
-        m_cvWake.notify_all();
-        if (m_pSignal) SignalQueue(m_pSignal.get());
-    }
+    void Wake();
 };
 
 class WindowSystem {

@@ -30,6 +30,31 @@ TEST(ZebCrc32, TableIsTheReflectedIeeeTable)
     }
 }
 
+TEST(ZebCrc32, TheFastSumIsTheTablesOnEveryLengthAndOffset)
+{
+    // The wide paths of the sum take whole words and folds of 16 to 64 bytes: every length up to a few folds,
+    // from every offset within a word, and a unit's full length, against the table one byte at a time.
+    CZebCrc32 crc;
+    std::vector<BYTE> data(4200);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i * 131 + (i >> 7));
+    auto byTable = [&](const BYTE* p, size_t n) {
+        DWORD c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i)
+            c = crc.GetTable()[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+        return c ^ 0xFFFFFFFFu;
+    };
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t n = 1; n <= 300; ++n)
+            ASSERT_EQ(CZebCrc32::Checksum(data.data() + offset, static_cast<DWORD>(n)), byTable(data.data() + offset, n))
+                << "offset " << offset << ", " << n << " bytes";
+        ASSERT_EQ(CZebCrc32::Checksum(data.data() + offset, 4064), byTable(data.data() + offset, 4064));
+    }
+    EXPECT_EQ(CZebCrc32::Checksum("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(CZebCrc32::Checksum(nullptr, 9), 0u);
+    EXPECT_EQ(CZebCrc32::Checksum(data.data(), 0), 0u);
+}
+
 namespace {
 
 struct Seen {

@@ -120,6 +120,7 @@ public:
     std::atomic<size_t> m_nSends{0};
     std::atomic<size_t> m_nReadWhileClosing{0};
     std::atomic<bool> m_bSlowReader{false}; // a millisecond per read: the peer keeps the socket full
+    std::atomic<size_t> m_nEmptyReads{0};   // reads that found nothing
 
 protected:
     int SendSocket(const char* pBuffer, int nLength) override
@@ -132,6 +133,7 @@ protected:
         if (m_bSlowReader) Sleep(1);
         int n = CZebSocketClient::RecvSocket(pBuffer, nLength);
         if (n > 0 && m_bClosing) m_nReadWhileClosing += static_cast<size_t>(n);
+        if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) ++m_nEmptyReads;
         return n;
     }
 
@@ -594,4 +596,61 @@ TEST_F(ZebSocketClientTest, ARequestOfTwoFragmentsLeavesInOneSendWithoutDelay)
     ASSERT_TRUE(Request(client, 229510, std::vector<BYTE>(6000, 1), TRUE, 5000, reply, timedOut));
     EXPECT_EQ(reply.dwBodyLength, 6000u);
     EXPECT_EQ(client.m_nSends, 1u);
+}
+
+TEST_F(ZebSocketClientTest, NotificationsAroundAWaitedReplyKeepTheirOrderAndNoReadComesBackEmpty)
+{
+    // The reply comes behind two notifications; a third follows it once the request has returned.
+    server.SetHandler(229602, [&](const ServerRequest& r) {
+        for (DWORD i = 1; i <= 2; ++i)
+            server.PushNotification(r.dwConnectionId, 211300, &i, 4);
+        ServerReply reply;
+        reply.body = r.body;
+        return reply;
+    });
+    WatchedClient client;
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    const DWORD conn = server.GetConnectionIds()[0];
+    constexpr DWORD ROUNDS = 20;
+    for (DWORD round = 0; round < ROUNDS; ++round) {
+        NetMessage reply;
+        int timedOut = 0;
+        ASSERT_TRUE(Request(client, 229602, {static_cast<BYTE>(round)}, TRUE, 5000, reply, timedOut));
+        ASSERT_EQ(reply.dwBodyLength, 1u);
+        EXPECT_EQ(reply.pBody[0], round);
+        const DWORD third = 3;
+        ASSERT_TRUE(server.PushNotification(conn, 211300, &third, 4));
+        ASSERT_TRUE(notify.WaitFor(3 * (round + 1))) << "round " << round;
+    }
+    std::vector<Received> got = notify.Got();
+    ASSERT_EQ(got.size(), 3 * ROUNDS);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].body.size(), 4u);
+        EXPECT_EQ(ReadLE32(got[i].body.data()), i % 3 + 1) << "notification " << i;
+    }
+    // Every read was woken by something to read: a short one ends the turn without asking again.
+    EXPECT_EQ(client.m_nEmptyReads, 0u);
+}
+
+TEST_F(ZebSocketClientTest, ADropWhileARequestWaitsIsToldOnceAndTheRequestFails)
+{
+    WatchedClient client;
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    std::thread dropper([&] {
+        server.WaitForRequests(1, 5000);
+        server.DropConnection(server.GetConnectionIds()[0]);
+    });
+    NetMessage reply;
+    int timedOut = 0;
+    EXPECT_FALSE(Request(client, 201130, {}, TRUE, 1000, reply, timedOut));
+    EXPECT_EQ(timedOut, 1);
+    dropper.join();
+    ASSERT_TRUE(notify.WaitFor(1));
+    EXPECT_EQ(notify.Got()[0].dwId, NET_MSG_CLOSED);
+    // Nothing more is read from a closed socket, by the request or by the socket thread.
+    EXPECT_FALSE(Request(client, 201001, {}, TRUE, 300, reply, timedOut));
+    Sleep(50);
+    EXPECT_EQ(notify.Got().size(), 1u);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MedianReporter.h"
 #include "engine/image/ImageRecord.h"
 #include "engine/paint/Rasteriser.h"
 #include "engine/scene/GeometryBlock.h"
@@ -472,74 +473,45 @@ void RegisterAll()
         ->Unit(benchmark::kMicrosecond);
 }
 
-// The console report, and the medians kept for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            std::string name = run.run_name.function_name;
-            size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            m_median[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintTable(const char* path) const
-    {
-        struct Row {
-            const char* work;
-            const char* name;
-            double goal; // ours / pixman at most; 0: no goal
-        };
-        const Row rows[] = {
-            {"alpha blend, card", "card_alpha", 0.8},
-            {"alpha blend, full frame", "background_alpha", 0.8},
-            {"bilinear scaling, card", "card_scaled_1_5_smooth", 1.0},
-            {"bilinear scaling, full frame", "background_scaled_0_8_smooth", 1.0},
-            {"nearest scaling, card", "card_scaled_1_5", 1.0},
-            {"nearest scaling, full frame", "background_scaled_0_8", 1.0},
-            {"rotation 30, nearest, card", "card_rotated_30", 1.0},
-            {"rotation 30, nearest, full frame", "background_rotated_30", 1.0},
-            {"rotation 30, smooth, card", "card_rotated_30_smooth", 1.0},
-            {"rotation 30, smooth, full frame", "background_rotated_30_smooth", 1.0},
-            {"opaque copy of a card", "card_opaque", 1.0},
-            {"opaque copy, full frame", "background_opaque", 0},
-            {"keyed copy, card", "card_keyed", 0},
-            {"keyed copy, full frame", "background_keyed", 0},
-            {"a frame of a background and 60 cards", "frame_60", 1.0},
-        };
-        std::printf("\nMedians of the interleaved repetitions, path %s (ours / anchor; below 1 is faster):\n\n", path);
-        std::printf("| work | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy | goal |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
-        for (const Row& row : rows) {
-            auto it = m_median.find(row.name);
-            if (it == m_median.end()) continue;
-            auto get = [&it](const char* who) {
-                auto v = it->second.find(who);
-                return v == it->second.end() ? 0.0 : v->second;
-            };
-            double ours = get("Ours"), pixman = get("Pixman"), copy = get("Memcpy");
-            if (ours <= 0 || pixman <= 0 || copy <= 0) continue;
-            char goal[32] = "";
-            if (row.goal > 0)
-                std::snprintf(goal, sizeof(goal), "<= %.1f %s", row.goal, ours / pixman <= row.goal ? "met" : "MISSED");
-            std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", row.work, ours, pixman, copy, ours / pixman,
-                        ours / copy, goal);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> m_median;
-};
-
-bool HasFlag(int argc, char** argv, const char* prefix)
+// The closing table: ours beside each anchor, from the medians.
+void PrintTable(const bench::MedianReporter& medians, const char* path)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
-    return false;
+    struct Row {
+        const char* work;
+        const char* name;
+        double goal; // ours / pixman at most; 0: no goal
+    };
+    const Row rows[] = {
+        {"alpha blend, card", "card_alpha", 0.8},
+        {"alpha blend, full frame", "background_alpha", 0.8},
+        {"bilinear scaling, card", "card_scaled_1_5_smooth", 1.0},
+        {"bilinear scaling, full frame", "background_scaled_0_8_smooth", 1.0},
+        {"nearest scaling, card", "card_scaled_1_5", 1.0},
+        {"nearest scaling, full frame", "background_scaled_0_8", 1.0},
+        {"rotation 30, nearest, card", "card_rotated_30", 1.0},
+        {"rotation 30, nearest, full frame", "background_rotated_30", 1.0},
+        {"rotation 30, smooth, card", "card_rotated_30_smooth", 1.0},
+        {"rotation 30, smooth, full frame", "background_rotated_30_smooth", 1.0},
+        {"opaque copy of a card", "card_opaque", 1.0},
+        {"opaque copy, full frame", "background_opaque", 0},
+        {"keyed copy, card", "card_keyed", 0},
+        {"keyed copy, full frame", "background_keyed", 0},
+        {"a frame of a background and 60 cards", "frame_60", 1.0},
+    };
+    std::printf("\nMedians of the interleaved repetitions, path %s (ours / anchor; below 1 is faster):\n\n", path);
+    std::printf("| work | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy | goal |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        const std::string name = row.name;
+        double ours = medians.Time("Ours/" + name), pixman = medians.Time("Pixman/" + name),
+               copy = medians.Time("Memcpy/" + name);
+        if (ours <= 0 || pixman <= 0 || copy <= 0) continue;
+        char goal[32] = "";
+        if (row.goal > 0)
+            std::snprintf(goal, sizeof(goal), "<= %.1f %s", row.goal, ours / pixman <= row.goal ? "met" : "MISSED");
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", row.work, ours, pixman, copy, ours / pixman,
+                    ours / copy, goal);
+    }
 }
 
 } // namespace
@@ -571,15 +543,7 @@ int main(int argc, char** argv)
         pathName = "AVX2";
         break;
     }
-    static char repetitions[] = "--benchmark_repetitions=7";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    static char minTime[] = "--benchmark_min_time=0.1";
-    int n = static_cast<int>(args.size());
-    if (!HasFlag(n, args.data(), "--benchmark_repetitions")) args.push_back(repetitions);
-    if (!HasFlag(n, args.data(), "--benchmark_enable_random_interleaving")) args.push_back(interleave);
-    if (!HasFlag(n, args.data(), "--benchmark_report_aggregates_only")) args.push_back(aggregates);
-    if (!HasFlag(n, args.data(), "--benchmark_min_time")) args.push_back(minTime);
+    bench::AddRatioRunFlags(args);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
@@ -591,9 +555,9 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterAll();
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable(pathName);
+    PrintTable(reporter, pathName);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <condition_variable> // std::chrono; <chrono> does not compile for the GBK execution character set
 
 namespace {
@@ -264,4 +265,92 @@ TEST(Sync, InterlockedOperations)
     EXPECT_EQ(nCounter, THREADS * ROUNDS);
     for (HANDLE h : threads)
         CloseHandle(h);
+}
+
+#include <poll.h>
+
+namespace {
+
+// Whether the descriptor polls readable right now.
+bool Readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+} // namespace
+
+TEST(Sync, AnEventsDescriptorPollsReadableExactlyWhileItIsSet)
+{
+    // Made while the event is set, the descriptor starts readable.
+    HANDLE hSet = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    const int nSet = platform::GetEventDescriptor(hSet);
+    ASSERT_GE(nSet, 0);
+    EXPECT_TRUE(Readable(nSet));
+    EXPECT_EQ(platform::GetEventDescriptor(hSet), nSet);
+
+    HANDLE hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const int fd = platform::GetEventDescriptor(hEvent);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Readable(fd));
+    // Set twice, reset once: the descriptor follows the state, not the number of calls.
+    SetEvent(hEvent);
+    SetEvent(hEvent);
+    EXPECT_TRUE(Readable(fd));
+    ResetEvent(hEvent);
+    EXPECT_FALSE(Readable(fd));
+    ResetEvent(hEvent);
+    SetEvent(hEvent);
+    EXPECT_TRUE(Readable(fd));
+    // Polling takes nothing: the event stays set for its waiters.
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(Readable(fd));
+
+    // An auto-reset event is taken by the wait it satisfies, which a poll cannot do; a closed handle has none.
+    HANDLE hAuto = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(platform::GetEventDescriptor(hAuto), -1);
+    CloseHandle(hAuto);
+    EXPECT_EQ(platform::GetEventDescriptor(hAuto), -1);
+    EXPECT_EQ(platform::GetEventDescriptor(nullptr), -1);
+    CloseHandle(hEvent);
+    CloseHandle(hSet);
+}
+
+TEST(Sync, AWaitForAllEndsAtOnceForItsOtherObject)
+{
+    HANDLE hAuto = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE hManual = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hOther = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    auto pAuto = platform::LookupHandle(hAuto), pManual = platform::LookupHandle(hManual),
+         pOther = platform::LookupHandle(hOther);
+    platform::WaitableObject* both[2] = {pAuto.get(), pManual.get()};
+
+    // Short of one object, the other one ends the wait and is the only one taken.
+    SetEvent(hAuto);
+    SetEvent(hOther);
+    EXPECT_EQ(platform::WaitForAllObjectsOr(both, 2, pOther.get(), 0), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForSingleObject(hOther, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(hAuto, 0), WAIT_OBJECT_0);
+
+    // All of them at once win over the other one, which stays set.
+    SetEvent(hAuto);
+    SetEvent(hManual);
+    SetEvent(hOther);
+    EXPECT_EQ(platform::WaitForAllObjectsOr(both, 2, pOther.get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hAuto, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(hOther, 0), WAIT_OBJECT_0);
+
+    // A blocked wait wakes for the other object set by another thread.
+    ResetEvent(hManual);
+    std::thread setter([&] { SetEvent(hOther); });
+    EXPECT_EQ(platform::WaitForAllObjectsOr(both, 2, pOther.get(), LONG_WAIT_MS), WAIT_OBJECT_0 + 2);
+    setter.join();
+    EXPECT_EQ(platform::WaitForAllObjectsOr(both, 2, pOther.get(), 20), WAIT_TIMEOUT);
+
+    // The other object missing, or among the objects, is refused.
+    EXPECT_EQ(platform::WaitForAllObjectsOr(both, 2, nullptr, 0), WAIT_FAILED);
+    EXPECT_EQ(platform::WaitForAllObjectsOr(both, 2, pManual.get(), 0), WAIT_FAILED);
+    CloseHandle(hAuto);
+    CloseHandle(hManual);
+    CloseHandle(hOther);
 }

@@ -449,6 +449,38 @@ TEST_F(MessageQueueTest, MsgWaitWakesForTheEventTheQueueOrTheTimeout)
     CloseHandle(hEvent);
 }
 
+TEST_F(MessageQueueTest, MsgWaitForAllWakesForTheQueueOrAllItsObjects)
+{
+    HANDLE hA = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hB = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE both[2] = {hA, hB};
+    PumpAll();
+
+    // A time that has run out still sees what is set: one event, or all of them.
+    SetEvent(hA);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &hA, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    SetEvent(hB);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+
+    // Short of one object, a message posted by another thread ends the wait.
+    ResetEvent(hB);
+    const DWORD tid = GetCurrentThreadId();
+    std::thread poster([&] { PostThreadMessage(tid, WM_USER + 6, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 10000, QS_ALLINPUT), WAIT_OBJECT_0 + 2);
+    poster.join();
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 6);
+
+    // The last object set by another thread ends it as well.
+    std::thread setter([&] { SetEvent(hB); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 10000, QS_ALLINPUT), WAIT_OBJECT_0);
+    setter.join();
+    CloseHandle(hA);
+    CloseHandle(hB);
+}
+
 } // namespace
 
 namespace {
