@@ -10,8 +10,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -329,7 +333,11 @@ void RotateBilinearAvx2(const uint32_t* src, size_t stride, int32_t x, int32_t d
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 constexpr RasterRows AVX2_ROWS = {BlendRgbaAvx2,   CopyKeyedAvx2,   CopyAvx2,          BlendSmoothAvx2,
