@@ -58,18 +58,48 @@ std::string GetXdgDataHome()
     return std::string(pHome && *pHome ? pHome : "/tmp") + "/.local/share";
 }
 
-int WriteReplayFileType(const std::string& strPlatformDir)
+// The file's text with the type's default set to the entry, the other lines kept.
+static std::string WithDefaultEntry(const std::string& strOld)
 {
-    std::string strViewer;
+    const std::string strLine = std::string(REPLAY_MIME_TYPE) + "=" + std::string(REPLAY_DESKTOP_FILE).substr(13);
+    std::string strOut;
+    bool bInDefaults = false, bDone = false, bHasSection = false;
+    size_t nAt = 0;
+    while (nAt < strOld.size()) {
+        size_t nEnd = strOld.find('\n', nAt);
+        if (nEnd == std::string::npos) nEnd = strOld.size();
+        const std::string line = strOld.substr(nAt, nEnd - nAt);
+        nAt = nEnd + 1;
+        if (!line.empty() && line[0] == '[') {
+            if (bInDefaults && !bDone) {
+                strOut += strLine + "\n";
+                bDone = true;
+            }
+            bInDefaults = line == "[Default Applications]";
+            bHasSection = bHasSection || bInDefaults;
+        } else if (bInDefaults && line.rfind(std::string(REPLAY_MIME_TYPE) + "=", 0) == 0) {
+            continue;
+        }
+        strOut += line + "\n";
+    }
+    if (!bHasSection) strOut += "[Default Applications]\n";
+    if (!bDone) strOut += strLine + "\n";
+    return strOut;
+}
+
+int WriteReplayFileType(const std::string& strPlatformDir, const std::string& strViewerPath)
+{
+    std::string strViewer = strViewerPath;
     std::string strIcon;
-    MapPath(strPlatformDir + "Tapeview.exe", strViewer);
+    if (strViewer.empty()) MapPath(strPlatformDir + "Tapeview.exe", strViewer);
     MapPath(strPlatformDir + "share\\Image\\common\\replayico.ico", strIcon);
     const std::string strDescription = GbkToUtf8("Zarvo存盘文件");
     const std::string strMime = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                                             "  <mime-type type=\"") +
                                 REPLAY_MIME_TYPE + "\">\n    <comment>" + XmlText(strDescription) +
-                                "</comment>\n    <glob pattern=\"*.zrrep\"/>\n  </mime-type>\n</mime-info>\n";
+                                "</comment>\n    <magic priority=\"50\"><match type=\"string\" value=\"ZrRep\" offset=\"0\"/></magic>\n"
+                                "    <glob pattern=\"*.zrrep\"/>\n  </mime-type>\n</mime-info>\n";
     const std::string strDesktop = "[Desktop Entry]\nType=Application\nName=" + strDescription +
                                    "\nExec=" + QuoteExec(strViewer) + " %f\nIcon=" + strIcon +
                                    "\nMimeType=" + REPLAY_MIME_TYPE + ";\nNoDisplay=true\n";
@@ -77,5 +107,8 @@ int WriteReplayFileType(const std::string& strPlatformDir)
     int n = 0;
     if (WriteIfDifferent(strBase + REPLAY_MIME_FILE, strMime)) ++n;
     if (WriteIfDifferent(strBase + REPLAY_DESKTOP_FILE, strDesktop)) ++n;
+    std::vector<uint8_t> old;
+    ReadAllBytesPosix(strBase + REPLAY_MIMEAPPS_FILE, old, 1 << 20);
+    if (WriteIfDifferent(strBase + REPLAY_MIMEAPPS_FILE, WithDefaultEntry(std::string(old.begin(), old.end())))) ++n;
     return n;
 }

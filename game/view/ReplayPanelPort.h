@@ -21,6 +21,14 @@ public:
     // The longest wait between two replayed records.
     virtual void SetMaxGap(uint32_t nMs) = 0;
 
+    // Reads a replay file and starts it from its first record; FALSE when it cannot be read or is refused.
+    virtual BOOL LoadFile(LPCSTR /*pszPath*/) { return FALSE; }
+    // The dealt hands of the played replay: 4 chairs of 54 card ids, -1 in empty places; null without one.
+    virtual const int32_t* GetSnapshot() { return nullptr; }
+    // With FALSE the previous-step button stays disabled.
+    virtual void SetPrevStepEnabled(BOOL /*bOn*/) {}
+    virtual void TogglePlay() {}
+
     virtual BOOL IsRecording() = 0;
     // Opens a new recording; one already open is dropped.
     virtual void StartRecord() = 0;

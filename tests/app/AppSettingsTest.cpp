@@ -78,7 +78,7 @@ TEST(AppSettingsTest, PathsOfThePlatformFolder)
 
 TEST(ReplayFileTypeTest, WrittenOnceAndRewrittenOnlyWhenDifferent)
 {
-    EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 2);
+    EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 3);
     EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 0);
     const std::string desktop = ReadText(GetXdgDataHome() + "/" + REPLAY_DESKTOP_FILE);
     EXPECT_NE(desktop.find("Exec=\"/opt/platform/Tapeview.exe\" %f"), std::string::npos) << desktop;
