@@ -2,6 +2,7 @@
 // The table view on the headless bench with this program's replay panels, and replay files made for a test.
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct Rec {
 
 // A replay of the variant with four players and the records; the user and chair of the recording player given.
 inline std::vector<uint8_t> MakeReplay(ReplayVariant v, const std::vector<Rec>& records, int nUser = 1002,
-                                       int nChair = 2, int nMajor = 5)
+                                       int nChair = 2, int nMajor = 5,
+                                       const std::function<void(std::vector<uint8_t>&)>& editTable = nullptr)
 {
     CReplayImage image(v);
     const ReplayLayout& l = image.Layout();
@@ -42,6 +44,7 @@ inline std::vector<uint8_t> MakeReplay(ReplayVariant v, const std::vector<Rec>& 
     std::vector<uint8_t> table(l.nTableBlockSize, 0);
     const int32_t n = 4;
     std::memcpy(table.data() + l.nPlayerCountOffset, &n, 4);
+    if (editTable) editTable(table);
     image.AppendBlock(table.data(), l.nTableBlockSize);
     for (int i = 0; i < n; ++i) {
         std::vector<uint8_t> player(l.nPlayerBlockSize, 0);
@@ -68,10 +71,12 @@ inline std::vector<Rec> Timed(const std::vector<uint32_t>& times)
     return out;
 }
 
-// The view in replay mode (or recording, with bRecording) with its panel.
+// The view in replay mode (or recording, with bRecording) with its panel. Once the view stands, the platform folder
+// (where replays are saved) is strPlatform, or a folder of the scene's own.
 class ReplayScene {
 public:
-    explicit ReplayScene(bool bRecording = false, bool bMatch = false, int w = 1024, int h = 768)
+    explicit ReplayScene(bool bRecording = false, bool bMatch = false, const std::string& strPlatform = "",
+                         int w = 1024, int h = 768)
         : m_registered((SetReplayPanelFactory(MakePanel), 0)),
           bench(w, h, [&](viewbench::TestApp& app) {
               viewbench::SeatFour(app);
@@ -80,6 +85,7 @@ public:
               else app.SetReplayMode(TRUE);
           })
     {
+        setenv("VESK_PLATFORM_DIR", strPlatform.empty() ? folder.Path().c_str() : strPlatform.c_str(), 1);
     }
     ~ReplayScene() { SetReplayPanelFactory(nullptr); }
     CReplayPanel* Panel() { return dynamic_cast<CReplayPanel*>(bench.Table()->GetReplayPanel()); }

@@ -2,6 +2,8 @@
 // path), the longest wait, stepping and seeking, the buttons, and refused files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CSlider.h"
 #include "tests/replay/ReplayBench.h"
@@ -181,6 +183,36 @@ TEST(ReplayPlaybackTest, RefusedFilesLeaveThePanelEmptyWithTheirBox)
     EXPECT_TRUE(p->LoadFile(s.Write("old.zrrep", MakeReplay(ReplayVariant::A, Timed({0}), 1002, 2, 4))));
     ASSERT_EQ(s.bench.Root()->boxes.size(), 1u);
     EXPECT_EQ(s.bench.Root()->boxes[0].text, "当前游戏版本:5,0，录像版本:4,0,可能出现无法预料的观看错误!");
+}
+
+// The tournament table block comes back into the tournament's start record: its long text is cut to the 64 bytes
+// the record has for it, and the field after it stays.
+TEST(ReplayPlaybackTest, ATournamentTableBlockComesBackIntoItsRecord)
+{
+    ReplayScene s(false, true);
+    GameSessionData& data = s.bench.App().Session().Data();
+    auto* pStart = reinterpret_cast<uint8_t*>(&data.matchStart);
+    std::memset(pStart + 224, 0x5A, 20);
+    const auto edit = [](std::vector<uint8_t>& t) {
+        const int32_t nTable = 6, nWord = 77;
+        std::memcpy(t.data() + 8, &nTable, 4);
+        std::memcpy(t.data() + 40, &nWord, 4);
+        std::memcpy(t.data() + 44, "定局淘汰", 8);
+        std::memset(t.data() + 60, 'L', 150);
+    };
+    ASSERT_TRUE(s.Panel()->LoadFile(s.Write("m.zrrep", MakeReplay(ReplayVariant::B, Timed({0}), 1001, 1, 5, edit))));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pStart + 160)), std::string(63, 'L'));
+    EXPECT_EQ(pStart[224], 0x5A);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pStart + 144)), "定局淘汰");
+    EXPECT_EQ(data.matchStart.nTableNo, 6);
+    EXPECT_EQ(s.bench.App().GetTableNo(), 6);
+    int32_t nWord = 0;
+    std::memcpy(&nWord, pStart + 140, 4);
+    EXPECT_EQ(nWord, 77);
+    // The players of the blocks sit at the table.
+    EXPECT_EQ(data.nMatchPlayerCount, 4);
+    EXPECT_STREQ(data.matchPlayers[2].szName, "player");
+    EXPECT_EQ(s.bench.App().GetSession().ChairSlot(2)->nUserId, 1002);
 }
 
 } // namespace

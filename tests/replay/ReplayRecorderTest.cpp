@@ -44,8 +44,9 @@ TEST(ReplayRecorderTest, AWholeGamePlaysBackAsItWasLiveAndEveryStepLandsWhereThe
     Notified live;
     CString strPath;
     std::vector<std::string> lines;
+    TempFolder platform;
     {
-        ReplayScene s(true);
+        ReplayScene s(true, false, platform.Path());
         CopyGbkField(s.bench.App().Session().Data().cmd.szGameName, "Vesk牌局");
         ASSERT_NE(s.Panel(), nullptr);
         EXPECT_FALSE(s.Panel()->IsVisible()) << "a recording panel is not shown";
@@ -86,7 +87,7 @@ TEST(ReplayRecorderTest, AWholeGamePlaysBackAsItWasLiveAndEveryStepLandsWhereThe
     strPath = Utf8ToGbk(names[0]).c_str();
 
     // Played back: the same notifications in the same order, to the same end.
-    ReplayScene s;
+    ReplayScene s(false, false, platform.Path());
     CReplayPanel* p = s.Panel();
     ASSERT_TRUE(p->LoadFile(strPath));
     EXPECT_TRUE(p->IsVisible());
