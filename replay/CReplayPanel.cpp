@@ -86,9 +86,9 @@ void CReplayPanel::OnCreate()
         AddChild(pButton, CHILD_LINK);
         return pButton;
     };
-    // Each button's left edge stands 15 pixels right of the one before.
+    // Each button is centred 15 pixels right of the right edge of the one before.
     auto placeAfter = [&](CButtonObject* pButton, double dEdge) {
-        if (pButton) pButton->MoveTo(dEdge + 15 + pButton->GetWidth() / 2, cy);
+        if (pButton) pButton->MoveTo(dEdge + 15, cy);
     };
     m_pPlay = makeButton("Rep_btnPlay", EVT_REPLAY_PLAY);
     if (m_pPlay) m_pPlay->MoveTo(left + 30, cy);
