@@ -1,12 +1,17 @@
 #include "app/ReplayFileType.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Path.h"
+
+extern char** environ;
 
 namespace {
 
@@ -26,9 +31,11 @@ bool WriteIfDifferent(const std::string& strPath, const std::string& strText)
     return WriteAllBytesPosix(strPath, strText.data(), strText.size());
 }
 
-// A value of an Exec line: quoted, with the characters the desktop-entry rules escape.
+// A value of an Exec line: as it is when it holds nothing the desktop-entry rules reserve (the generic xdg-open
+// takes the first word as it stands), else quoted, with the characters those rules escape.
 std::string QuoteExec(const std::string& s)
 {
+    if (!s.empty() && s.find_first_of(" \t\n\"'\\><~|&;$*?#()`%=") == std::string::npos) return s;
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
@@ -47,6 +54,20 @@ std::string XmlText(const std::string& s)
         else out += c;
     }
     return out;
+}
+
+// The desktop reads types from the database built out of the packages, not from the packages themselves.
+void UpdateMimeDatabase(const std::string& strFolder)
+{
+    const char* argv[] = {"update-mime-database", strFolder.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+        waitpid(pid, nullptr, 0);
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 } // namespace
@@ -105,7 +126,10 @@ int WriteReplayFileType(const std::string& strPlatformDir, const std::string& st
                                    "\nMimeType=" + REPLAY_MIME_TYPE + ";\nNoDisplay=true\n";
     const std::string strBase = GetXdgDataHome() + "/";
     int n = 0;
-    if (WriteIfDifferent(strBase + REPLAY_MIME_FILE, strMime)) ++n;
+    if (WriteIfDifferent(strBase + REPLAY_MIME_FILE, strMime)) {
+        ++n;
+        UpdateMimeDatabase(strBase + "mime");
+    }
     if (WriteIfDifferent(strBase + REPLAY_DESKTOP_FILE, strDesktop)) ++n;
     std::vector<uint8_t> old;
     ReadAllBytesPosix(strBase + REPLAY_MIMEAPPS_FILE, old, 1 << 20);

@@ -104,8 +104,9 @@ void CReplayPanel::OnCreate()
     m_pProgress = new CSlider();
     if (AddObject(m_pProgress)) {
         ImageRefState bar, fill;
-        FindResource(&bar, "Rep_Rrogressbar", 1);
-        FindResource(&fill, "Rep_Rrogressbar", 0);
+        // Frame 0 is the empty track, frame 1 the played part drawn over it.
+        FindResource(&bar, "Rep_Rrogressbar", 0);
+        FindResource(&fill, "Rep_Rrogressbar", 1);
         m_pProgress->Create(bar, fill, 0.0);
         const double dLeft = (m_pNext ? m_pNext->GetRight() : left + 120) + 10;
         m_pProgress->MoveTo(dLeft + m_pProgress->GetWidth() / 2, cy);
@@ -395,6 +396,7 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
         return FALSE;
     }
     if (CGameApp* pApp = App()) pApp->SetReplayMode(TRUE);
+    ZebLogWrite("replay: playing %s, %u records", pszPath, m_image.GetRecordCount());
     Reset();
     if (m_pProgress) m_pProgress->SetEnabled(TRUE);
     RefreshTimeLabel();
