@@ -17,6 +17,7 @@ constexpr DWORD NTF_TABLE_STATE = 211160;
 constexpr DWORD NTF_CARDS_TO_TABLE = 221170;
 constexpr DWORD NTF_TURN_STATE = 223100;
 constexpr DWORD NTF_CARD_DATA = 229500;
+constexpr char REPLAY_NOT_SAVED_LINE[] = " <z=zr系统通知><c=255> 游戏录像保存失败\r\n";
 
 // The folder part of a path: up to its last '\', the whole path when it has none.
 CString FolderOf(const CString& strPath)
@@ -79,12 +80,16 @@ void CCardTableView::RecordNormalNotification(DWORD dwId, const BYTE* pData, DWO
         m_pReplayPanel->RecordMessage(dwId, pData, nLength);
         RecordReplaySnapshot();
         CGameApp* pApp = GetApp();
-        const CString strPath = m_pReplayPanel->StopRecordAndSave(pApp && pApp->IsRecordingEnabled());
+        const BOOL bSave = pApp && pApp->IsRecordingEnabled();
+        const CString strPath = m_pReplayPanel->StopRecordAndSave(bSave);
         if (pApp && !strPath.IsEmpty()) {
             CString strLine;
             strLine.Format(" <z=zr系统通知><c=255> 游戏录像已保存到<url_text=%s,录像目录><c=255>\r\n",
                            static_cast<const char*>(MarkupSafeText(FolderOf(strPath))));
             pApp->AddSystemText(strLine);
+        } else if (bSave) {
+            // A file that could not be written is not announced as saved.
+            pApp->AddSystemText(REPLAY_NOT_SAVED_LINE);
         }
         break;
     }

@@ -170,3 +170,27 @@ TEST(ReplayRecorderTest, SavedNamesStayInTheirFolderAndNeverReplaceAnother)
 }
 
 } // namespace
+
+namespace {
+
+// A recording that cannot be written is not announced as saved.
+TEST(ReplayRecorderTest, AReplayThatCannotBeWrittenIsNotAnnouncedAsSaved)
+{
+    TempFolder platform;
+    ReplayScene s(true, false, platform.Path());
+    CCardTableView* v = s.bench.Table();
+    // The replays folder cannot be made: a file stands where it would be.
+    {
+        std::FILE* f = std::fopen((platform.Path() + "/replays").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    const std::vector<BYTE> body(2300, 0);
+    v->RecordNotification(GAME_START, body.data(), 40);
+    v->RecordNotification(GAME_RESULT, body.data(), 2300);
+    ASSERT_EQ(s.bench.App().lines.size(), 1u);
+    EXPECT_EQ(s.bench.App().lines[0].find("游戏录像已保存到"), std::string::npos) << s.bench.App().lines[0];
+    EXPECT_NE(s.bench.App().lines[0].find("游戏录像保存失败"), std::string::npos);
+}
+
+} // namespace
