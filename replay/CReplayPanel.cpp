@@ -251,7 +251,7 @@ void CReplayPanel::PrevStep()
     if (m_nRecordIndex <= 0) return;
     SetSoundOff(TRUE);
     SeekTo(m_nRecordIndex - 1);
-    SetSoundOff(FALSE);
+    RestoreSound();
 }
 
 void CReplayPanel::OnPrevStep()
@@ -277,7 +277,14 @@ void CReplayPanel::SeekToTime(uint32_t nMs)
     SetSoundOff(TRUE);
     while (static_cast<uint32_t>(m_nRecordIndex) < nCount && at() < nMs)
         if (PlayNextStep() < 0) break;
-    SetSoundOff(FALSE);
+    RestoreSound();
+}
+
+void CReplayPanel::RestoreSound()
+{
+    // Back to the player's own setting, which may be off.
+    CGameApp* pApp = App();
+    SetSoundOff(pApp && pApp->IsSoundMuted());
 }
 
 void CReplayPanel::UpdateButtons()

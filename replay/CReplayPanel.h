@@ -105,6 +105,8 @@ protected:
     // Stops the pending tick and forgets it.
     void StopTick();
     void Rewind();
+    // The sounds after a silent seek.
+    void RestoreSound();
     void SetPlayImage(const char* pszImage);
 
     CGameApp* App();
