@@ -120,8 +120,14 @@ TEST(ReplayPlaybackTest, ButtonsFollowThePosition)
     EXPECT_FALSE(enabled(p->GetPrevButton()));
     EXPECT_FALSE(enabled(p->GetNextButton()));
     EXPECT_TRUE(enabled(p->GetOpenButton()));
-    ASSERT_TRUE(p->LoadFile(s.Write("u.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 10, 20})))));
+    ASSERT_TRUE(p->LoadFile(s.Write("u.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 10, 20, 30})))));
     EXPECT_TRUE(enabled(p->GetPlayButton()));
+    // A click on the next button feeds one record.
+    s.bench.Table()->OnStartupComplete();
+    s.bench.Deliver();
+    CButtonObject* next = p->GetNextButton();
+    s.bench.Click(static_cast<int32_t>(next->GetX()), static_cast<int32_t>(next->GetY()));
+    EXPECT_EQ(p->GetRecordIndex(), 2);
     EXPECT_TRUE(enabled(p->GetPrevButton()));
     EXPECT_TRUE(enabled(p->GetNextButton()));
     // The view locks the previous step while the deal is shown.
