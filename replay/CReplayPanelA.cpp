@@ -84,6 +84,14 @@ void CReplayPanelA::RecordPlayerBlock(int nChair)
     m_image.AppendBlock(&block, sizeof block);
 }
 
+BOOL CReplayPanelA::Load(const uint8_t* pData, uint32_t nSize)
+{
+    if (!CReplayPanel::Load(pData, nSize)) return FALSE;
+    if (CGameApp* pApp = App())
+        pApp->GetSession().Data().cmd.nGameId = static_cast<int32_t>(m_image.Word(offsetof(ReplayHeaderA, nGameId)));
+    return TRUE;
+}
+
 void CReplayPanelA::StartPlayback()
 {
     CGameApp* pApp = App();
@@ -91,6 +99,16 @@ void CReplayPanelA::StartPlayback()
     if (pApp && pTable) {
         CGameSession& session = pApp->GetSession();
         session.SetRoomTableInfo(pTable, sizeof(ReplayTableBlockA));
+        // The four table-state words go back where they were read from.
+        DWORD nState = 0;
+        if (BYTE* pState = pApp->GetTableStateBytes(&nState)) {
+            ReplayTableBlockA t;
+            std::memcpy(&t, pTable, sizeof t);
+            replaybytes::Put32(pState, nState, 32, t.nStateWord32);
+            replaybytes::Put32(pState, nState, 52, t.nStateWord52);
+            replaybytes::Put32(pState, nState, 40, t.nBaseScore);
+            replaybytes::Put32(pState, nState, 36, t.nBaseSilver);
+        }
         for (int i = 0; i < m_image.GetPlayerCount(); ++i) {
             PlayerRecord* pSlot = session.ChairSlot(i);
             const uint8_t* pBlock = m_image.GetPlayerBlock(i);

@@ -12,6 +12,8 @@ public:
     void RecordTableBlock() override;
     virtual void RecordPlayerBlock(int nChair);
     void StartPlayback() override;
+    // Also takes the game id of the header: only this variant's header has one.
+    BOOL Load(const uint8_t* pData, uint32_t nSize) override;
 
 protected:
     void BuildHeader(uint8_t* pHeader) override;

@@ -40,6 +40,10 @@ inline std::vector<uint8_t> MakeReplay(ReplayVariant v, const std::vector<Rec>& 
     std::memcpy(header.data() + l.nVersionOffset, &nMajor, 4);
     std::memcpy(header.data() + l.nUserIdOffset, &nUser, 4);
     std::memcpy(header.data() + l.nChairOffset, &nChair, 4);
+    if (v == ReplayVariant::A) {
+        const int32_t nGameId = 31;
+        std::memcpy(header.data() + offsetof(ReplayHeaderA, nGameId), &nGameId, 4);
+    }
     image.BeginHeader(header.data());
     std::vector<uint8_t> table(l.nTableBlockSize, 0);
     const int32_t n = 4;

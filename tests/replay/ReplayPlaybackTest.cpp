@@ -148,6 +148,7 @@ TEST(ReplayPlaybackTest, TheRecordingPlayerBecomesTheOwnAndTheSnapshotIsShown)
     ASSERT_TRUE(p->LoadFile(s.Write("o.zrrep", MakeReplay(ReplayVariant::A, recs, 1003, 3))));
     EXPECT_EQ(s.bench.App().GetUserId(), 1003);
     EXPECT_EQ(s.bench.App().GetChairNo(), 3);
+    EXPECT_EQ(s.bench.App().GetGameId(), 31);
     EXPECT_EQ(p->GetSnapshot(), nullptr) << "a replay without a result has no snapshot";
     // The players of the file's blocks sit at the table.
     EXPECT_EQ(s.bench.App().GetSession().ChairSlot(1)->nUserId, 1001);
@@ -212,6 +213,8 @@ TEST(ReplayPlaybackTest, ATournamentTableBlockComesBackIntoItsRecord)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(pStart + 144)), "定局淘汰");
     EXPECT_EQ(data.matchStart.nTableNo, 6);
     EXPECT_EQ(s.bench.App().GetTableNo(), 6);
+    // This header has no game id: its word at 16 is the version, which the session does not take for one.
+    EXPECT_EQ(s.bench.App().GetGameId(), 0);
     int32_t nWord = 0;
     std::memcpy(&nWord, pStart + 140, 4);
     EXPECT_EQ(nWord, 77);
