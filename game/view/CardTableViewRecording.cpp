@@ -17,7 +17,6 @@ constexpr DWORD NTF_TABLE_STATE = 211160;
 constexpr DWORD NTF_CARDS_TO_TABLE = 221170;
 constexpr DWORD NTF_TURN_STATE = 223100;
 constexpr DWORD NTF_CARD_DATA = 229500;
-constexpr char REPLAY_NOT_SAVED_LINE[] = " <z=zr系统通知><c=255> 游戏录像保存失败\r\n";
 
 // The folder part of a path: up to its last '\', the whole path when it has none.
 CString FolderOf(const CString& strPath)

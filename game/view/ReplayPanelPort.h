@@ -11,6 +11,8 @@
 class CPanelObject;
 
 constexpr uint32_t REPLAY_PANEL_DEFAULT_MAX_GAP_MS = 10000;
+// The chat line in place of the saved line when the file could not be written.
+constexpr char REPLAY_NOT_SAVED_LINE[] = " <z=zr系统通知><c=255> 游戏录像保存失败\r\n";
 
 class CReplayPanelPort {
 public:

@@ -19,6 +19,9 @@ constexpr int32_t FIXTURE_DATE = 20261219;
 constexpr int32_t FIXTURE_TIME = 120000;
 const char* const BOT_NAMES[4] = {"录像玩家", "梅花三弄", "老李头", "小桃红"};
 
+// The game's plays, which come as notifications of their own and which the game's recorder keeps.
+bool IsPlay(uint32_t dwId) { return dwId == 19840341 || dwId == 19840343 || dwId == 19840345 || dwId == 19840347; }
+
 void Put(std::vector<uint8_t>& b, size_t nOffset, int32_t v) { std::memcpy(b.data() + nOffset, &v, 4); }
 
 } // namespace
@@ -93,7 +96,7 @@ std::vector<uint8_t> WriteBotGameReplay(ReplayVariant variant, const std::vector
                 bKeep = true;
             } else {
                 bKeep = bRecording && (m.dwId == NTF_CARD_DATA || m.dwId == NTF_TURN_STATE ||
-                                       m.dwId == NTF_CARDS_TO_TABLE || m.dwId == NTF_GAME_RESULT);
+                                       m.dwId == NTF_CARDS_TO_TABLE || m.dwId == NTF_GAME_RESULT || IsPlay(m.dwId));
             }
         } else {
             // The match start opened the recording; the game's records begin with its start.

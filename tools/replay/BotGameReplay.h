@@ -20,7 +20,7 @@ struct RecordedNotification {
 std::vector<RecordedNotification> RecordBotGame(uint64_t nSeed, uint32_t dwThinkMs, int nChair, std::string& strError);
 
 // The replay file of such a game, recorded as the room kind's recorder keeps it: in normal rooms (A) from the game
-// start, the card-game data, turn states, cards to the table and the result; in tournament rooms (B) from a match
+// start, the card-game data, turn states, cards to the table, the plays and the result; in tournament rooms (B) from a match
 // start, the game start, the table states, the card-game data and the result. Times and dates are the game's.
 std::vector<uint8_t> WriteBotGameReplay(ReplayVariant variant, const std::vector<RecordedNotification>& game,
                                         int nChair);
