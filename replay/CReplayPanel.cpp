@@ -6,6 +6,7 @@
 #include "app/GameApp.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
+#include "app/TableViewPort.h"
 #include "app/services/MachineIdentity.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/core/EngineFiles.h"
@@ -222,6 +223,10 @@ void CReplayPanel::PlayTick()
 
 void CReplayPanel::Rewind()
 {
+    // Records already shown are taken off the table before the game start is replayed, so that none shows twice.
+    if (m_nRecordIndex > 0)
+        if (CGameApp* pApp = App())
+            if (auto* pView = dynamic_cast<CTableViewPort*>(pApp->GetTableView())) pView->ResetCardsAndBoards();
     m_nRecordIndex = 0;
     m_nCurrentTime = 0;
 }

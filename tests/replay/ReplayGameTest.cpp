@@ -1,6 +1,7 @@
-// A whole game of the stand-in server shown live on the game's table view, recorded by the view's forwarding and
-// saved from the result box, then played back through the game's notification handler: the cards end where the
-// live game left them, and a seek lands on the table the live game showed after as many records.
+// A whole game of the stand-in server shown live on the game's table view at a player's pace, recorded by the
+// view's forwarding and saved from the result box, then played back through the game's notification handler: the
+// cards end where the live game left them, and a seek lands on the table the live game showed after as many
+// records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr DWORD GAME_START = 211040, GAME_RESULT = 211080, TABLE_STATE = 211160;
+constexpr uint32_t PACE_MS = 700;
 
 // Where every card the player can see lies, and with whom: the table as cards, whichever sprite shows them.
 std::string Cards(CGameTableView* v)
@@ -82,32 +84,36 @@ struct GameScene {
     viewbench::ViewBench bench;
 };
 
-// Off until the view's replay path is whole: with it on, the live table itself ends differently from run to run
-// (held notifications let go by the watchdog), and a rewind does not clear the table before the game start is
-// replayed, so cards show twice after a seek back.
-TEST(ReplayGameTest, DISABLED_AGamePlayedBackEndsOnTheTableTheLiveGameShowed)
+// The live game, recorded and saved: the replay file, the table at its end and after half its records.
+struct LiveGame {
+    std::string strFile, end, middle;
+    size_t nRecorded = 0, nMiddle = 0;
+};
+
+void PlayLive(const std::string& strPlatform, LiveGame& out)
 {
     std::string strError;
-    const std::vector<RecordedNotification> game = RecordBotGame(23, 60, 0, strError);
+    const std::vector<RecordedNotification> game = RecordBotGame(23, 0, 0, strError);
     ASSERT_FALSE(game.empty()) << strError;
-    TempFolder platform;
-    std::string liveEnd, liveAtMiddle;
-    size_t nRecorded = 0, nMiddle = 0;
+    std::string& liveEnd = out.end;
+    std::string& liveAtMiddle = out.middle;
+    size_t& nRecorded = out.nRecorded;
+    size_t& nMiddle = out.nMiddle;
     {
-        GameScene live(false, platform.Path());
+        GameScene live(false, strPlatform);
         ASSERT_NE(live.Panel(), nullptr);
         size_t nAll = 0;
         for (const RecordedNotification& m : game)
             if (m.dwId != TABLE_STATE) nAll += m.dwId == GAME_START || IsRecorded(m.dwId);
         nMiddle = nAll / 2;
         bool bStarted = false;
-        uint32_t nNow = 0;
+        // The notifications come at a player's pace, and the recorder's clock goes with the engine's.
+        platform::SetTestClock(100000);
         for (const RecordedNotification& m : game) {
             // A client is never sent the table states the observer sees.
             if (m.dwId == TABLE_STATE) continue;
-            // Each arrives when it came, as the replay feeds it.
-            if (m.nTime > nNow) live.bench.Step(m.nTime - nNow);
-            nNow = std::max(nNow, m.nTime);
+            platform::AdvanceTestClock(PACE_MS);
+            live.bench.Step(PACE_MS);
             live.handler.OnNotify(m.dwId, m.body.data(), static_cast<DWORD>(m.body.size()));
             live.handler.AfterNotify(m.dwId, m.body.data(), static_cast<DWORD>(m.body.size()));
             if (m.dwId == GAME_START) bStarted = true;
@@ -117,6 +123,7 @@ TEST(ReplayGameTest, DISABLED_AGamePlayedBackEndsOnTheTableTheLiveGameShowed)
             }
         }
         live.Settle();
+        platform::ClearTestClock();
         liveEnd = Cards(live.View());
         ASSERT_TRUE(live.Panel()->IsRecording()) << "a normal room's recording waits for the player's save";
         // The result box's save button.
@@ -125,11 +132,19 @@ TEST(ReplayGameTest, DISABLED_AGamePlayedBackEndsOnTheTableTheLiveGameShowed)
         ASSERT_FALSE(live.bench.App().lines.empty());
         EXPECT_NE(live.bench.App().lines.back().find("游戏录像已保存到"), std::string::npos);
     }
-    std::string strFile;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(platform.Path()))
-        if (e.path().extension() == ".zrrep") strFile = e.path().string();
-    ASSERT_FALSE(strFile.empty());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(strPlatform))
+        if (e.path().extension() == ".zrrep") out.strFile = e.path().string();
+}
 
+TEST(ReplayGameTest, AGamePlayedBackEndsOnTheTableTheLiveGameShowed)
+{
+    TempFolder platform;
+    LiveGame g;
+    PlayLive(platform.Path(), g);
+    ASSERT_FALSE(g.strFile.empty());
+    const size_t nRecorded = g.nRecorded;
+    const std::string& liveEnd = g.end;
+    const std::string& strFile = g.strFile;
     GameScene replay(true, platform.Path());
     CReplayPanel* p = replay.Panel();
     ASSERT_NE(p, nullptr);
@@ -141,6 +156,22 @@ TEST(ReplayGameTest, DISABLED_AGamePlayedBackEndsOnTheTableTheLiveGameShowed)
         replay.bench.Step(100);
     replay.Settle();
     EXPECT_EQ(Cards(replay.View()), liveEnd);
+}
+
+// Off until the view takes records fed back to back: a seek replays them at once, and the table it then shows is
+// not yet the one the live game had after as many records.
+TEST(ReplayGameTest, DISABLED_SeeksLandOnTheTablesTheLiveGameShowed)
+{
+    TempFolder platform;
+    LiveGame g;
+    PlayLive(platform.Path(), g);
+    ASSERT_FALSE(g.strFile.empty());
+    GameScene replay(true, platform.Path());
+    CReplayPanel* p = replay.Panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->LoadFile(Utf8ToGbk(g.strFile).c_str()));
+    const size_t nRecorded = g.nRecorded, nMiddle = g.nMiddle;
+    const std::string &liveEnd = g.end, &liveAtMiddle = g.middle;
     // A seek back replays from the game start to the same table as the live game after as many records.
     if (p->IsPlaying()) p->TogglePlay();
     p->SeekTo(static_cast<int32_t>(nMiddle));
