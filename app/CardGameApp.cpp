@@ -54,4 +54,12 @@ void CCardGameApp::PlayGameSound(UINT nResourceId, UINT /*nFlags*/)
     pRoot->PlaySound(strName, 1, nullptr);
 }
 
-void CCardGameApp::RegisterReplayFileType() { WriteReplayFileType(GetPlatformDir()); }
+void CCardGameApp::RegisterReplayFileType()
+{
+    // The client plays replays itself: the desktop opens them with this program.
+    char szExe[MAX_PATH * 2] = {};
+    ::GetModuleFileName(nullptr, szExe, sizeof(szExe));
+    std::string strExe;
+    if (szExe[0]) MapPath(szExe, strExe);
+    WriteReplayFileType(GetPlatformDir(), strExe);
+}

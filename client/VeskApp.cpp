@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "client/MainGame.h"
+#include "client/ReplayPanels.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Profile.h"
 
@@ -25,6 +26,7 @@ const SettingKey SETTING_KEYS[] = {
 CVeskApp::CVeskApp() : CCardGameApp("Vesk", DEFAULT_SERVER_PORT, VESK_VERSION_MAJOR, VESK_VERSION_MINOR)
 {
     m_requestSender.SetApp(this);
+    RegisterReplayPanels();
 }
 
 CVeskApp::~CVeskApp() { m_requestSender.Close(); }

@@ -419,6 +419,9 @@ void CCardTableView::OnStartupComplete()
         const RECT rc = GetTableRect();
         m_pReplayPanel->GetPanelObject()->MoveTo((rc.left + rc.right) / 2.0, (rc.top + rc.bottom) / 2.0);
         m_pReplayPanel->GetPanelObject()->Changed();
+        // The file named on the command line plays once the table stands.
+        if (auto* pCardApp = dynamic_cast<CCardGameApp*>(pApp); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
+            m_pReplayPanel->LoadFile(pCardApp->GetReplayPath());
     }
 }
 

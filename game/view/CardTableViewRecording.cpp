@@ -79,12 +79,16 @@ void CCardTableView::RecordNormalNotification(DWORD dwId, const BYTE* pData, DWO
         m_pReplayPanel->RecordMessage(dwId, pData, nLength);
         RecordReplaySnapshot();
         CGameApp* pApp = GetApp();
-        const CString strPath = m_pReplayPanel->StopRecordAndSave(pApp && pApp->IsRecordingEnabled());
+        const BOOL bSave = pApp && pApp->IsRecordingEnabled();
+        const CString strPath = m_pReplayPanel->StopRecordAndSave(bSave);
         if (pApp && !strPath.IsEmpty()) {
             CString strLine;
             strLine.Format(" <z=zr系统通知><c=255> 游戏录像已保存到<url_text=%s,录像目录><c=255>\r\n",
                            static_cast<const char*>(MarkupSafeText(FolderOf(strPath))));
             pApp->AddSystemText(strLine);
+        } else if (bSave) {
+            // A file that could not be written is not announced as saved.
+            pApp->AddSystemText(REPLAY_NOT_SAVED_LINE);
         }
         break;
     }

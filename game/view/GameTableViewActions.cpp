@@ -1180,7 +1180,9 @@ void CGameTableView::RecordNormalRoomNotification(DWORD dwId, const BYTE* pData,
     if (dwId == NTF_GAME_RESULT) {
         pRecorder->RecordMessage(dwId, pData, nLength);
         RecordResultSnapshot();
-    } else if (dwId == 229500 || dwId == NTF_TURN_STATE || dwId == NTF_CARD_TO_TABLE) {
+    } else if (dwId == 229500 || dwId == NTF_TURN_STATE || dwId == NTF_CARD_TO_TABLE || dwId == NTF_CARDS_PLAYED ||
+               dwId == NTF_GAVE_UP || dwId == NTF_BOTTOM_SWAPPED || dwId == NTF_CARDS_PASSED) {
+        // This game's plays come as notifications of their own: a replay without them could not show the game.
         pRecorder->RecordMessage(dwId, pData, nLength);
     }
 }
@@ -1196,6 +1198,11 @@ void CGameTableView::SaveReplayAndAnnounce()
 {
     if (!m_pReplayPanel || !m_pReplayPanel->IsRecording()) return;
     const CString strPath = m_pReplayPanel->StopRecordAndSave(1);
+    // A file that could not be written is not announced as saved.
+    if (strPath.IsEmpty()) {
+        AddChatLine(REPLAY_NOT_SAVED_LINE);
+        return;
+    }
     const int nCut = strPath.ReverseFind('\\');
     const CString strFolder = nCut > 0 ? strPath.Left(nCut) : CString();
     CString strLine;

@@ -206,23 +206,34 @@ void CGameTableView::StartDeal()
     const int n = std::clamp(pState->header.nHandWords, 0, STATUS_HAND_CARDS);
     CGameApp* pApp = GetApp();
     if (pApp && pApp->IsReplayMode()) {
-        int k = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < VIEW_CHAIRS; ++c) {
-                CCardSprite* p = Sprite(k++);
-                if (!p) continue;
-                p->m_nOwnerChair = c;
-                p->m_nSeat = ChairToSeat(c);
-                p->m_nState = SPRITE_STATE_HAND;
-                p->m_nIndex = r;
-                p->m_bFaceKnown = FALSE;
-                if (c == OwnChair() && !IsLooker()) {
-                    p->m_bFaceKnown = TRUE;
-                    p->m_nCardId = pState->header.nHand[r];
-                }
-                p->UpdateImage();
-                ArrangeHand(c);
+        // The same cards to the same chairs as the live deal (from the first dealt chair, the flipped card
+        // included), at once and without its flight, so that the replayed game goes on from the table it had.
+        const int nFirst = std::clamp(pState->header.nFirstDealChair, 0, VIEW_CHAIRS - 1);
+        for (int k = 0; k < 4 * n; ++k) {
+            CCardSprite* p = Sprite(k);
+            if (!p) continue;
+            const int nChair = ((nFirst - k) % 4 + 4) % 4;
+            p->m_nOwnerChair = nChair;
+            p->m_nSeat = ChairToSeat(nChair);
+            p->m_nState = SPRITE_STATE_HAND;
+            p->m_nIndex = k / 4;
+            p->m_bFaceKnown = FALSE;
+            if (MaySeeHandOf(nChair)) {
+                const int nCard = pState->header.nHand[k / 4];
+                p->m_bFaceKnown = CardOrNone(nCard) && nCard >= 0;
+                p->m_nCardId = p->m_bFaceKnown ? nCard : -1;
             }
+            if (k == m_nBottomSprite) {
+                if (!IsLooker()) p->m_bFaceKnown = TRUE;
+                p->m_nCardId = m_nBottomCard;
+                ShowFlippedCard(m_nBottomCard);
+            }
+            p->m_nGroupCount = k / 4 + 1;
+            p->UpdateImage();
+        }
+        for (int c = 0; c < VIEW_CHAIRS; ++c)
+            ArrangeHand(c);
+        UpdateRestCardCounter();
         SortHand(m_nSortMode);
         OnDealFinished();
         return;

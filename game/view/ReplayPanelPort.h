@@ -11,6 +11,8 @@
 class CPanelObject;
 
 constexpr uint32_t REPLAY_PANEL_DEFAULT_MAX_GAP_MS = 10000;
+// The chat line in place of the saved line when the file could not be written.
+constexpr char REPLAY_NOT_SAVED_LINE[] = " <z=zr系统通知><c=255> 游戏录像保存失败\r\n";
 
 class CReplayPanelPort {
 public:
@@ -20,6 +22,14 @@ public:
     virtual CPanelObject* GetPanelObject() = 0;
     // The longest wait between two replayed records.
     virtual void SetMaxGap(uint32_t nMs) = 0;
+
+    // Reads a replay file and starts it from its first record; FALSE when it cannot be read or is refused.
+    virtual BOOL LoadFile(LPCSTR /*pszPath*/) { return FALSE; }
+    // The dealt hands of the played replay: 4 chairs of 54 card ids, -1 in empty places; null without one.
+    virtual const int32_t* GetSnapshot() { return nullptr; }
+    // With FALSE the previous-step button stays disabled.
+    virtual void SetPrevStepEnabled(BOOL /*bOn*/) {}
+    virtual void TogglePlay() {}
 
     virtual BOOL IsRecording() = 0;
     // Opens a new recording; one already open is dropped.

@@ -78,10 +78,10 @@ TEST(AppSettingsTest, PathsOfThePlatformFolder)
 
 TEST(ReplayFileTypeTest, WrittenOnceAndRewrittenOnlyWhenDifferent)
 {
-    EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 2);
+    EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 3);
     EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 0);
     const std::string desktop = ReadText(GetXdgDataHome() + "/" + REPLAY_DESKTOP_FILE);
-    EXPECT_NE(desktop.find("Exec=\"/opt/platform/Tapeview.exe\" %f"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("Exec=/opt/platform/Tapeview.exe %f"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("MimeType=application/x-zrreplay;"), std::string::npos);
     const std::string mime = ReadText(GetXdgDataHome() + "/" + REPLAY_MIME_FILE);
     EXPECT_NE(mime.find("<glob pattern=\"*.zrrep\"/>"), std::string::npos);

@@ -163,7 +163,7 @@ public:
     }
     int GetChairCount() override { return 4; }
     CRequestSenderBase* GetRequestSender() override { return pSender ? pSender : &sender; }
-    CNotifyHandlerBase* GetNotifyHandler() override { return &handler; }
+    CNotifyHandlerBase* GetNotifyHandler() override { return pHandler ? pHandler : &handler; }
     CGameDataHolderBase* GetGameDataHolder() override { return &holder; }
     VeskTableState* GetTableState() override { return holder.GetTableState(); }
     RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
@@ -208,6 +208,8 @@ public:
     // Another sender in its place (the stand-in server's connection), or null.
     CRequestSenderBase* pSender = nullptr;
     RecordingHandler handler;
+    // Another handler in its place (the game's own), or null.
+    CNotifyHandlerBase* pHandler = nullptr;
     CGameDataHolder holder;
     RecordingRoot* pRoot = nullptr;
     std::vector<std::string> lines;
