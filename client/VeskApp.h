@@ -4,6 +4,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameDataHolder.h"
+#include "app/GameSettings.h"
 #include "engine/host/RectPanelObject.h"
 #include "client/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
@@ -12,17 +13,6 @@ constexpr int VESK_VERSION_MAJOR = 5;
 constexpr int VESK_VERSION_MINOR = 0;
 constexpr int REPLAY_GAME_ID = 30;
 constexpr char VESK_TITLE[] = "Vesk";
-
-// The player's settings of [GAMESET].
-struct GameSettings {
-    int nSoundEffect = 0;
-    int nMusic = 0;
-    int nRejectKanPaiAsk = 0;
-    int nRejectPassSound = 0;
-    int nSortType = 9;
-    int nRejectStartSound = 0;
-    int nRejectDialect = 0;
-};
 
 class CVeskApp : public CCardGameApp {
 public:
@@ -57,6 +47,7 @@ public:
     void LoadGameSet();
     void SaveGameSet();
     GameSettings& GetGameSettings() { return m_settings; }
+    GameSettings* GetGameSettingsRecord() override { return &m_settings; }
 
 private:
     GameSettings m_settings;

@@ -1,0 +1,129 @@
+#include "game/view/TableBoards.h"
+
+#include "app/GameApp.h"
+#include "engine/widgets/CButtonObject.h"
+#include "game/view/CardMasterPanel.h"
+#include "game/view/CardSpriteBase.h"
+#include "game/view/CardTableView.h"
+#include "game/view/GameSetBoard.h"
+#include "game/view/GameViewBase.h"
+
+void CTableBoards::Create(CCardTableView* pView)
+{
+    if (!pView || m_pView) return;
+    m_pView = pView;
+    CGameApp* pApp = GetViewApp();
+    if (pApp && pApp->IsCardCounterEnabled()) CreateCardMaster();
+    m_lottery.BuildLotteryPanel(pView);
+}
+
+void CTableBoards::CreateCardMaster()
+{
+    CGameApp* pApp = GetViewApp();
+    if (!m_pView || m_pCardMaster || (pApp && pApp->IsReplayMode())) return;
+    const EventRecord click = MakeEventRecord(m_pView->GetId(), EVT_CARD_COUNTER);
+    m_pCardMasterButton = m_pView->CreateButton("btn_Cardmaster", &click, "记牌器", 1, 0, 4);
+    if (m_pCardMasterButton) m_pCardMasterButton->Show();
+    m_pCardMaster = new CCardMasterPanel();
+    m_pView->AddObject(m_pCardMaster);
+    m_pCardMaster->Hide();
+}
+
+void CTableBoards::Layout()
+{
+    if (!m_pView) return;
+    const RECT rc = m_pView->GetTableRect();
+    if (m_pCardMasterButton) {
+        m_pCardMasterButton->MoveTo(rc.right - 185, rc.bottom - 17);
+        m_pCardMasterButton->Changed();
+    }
+    if (m_pCardMaster) m_pCardMaster->Relayout();
+    if (m_pGameSet) m_pGameSet->MoveTo((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    m_lottery.LayoutLotteryPanel();
+}
+
+uint32_t CTableBoards::OnEvent(const EventRecord* record)
+{
+    if (!record) return 0;
+    if (record->code == EVT_GAME_SETTINGS) {
+        ToggleGameSettings();
+        return 1;
+    }
+    if (record->code == EVT_CARD_COUNTER) {
+        ToggleCardCounter();
+        return 1;
+    }
+    return m_lottery.OnEvent(record);
+}
+
+void CTableBoards::ToggleGameSettings()
+{
+    if (!m_pView) return;
+    if (!m_pGameSet) {
+        CGameApp* pApp = GetViewApp();
+        m_pGameSet = new CGameSetBoard(pApp && pApp->GetSession().IsRoomFlag8() ? 1 : 0);
+        m_pView->AddObject(m_pGameSet);
+        const RECT rc = m_pView->GetTableRect();
+        m_pGameSet->MoveTo((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        m_pGameSet->Hide();
+    }
+    if (!m_pGameSet->IsVisible()) {
+        m_pGameSet->SetDepth(GAMESET_BOARD_DEPTH);
+        m_pGameSet->Show();
+    } else {
+        m_pGameSet->Hide();
+    }
+    m_pGameSet->Changed();
+}
+
+void CTableBoards::ToggleCardCounter()
+{
+    if (!m_pCardMaster || !m_pView) return;
+    if (m_pCardMaster->IsVisible()) {
+        m_pCardMaster->Hide();
+        m_pCardMaster->Changed();
+        return;
+    }
+    const RECT rc = m_pView->GetTableRect();
+    const double hb = m_pCardMasterButton ? m_pCardMasterButton->GetHeight() : 0;
+    m_pCardMaster->MoveTo(rc.right - m_pCardMaster->GetWidth() / 2, rc.bottom - hb - m_pCardMaster->GetHeight() / 2);
+    m_pCardMaster->Redraw();
+    m_pCardMaster->Show();
+    m_pCardMaster->Changed();
+}
+
+void CTableBoards::FillCardCounter()
+{
+    if (!m_pCardMaster || !m_pView) return;
+    for (int nCard = 0; nCard < CARDMASTER_CARDS; ++nCard)
+        m_pCardMaster->AddPoolCard(nCard);
+    CGameApp* pApp = GetViewApp();
+    const int nOwn = pApp ? pApp->GetChairNo() : 0;
+    const int n = m_pView->GetSpriteCount();
+    for (int i = 0; i < n; ++i) {
+        const CCardSpriteBase* p = m_pView->GetSprite(i);
+        if (!p || p->m_nState != SPRITE_STATE_HAND) continue;
+        const bool bKnown = p->m_nCardId >= 0 && p->m_nCardId < CARDMASTER_CARDS;
+        if (p->m_nOwnerChair == nOwn) {
+            if (bKnown) m_pCardMaster->RemovePoolCard(p->m_nCardId);
+        } else {
+            m_pCardMaster->AddSeatCard(p->m_nOwnerChair, bKnown ? p->m_nCardId : CARDMASTER_UNSEEN);
+        }
+    }
+    if (m_pCardMaster->IsVisible()) m_pCardMaster->Redraw();
+    if (pApp && !pApp->IsLookOn()) ToggleCardCounter();
+}
+
+void CTableBoards::ResetCardCounter()
+{
+    if (!m_pCardMaster) return;
+    m_pCardMaster->Reset();
+    m_pCardMaster->Redraw();
+    m_pCardMaster->Hide();
+    m_pCardMaster->Changed();
+}
+
+void CTableBoards::RefreshCardCounterNames()
+{
+    if (m_pCardMaster) m_pCardMaster->RefreshPlayerNames();
+}
