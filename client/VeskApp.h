@@ -6,7 +6,7 @@
 #include "app/GameDataHolder.h"
 #include "app/GameSettings.h"
 #include "engine/host/RectPanelObject.h"
-#include "client/GameNotifyHandler.h"
+#include "game/view/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
 
 constexpr int VESK_VERSION_MAJOR = 5;

@@ -5,20 +5,6 @@
 #include "net/NetApp.h"
 #include "net/RequestIds.h"
 
-namespace {
-
-DWORD SendWaitedBody(CGameRequestSender* pSender, DWORD dwId, const void* pBody, DWORD nLength)
-{
-    CString strError;
-    DWORD dwCode = 0;
-    BYTE* pReply = nullptr;
-    const BOOL bOk = pSender->SendRequest(strError, dwId, nLength, pBody, dwCode, pReply, 1);
-    delete[] pReply;
-    return bOk ? dwCode : RC_GAME_REQUEST_FAILED;
-}
-
-} // namespace
-
 DWORD CGameRequestSender::SendLotteryRequest()
 {
     LotteryDrawBody body{};
@@ -29,7 +15,8 @@ DWORD CGameRequestSender::SendLotteryRequest()
             std::strncpy(body.szPlayerName, pRecord->szName, sizeof(body.szPlayerName) - 1);
         }
     }
-    return SendWaitedBody(this, LOTTERY_DRAW, &body, sizeof(body));
+    CString strError;
+    return SendWaited(strError, LOTTERY_DRAW, reinterpret_cast<const BYTE*>(&body), sizeof(body));
 }
 
 DWORD CGameRequestSender::SendPhoneNumber(const char* pszNumber)
@@ -38,5 +25,6 @@ DWORD CGameRequestSender::SendPhoneNumber(const char* pszNumber)
     PhoneNumberBody body{};
     FillIdentity(reinterpret_cast<BYTE*>(&body));
     std::memcpy(body.szNumber, pszNumber, PHONE_NUMBER_DIGITS);
-    return SendWaitedBody(this, REQ_LOTTERY_PHONE, &body, sizeof(body));
+    CString strError;
+    return SendWaited(strError, REQ_LOTTERY_PHONE, reinterpret_cast<const BYTE*>(&body), sizeof(body));
 }
