@@ -239,6 +239,11 @@ void CLotteryBoard::BuildLotteryPanel(CCardTableView* pView)
             m_pNoticeText->SetTopLayer();
             m_pNoticeText->SetDepth(depth);
             m_pNoticeText->SetFont(16, 400, "宋体");
+            // A winner's line runs over up to three lines of the strip.
+            TextStyle style;
+            m_pNoticeText->GetTextStyle(&style);
+            style.wrap = 1;
+            m_pNoticeText->SetTextStyle(&style);
             m_pNoticeText->MoveTo(m_pNotice->GetLeft() + w / 2.0 + mascotWidth + 11, m_pNotice->GetY());
             m_pNoticeText->DrawText(0, 0, DEFAULT_NOTICE);
             m_pNotice->AddChild(m_pNoticeText, LINK_BODY);
