@@ -119,7 +119,15 @@ TEST(SceneDisplayTest, TheChromeTheQuitBoardOfARunningTournamentAndAServerNotice
     // The match begins: a close is answered with the quit board.
     std::vector<BYTE> begin(16, 0);
     server.Broadcast(211199, begin.data(), static_cast<DWORD>(begin.size()));
-    Sleep(500);
+    // The countdown gives way to the match's start banner above the table's middle once the client has it.
+    ScreenPixels begun;
+    ASSERT_TRUE(CaptureUntil(display, &begun, [&](const ScreenPixels& s) {
+        int nChanged = 0;
+        for (int y = H * 30 / 100; y < H * 40 / 100; ++y)
+            for (int x = W * 28 / 100; x < W * 50 / 100; ++x)
+                nChanged += s.At(x, y) != screen.At(x, y);
+        return nChanged > 2000;
+    })) << "the match did not begin";
     ASSERT_TRUE(ClickScreen(display, W - 16, 13));
     ScreenPixels board;
     ASSERT_TRUE(CaptureUntil(display, &board, [&](const ScreenPixels& s) {
