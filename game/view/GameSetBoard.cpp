@@ -16,6 +16,8 @@ struct CGameSetBoard::Row {
     int GameSettings::*pField;
     uint32_t nEvent;
     CCheckBox* CGameSetBoard::*pBox;
+    // The stored value says "muted" where the caption says "on".
+    bool bInverted;
 };
 
 namespace {
@@ -34,12 +36,13 @@ CGameSetBoard::CGameSetBoard(int bSixRows) : m_bSixRows(bSixRows) {}
 int CGameSetBoard::Rows(const Row** ppRows)
 {
     static const Row six[] = {
-        {"打开背景音乐", &GameSettings::nMusic, EVT_GAMESET_MUSIC, &CGameSetBoard::m_pMusic},
-        {"打开游戏音效", &GameSettings::nSoundEffect, EVT_GAMESET_SOUND, &CGameSetBoard::m_pSoundEffect},
-        {"屏蔽放弃敲桌声", &GameSettings::nRejectPassSound, EVT_GAMESET_PASS_SOUND, &CGameSetBoard::m_pPassSound},
-        {"屏蔽新一轮战鼓声", &GameSettings::nRejectStartSound, EVT_GAMESET_START_SOUND, &CGameSetBoard::m_pStartSound},
-        {"取消方言", &GameSettings::nRejectDialect, EVT_GAMESET_DIALECT, &CGameSetBoard::m_pDialect},
-        {"不接受看牌请求", &GameSettings::nRejectKanPaiAsk, EVT_GAMESET_KANPAI, &CGameSetBoard::m_pKanPai},
+        {"打开背景音乐", &GameSettings::nMusic, EVT_GAMESET_MUSIC, &CGameSetBoard::m_pMusic, false},
+        {"打开游戏音效", &GameSettings::nSoundEffect, EVT_GAMESET_SOUND, &CGameSetBoard::m_pSoundEffect, true},
+        {"屏蔽放弃敲桌声", &GameSettings::nRejectPassSound, EVT_GAMESET_PASS_SOUND, &CGameSetBoard::m_pPassSound, false},
+        {"屏蔽新一轮战鼓声", &GameSettings::nRejectStartSound, EVT_GAMESET_START_SOUND, &CGameSetBoard::m_pStartSound,
+         false},
+        {"取消方言", &GameSettings::nRejectDialect, EVT_GAMESET_DIALECT, &CGameSetBoard::m_pDialect, false},
+        {"不接受看牌请求", &GameSettings::nRejectKanPaiAsk, EVT_GAMESET_KANPAI, &CGameSetBoard::m_pKanPai, false},
     };
     // Without voices the dialect row is left out and the look-request row moves up.
     static const Row five[] = {six[0], six[1], six[2], six[3], six[5]};
@@ -56,6 +59,13 @@ GameSettings* CGameSetBoard::Settings()
 int* CGameSetBoard::Field(GameSettings* pSettings, const Row& row)
 {
     return pSettings ? &(pSettings->*row.pField) : nullptr;
+}
+
+int CGameSetBoard::BoxState(GameSettings* pSettings, const Row& row)
+{
+    const int* pValue = Field(pSettings, row);
+    const bool bSet = pValue && *pValue != 0;
+    return bSet != row.bInverted ? 1 : 0;
 }
 
 void CGameSetBoard::OnCreate()
@@ -80,8 +90,7 @@ void CGameSetBoard::OnCreate()
         const Row& row = pRows[i];
         auto* pBox = new CCheckBox();
         AddObject(pBox);
-        const int* pValue = Field(pSettings, row);
-        pBox->Create(&box, pValue ? *pValue : 0);
+        pBox->Create(&box, BoxState(pSettings, row));
         pBox->MoveTo(x, y);
         pBox->SetDepth(pBody->GetDepth() + 0.01);
         pBox->Changed();
@@ -160,8 +169,7 @@ uint32_t CGameSetBoard::OnEvent(const EventRecord* record)
         const int nRows = Rows(&pRows);
         for (int i = 0; i < nRows; ++i) {
             CCheckBox* pBox = this->*pRows[i].pBox;
-            const int* pValue = Field(pSettings, pRows[i]);
-            if (pBox && pValue) pBox->SetCheck(*pValue ? 1 : 0);
+            if (pBox && pSettings) pBox->SetCheck(BoxState(pSettings, pRows[i]));
         }
         Hide();
         Changed();
@@ -180,7 +188,8 @@ void CGameSetBoard::ApplySettings()
         const Row* pRows = nullptr;
         const int nRows = Rows(&pRows);
         for (int i = 0; i < nRows; ++i)
-            if (CCheckBox* pBox = this->*pRows[i].pBox) *Field(pSettings, pRows[i]) = pBox->IsChecked() ? 1 : 0;
+            if (CCheckBox* pBox = this->*pRows[i].pBox)
+                *Field(pSettings, pRows[i]) = (pBox->IsChecked() != 0) != pRows[i].bInverted ? 1 : 0;
     }
     if (CEngineObject* pView = FindObjectByName("MainGame")) {
         const EventRecord record = MakeEventRecord(0, EVT_VIEW_SETTINGS_APPLIED);

@@ -2,7 +2,8 @@
 // The table's settings board: one check box with its caption per setting (music, sound effects, the pass and
 // start sounds, the dialect voices in rooms with voices, look requests). OK stores the boxes into the
 // application's settings and tells the view "MainGame" to apply them at once; cancel puts the boxes back to the
-// settings. The settings reach the ini file at the application's exit. UI thread.
+// settings. The settings reach the ini file at the application's exit. "SoundEffect" is stored as the program
+// reads it, 1 for muted effects, so its box "打开游戏音效" shows the opposite. UI thread.
 
 #include <cstdint>
 
@@ -42,6 +43,7 @@ private:
     int Rows(const Row** ppRows);
     static GameSettings* Settings();
     static int* Field(GameSettings* pSettings, const Row& row);
+    static int BoxState(GameSettings* pSettings, const Row& row);
 
     CCheckBox* m_pSoundEffect = nullptr;
     CCheckBox* m_pMusic = nullptr;

@@ -1,6 +1,8 @@
 #include "game/view/TableBoards.h"
 
-#include "app/GameApp.h"
+#include "app/CardGameApp.h"
+#include "app/GameSettings.h"
+#include "engine/sound/MusicModule.h"
 #include "engine/widgets/CButtonObject.h"
 #include "game/view/CardMasterPanel.h"
 #include "game/view/CardSpriteBase.h"
@@ -126,4 +128,27 @@ void CTableBoards::ResetCardCounter()
 void CTableBoards::RefreshCardCounterNames()
 {
     if (m_pCardMaster) m_pCardMaster->RefreshPlayerNames();
+}
+
+void CTableBoards::StartBackgroundMusic()
+{
+    if (!m_pView) return;
+    auto* pApp = dynamic_cast<CCardGameApp*>(GetViewApp());
+    const GameSettings* pSettings = pApp ? pApp->GetGameSettingsRecord() : nullptr;
+    if (!pSettings) return;
+    // A stored SoundEffect of 1 mutes the effects.
+    const bool bEffects = pSettings->nSoundEffect == 0;
+    const bool bMusic = pSettings->nMusic != 0;
+    m_pView->SetSoundOff(bEffects ? FALSE : TRUE);
+    MusicModule* pMusic = m_pView->GetMusicModule();
+    // With effects off the module is opened for the tune's own start or stop only.
+    if (!bEffects) m_pView->SetSoundOff(FALSE);
+    if (bMusic && (!pMusic || pMusic->GetPlayingCount() == 0)) {
+        m_nTuneChannel = m_pView->PlaySound("default", 10000, nullptr);
+        m_bTunePlaying = true;
+    } else if (!bMusic && m_bTunePlaying) {
+        m_pView->StopSound(m_nTuneChannel);
+        m_bTunePlaying = false;
+    }
+    if (!bEffects) m_pView->SetSoundOff(TRUE);
 }

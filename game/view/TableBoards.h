@@ -41,6 +41,9 @@ public:
     void ResetCardCounter();
     // The popup's names after the seats changed.
     void RefreshCardCounterNames();
+    // The sound settings applied: effects on or off in the music module, the background tune started or stopped
+    // by the music setting whatever the effects setting says.
+    void StartBackgroundMusic();
 
     void OnLotteryState(const BYTE* pBody, DWORD nLength) { m_lottery.OnLotteryState(pBody, nLength); }
     void ShowLotteryResult(const BYTE* pBody, DWORD nLength) { m_lottery.ShowLotteryResult(pBody, nLength); }
@@ -56,4 +59,6 @@ private:
     CCardMasterPanel* m_pCardMaster = nullptr;
     CButtonObject* m_pCardMasterButton = nullptr;
     CLotteryBoard m_lottery;
+    bool m_bTunePlaying = false;
+    uint32_t m_nTuneChannel = 0;
 };

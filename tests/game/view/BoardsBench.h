@@ -23,6 +23,7 @@ public:
         viewbench::TestView::OnViewResized();
         boards.Layout();
     }
+    void ApplySoundSetting() override { boards.StartBackgroundMusic(); }
     uint32_t OnEvent(const EventRecord* record) override
     {
         if (record) received.push_back(record->code);

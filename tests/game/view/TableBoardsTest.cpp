@@ -223,10 +223,28 @@ TEST(GameSetBoardTest, OkStoresTheBoxesAndTellsTheViewCancelPutsThemBack)
     board->OnEvent(&ok);
     EXPECT_EQ(v->Received(EVT_VIEW_SETTINGS_APPLIED), nBefore + 2);
     EXPECT_EQ(app.settings.nMusic, 1);
+    // The effects' box showed them on; unticked, they are stored as muted.
     EXPECT_EQ(app.settings.nSoundEffect, 1);
     EXPECT_EQ(app.settings.nRejectDialect, 1);
     EXPECT_EQ(app.settings.nRejectKanPaiAsk, 1);
     EXPECT_EQ(app.settings.nRejectPassSound, 0);
+}
+
+TEST(GameSetBoardTest, OkStartsTheTuneAtOnce)
+{
+    auto bench = MakeBench();
+    BoardsView* v = Boards(*bench);
+    bench->Send(EVT_GAME_SETTINGS);
+    CGameSetBoard* board = v->boards.GetGameSetBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->BoxOf(EVT_GAMESET_SOUND)->IsChecked(), 1);
+    EXPECT_EQ(board->BoxOf(EVT_GAMESET_MUSIC)->IsChecked(), 0);
+    v->sounds.clear();
+    for (uint32_t code : {EVT_GAMESET_MUSIC, EVT_GAMESET_OK}) {
+        const EventRecord r = MakeEventRecord(board->GetId(), code);
+        board->OnEvent(&r);
+    }
+    EXPECT_EQ(std::count(v->sounds.begin(), v->sounds.end(), "default"), 1);
 }
 
 TEST(GameSetBoardTest, TheStoredSettingsAreReadAgainByABoardMadeLater)
@@ -607,6 +625,7 @@ TEST(PhoneNumberBoardTest, TheBoxTakesOnlyDigitKeysAndWarnsOfAnythingElse)
     bench->Step(5100);
     EXPECT_FALSE(edit->GetWarningTip()->IsVisible());
     type('A', "a");
+    bench->Step(1000);
     EXPECT_TRUE(edit->GetWarningTip()->IsVisible());
     type('2', "2");
     EXPECT_FALSE(edit->GetWarningTip()->IsVisible());
