@@ -30,8 +30,8 @@ public:
     RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
     VeskTableState* GetTableState() override { return m_dataHolder.GetTableState(); }
     CGameDataHolder* GetGameDataHolder() override { return &m_dataHolder; }
-    BOOL IsSoundMuted() override { return m_bSoundMuted; }
-    void SetSoundMuted(BOOL b) { m_bSoundMuted = b; }
+    // The stored effects setting: 1 mutes the game's sounds.
+    BOOL IsSoundMuted() override { return m_settings.nSoundEffect != 0; }
     virtual CRectPanelObject* GetMainTableView() { return GetTableView(); }
     BOOL IsRejectKanPaiAsk() override { return m_settings.nRejectKanPaiAsk; }
     int GetStateWord16() override { return m_dataHolder.GetStateWord16(); }
@@ -54,5 +54,4 @@ private:
     CGameRequestSender m_requestSender;
     CGameNotifyHandler m_notifyHandler;
     CGameDataHolder m_dataHolder;
-    BOOL m_bSoundMuted = FALSE;
 };
