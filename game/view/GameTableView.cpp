@@ -37,6 +37,7 @@ struct TierButton {
 };
 
 constexpr int32_t EMPTY_CARD = -1;
+constexpr uint32_t SETTLE_GIVE_UP_MS = 15000;
 
 } // namespace
 
@@ -625,8 +626,14 @@ int CGameTableView::OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
         DropBody("game notification", nLength);
         return 0;
     }
-    // Behind the flip and the deal, or behind earlier ones still waiting, a notification waits its turn.
-    if (m_bStarting || (!m_pending.empty() && !m_bDraining)) {
+    // A settled event lost with its group (a reset stops the view's timed events) must not hold the table for ever.
+    if (m_bSettling && static_cast<uint32_t>(GetTime() - m_dwSettleStart) > SETTLE_GIVE_UP_MS) {
+        ZebLogWrite("table view: a notification's animation did not finish; going on");
+        m_bSettling = 0;
+    }
+    // Behind the flip and the deal, behind the animation of the last one, or behind earlier ones still waiting, a
+    // notification waits its turn.
+    if (m_bStarting || m_bSettling || (!m_pending.empty() && !m_bDraining)) {
         PendingNotification p{dwId, {}};
         if (pBody && nLength) p.body.assign(pBody, pBody + nLength);
         m_pending.push_back(std::move(p));
@@ -634,6 +641,26 @@ int CGameTableView::OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
     }
     ApplyNotification(dwId, pBody, nLength);
     return 1;
+}
+
+void CGameTableView::ScheduleSettle()
+{
+    NextGroup();
+    Delay(1, EVT_NOTIFICATION_SETTLED);
+    m_bSettling = 1;
+    m_dwSettleStart = GetTime();
+}
+
+void CGameTableView::DrainPending()
+{
+    if (m_bDraining) return;
+    m_bDraining = true;
+    while (!m_pending.empty() && !m_bStarting && !m_bSettling) {
+        PendingNotification next = std::move(m_pending.front());
+        m_pending.pop_front();
+        ApplyNotification(next.dwId, next.body.data(), static_cast<DWORD>(next.body.size()));
+    }
+    m_bDraining = false;
 }
 
 void CGameTableView::ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLength)
@@ -725,6 +752,10 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     }
     case EVT_BEGIN_PLAY:
         BeginTurnPlay();
+        return 1;
+    case EVT_NOTIFICATION_SETTLED:
+        m_bSettling = 0;
+        DrainPending();
         return 1;
     case EVT_SAVE_REPLAY:
         if (m_pResultButtons[2]) {

@@ -47,6 +47,8 @@ constexpr uint32_t EVT_HAND_FIX = 80000171;
 constexpr uint32_t EVT_RESORT_HAND = 80000172;
 constexpr uint32_t EVT_TAKE_NEXT_CARD = 80000174;
 constexpr uint32_t EVT_GAME_TIER_LAST = 80000183;
+// The last timed step of a notification has run: the next held notification may come.
+constexpr uint32_t EVT_NOTIFICATION_SETTLED = 80000184;
 
 // The game's notifications and requests.
 constexpr DWORD NTF_GAME_START = 211040;
@@ -285,6 +287,9 @@ protected:
     void HideStatusMarks();
     void ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds);
     void ScheduleHandFix(int nFlag, const int32_t* pFix);
+    // Closes a notification's timed steps with the settled event; later notifications wait for it.
+    void ScheduleSettle();
+    void DrainPending();
     void FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival, EventParam p1);
     void Delay(uint32_t ms, uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0);
     void ShowButton(CButtonObject* pButton, bool bShow, int bActive = -1);
@@ -335,6 +340,9 @@ protected:
     // From the game start to the first turn: notifications wait behind the flip and the deal.
     int m_bStarting = 0;
     bool m_bDraining = false;
+    // A notification's timed steps still run (since the engine time in m_dwSettleStart).
+    int m_bSettling = 0;
+    uint32_t m_dwSettleStart = 0;
     struct PendingNotification {
         DWORD dwId;
         std::vector<BYTE> body;

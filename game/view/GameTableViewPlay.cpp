@@ -154,6 +154,7 @@ void CGameTableView::OnGameStart()
     if (!p) return;
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
+    m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
     const int f = static_cast<int>(GetMinStepInterval());
@@ -346,13 +347,8 @@ void CGameTableView::BeginTurnPlay()
         RelayoutChairHand(c);
     // What arrived during the flip and the deal is applied now, in order.
     m_bStarting = 0;
-    m_bDraining = true;
-    while (!m_pending.empty() && !m_bStarting) {
-        PendingNotification next = std::move(m_pending.front());
-        m_pending.pop_front();
-        ApplyNotification(next.dwId, next.body.data(), static_cast<DWORD>(next.body.size()));
-    }
-    m_bDraining = false;
+    m_bSettling = 0;
+    DrainPending();
 }
 
 // Shared pieces of the play notifications.
@@ -454,6 +450,7 @@ void CGameTableView::ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds)
     NextGroup();
     Delay(50, EVT_MARK_ATTACK_SIDE, static_cast<EventParam>(nRoundOver != 0), 0);
     Delay(50, EVT_TURN, static_cast<EventParam>(nNext), static_cast<EventParam>(nSeconds));
+    ScheduleSettle();
     EndGroup();
 }
 
@@ -516,6 +513,7 @@ void CGameTableView::OnCardToTable(const BYTE* pData, DWORD nLength)
         NextGroup();
         HideStatusMarks();
         Delay(300, EVT_TURN_PASS, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nTurnSeconds));
+        ScheduleSettle();
         EndGroup();
         return;
     }
@@ -571,7 +569,10 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     if (b.bPass) {
         PlayActionVoice(b.nActor, 0);
         HideStatusMarks();
+        BeginGroup();
         Delay(50, EVT_TURN_PASS, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nTurnSeconds));
+        ScheduleSettle();
+        EndGroup();
         return;
     }
     HideTurnClock();
@@ -844,6 +845,7 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
     NextGroup();
     if (b.bClockStopped == 0 && ValidChair(b.nNextChair))
         Delay(50, EVT_TURN, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nSeconds));
+    ScheduleSettle();
     EndGroup();
 }
 
