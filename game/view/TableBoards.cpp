@@ -102,14 +102,18 @@ void CTableBoards::FillCardCounter()
     CGameApp* pApp = GetViewApp();
     const int nOwn = pApp ? pApp->GetChairNo() : 0;
     const int n = m_pView->GetSpriteCount();
-    for (int i = 0; i < n; ++i) {
-        const CCardSpriteBase* p = m_pView->GetSprite(i);
-        if (!p || p->m_nState != SPRITE_STATE_HAND) continue;
-        const bool bKnown = p->m_nCardId >= 0 && p->m_nCardId < CARDMASTER_CARDS;
-        if (p->m_nOwnerChair == nOwn) {
-            if (bKnown) m_pCardMaster->RemovePoolCard(p->m_nCardId);
-        } else {
-            m_pCardMaster->AddSeatCard(p->m_nOwnerChair, bKnown ? p->m_nCardId : CARDMASTER_UNSEEN);
+    // The known cards of the others go in before their unseen ones: a known card entered later would take the
+    // place of one of the unseen cards of the same hand, and the sheet would show a card too few.
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        for (int i = 0; i < n; ++i) {
+            const CCardSpriteBase* p = m_pView->GetSprite(i);
+            if (!p || p->m_nState != SPRITE_STATE_HAND) continue;
+            const bool bKnown = p->m_nCardId >= 0 && p->m_nCardId < CARDMASTER_CARDS;
+            if (p->m_nOwnerChair == nOwn) {
+                if (bKnown && nPass == 0) m_pCardMaster->RemovePoolCard(p->m_nCardId);
+            } else if (bKnown == (nPass == 0)) {
+                m_pCardMaster->AddSeatCard(p->m_nOwnerChair, bKnown ? p->m_nCardId : CARDMASTER_UNSEEN);
+            }
         }
     }
     if (m_pCardMaster->IsVisible()) m_pCardMaster->Redraw();

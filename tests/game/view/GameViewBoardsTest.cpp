@@ -79,7 +79,6 @@ TEST(GameViewBoardsTest, TheViewTogglesTheCounterAndTheSettingsAndHandsTheLotter
 TEST(GameViewBoardsTest, ARecordedGameThroughTheViewFillsTheCounterOnceItsDealIsOver)
 {
     std::string strError;
-    // The computer players go on with the next game at once: the recording holds its start too.
     const RecordedMessages messages = RecordBotGames(1, 4141, &strError);
     ASSERT_TRUE(strError.empty()) << strError;
     auto bench = MakeGameBench(0);
@@ -90,6 +89,8 @@ TEST(GameViewBoardsTest, ARecordedGameThroughTheViewFillsTheCounterOnceItsDealIs
     bool bDealt = false;
     std::set<int> own;
     for (const auto& [id, body] : messages) {
+        // One whole game: the computer players' next one is left out.
+        if (bDealt && id == 211040) break;
         handler.OnNotify(id, body.data(), static_cast<DWORD>(body.size()));
         if (id == 211040) {
             // The flip and the deal run on the view's clock; the counter is filled when play begins.
@@ -102,6 +103,20 @@ TEST(GameViewBoardsTest, ARecordedGameThroughTheViewFillsTheCounterOnceItsDealIs
             for (int i = 0; i < v->GetSpriteCount(); ++i)
                 if (v->IsOwnHandSprite(v->GetSprite(i))) own.insert(v->GetSprite(i)->m_nCardId);
             ASSERT_EQ(own.size(), 8u);
+            // The others' hands as the view holds them when play begins: their unseen cards and the one they hold face
+            // up (the flipped card at its receiver).
+            for (int seat = 1; seat < 4; ++seat) {
+                std::multiset<int> held, counted;
+                for (int i = 0; i < v->GetSpriteCount(); ++i) {
+                    const CCardSpriteBase* p = v->GetSprite(i);
+                    if (p->m_nState == SPRITE_STATE_HAND && p->m_nOwnerChair == v->SeatToChair(seat))
+                        held.insert(p->m_nCardId >= 0 ? p->m_nCardId : CARDMASTER_UNSEEN);
+                }
+                for (int i = 0; i < CARDMASTER_CARDS && counter->GetSeatCard(seat, i) != CARDMASTER_FREE; ++i)
+                    counted.insert(counter->GetSeatCard(seat, i));
+                EXPECT_EQ(counted, held) << seat;
+                EXPECT_GE(counted.count(CARDMASTER_UNSEEN), 7u) << seat;
+            }
         }
         bench->Step(100);
         if (!bDealt || id == 211080 || id == 211160) continue;
@@ -113,8 +128,6 @@ TEST(GameViewBoardsTest, ARecordedGameThroughTheViewFillsTheCounterOnceItsDealIs
     ASSERT_EQ(counter->GetPoolCount(), 46);
     for (int i = 0; i < counter->GetPoolCount(); ++i)
         EXPECT_EQ(own.count(counter->GetPoolCard(i)), 0u);
-    for (int seat = 1; seat < 4; ++seat)
-        EXPECT_EQ(counter->GetSeatCard(seat, 0), CARDMASTER_UNSEEN) << seat;
 }
 
 } // namespace

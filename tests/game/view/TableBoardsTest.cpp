@@ -88,6 +88,25 @@ TEST(CardCounterTest, ThePoolTheSeatsAndTheirLimits)
     EXPECT_EQ(p->GetSeatCard(1, 0), CARDMASTER_FREE);
 }
 
+TEST(CardCounterTest, AHandsFaceUpCardBehindItsUnseenOnesIsCountedBesideThem)
+{
+    auto bench = MakeBench();
+    BoardsView* v = Boards(*bench);
+    DealHands(v, {0, 1, 2, 3, 4, 5, 6, 7}, 8);
+    // The last of chair 1's eight cards lies face up (as the flipped card does at its receiver).
+    CCardSpriteBase* last = v->FindHandSpriteAt(1, 7);
+    ASSERT_NE(last, nullptr);
+    last->m_nCardId = 40;
+    v->boards.FillCardCounter();
+    CCardMasterPanel* p = v->boards.GetCardMaster();
+    std::multiset<int> seat1;
+    for (int i = 0; i < 54 && p->GetSeatCard(1, i) != CARDMASTER_FREE; ++i)
+        seat1.insert(p->GetSeatCard(1, i));
+    EXPECT_EQ(seat1.size(), 8u);
+    EXPECT_EQ(seat1.count(40), 1u);
+    EXPECT_EQ(p->GetSeatCard(1, 0), 40);
+}
+
 TEST(CardCounterTest, ThePopupOpensAtTheCursorAndStaysOnTheScreen)
 {
     auto bench = MakeBench();
