@@ -518,7 +518,11 @@ void CLotteryBoard::AnnounceLotteryWin()
     if (m_nCursor >= static_cast<int>(m_winners.size())) return;
     const LotteryWinnerRecord& w = m_winners[static_cast<size_t>(m_nCursor)];
     const char* pszPrize = LotteryPrizeOf(w.dwPrize).pszAnnounced;
-    if (!pszPrize) return;
+    if (!pszPrize) {
+        // A prize that is not announced is passed over; the rotation would stop at it for good otherwise.
+        if (++m_nCursor > m_nKnownWinners) m_nCursor = 0;
+        return;
+    }
     const CString strName = MarkupSafeText(FieldText(w.szName, sizeof(w.szName)).c_str());
     const CString strWhen = MarkupSafeText(FieldText(w.szWhen, sizeof(w.szWhen)).c_str());
     CString strLine;

@@ -412,6 +412,21 @@ TEST(LotteryBoardTest, WinnersAreReplacedByALongerListClearedByAnEmptyStateAndAn
     EXPECT_NE(lottery.GetAnnouncement().find("抽中 <c=255>银子(2000两)<c=0> !"), std::string::npos);
 }
 
+TEST(LotteryBoardTest, APrizeThatIsNotAnnouncedIsPassedOver)
+{
+    auto bench = MakeBench();
+    CLotteryBoard& lottery = Boards(*bench)->boards.Lottery();
+    auto body = StateBody(1, 2, 3);
+    reinterpret_cast<LotteryStateRecord*>(body.data())->winners[1].dwPrize = PRIZE_DOUBLE_SCORE;
+    lottery.OnLotteryState(body.data(), static_cast<DWORD>(body.size()));
+    // Winner 1's turn keeps winner 0's line; then winner 2.
+    const char* expected[] = {"玩家0", "玩家0", "玩家2", "玩家2", "玩家0"};
+    for (const char* name : expected) {
+        bench->Step(LOTTERY_ANNOUNCE_MS);
+        EXPECT_NE(lottery.GetAnnouncement().find(name), std::string::npos) << name << " " << lottery.GetAnnouncement();
+    }
+}
+
 TEST(LotteryBoardTest, AWinnersNameCannotOpenATagOfTheAnnouncement)
 {
     auto bench = MakeBench();
