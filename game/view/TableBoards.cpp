@@ -2,7 +2,6 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameSettings.h"
-#include "engine/sound/MusicModule.h"
 #include "engine/widgets/CButtonObject.h"
 #include "game/view/CardMasterPanel.h"
 #include "game/view/CardSpriteBase.h"
@@ -143,16 +142,15 @@ void CTableBoards::StartBackgroundMusic()
     // A stored SoundEffect of 1 mutes the effects.
     const bool bEffects = pSettings->nSoundEffect == 0;
     const bool bMusic = pSettings->nMusic != 0;
-    m_pView->SetSoundOff(bEffects ? FALSE : TRUE);
-    MusicModule* pMusic = m_pView->GetMusicModule();
-    // With effects off the module is opened for the tune's own start or stop only.
-    if (!bEffects) m_pView->SetSoundOff(FALSE);
-    if (bMusic && (!pMusic || pMusic->GetPlayingCount() == 0)) {
+    // The module is open for the tune's start or stop, and then as the effects setting says.
+    m_pView->SetSoundOff(FALSE);
+    // The tune starts unless it plays already (an effect that happens to sound does not keep it off).
+    if (bMusic && !m_bTunePlaying) {
         m_nTuneChannel = m_pView->PlaySound("default", 10000, nullptr);
         m_bTunePlaying = true;
     } else if (!bMusic && m_bTunePlaying) {
         m_pView->StopSound(m_nTuneChannel);
         m_bTunePlaying = false;
     }
-    if (!bEffects) m_pView->SetSoundOff(TRUE);
+    m_pView->SetSoundOff(bEffects ? FALSE : TRUE);
 }
