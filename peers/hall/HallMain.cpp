@@ -1,4 +1,4 @@
-// vesk-hall --server PROG --client PROG --key-file FILE [--scenario NAME]
+// vesk-hall --server PROG --client PROG --key-file FILE [--scenario NAME] [--rooms FILE]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: vesk-hall --server PROG --client PROG --key-file FILE "
-                         "[--scenario normal|wrong-chair|hall-exit|tournament]\n");
+                         "[--scenario normal|wrong-chair|hall-exit|tournament] [--rooms FILE]\n");
     return 2;
 }
 
@@ -48,6 +48,8 @@ int main(int argc, char** argv)
             options.strClientProgram = value;
         } else if (arg == "--key-file") {
             options.strKeyFile = value;
+        } else if (arg == "--rooms") {
+            options.strRoomsFile = value;
         } else if (arg == "--scenario") {
             if (!ParseScenario(value, &options.eScenario)) return Usage();
         } else {
