@@ -904,7 +904,7 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
         p->UpdateImage();
         const int nSeat = p->m_nSeat;
         FlyTo(p, p->GetHandPosition(), 150 / static_cast<int>(GetMinStepInterval()),
-              nSeat == 1 ? -90.0 : (nSeat == 2 ? 180.0 : (nSeat == 3 ? 90.0 : 0.0)), EVT_CARD_TAKEN_LANDED, 0);
+              nSeat == 1 ? 270.0 : (nSeat == 2 ? 180.0 : (nSeat == 3 ? 90.0 : 0.0)), EVT_CARD_TAKEN_LANDED, 0);
         ++m_nTakenCursor;
         return 1;
     }

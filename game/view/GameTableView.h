@@ -290,6 +290,8 @@ protected:
     // Closes a notification's timed steps with the settled event; later notifications wait for it.
     void ScheduleSettle();
     void DrainPending();
+    // Turns the card's picture to the angle within the steps of its flight.
+    void RotateOver(CCardSprite* pSprite, double angle, int nSteps);
     void FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival, EventParam p1);
     void Delay(uint32_t ms, uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0);
     void ShowButton(CButtonObject* pButton, bool bShow, int bActive = -1);

@@ -71,6 +71,19 @@ void CGameTableView::Delay(uint32_t ms, uint32_t nCode, EventParam p1, EventPara
     CCardTableView::Delay(ms, &record);
 }
 
+void CGameTableView::RotateOver(CCardSprite* pSprite, double angle, int nSteps)
+{
+    CPictureObject* pPicture = pSprite ? pSprite->GetPicture() : nullptr;
+    if (!pPicture || nSteps <= 0) return;
+    // The engine turns by the step's sign until it is within a step of the target: the step must point there.
+    const double step = (angle - pPicture->GetAngle()) / nSteps;
+    if (std::fabs(step) < 1.0) {
+        pPicture->SetAngle(angle);
+        return;
+    }
+    RotateTo(pPicture, step, angle, GetMinStepInterval(), nullptr);
+}
+
 void CGameTableView::FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival,
                            EventParam p1)
 {
@@ -83,8 +96,7 @@ void CGameTableView::FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, doubl
     BeginGroup();
     CCardTableView::Delay(GetMinStepInterval(), nullptr);
     NextGroup();
-    if (angle != 0.0 && pSprite->GetPicture())
-        RotateTo(pSprite->GetPicture(), std::fabs(angle) / nSteps, angle, GetMinStepInterval(), nullptr);
+    RotateOver(pSprite, angle, nSteps);
     MoveToOverTime(pSprite, to.x, to.y, speed, 0.0, speed, &arrival);
     EndGroup();
 }
@@ -410,8 +422,7 @@ void CGameTableView::RefillHands(int nFirstSprite, int nFirstChair, const int32_
             const double dx = to.x - p->GetX(), dy = to.y - p->GetY();
             const double speed = std::max(1.0, std::sqrt(dx * dx + dy * dy) / nSteps);
             const double angle = nSeat == 1 ? 270.0 : (nSeat == 2 ? 180.0 : (nSeat == 3 ? 90.0 : 0.0));
-            if (angle != 0.0 && p->GetPicture())
-                RotateTo(p->GetPicture(), angle / nSteps, angle, GetMinStepInterval(), nullptr);
+            RotateOver(p, angle, nSteps);
             const EventRecord arrival = MakeEventRecord(p->GetId(), EVT_CARD_DEALT_LANDED);
             MoveToOverTime(p, to.x, to.y, speed, 0.0, speed, &arrival);
             EndGroup();
