@@ -358,18 +358,23 @@ void CGameTableView::ResetRoundState()
     std::fill(std::begin(pState->body.nReserved2228), std::end(pState->body.nReserved2228), -1);
 }
 
-void CGameTableView::ResetTable()
+void CGameTableView::StackDeck()
 {
-    m_nDealCount = 0;
-    m_nDragAnchor = -1;
-    ClearCombinationEntry(&m_LastHint);
-    ClearCombinationEntry(&m_HintBase);
     for (int i = 0; i < GAME_CARDS; ++i)
         if (CCardSprite* p = Sprite(i)) {
             p->Reset();
             p->m_nIndex = i;
             p->UpdateImage();
         }
+}
+
+void CGameTableView::ResetTable()
+{
+    m_nDealCount = 0;
+    m_nDragAnchor = -1;
+    ClearCombinationEntry(&m_LastHint);
+    ClearCombinationEntry(&m_HintBase);
+    StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ClearRoundMarks();
     ResetRoundState();
@@ -380,12 +385,7 @@ void CGameTableView::ResetTable()
 
 void CGameTableView::ResetCardsAndBoards()
 {
-    for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i)) {
-            p->Reset();
-            p->m_nIndex = i;
-            p->UpdateImage();
-        }
+    StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) {
             pBoard->HideStatusImage();
@@ -429,7 +429,10 @@ void CGameTableView::RestoreTable()
     CGameApp* pApp = GetApp();
     VeskTableState* pState = State();
     if (!pApp || !pState) return;
-    if (!IsGamePlaying()) {
+    // The record's cards are those of the moment it was sent; only a record that has just come describes the table.
+    const int bFresh = m_bTableStateFresh;
+    m_bTableStateFresh = 0;
+    if (!IsGamePlaying() || !bFresh) {
         RefreshSeatsAndScores();
         return;
     }

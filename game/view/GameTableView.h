@@ -166,6 +166,9 @@ public:
     // The live path of every game notification (bodies with their lengths). Answers 1 when the body was taken
     // (applied or held back), 0 when it was dropped.
     int OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    // A table-state record has just arrived: the next rebuild reads it. Rebuilds asked for otherwise (the player
+    // list's events) while a game is on the screen leave the cards where the notifications put them.
+    void MarkTableStateFresh() { m_bTableStateFresh = 1; }
     // Notifications held back behind the start of a game.
     size_t PendingNotifications() const { return m_pending.size(); }
 
@@ -234,6 +237,8 @@ public:
 
     // Restore and turn.
     void ResetRoundState();
+    // Every sprite back to a blank deck card at its own place in the deck.
+    void StackDeck();
     void RelayoutChairHand(int nChair);
     void OnDealtCardLanded(CCardSprite* pSprite);
 
@@ -282,6 +287,22 @@ protected:
     // The visible round end of the three round-ending plays and the turn states.
     void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
     void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
+    // The end of a round in which the collector takes the cards (given cards or a give-up), as the body says it.
+    struct RoundEnd {
+        int nCollector;
+        const int32_t* pTaken;
+        uint32_t nTakeDelayMs;
+        int nRefillSprite;
+        int nRefillChair;
+        const int32_t (*pRefill)[WIRE_REFILL_ROW];
+        const int32_t* pHandFix; // null: no hand fix
+        int nHandFixFlag;
+        const int32_t* pPlaces;
+        int nNext;
+        int nSeconds;
+    };
+    void EndRoundByTaking(const RoundEnd& end);
+    void NextGiver(int nNext, int nSeconds);
     void ShowPlaces(const int32_t* pPlaces);
     void SetRoles(int nAttacker, int nDefender, int nHelper);
     void HideStatusMarks();
@@ -344,6 +365,7 @@ protected:
     bool m_bDraining = false;
     // A notification's timed steps still run (since the engine time in m_dwSettleStart).
     int m_bSettling = 0;
+    int m_bTableStateFresh = 0;
     uint32_t m_dwSettleStart = 0;
     struct PendingNotification {
         DWORD dwId;

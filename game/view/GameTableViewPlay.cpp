@@ -631,6 +631,44 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     ScheduleTurnTail(b.bRoundOver, b.nNextChair, b.nTurnSeconds);
 }
 
+// The round goes on with the next giver.
+void CGameTableView::NextGiver(int nNext, int nSeconds)
+{
+    if (nNext == OwnChair())
+        MarkUnplayableCards();
+    else
+        ClearUnplayableMarks();
+    SetTurn(nNext, nSeconds);
+    ShowTurnClock();
+    ShowGiveButtons();
+}
+
+// The collector takes the table and the given cards, the hands are refilled, the next round's turn begins.
+void CGameTableView::EndRoundByTaking(const RoundEnd& end)
+{
+    VeskTableBody* pBody = Body();
+    if (!pBody) return;
+    pBody->nLastChair = -1;
+    HideStatusMarks();
+    BeginGroup();
+    TakeTableCards(end.nCollector, end.pTaken, end.nTakeDelayMs);
+    m_nTableCards = 0;
+    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
+    NextGroup();
+    CCardTableView::Delay(50, nullptr);
+    NextGroup();
+    m_nRoundEndKind = 1;
+    CloseRoundCards();
+    RefillHands(end.nRefillSprite, end.nRefillChair, end.pRefill);
+    NextGroup();
+    if (end.pHandFix) {
+        ScheduleHandFix(end.nHandFixFlag, end.pHandFix);
+        NextGroup();
+    }
+    ShowPlaces(end.pPlaces);
+    ScheduleTurnTail(1, end.nNext, end.nSeconds);
+}
+
 // 19840341: cards given.
 
 void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
@@ -676,31 +714,13 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
     if (b.nActorPlace != 0)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(nActor))) pBoard->ShowRank(b.nActorPlace);
     if (!b.bRoundOver) {
-        if (b.nNextChair == OwnChair())
-            MarkUnplayableCards();
-        else
-            ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
-        ShowTurnClock();
-        ShowGiveButtons();
+        NextGiver(b.nNextChair, b.nTurnSeconds);
         return;
     }
-    pBody->nLastChair = -1;
     SetRoles(b.nAttacker, b.nDefender, b.nHelper);
-    HideStatusMarks();
-    BeginGroup();
-    TakeTableCards(b.nCollector, b.nTaken, 500);
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
-    NextGroup();
-    CCardTableView::Delay(50, nullptr);
-    NextGroup();
-    m_nRoundEndKind = 1;
-    CloseRoundCards();
-    RefillHands(b.nRefillSprite, b.nRefillChair, b.nRefill);
-    NextGroup();
-    ShowPlaces(b.nPlaces);
-    ScheduleTurnTail(1, b.nNextChair, b.nTurnSeconds);
+    const RoundEnd end{b.nCollector, b.nTaken, 500, b.nRefillSprite, b.nRefillChair, b.nRefill, nullptr, 0,
+                       b.nPlaces, b.nNextChair, b.nTurnSeconds};
+    EndRoundByTaking(end);
 }
 
 // 19840343: a giver gave up.
@@ -721,33 +741,13 @@ void CGameTableView::OnGaveUp(const BYTE* pData, DWORD nLength)
     HideGiveButtons();
     HideTurnClock();
     if (!b.bRoundOver) {
-        if (b.nNextChair == OwnChair())
-            MarkUnplayableCards();
-        else
-            ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
-        ShowTurnClock();
-        ShowGiveButtons();
+        NextGiver(b.nNextChair, b.nTurnSeconds);
         return;
     }
-    pBody->nLastChair = -1;
     SetRoles(b.nAttacker, b.nDefender, b.nHelper);
-    HideStatusMarks();
-    BeginGroup();
-    TakeTableCards(b.nCollector, b.nTaken, 0);
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
-    NextGroup();
-    CCardTableView::Delay(50, nullptr);
-    NextGroup();
-    m_nRoundEndKind = 1;
-    CloseRoundCards();
-    RefillHands(b.nRefillSprite, b.nRefillChair, b.nRefill);
-    NextGroup();
-    ScheduleHandFix(b.bHandFix, b.nHandFix);
-    NextGroup();
-    ShowPlaces(b.nPlaces);
-    ScheduleTurnTail(1, b.nNextChair, b.nTurnSeconds);
+    const RoundEnd end{b.nCollector, b.nTaken, 0, b.nRefillSprite, b.nRefillChair, b.nRefill, b.nHandFix, b.bHandFix,
+                       b.nPlaces, b.nNextChair, b.nTurnSeconds};
+    EndRoundByTaking(end);
 }
 
 // 19840347: the defender passed the beaten cards on.

@@ -221,7 +221,7 @@ TEST(GameDisplayTest, AWholeGameOfTheRealProgramsEndsInTheResultBox)
 
     // Auto-play by its button at the lower right, once play has begun; the game goes on without the player.
     Sleep(3000);
-    s.Click(R - 38 - 29, B - 18);
+    s.Click(R - 38 - 58, B - 18);
     auto middle = [&] {
         return s.Capture() && s.CountWhite(L + W / 2 - 200, T + H / 2 - 80, L + W / 2 + 200, T + H / 2 + 160) > 300;
     };
