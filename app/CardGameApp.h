@@ -4,6 +4,8 @@
 
 #include "app/GameApp.h"
 
+struct GameSettings;
+
 class CCardGameApp : public CGameApp {
 public:
     CCardGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor);
@@ -16,6 +18,8 @@ public:
     virtual int GetValue13() { return 0; }
     virtual int GetCardCount() { return 64; }
     BOOL IsRecordingEnabled() override { return FALSE; }
+    // The player's [GAMESET] settings that the settings board edits; null when the game keeps none.
+    virtual GameSettings* GetGameSettingsRecord() { return nullptr; }
     void PlayGameSound(UINT nResourceId, UINT nFlags) override;
 
     // Registers ".zrrep" with the desktop: a shared-mime-info entry and a .desktop file under XDG_DATA_HOME,

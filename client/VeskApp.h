@@ -4,6 +4,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameDataHolder.h"
+#include "app/GameSettings.h"
 #include "engine/host/RectPanelObject.h"
 #include "game/view/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
@@ -12,17 +13,6 @@ constexpr int VESK_VERSION_MAJOR = 5;
 constexpr int VESK_VERSION_MINOR = 0;
 constexpr int REPLAY_GAME_ID = 30;
 constexpr char VESK_TITLE[] = "Vesk";
-
-// The player's settings of [GAMESET].
-struct GameSettings {
-    int nSoundEffect = 0;
-    int nMusic = 0;
-    int nRejectKanPaiAsk = 0;
-    int nRejectPassSound = 0;
-    int nSortType = 9;
-    int nRejectStartSound = 0;
-    int nRejectDialect = 0;
-};
 
 class CVeskApp : public CCardGameApp {
 public:
@@ -40,8 +30,8 @@ public:
     RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
     VeskTableState* GetTableState() override { return m_dataHolder.GetTableState(); }
     CGameDataHolder* GetGameDataHolder() override { return &m_dataHolder; }
-    BOOL IsSoundMuted() override { return m_bSoundMuted; }
-    void SetSoundMuted(BOOL b) { m_bSoundMuted = b; }
+    // The stored effects setting: 1 mutes the game's sounds.
+    BOOL IsSoundMuted() override { return m_settings.nSoundEffect != 0; }
     virtual CRectPanelObject* GetMainTableView() { return GetTableView(); }
     BOOL IsRejectKanPaiAsk() override { return m_settings.nRejectKanPaiAsk; }
     int GetStateWord16() override { return m_dataHolder.GetStateWord16(); }
@@ -57,11 +47,11 @@ public:
     void LoadGameSet();
     void SaveGameSet();
     GameSettings& GetGameSettings() { return m_settings; }
+    GameSettings* GetGameSettingsRecord() override { return &m_settings; }
 
 private:
     GameSettings m_settings;
     CGameRequestSender m_requestSender;
     CGameNotifyHandler m_notifyHandler;
     CGameDataHolder m_dataHolder;
-    BOOL m_bSoundMuted = FALSE;
 };

@@ -9,6 +9,7 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/GameTableView.h"
 #include "game/view/MarkupText.h"
+#include "net/LotteryRecords.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/MfcWnd.h"
 
@@ -52,6 +53,12 @@ void CGameNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
     case NTF_BOTTOM_SWAPPED:
     case NTF_CARDS_PASSED:
         if (CGameTableView* pView = GameView()) pView->OnGameNotification(dwId, pBody, nLength);
+        break;
+    case NTF_LOTTERY_STATE:
+        if (CGameTableView* pView = GameView()) pView->Boards().OnLotteryState(pBody, nLength);
+        break;
+    case LOTTERY_DRAW:
+        if (CGameTableView* pView = GameView()) pView->Boards().ShowLotteryResult(pBody, nLength);
         break;
     default:
         // The card tier records what it handles itself.

@@ -149,7 +149,14 @@ void CGameTableView::Create()
     m_hHandCursor = LoadCursor(nullptr, IDC_HAND);
     m_hArrowCursor = LoadCursor(nullptr, IDC_ARROW);
     StartBackgroundMusic();
+    m_boards.Create(this);
     OnViewResized();
+}
+
+void CGameTableView::ArrangeTable()
+{
+    CCardTableView::ArrangeTable();
+    m_boards.RefreshCardCounterNames();
 }
 
 void CGameTableView::CreatePlayerBoards(int nCount)
@@ -324,6 +331,7 @@ void CGameTableView::OnViewResized()
         const CardPoint pt = GetFlippedCardPosition();
         place(m_pSmallBack, pt.x, pt.y);
     }
+    m_boards.Layout();
     RedrawAll();
 }
 
@@ -372,6 +380,7 @@ void CGameTableView::ResetTable()
     ResetRoundState();
     if (m_clockTickEvent) StopTimedEvent(m_clockTickEvent);
     m_clockTickEvent = 0;
+    m_boards.ResetCardCounter();
 }
 
 void CGameTableView::ResetCardsAndBoards()
@@ -691,11 +700,10 @@ void CGameTableView::ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
 uint32_t CGameTableView::OnEvent(const EventRecord* record)
 {
     if (!record) return 1;
+    if (m_boards.OnEvent(record)) return 1;
     const uint32_t code = record->code;
     const auto p1 = record->param1, p2 = record->param2;
     switch (code) {
-    case EVT_GAME_SETTINGS:
-    case EVT_CARD_COUNTER:
     case 80000159:
         return 1;
     case EVT_CARD_RBUTTON_DOWN:

@@ -17,12 +17,11 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardSprite.h"
 #include "game/view/CardTableView.h"
+#include "game/view/TableBoards.h"
 
 class CGameDataHolder;
 
 // Events the game tier takes (80000000 + n).
-constexpr uint32_t EVT_GAME_SETTINGS = 80000076;
-constexpr uint32_t EVT_CARD_COUNTER = 80000145;
 constexpr uint32_t EVT_GIVE_CARDS = 80000146;
 constexpr uint32_t EVT_GIVE_UP = 80000147;
 constexpr uint32_t EVT_SWAP_BOTTOM = 80000148;
@@ -156,7 +155,11 @@ public:
     DWORD PlaySelectedCards(const int32_t* pCards, int nCount);
     void PublishTableMetrics(int nUnused1, int nUnused2);
     CGameDataHolder* GetGameDataHolder();
-    void ToggleCardCounter() {}
+    void ToggleCardCounter() { m_boards.ToggleCardCounter(); }
+    // The card tier's arrangement, then the counter's names.
+    void ArrangeTable() override;
+    // The card counter, the settings board and the lottery board.
+    CTableBoards& Boards() { return m_boards; }
     void OnGameEnd();
     void ShowResultBox();
 
@@ -371,4 +374,5 @@ protected:
         std::vector<BYTE> body;
     };
     std::deque<PendingNotification> m_pending;
+    CTableBoards m_boards;
 };

@@ -1076,7 +1076,7 @@ void CGameTableView::PlayActionVoice(int nChair, int nKind)
     PlaySound("Snd_Pass", 1, nullptr);
 }
 
-void CGameTableView::StartBackgroundMusic() { CCardTableView::ApplySoundSetting(); }
+void CGameTableView::StartBackgroundMusic() { m_boards.StartBackgroundMusic(); }
 
 // The game requests.
 

@@ -367,6 +367,7 @@ void CGameTableView::BeginTurnPlay()
     UpdateTurnButtons();
     ShowGameButtons(1);
     m_nAutoPlayTicks = 0;
+    m_boards.FillCardCounter();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         RelayoutChairHand(c);
     // What arrived during the flip and the deal is applied now, in order.

@@ -435,6 +435,13 @@ void GameServer::SetHandler(DWORD dwMessageId, Handler handler)
     m_handlers[dwMessageId] = std::move(handler);
 }
 
+GameServer::Handler GameServer::GetHandler(DWORD dwMessageId) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_handlers.find(dwMessageId);
+    return it == m_handlers.end() ? Handler() : it->second;
+}
+
 void GameServer::SetObserver(TableObserver* pObserver)
 {
     for (auto& [room, tables] : m_tables)
@@ -448,6 +455,12 @@ void GameServer::SetOutputTap(OutputTap tap)
     m_tap = std::move(tap);
 }
 
+void GameServer::AddOutputWatcher(OutputTap watcher)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_watchers.push_back(std::move(watcher));
+}
+
 void GameServer::Send(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength)
 {
     Notify(dwConnectionId, dwMessageId, pBody, nLength);
@@ -457,14 +470,18 @@ void GameServer::Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBo
 {
     if (m_pTransport) m_pTransport->PushNotification(dwConnectionId, dwMessageId, pBody, nLength);
     OutputTap tap;
+    std::vector<OutputTap> watchers;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         tap = m_tap;
+        watchers = m_watchers;
     }
-    if (tap) {
-        const BYTE* p = static_cast<const BYTE*>(pBody);
-        tap(dwConnectionId, dwMessageId, std::vector<BYTE>(p, p + nLength));
-    }
+    if (!tap && watchers.empty()) return;
+    const BYTE* p = static_cast<const BYTE*>(pBody);
+    const std::vector<BYTE> body(p, p + nLength);
+    if (tap) tap(dwConnectionId, dwMessageId, body);
+    for (const OutputTap& watcher : watchers)
+        watcher(dwConnectionId, dwMessageId, body);
 }
 
 // --- Dispatch -------------------------------------------------------------------------------------------------

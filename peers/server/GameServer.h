@@ -92,8 +92,12 @@ public:
 
     // Replaces or adds the handler of one request id.
     void SetHandler(DWORD dwMessageId, Handler handler);
+    // The handler of a request id, empty when none; for a feature that wraps one.
+    Handler GetHandler(DWORD dwMessageId) const;
     void SetObserver(TableObserver* pObserver);
     void SetOutputTap(OutputTap tap);
+    // Sees every notification after it went out, beside the tap (the lottery follows entries and game ends so).
+    void AddOutputWatcher(OutputTap watcher);
 
     uint64_t GetGamesFinished() const;
     PlayerStore& GetStore() { return *m_pStore; }
@@ -166,6 +170,7 @@ private:
     std::unordered_map<DWORD, GameSession> m_sessions;
     std::unordered_map<DWORD, Handler> m_handlers;
     OutputTap m_tap;
+    std::vector<OutputTap> m_watchers;
     bool m_bRunning = false;
 
     std::mutex m_housekeepingLock;

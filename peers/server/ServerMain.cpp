@@ -20,6 +20,7 @@
 
 #include "net/ZebKeyFile.h"
 #include "peers/server/GameServer.h"
+#include "peers/server/LotteryService.h"
 #include "peers/server/ProtectionPassword.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/base/CodePage.h"
@@ -216,6 +217,15 @@ int main(int argc, char** argv)
     GameServer gameServer;
     if (!gameServer.Start(game, &server, strError)) {
         std::fprintf(stderr, "vesk-server: %s\n", strError.c_str());
+        return 1;
+    }
+    // The lottery keeps its records beside the players'.
+    LotteryService lottery;
+    LotteryOptions lotteryOptions;
+    lotteryOptions.strDatabasePath = game.strDatabasePath;
+    if (!lottery.Install(gameServer, lotteryOptions, strError)) {
+        std::fprintf(stderr, "vesk-server: %s\n", strError.c_str());
+        gameServer.Stop();
         return 1;
     }
     if (!server.Start(options, strError)) {

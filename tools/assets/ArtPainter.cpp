@@ -366,7 +366,9 @@ void ArtPainter::Label(const ManifestEntry& e, AssetPainter& p, int frame, doubl
     const uint32_t color = ColorNamed(e.Setting("color"), GOLD_LIGHT);
     const double size = e.IntSetting("size", static_cast<int>(h * 0.7));
     const uint32_t outline = color == INK ? CREAM : 0x1A0E04;
-    p.OutlinedText(TextFor(e, frame), TextFace::SansBold, size, 1, 1, w - 2, h - 2, color, outline,
+    // half=right leaves the left half free for a number the client draws there.
+    const double x = e.Setting("half") == "right" ? w / 2 : 1;
+    p.OutlinedText(TextFor(e, frame), TextFace::SansBold, size, x, 1, w - x - 1, h - 2, color, outline,
                    color == INK ? 0.8 : 1.6);
 }
 

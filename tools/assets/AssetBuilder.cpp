@@ -146,7 +146,7 @@ bool AssetBuilder::MakeImage(const ManifestEntry& entry, AssetBytes* out, std::s
             else if (style == "corner")
                 cards.DrawCorner(painter, f, entry.width, entry.height);
             else
-                cards.DrawRankGlyph(painter, f + 1, entry.width, entry.height);
+                cards.DrawRankGlyph(painter, f + 1, entry.width, entry.height, entry.Setting("color") == "light");
             cairo_destroy(cr);
         }
     } else if (!ArtPainter().Draw(entry, strip, error)) {

@@ -389,12 +389,13 @@ void CardPainter::DrawCorner(AssetPainter& p, int card, double w, double h) cons
     p.Suit(suit, w / 2, h * 0.71, h * 0.36, color);
 }
 
-void CardPainter::DrawRankGlyph(AssetPainter& p, int value, double w, double h) const
+void CardPainter::DrawRankGlyph(AssetPainter& p, int value, double w, double h, bool bLight) const
 {
     if (value >= 14) {
-        // Jokers: a star, gold for the big one.
-        p.Star(w / 2, h / 2, h * 0.5, value == 15 ? SUIT_RED : SUIT_BLACK);
+        // Jokers: a star, red or gold for the big one.
+        const uint32_t big = bLight ? GOLD : SUIT_RED, small = bLight ? GREY_LIGHT : SUIT_BLACK;
+        p.Star(w / 2, h / 2, h * 0.5, value == 15 ? big : small);
         return;
     }
-    p.TextFitted(RankText(value - 1), TextFace::SerifBold, 1, 1, w - 2, h - 2, INK);
+    p.TextFitted(RankText(value - 1), TextFace::SerifBold, 1, 1, w - 2, h - 2, bLight ? CREAM : INK);
 }

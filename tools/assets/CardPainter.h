@@ -20,7 +20,8 @@ public:
     // The card's rank over its suit, large, on a white corner piece.
     void DrawCorner(AssetPainter& p, int card, double w, double h) const;
     // Counter glyph for a card value 1..15 (the "2" to the ace, then the jokers).
-    void DrawRankGlyph(AssetPainter& p, int value, double w, double h) const;
+    // Light glyphs stand on a dark field.
+    void DrawRankGlyph(AssetPainter& p, int value, double w, double h, bool bLight = false) const;
 
     static const char* RankText(int rank); // 0..12
 

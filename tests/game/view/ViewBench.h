@@ -14,6 +14,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameDataHolder.h"
+#include "app/GameSettings.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
 #include "engine/core/EngineEvents.h"
@@ -176,6 +177,7 @@ public:
     BOOL IsRecordingEnabled() override { return bRecording; }
     BOOL IsSoundMuted() override { return bMuted; }
     BOOL IsMatch() override { return bMatch; }
+    GameSettings* GetGameSettingsRecord() override { return &settings; }
 
     CGameSession& Session() { return m_session; }
     // A player on a chair (a looker when bLooker).
@@ -217,6 +219,7 @@ public:
     BOOL bRecording = FALSE;
     BOOL bMuted = FALSE;
     BOOL bMatch = FALSE;
+    GameSettings settings;
 };
 
 // This game's view as far as the tests need one: 54 cards, the game's boards and their seat records, and a record of
