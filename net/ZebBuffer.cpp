@@ -45,8 +45,11 @@ BOOL CZebBuffer::Reserve(size_t n)
     if (n > SIZE_MAX / 2 - nSize) return FALSE;
     size_t nNeeded = nSize + n;
     if (m_pData && m_nHead + nNeeded <= m_nCapacity) return TRUE;
-    // Moving the content down costs no more than the bytes already taken from the front.
-    if (m_pData && nNeeded <= m_nCapacity && m_nHead >= nSize) {
+    // Moving the content down copies no more than growing would. It is done when the bytes already taken from
+    // the front are at least the content, or when the content with what comes fills at most three quarters of
+    // the block: either way the move leaves room for many appends, and a buffer read as fast as it is filled
+    // keeps its size.
+    if (m_pData && nNeeded <= m_nCapacity && (m_nHead >= nSize || nNeeded <= m_nCapacity / 4 * 3)) {
         std::memmove(m_pData, m_pData + m_nHead, nSize);
         m_nHead = 0;
         m_pEnd = m_pData + nSize;

@@ -91,6 +91,31 @@ TEST(ZebBuffer, AFifoFedAndDrainedStaysSmallAndKeepsItsOrder)
     EXPECT_LE(buf.GetCapacity(), 16384u);
 }
 
+TEST(ZebBuffer, TurnsOfManyReadsDrainedAfterEachKeepTheBufferNearTwiceATurn)
+{
+    // The socket reads up to seventeen blocks in a turn before the units are taken, and the partial unit left
+    // behind is often longer than what the turn's start had taken from the front.
+    CZebBuffer buf;
+    std::vector<BYTE> block(4096);
+    BYTE next = 0, expect = 0;
+    for (int turn = 0; turn < 3000; ++turn) {
+        const int nReads = turn % 5 == 0 ? 17 : 1 + (turn * 7) % 17;
+        for (int r = 0; r < nReads; ++r) {
+            for (BYTE& b : block)
+                b = next++;
+            ASSERT_TRUE(buf.Append(block.data(), block.size()));
+        }
+        while (buf.GetSize() >= 1000) {
+            BYTE unit[1000];
+            ASSERT_EQ(buf.Read(unit, sizeof(unit)), sizeof(unit));
+            for (BYTE b : unit)
+                ASSERT_EQ(b, expect++);
+        }
+    }
+    // A turn is at most 17 blocks and a partial unit: the block's doubling stops at the first size above twice that.
+    EXPECT_LE(buf.GetCapacity(), 128u << 10);
+}
+
 TEST(ZebBuffer, BytesOfTheBufferItselfCanBeAddedAgain)
 {
     CZebBuffer buf;
