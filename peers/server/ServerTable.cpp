@@ -807,6 +807,14 @@ void ServerTable::ClockAtZero(int32_t nUserId)
     if (GetTickCount64() >= ullEnd) ActForCurrent();
 }
 
+void ServerTable::SetAutoPlay(int32_t nUserId, bool bOn)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int nChair = ChairOfUser(nUserId);
+    if (nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return;
+    SendCardGameData(bOn ? CARD_SUB_AUTO_PLAY_ON : CARD_SUB_AUTO_PLAY_OFF, nChair);
+}
+
 bool ServerTable::ActForCurrent()
 {
     int nChair = m_flow.GetCurrentChair();

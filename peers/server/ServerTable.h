@@ -104,6 +104,8 @@ public:
     DWORD PassCards(int32_t nUserId);
     DWORD SwapBottom(int32_t nUserId, int nCard);
     void ClockAtZero(int32_t nUserId);
+    // Tells the table that the player's client plays for it, or no longer does; lookers cannot.
+    void SetAutoPlay(int32_t nUserId, bool bOn);
 
     // Relays to everybody at the table.
     void Relay(DWORD dwMessageId, const void* pBody, DWORD nLength);

@@ -1,0 +1,85 @@
+#pragma once
+// What the whole-game test reads off a client's screen and where it clicks: the frame, the chat box and its input
+// line, the table's buttons, the own hand, the result box. The client's window fills the screen, its system area
+// stands at the right edge, and the table view fills the rest.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "tests/client/XScreen.h"
+
+namespace tablepixels {
+
+struct Point {
+    int x;
+    int y;
+};
+
+inline int R(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+inline int G(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+inline int B(uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline bool IsFelt(uint32_t p) { return G(p) > R(p) + 20 && G(p) > B(p) + 10; }
+inline bool IsCardWhite(uint32_t p) { return R(p) > 0xD8 && G(p) > 0xD8 && B(p) > 0xD0; }
+
+// The system area's width at the right edge of the window.
+constexpr int SIDE_WIDTH = 286;
+
+// Pixels of the rectangle that differ by more than a little between the two shots.
+inline int CountChanged(const ScreenShot& a, const ScreenShot& b, int x0, int y0, int x1, int y1)
+{
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = a.At(x, y), q = b.At(x, y);
+            n += std::abs(R(p) - R(q)) + std::abs(G(p) - G(q)) + std::abs(B(p) - B(q)) > 48;
+        }
+    return n;
+}
+
+// The frame: the felt in the middle of the table, a title bar above it and the system area beside it.
+inline bool ShowsFrame(const ScreenShot& s)
+{
+    if (s.width < 640) return false;
+    const int cx = (s.width - SIDE_WIDTH) / 2;
+    int nFelt = 0;
+    for (int y = s.height / 4; y < s.height * 3 / 4; y += 16)
+        nFelt += IsFelt(s.At(cx, y));
+    return nFelt > (s.height / 2 / 16) * 2 / 3 && s.At(cx, 10) != s.At(cx, s.height / 2) &&
+           !IsFelt(s.At(s.width - SIDE_WIDTH / 2, s.height / 2));
+}
+
+// The chat input line at the foot of the system area, left of its two buttons.
+inline Point ChatInput(int nWidth, int nHeight) { return {nWidth - SIDE_WIDTH + 80, nHeight - 28}; }
+
+// The chat box: the system area between the player list and the input bar.
+inline bool ChatBoxChanged(const ScreenShot& before, const ScreenShot& after)
+{
+    const int x0 = after.width - SIDE_WIDTH + 4, x1 = after.width - 24;
+    const int y0 = after.height * 46 / 100, y1 = after.height - 60;
+    return CountChanged(before, after, x0, y0, x1, y1) > 40;
+}
+
+} // namespace tablepixels
+
+namespace tablepixels {
+
+// Filled in with the game tier of the view.
+inline bool TurnAutoPlayOn(const XScreen&) { return false; }
+inline void PressStart(const XScreen&) {}
+inline bool ShowsResultBox(const ScreenShot&) { return false; }
+inline bool ShowsCards(const ScreenShot&) { return false; }
+class Player {
+public:
+    explicit Player(const XScreen& screen) : m_screen(screen) {}
+    void Step() {}
+    int Actions() const { return m_nActions; }
+    int CardClicks() const { return m_nCardClicks; }
+
+private:
+    const XScreen& m_screen;
+    int m_nActions = 0;
+    int m_nCardClicks = 0;
+};
+
+} // namespace tablepixels
