@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -89,8 +90,11 @@ public:
     HallProcess(std::string strName, const std::string& strRoot) : m_strName(std::move(strName))
     {
         m_strFolder = strRoot + "/" + m_strName;
-        for (const char* sub : {"", "/platform", "/system", "/data", "/ipc"})
+        for (const char* sub : {"", "/platform", "/system", "/data", "/ipc"}) {
             fs::create_directories(m_strFolder + sub);
+            // The window endpoints' folder must be closed to others.
+            chmod((m_strFolder + sub).c_str(), 0700);
+        }
     }
     ~HallProcess()
     {
@@ -348,7 +352,7 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
     std::vector<ScreenShot> before;
     for (size_t i = 1; i < 4; ++i)
         before.push_back(Shot(i));
-    const tablepixels::Point input = tablepixels::ChatInput(SCREEN_W, SCREEN_H);
+    const ScreenPoint input = tablepixels::ChatInput(SCREEN_W, SCREEN_H);
     ASSERT_TRUE(m_screens[0]->Click(input.x, input.y));
     ASSERT_TRUE(m_screens[0]->Type("hello table"));
     ASSERT_TRUE(m_screens[0]->PressKey("Return"));
@@ -357,15 +361,17 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
             << "no chat line in " << names[i] << "'s chat box";
     Keep(1, "chat-line");
 
-    // Three clients on auto-play; everyone presses start.
-    for (size_t i = 1; i < 4; ++i)
-        ASSERT_TRUE(tablepixels::TurnAutoPlayOn(*m_screens[i])) << names[i];
+    // Everyone presses start; three clients go on auto-play once the game is on.
+    const tablepixels::TableEyes eyes;
+    ASSERT_TRUE(eyes.Loaded()) << "not in the built packs: " << eyes.Missing();
     for (size_t i = 0; i < 4; ++i)
-        tablepixels::PressStart(*m_screens[i]);
+        EXPECT_TRUE(WaitUntil([&] { return eyes.PressStart(*m_screens[i]); }, 30000, 500)) << names[i] << ": no start";
+    for (size_t i = 1; i < 4; ++i)
+        ASSERT_TRUE(eyes.TurnAutoPlayOn(*m_screens[i])) << names[i] << " is not on auto-play";
 
     // The driven client plays with clicks until the first game's result box; a looker joins meanwhile.
     bool bLookerStarted = false;
-    tablepixels::Player driver(*m_screens[0]);
+    tablepixels::Player driver(*m_screens[0], eyes);
     auto playGame = [&](int nGame) {
         return WaitUntil(
             [&] {
@@ -380,21 +386,21 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
             },
             600000, 300);
     };
-    ASSERT_TRUE(playGame(1)) << "the first game did not end";
+    ASSERT_TRUE(playGame(1)) << "the first game did not end; the driven client: " << driver.Trace();
     ASSERT_TRUE(bLookerStarted);
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return tablepixels::ShowsResultBox(Shot(i)); }, 20000, 500))
+        EXPECT_TRUE(WaitUntil([&] { return eyes.ShowsResultBox(Shot(i)); }, 20000, 500))
             << names[i] << " shows no result box after the first game";
     Keep(0, "driven-first-result");
     EXPECT_TRUE(WaitUntil([&] { return tablepixels::ShowsCards(Shot(4)); }, 60000, 500)) << "the looker sees no table";
     Keep(4, "looker");
 
     for (size_t i = 0; i < 4; ++i)
-        tablepixels::PressStart(*m_screens[i]);
+        EXPECT_TRUE(WaitUntil([&] { return eyes.PressStart(*m_screens[i]); }, 30000, 500)) << names[i] << ": no start";
     ASSERT_TRUE(playGame(2)) << "the second game did not end";
     EXPECT_GT(driver.CardClicks(), 0) << "the driven client never clicked its own cards";
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return tablepixels::ShowsResultBox(Shot(i)); }, 20000, 500))
+        EXPECT_TRUE(WaitUntil([&] { return eyes.ShowsResultBox(Shot(i)); }, 20000, 500))
             << names[i] << " shows no result box after the second game";
     for (size_t i = 0; i < 4; ++i)
         Keep(i, std::string(names[i]) + "-end");

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tests/client/PictureFinder.h"
 #include "tests/client/XScreen.h"
 
 namespace tablepixels {
-
-struct Point {
-    int x;
-    int y;
-};
 
 inline int R(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 inline int G(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
@@ -50,7 +50,7 @@ inline bool ShowsFrame(const ScreenShot& s)
 }
 
 // The chat input line at the foot of the system area, left of its two buttons.
-inline Point ChatInput(int nWidth, int nHeight) { return {nWidth - SIDE_WIDTH + 80, nHeight - 28}; }
+inline ScreenPoint ChatInput(int nWidth, int nHeight) { return {nWidth - SIDE_WIDTH + 80, nHeight - 28}; }
 
 // The chat box: the system area between the player list and the input bar.
 inline bool ChatBoxChanged(const ScreenShot& before, const ScreenShot& after)
@@ -64,22 +64,47 @@ inline bool ChatBoxChanged(const ScreenShot& before, const ScreenShot& after)
 
 namespace tablepixels {
 
-// Filled in with the game tier of the view.
-inline bool TurnAutoPlayOn(const XScreen&) { return false; }
-inline void PressStart(const XScreen&) {}
-inline bool ShowsResultBox(const ScreenShot&) { return false; }
-inline bool ShowsCards(const ScreenShot&) { return false; }
-class Player {
+// The pictures of the table's buttons and the result box, found wherever the view puts them.
+class TableEyes {
 public:
-    explicit Player(const XScreen& screen) : m_screen(screen) {}
-    void Step() {}
-    int Actions() const { return m_nActions; }
-    int CardClicks() const { return m_nCardClicks; }
+    TableEyes();
+    bool Loaded() const { return m_strMissing.empty(); }
+    const std::string& Missing() const { return m_strMissing; }
+    // A button that is there to press (normal or hover look), by its picture's name.
+    std::optional<ScreenPoint> Button(const ScreenShot& shot, const std::string& strName) const;
+    bool ShowsResultBox(const ScreenShot& shot) const;
+    // Presses start, or the result box's button that starts the next game; false when neither shows.
+    bool PressStart(const XScreen& screen) const;
+    // Presses the auto-play button and waits for the view to show the button that ends it.
+    bool TurnAutoPlayOn(const XScreen& screen) const;
 
 private:
+    const PictureFinder* Finder(const std::string& strName) const;
+    std::map<std::string, PictureFinder> m_finders;
+    std::string m_strMissing;
+};
+
+// Cards on the felt: enough of the cards' white in the table's part of the screen.
+bool ShowsCards(const ScreenShot& shot);
+
+// The driven player: on its turn it clicks one of its own cards up and down again, asks for a hint and plays it,
+// or takes, passes or gives up as the buttons offer.
+class Player {
+public:
+    Player(const XScreen& screen, const TableEyes& eyes) : m_screen(screen), m_eyes(eyes) {}
+    void Step();
+    int Actions() const { return m_nActions; }
+    int CardClicks() const { return m_nCardClicks; }
+    const std::string& Trace() const { return m_strTrace; }
+
+private:
+    bool ClickOwnCard(const ScreenShot& shot);
+
     const XScreen& m_screen;
+    const TableEyes& m_eyes;
     int m_nActions = 0;
     int m_nCardClicks = 0;
+    std::string m_strTrace;
 };
 
 } // namespace tablepixels
