@@ -166,10 +166,10 @@ CString CNotifyHandlerBase::BodyText(const BYTE* pBody, size_t nOffset, size_t n
     return CString(s.c_str());
 }
 
-void CNotifyHandlerBase::EventTo(CEngineObject* pObject, uint32_t code, UINT_PTR param1)
+void CNotifyHandlerBase::EventTo(CEngineObject* pObject, uint32_t code, UINT_PTR param1, UINT_PTR param2)
 {
     if (!pObject) return;
-    const EventRecord record = MakeEventRecord(0, code, param1, 0);
+    const EventRecord record = MakeEventRecord(0, code, param1, param2);
     pObject->OnEvent(&record);
 }
 
@@ -594,5 +594,6 @@ void CNotifyHandlerBase::OnNotify211910(const BYTE* pBody)
 void CNotifyHandlerBase::OnTextEvent(const BYTE* pBody)
 {
     CGameApp* pApp = App();
-    if (pApp) EventTo(pApp->GetTableView(), EVT_TEXT_EVENT, ToEventParam(pBody));
+    // The view reads the text only within the length that arrived.
+    if (pApp) EventTo(pApp->GetTableView(), EVT_TEXT_EVENT, ToEventParam(pBody), BodyLength());
 }

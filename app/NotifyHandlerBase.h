@@ -86,8 +86,8 @@ protected:
     // The NUL-ended text at the offset of the body in hand, at most nField bytes, never cutting a character.
     CString BodyText(const BYTE* pBody, size_t nOffset, size_t nField = 0x7fffffff) const;
     int32_t Word(const BYTE* pBody, int n) const;
-    // An engine event {0, code, param1, 0} to the object's event operation, when it exists.
-    static void EventTo(class CEngineObject* pObject, uint32_t code, UINT_PTR param1);
+    // An engine event {0, code, param1, param2} to the object's event operation, when it exists.
+    static void EventTo(class CEngineObject* pObject, uint32_t code, UINT_PTR param1, UINT_PTR param2 = 0);
     // The length of the body in hand, as it arrived.
     DWORD BodyLength() const { return m_nBodyLength; }
 

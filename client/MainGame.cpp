@@ -4,7 +4,7 @@
 #include "app/MatchPanels.h"
 #include "app/PlayerDetailBoard.h"
 #include "engine/widgets/CImageFontText.h"
-#include "game/view/CardTableView.h"
+#include "game/view/GameTableView.h"
 #include "panels/CSplitterBar.h"
 #include "panels/CSubSystem.h"
 #include "platform/base/Path.h"
@@ -49,7 +49,7 @@ void CMainGame::CreateChildren()
     AttachTableView(CreateTableView());
 }
 
-CTableViewPort* CMainGame::CreateTableView() { return new CCardTableView(); }
+CTableViewPort* CMainGame::CreateTableView() { return new CGameTableView(); }
 
 void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBeside(nUserId, x, y, TRUE); }
 

@@ -5,7 +5,7 @@
 #include "app/CardGameApp.h"
 #include "app/GameDataHolder.h"
 #include "engine/host/RectPanelObject.h"
-#include "client/GameNotifyHandler.h"
+#include "game/view/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
 
 constexpr int VESK_VERSION_MAJOR = 5;

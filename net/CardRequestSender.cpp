@@ -53,16 +53,16 @@ BOOL CCardRequestSender::AskLookOn()
 namespace {
 
 // A waited card request: the reply's code, or 10100 when nothing usable came back; the reply is not kept.
-DWORD SendWaited(CCardRequestSender* pSender, CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength)
+} // namespace
+
+DWORD CCardRequestSender::SendWaited(CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
     DWORD dwCode = 0;
     BYTE* pReply = nullptr;
-    const BOOL bOk = pSender->SendRequest(strError, dwId, nLength, pBody, dwCode, pReply, 1);
+    const BOOL bOk = SendRequest(strError, dwId, nLength, pBody, dwCode, pReply, 1);
     delete[] pReply;
     return bOk ? dwCode : RC_GAME_REQUEST_FAILED;
 }
-
-} // namespace
 
 DWORD CCardRequestSender::SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize)
 {
@@ -70,14 +70,14 @@ DWORD CCardRequestSender::SendRequest221080(CString& strError, const BYTE* pBody
     if (!pBody || nSize < CARD_PLAY_HEAD_SIZE) return RC_GAME_REQUEST_FAILED;
     const DWORD nCount = ReadLE32(pBody + 60);
     if (nCount > CARD_PLAY_MAX_CARDS || CARD_PLAY_HEAD_SIZE + 4 * nCount > nSize) return RC_GAME_REQUEST_FAILED;
-    return SendWaited(this, strError, REQ_CARD_221080, pBody, CARD_PLAY_HEAD_SIZE + 4 * nCount);
+    return SendWaited(strError, REQ_CARD_221080, pBody, CARD_PLAY_HEAD_SIZE + 4 * nCount);
 }
 
 DWORD CCardRequestSender::SendRequest223000(CString& strError, const BYTE* pBody56)
 {
     strError.Empty();
     if (!pBody56) return RC_GAME_REQUEST_FAILED;
-    return SendWaited(this, strError, REQ_CARD_223000, pBody56, CARD_PASS_BODY_SIZE);
+    return SendWaited(strError, REQ_CARD_223000, pBody56, CARD_PASS_BODY_SIZE);
 }
 
 BOOL CCardRequestSender::SendRequest221070(int nValueA, int nValueB)
@@ -87,7 +87,7 @@ BOOL CCardRequestSender::SendRequest221070(int nValueA, int nValueB)
     WriteLE32(body + 16, static_cast<DWORD>(nValueA));
     WriteLE32(body + 20, static_cast<DWORD>(nValueB));
     CString strError;
-    return SendWaited(this, strError, REQ_CARD_221070, body, sizeof(body)) == RC_SUCCESS;
+    return SendWaited(strError, REQ_CARD_221070, body, sizeof(body)) == RC_SUCCESS;
 }
 
 std::vector<BYTE> CCardRequestSender::BuildGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload)

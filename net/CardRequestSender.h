@@ -44,6 +44,10 @@ public:
     // or null with *pResultCode 10100 and *pLength 0. *pLength gives the payload length on the way in.
     BYTE* SendGameDataReply(DWORD dwSubCode, DWORD* pResultCode, DWORD* pLength, const void* pPayload);
 
+protected:
+    // Sends with waiting and drops the reply body: the reply's result code, or 10100 when nothing came back.
+    DWORD SendWaited(CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength);
+
 private:
     // The head and payload of a 229510 body; empty when the payload is too large.
     std::vector<BYTE> BuildGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload);

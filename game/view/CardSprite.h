@@ -1,0 +1,57 @@
+#pragma once
+// This game's card on the table. The sprite is not bound to a card: it shows whatever card id it is given, in
+// the deck, in a hand, laid aside as the card to beat, on the table, played in front of its player (given cards)
+// or gone. Other code sets the fields and asks UpdateImage; the sprite chooses its image, size, angle, depth and
+// place from the fields alone, and answers the arrival events of its flights. UI thread.
+
+#include "game/view/CardSpriteBase.h"
+
+// This game's sprite states beside the card tier's deck (0) and hand (1).
+constexpr int32_t SPRITE_STATE_ASIDE = 2;
+constexpr int32_t SPRITE_STATE_ON_TABLE = 3;
+constexpr int32_t SPRITE_STATE_PLAYED = 4;
+constexpr int32_t SPRITE_STATE_GONE = 7;
+
+// Arrival events of the sprite's flights.
+constexpr uint32_t EVT_CARD_DEALT_LANDED = 80000162;
+constexpr uint32_t EVT_CARD_TAKEN_LANDED = 80000163;
+constexpr uint32_t EVT_CARD_SWAP_LANDED = 80000164;
+
+constexpr int32_t CARD_RAISE_SELECTED = 14;
+
+class CGameTableView;
+
+class CCardSprite : public CCardSpriteBase {
+public:
+    CCardSprite();
+    ~CCardSprite() override = default;
+
+    void Create() override;
+    uint32_t OnEvent(const EventRecord* record) override;
+    void UpdateImage() override;
+    // Back to a blank deck card.
+    void ResetSprite() override;
+    CardPoint GetDeckPoint() override;
+    CardPoint GetHandPoint() override;
+    CardPoint GetTableCardPoint() override { return GetAsidePosition(); }
+    int32_t GetSideSpacing() override { return 15; }
+
+    // The game tier's names.
+    void Reset() { ResetSprite(); }
+    CardPoint GetDeckPosition() { return GetDeckPoint(); }
+    CardPoint GetHandPosition() { return GetHandPoint(); }
+    CardPoint GetAsidePosition();
+    CardPoint GetTablePosition();
+    CardPoint GetPlayPosition();
+    void EnableInput(int bOn);
+
+private:
+    CGameTableView* View();
+    // The face strip of the size class for the own hand and the table, and for the small places.
+    const char* LargeFace();
+    const char* SmallFace();
+    const char* SmallBack();
+    const char* LargeBack();
+    void Place(const char* pszImage, int32_t nFrame, double angle, double alpha, CardPoint pt, double depth,
+               bool bMove, bool bLarge);
+};

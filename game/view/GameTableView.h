@@ -1,0 +1,340 @@
+#pragma once
+// This game's table view "MainGame": the 54 cards, the four boards, the action buttons of each phase, the turn
+// clock and the table's decorations; it turns the player's clicks into game requests and the server's
+// notifications into card flights, sounds and chat lines. The tiers below give the seats, boards, clock and the
+// card layer's commands; this tier replaces what the game needs.
+//
+// Notifications reach it through OnGameNotification, which checks every body against its size and every chair,
+// card id and sprite index against its range before anything changes (a bad body is logged and dropped), and which
+// holds them back while the start of a game (the flip and the deal) is still on the screen: they are applied in
+// order once play begins. A replay feeds the same path. UI thread.
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "game/rules/PlayRecords.h"
+#include "game/rules/VeskTableState.h"
+#include "game/view/CardSprite.h"
+#include "game/view/CardTableView.h"
+
+class CGameDataHolder;
+
+// Events the game tier takes (80000000 + n).
+constexpr uint32_t EVT_GAME_SETTINGS = 80000076;
+constexpr uint32_t EVT_CARD_COUNTER = 80000145;
+constexpr uint32_t EVT_GIVE_CARDS = 80000146;
+constexpr uint32_t EVT_GIVE_UP = 80000147;
+constexpr uint32_t EVT_SWAP_BOTTOM = 80000148;
+constexpr uint32_t EVT_CALL_TRUMP_SPADES = 80000149;
+constexpr uint32_t EVT_CALL_TRUMP_HEARTS = 80000150;
+constexpr uint32_t EVT_CALL_TRUMP_CLUBS = 80000151;
+constexpr uint32_t EVT_CALL_TRUMP_DIAMONDS = 80000152;
+constexpr uint32_t EVT_LAST_ROUND = 80000153;
+constexpr uint32_t EVT_PASS_CARDS = 80000154;
+constexpr uint32_t EVT_SORT = 80000155;
+constexpr uint32_t EVT_MARK_ATTACK_SIDE = 80000156;
+constexpr uint32_t EVT_BEGIN_PLAY = 80000157;
+constexpr uint32_t EVT_SAVE_REPLAY = 80000158;
+constexpr uint32_t EVT_SHOW_FLIPPED_CARD = 80000160;
+constexpr uint32_t EVT_START_DEAL = 80000161;
+constexpr uint32_t EVT_LAID_CARD_ARRIVED = 80000165;
+constexpr uint32_t EVT_TABLE_ROW = 80000166;
+constexpr uint32_t EVT_LAID_TO_TABLE = 80000167;
+constexpr uint32_t EVT_TABLE_CLEARED = 80000168;
+constexpr uint32_t EVT_TURN = 80000169;
+constexpr uint32_t EVT_TURN_PASS = 80000170;
+constexpr uint32_t EVT_HAND_FIX = 80000171;
+constexpr uint32_t EVT_RESORT_HAND = 80000172;
+constexpr uint32_t EVT_TAKE_NEXT_CARD = 80000174;
+constexpr uint32_t EVT_GAME_TIER_LAST = 80000183;
+
+// The game's notifications and requests.
+constexpr DWORD NTF_GAME_START = 211040;
+constexpr DWORD NTF_GAME_RESULT = 211080;
+constexpr DWORD NTF_TABLE_STATE = 211160;
+constexpr DWORD NTF_CARD_TO_TABLE = 221170;
+constexpr DWORD NTF_TURN_STATE = 223100;
+constexpr DWORD NTF_CARDS_PLAYED = 19840341;
+constexpr DWORD NTF_GAVE_UP = 19840343;
+constexpr DWORD NTF_BOTTOM_SWAPPED = 19840345;
+constexpr DWORD NTF_CARDS_PASSED = 19840347;
+constexpr DWORD REQ_PLAY_CARDS = 19840340;
+constexpr DWORD REQ_GIVE_UP = 19840342;
+constexpr DWORD REQ_SWAP_BOTTOM = 19840344;
+constexpr DWORD REQ_PASS_CARDS = 19840346;
+
+// Table status flags of the header.
+constexpr int32_t TABLE_PHASE_GIVING = 0x80;
+constexpr int32_t TABLE_PHASE_PLAY = 0x100;
+constexpr int32_t TABLE_PHASE_PASSING = 0x800;
+
+constexpr int GAME_CARDS = 54;
+constexpr int SORT_MODE_SUIT = 8;
+constexpr int SORT_MODE_TRUMP_GAP = 9;
+constexpr int SORT_MODE_VALUE = 10;
+
+class CGameTableView : public CCardTableView {
+public:
+    CGameTableView();
+    ~CGameTableView() override;
+
+    // The engine's add.
+    void Create() override;
+    uint32_t OnEvent(const EventRecord* record) override;
+    void OnViewResized() override;
+    void OnStartupComplete() override;
+    void ResetCardsAndBoards() override;
+    void RestoreTable() override;
+    void AddRoundHeader() override { RestoreTable(); }
+    BYTE* GetTableState() override;
+    SeatTimerRecord* GetSeatRecord(int nChair) override;
+    int GetCardCount() override { return GAME_CARDS; }
+    void RecordNormalNotification(DWORD dwId, const BYTE* pData, DWORD nLength) override
+    {
+        RecordNormalRoomNotification(dwId, pData, nLength);
+    }
+    void RecordReplaySnapshot() override { RecordResultSnapshot(); }
+    void OnEnterTable() override { RefreshSeatsAndScores(); }
+    void OnPlayerLeft(const PlayerRecord* pRecord) override;
+    void CreatePlayerBoards(int nCount) override;
+    void CreateCardSprites() override;
+    void CreateButtons() override;
+    void CreateBackground() override;
+    void OnStartButton() override { OnStartGameButton(); }
+    void OnThrowButton() override { OnPlaySelected(); }
+    void OnPassButton() override { OnPassOrCollect(); }
+    void OnClockTick() override;
+    void ToggleAutoPlay() override;
+    void ApplySoundSetting() override { StartBackgroundMusic(); }
+    void OnPlayerStarted(int nChair) override;
+    void OnGameStart() override;
+    void OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength) override;
+    void OnChairCards(const BYTE* pRecord, DWORD nLength) override { OnHandShown(pRecord, nLength); }
+    void OnAutoPlayOn(int nChair) override { StartAutoPlay(nChair); }
+    void OnAutoPlayOff(int nChair) override { StopAutoPlay(nChair); }
+    void ResetTable() override;
+    void ShowStartButton() override;
+    void StartDeal() override;
+    void DealNextCard() override;
+    void BeginPlay() override { OnDealFinished(); }
+    void CloseResultBox() override { OnResultBoxClosed(); }
+    void SortHand(int nMode) override;
+    void OnCardClick(CCardSpriteBase* pSprite) override;
+    void ShowActionButtons(int bShow) override { ShowGameButtons(bShow); }
+    void UpdateTurnControls() override { UpdateTurnButtons(); }
+    void HideActionButtons() override;
+    void AutoPlayStep() override { AutoAct(); }
+    void ShowInfoBox() override { ShowGameInfoBox(); }
+    void AutoPlayTick() override;
+    void RefreshHandButtons() override { UpdateButtonsBySelection(); }
+    DWORD SendPlayCards(const int32_t* pCards, int nCount) override;
+    void LoadSkinMetrics() override { PublishTableMetrics(0, 0); }
+    void SetTurn(int nChair, int nSeconds) override;
+    void OnCardsThrown(const BYTE* pBody, DWORD nLength) override { OnCardToTable(pBody, nLength); }
+    void OnPlayerPassed(const BYTE* pBody, DWORD nLength) override { OnTurnState(pBody, nLength); }
+
+    // The game tier's own names for its operations.
+    void RefreshSeatsAndScores();
+    void OnStartGameButton();
+    void OnPlaySelected();
+    void OnPassOrCollect();
+    void StartAutoPlay(int nChair);
+    void StopAutoPlay(int nChair);
+    void StartBackgroundMusic();
+    void OnHandShown(const BYTE* pRecord, DWORD nLength);
+    void OnDealFinished();
+    void BeginTurnPlay(); // event 80000157
+    void OnResultBoxClosed();
+    void ShowGameButtons(int bShow);
+    void UpdateTurnButtons();
+    void AutoAct();
+    void ShowGameInfoBox();
+    void UpdateButtonsBySelection();
+    DWORD PlaySelectedCards(const int32_t* pCards, int nCount);
+    void PublishTableMetrics(int nUnused1, int nUnused2);
+    CGameDataHolder* GetGameDataHolder();
+    void ToggleCardCounter() {}
+    void OnGameEnd();
+    void ShowResultBox();
+
+    // The live path of every game notification (bodies with their lengths). Answers 1 when the body was taken
+    // (applied or held back), 0 when it was dropped.
+    int OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    // Notifications held back behind the start of a game.
+    size_t PendingNotifications() const { return m_pending.size(); }
+
+    // The play notifications; each checks its body first.
+    void OnCardToTable(const BYTE* pBody, DWORD nLength);
+    void OnTurnState(const BYTE* pBody, DWORD nLength);
+    void OnCardsPlayed(const BYTE* pBody, DWORD nLength);
+    void OnGaveUp(const BYTE* pBody, DWORD nLength);
+    void OnBottomSwapped(const BYTE* pBody, DWORD nLength);
+    void OnCardsPassed(const BYTE* pBody, DWORD nLength);
+
+    // The game requests of the table.
+    void OnGiveCardsButton();
+    void OnGiveUpButton();
+    void OnSwapBottomButton();
+    void OnPassCardsButton();
+    DWORD SendPlayCardsBody(const int32_t* pCards, int nCount);
+
+    // Replay recording hooks (nothing without a recorder).
+    void RecordNormalRoomNotification(DWORD dwId, const BYTE* pData, DWORD nLength);
+    void RecordResultSnapshot();
+    void SaveReplayAndAnnounce();
+
+    // Hints, marks and small views of the table.
+    void MarkPlayableCards();
+    void ClearPlayableMarks();
+    void ClearUnplayableMarks();
+    void MarkUnplayableCards();
+    void HintPlayCard(int bAttacking);
+    void HintThrowIn();
+    int CanSwapBottomNow();
+    int CountHandCards(int nChair);
+    int CountPlayedCards();
+
+    // Buttons, clock and roles.
+    void LayoutActionButtons();
+    void LayoutGiveButtons();
+    void ShowGiveButtons();
+    void HideGiveButtons();
+    void ShowPassButtons();
+    void HidePassButtons();
+    void ShowSwapButton();
+    void HideSwapButton();
+    void ShowTurnClock();
+    void HideTurnClock();
+    void ShowRoleIcons();
+
+    // Decorations, sounds and voices.
+    CardPoint GetFlippedCardPosition();
+    void ShowFlippedCard(int nCard);
+    void HideFlippedCard();
+    void BuildTrumpCallFrame();
+    void HideTrumpCallFrame();
+    void ShowDeckFrame();
+    void HideDeckFrame();
+    void AddRoundCard(int nCard);
+    void CloseRoundCards();
+    void ToggleDiscardPanel();
+    void HideDiscardPanel();
+    void DrawDiscardPile();
+    void CreateRestCardCounter();
+    void UpdateRestCardCounter();
+    void PlayGameStartSound();
+    void PlayThrowSound(int nChair, int nCard);
+    void PlayActionVoice(int nChair, int nKind);
+
+    // Restore and turn.
+    void ResetRoundState();
+    void RelayoutChairHand(int nChair);
+    void OnDealtCardLanded(CCardSprite* pSprite);
+
+    // The card tier's operations under this game's names.
+    void ArrangeHand(int nChair) { LayOutHand(nChair); }
+    CCardSprite* FindSpriteByCardId(int nCard);
+    CCardSprite* TakeHandSprite(int nChair, int nCard);
+    CCardSprite* Sprite(int nIndex);
+    // The own chair sees a hand: its own as a player, or a looker allowed to see the watched hand.
+    int MaySeeHandOf(int nChair);
+    int GetOwnChair() { return OwnChair(); }
+
+    // Read by tests.
+    int IsDealing() const { return m_bDealing; }
+    int IsStartingGame() const { return m_bStarting; }
+    int GetBottomCard() const { return m_nBottomCard; }
+    int GetBottomSprite() const { return m_nBottomSprite; }
+    int GetTableCardCount() const { return m_nTableCards; }
+    int IsTableClosed() const { return m_bTableClosed; }
+    void SetTableClosed(int bClosed) { m_bTableClosed = bClosed; }
+    int GetTimeoutCount() const { return m_nTimeouts; }
+    CButtonObject* GetThrowButton() const { return m_pBtnThrow; }
+    CButtonObject* GetPassButton() const { return m_pBtnPass; }
+    CButtonObject* GetGiveButton() const { return m_pBtnGive; }
+    CButtonObject* GetGiveUpButton() const { return m_pBtnGiveUp; }
+    CButtonObject* GetDefendButton() const { return m_pBtnDefend; }
+    CButtonObject* GetCollectButton() const { return m_pBtnCollect; }
+    CButtonObject* GetSwapButton() const { return m_pBtnSwap; }
+    CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
+    CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
+    CPanelObject* GetResultBox() const { return m_pResultBox; }
+    CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
+    const int32_t* GetLastRoundCards() const { return m_nLastRound; }
+    int GetRoundEndKind() const { return m_nRoundEndKind; }
+    // The process-wide sort mode a new view starts with.
+    static int& StoredSortMode();
+
+protected:
+    // The game part of the table state as its record, or null.
+    VeskTableBody* Body();
+    VeskTableState* State();
+    int TrumpSuit();
+    int GameNumber();
+    int CurrentChair();
+    void ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    // The visible round end of the three round-ending plays and the turn states.
+    void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
+    void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
+    void ShowPlaces(const int32_t* pPlaces);
+    void SetRoles(int nAttacker, int nDefender, int nHelper);
+    void HideStatusMarks();
+    void ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds);
+    void ScheduleHandFix(int nFlag, const int32_t* pFix);
+    void FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival, EventParam p1);
+    void Delay(uint32_t ms, uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0);
+    void ShowButton(CButtonObject* pButton, bool bShow, int bActive = -1);
+    static bool IsShown(CButtonObject* pButton);
+    static bool IsPressable(CButtonObject* pButton);
+    int CollectOwnSelected(int32_t* pOut, int nMax);
+    int CollectOwnHand(int32_t* pOut, int nMax);
+    void SelectOwnTwoOfSuit(int nSuit);
+    CString CardText(int nCard, int* pColour);
+    void AddChatLine(const char* pszLine);
+    void WriteHeaderLine();
+    void CountRestCards(int* pCount, CCardSprite** ppLast);
+
+    CButtonObject* m_pBtnGive = nullptr;
+    CButtonObject* m_pBtnGiveUp = nullptr;
+    CButtonObject* m_pBtnDefend = nullptr;
+    CButtonObject* m_pBtnCollect = nullptr;
+    CButtonObject* m_pBtnSwap = nullptr;
+    CButtonObject* m_pBtnPassCards = nullptr;
+    CButtonObject* m_pBtnSortMode = nullptr;
+    CButtonObject* m_pBtnLastRound = nullptr;
+    CButtonObject* m_pBtnTrump[4] = {}; // spades, hearts, clubs, diamonds
+    CCanvasObject* m_pTrumpFrame = nullptr;
+    CPictureObject* m_pSmallBack = nullptr;
+    CPictureObject* m_pSlogan = nullptr;
+    CPictureObject* m_pDeckFrame = nullptr;
+    CCanvasObject* m_pDiscardPanel = nullptr;
+    CNumberDisplay* m_pRestCounter = nullptr;
+    CNumberDisplay* m_pInfoDigits = nullptr;
+    CButtonObject* m_pResultButtons[3] = {};
+    CCanvasObject* m_pResultAvatars[4] = {};
+    CCanvasObject* m_pResultCanvas = nullptr;
+    int m_nDealWord = 0;
+    int m_nTimeouts = 0;
+    int m_nTableCards = 0;
+    int m_nBottomSprite = -1;
+    int m_nBottomCard = -1;
+    int32_t m_nTaken[GAME_CARDS];
+    int m_nTakenCursor = 0;
+    int32_t m_nHandFix[WIRE_CHAIRS][3];
+    int m_nRoundEndKind = 0;
+    int m_nRoundCount = 0;
+    int32_t m_nLastRound[GAME_CARDS];
+    int32_t m_nThisRound[GAME_CARDS];
+    int m_bTableClosed = 0;
+    int m_nDealCounter = 0;
+    int m_bDealing = 0;
+    // From the game start to the first turn: notifications wait behind the flip and the deal.
+    int m_bStarting = 0;
+    bool m_bDraining = false;
+    struct PendingNotification {
+        DWORD dwId;
+        std::vector<BYTE> body;
+    };
+    std::deque<PendingNotification> m_pending;
+};
