@@ -484,6 +484,9 @@ SeatResult ServerTable::AddLooker(const PlayerAccount& account, DWORD dwConnecti
     pLooker->bMaySee = false;
     result.nChair = nChair;
     if (m_bPlaying) {
+        // Mid-game too the looker learns who sits where; the table state alone names no player.
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
         result.dwCode = RPL_LOGIN_210220;
         result.body = BuildTableState(nChair, 0);
         return result;

@@ -21,7 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <string>
@@ -143,15 +143,20 @@ public:
 
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         const std::string strErr = OutputFolder() + "/" + m_strName + "-stderr.log";
-        posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawn(&m_pid, VESK_HALL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        const int err = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // The hall closes (and takes its client and server with it) when the test ends in any way.
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(out[1], 1);
+            if (err >= 0) dup2(err, 2);
+            execve(VESK_HALL_PROGRAM, argv.data(), envp.data());
+            _exit(127);
+        }
         close(out[1]);
-        if (rc != 0) {
+        if (err >= 0) close(err);
+        if (m_pid < 0) {
             close(out[0]);
             m_pid = 0;
             return false;

@@ -1,6 +1,7 @@
 #include "tests/client/TablePixels.h"
 
 #include <thread>
+#include <vector>
 
 namespace tablepixels {
 
@@ -34,6 +35,16 @@ std::optional<ScreenPoint> TableEyes::Button(const ScreenShot& shot, const std::
     const int x1 = shot.width - SIDE_WIDTH;
     if (auto at = finder->Find(shot, 0, 0, 0, x1)) return at;
     return finder->Find(shot, 1, 0, 0, x1);
+}
+
+std::optional<ScreenPoint> TableEyes::Shown(const ScreenShot& shot, const std::string& strName) const
+{
+    const PictureFinder* finder = Finder(strName);
+    if (!finder) return std::nullopt;
+    const int x1 = shot.width - SIDE_WIDTH;
+    for (int frame : {0, 3, 1, 2})
+        if (auto at = finder->Find(shot, frame, 0, 0, x1)) return at;
+    return std::nullopt;
 }
 
 bool TableEyes::ShowsResultBox(const ScreenShot& shot) const
@@ -72,37 +83,71 @@ bool ShowsCards(const ScreenShot& shot)
     return nWhite > 2000;
 }
 
-bool Player::ClickOwnCard(const ScreenShot& shot)
+namespace {
+
+// Where the own hand's cards can be clicked: points along the hand's row, left to right, one per card strip at
+// most, the top card last. Empty when no hand shows.
+std::vector<ScreenPoint> HandPoints(const ScreenShot& shot)
 {
-    // The own hand lies in the lower part of the table: find the right edge of its cards' white, and click inside
-    // the top-most card there, which nothing covers.
     const int xEnd = shot.width - SIDE_WIDTH;
-    int bestY = -1, rightX = -1;
-    for (int y = shot.height * 3 / 5; y < shot.height - 20 && bestY < 0; y += 2) {
-        int run = 0;
+    int bestY = -1, bestLeft = 0, bestRight = 0;
+    for (int y = shot.height - 40; y > shot.height * 3 / 5; y -= 2) {
+        // The widest stretch of card white along the row, gaps of a few pixels (the cards' outlines) bridged.
+        int run = 0, left = 0, right = -100, widest = 0, widestLeft = 0, widestRight = 0;
         for (int x = 10; x < xEnd; ++x) {
-            run = IsCardWhite(shot.At(x, y)) ? run + 1 : 0;
-            if (run > 30) {
-                bestY = y;
-                rightX = x;
-            }
+            if (!IsCardWhite(shot.At(x, y))) continue;
+            if (x > right + 6) left = x;
+            right = x;
+            run = right - left;
+            if (run > widest) widest = run, widestLeft = left, widestRight = right;
+        }
+        left = widestLeft, right = widestRight;
+        if (widest > 60) {
+            bestY = y, bestLeft = left, bestRight = right;
+        } else if (bestY >= 0) {
+            break; // above the hand's top edge
         }
     }
-    if (bestY < 0) return false;
-    while (rightX + 1 < xEnd && IsCardWhite(shot.At(rightX + 1, bestY)))
-        ++rightX;
-    const int x = rightX - 12, y = bestY + 40;
-    ScreenShot after;
-    if (!m_screen.Click(x, y)) return false;
-    Pause(400);
-    if (!m_screen.Capture(&after)) return false;
-    const bool bMoved = CountChanged(shot, after, x - 40, bestY - 40, x + 20, bestY + 60) > 200;
-    // Down again, so that the hint starts from nothing picked.
-    m_screen.Click(x, y - (bMoved ? 20 : 0));
+    std::vector<ScreenPoint> points;
+    if (bestY < 0) return points;
+    const int y = bestY + 24;
+    for (int x = bestLeft + 6; x < bestRight - 60; x += 14)
+        points.push_back({x, y});
+    points.push_back({bestRight - 24, y});
+    return points;
+}
+
+} // namespace
+
+bool Player::Press(const ScreenShot& shot, const char* pszName)
+{
+    auto at = m_eyes.Button(shot, pszName);
+    if (!at) return false;
+    m_screen.Click(at->x, at->y);
+    m_strTrace += std::string(pszName) + "; ";
+    ++m_nActions;
     Pause(300);
-    if (bMoved) ++m_nCardClicks;
-    m_strTrace += bMoved ? "card up and down; " : "card click without a move; ";
-    return bMoved;
+    return true;
+}
+
+bool Player::PlayACard(const char* pszButton)
+{
+    ScreenShot shot;
+    if (!m_screen.Capture(&shot)) return false;
+    for (const ScreenPoint& p : HandPoints(shot)) {
+        if (!m_screen.Click(p.x, p.y)) return false;
+        Pause(250);
+        ScreenShot picked;
+        if (!m_screen.Capture(&picked)) return false;
+        // A picked card rises: the felt above the hand changes.
+        if (CountChanged(shot, picked, p.x - 8, p.y - 60, p.x + 8, p.y - 20) > 20) ++m_nCardClicks;
+        if (m_eyes.Button(picked, pszButton)) return Press(picked, pszButton);
+        if (!m_eyes.Shown(picked, pszButton)) return false; // the turn is over
+        m_screen.Click(p.x, p.y);
+        Pause(200);
+        if (!m_screen.Capture(&shot)) return false;
+    }
+    return false;
 }
 
 void Player::Step()
@@ -110,26 +155,20 @@ void Player::Step()
     ScreenShot shot;
     if (!m_screen.Capture(&shot)) return;
     if (m_eyes.ShowsResultBox(shot)) return;
-    auto press = [&](const char* name) {
-        auto at = m_eyes.Button(shot, name);
-        if (!at) return false;
-        m_screen.Click(at->x, at->y);
-        m_strTrace += std::string(name) + "; ";
-        ++m_nActions;
-        Pause(300);
-        return true;
-    };
-    if (m_eyes.Button(shot, "btnThrow")) {
-        if (m_nActions % 4 == 0) ClickOwnCard(shot);
-        // The hint picks what may be laid; the play button then lays it.
-        if (press("btnRemaind")) {
-            Pause(300);
-            if (!m_screen.Capture(&shot)) return;
-            if (press("btnThrow")) return;
-        }
+    // Attack and throw-in: lay a card, or decline.
+    if (m_eyes.Shown(shot, "btnThrow")) {
+        if (PlayACard("btnThrow")) return;
+        if (m_screen.Capture(&shot)) Press(shot, "btnPass");
+        return;
     }
-    for (const char* name : {"按钮_过牌", "按钮_放弃", "btnPass", "按钮_收牌", "按钮_挨牌"})
-        if (press(name)) return;
+    // Defence: beat the card, or take.
+    if (m_eyes.Shown(shot, "按钮_挨牌")) {
+        if (PlayACard("按钮_挨牌")) return;
+        if (m_screen.Capture(&shot)) Press(shot, "按钮_收牌");
+        return;
+    }
+    for (const char* name : {"按钮_过牌", "按钮_放弃", "btnPass"})
+        if (Press(shot, name)) return;
 }
 
 } // namespace tablepixels

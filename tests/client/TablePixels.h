@@ -70,8 +70,10 @@ public:
     TableEyes();
     bool Loaded() const { return m_strMissing.empty(); }
     const std::string& Missing() const { return m_strMissing; }
-    // A button that is there to press (normal or hover look), by its picture's name.
+    // A button that is there to press (normal or hover look), by its picture's name (GBK).
     std::optional<ScreenPoint> Button(const ScreenShot& shot, const std::string& strName) const;
+    // A button that shows in any look, the disabled one too.
+    std::optional<ScreenPoint> Shown(const ScreenShot& shot, const std::string& strName) const;
     bool ShowsResultBox(const ScreenShot& shot) const;
     // Presses start, or the result box's button that starts the next game; false when neither shows.
     bool PressStart(const XScreen& screen) const;
@@ -87,8 +89,9 @@ private:
 // Cards on the felt: enough of the cards' white in the table's part of the screen.
 bool ShowsCards(const ScreenShot& shot);
 
-// The driven player: on its turn it clicks one of its own cards up and down again, asks for a hint and plays it,
-// or takes, passes or gives up as the buttons offer.
+// The driven player. On its turn it picks its own cards one at a time with clicks, each put back when the play
+// button stays disabled, until the button takes one; then it presses the button. Where nothing can be played it
+// declines, takes, passes the cards on or gives nothing, as the buttons offer.
 class Player {
 public:
     Player(const XScreen& screen, const TableEyes& eyes) : m_screen(screen), m_eyes(eyes) {}
@@ -98,7 +101,9 @@ public:
     const std::string& Trace() const { return m_strTrace; }
 
 private:
-    bool ClickOwnCard(const ScreenShot& shot);
+    // Tries the own cards under the button; true when one was played.
+    bool PlayACard(const char* pszButton);
+    bool Press(const ScreenShot& shot, const char* pszName);
 
     const XScreen& m_screen;
     const TableEyes& m_eyes;

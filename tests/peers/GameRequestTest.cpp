@@ -328,6 +328,10 @@ TEST_F(GameRequestTest, ChatExitRequestsAndLookingOnAreRelayedToTheTable)
     const Identity looker = {1003, 1, 0, 2};
     SitAndStart(1, me);
     ASSERT_EQ(Request(3, 200110, requests::Login(looker, 1)).dwResultCode, 210220u) << "looking on at a game";
+    std::vector<int> seated;
+    for (const Sent& s : SentWithId(3, 211011))
+        seated.push_back(reader::Word(s.body, 16));
+    EXPECT_EQ(seated, (std::vector<int>{0, 1, 2, 3})) << "the looker learns every seated chair";
 
     Body chat = requests::WithIdentity(128, me);
     std::fill(chat.begin() + 48, chat.end(), 'x');
