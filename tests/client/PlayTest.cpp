@@ -381,6 +381,7 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
         return WaitUntil(
             [&] {
                 if (!bLookerStarted && driver.Actions() >= 3) {
+                    Keep(0, "driven-game-in-progress");
                     StartHall("looker", *m_screens[4],
                               {"--port", std::to_string(nPort), "--user", "1005", "--chair", "1", "--look-on",
                                "--name", "Looker"});
