@@ -1,5 +1,6 @@
 #include "tests/client/TablePixels.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,12 @@ const char* const PICTURES[] = {"btn_StartGame", "btnThrow",   "btnPass",       
                                 "btn_AutoPlay",  "btn_CancelAutoPlay", "结果框继续游戏", "结果框确定", "游戏结果框"};
 
 void Pause(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
+
+// Where a picture's search starts: the result box stands in the middle of the table, everything else below it.
+int Top(const std::string& strName, const ScreenShot& shot)
+{
+    return strName.find("结果框") != std::string::npos ? shot.height / 4 : shot.height / 2;
+}
 
 } // namespace
 
@@ -31,19 +38,19 @@ std::optional<ScreenPoint> TableEyes::Button(const ScreenShot& shot, const std::
 {
     const PictureFinder* finder = Finder(strName);
     if (!finder) return std::nullopt;
-    // The table's part only: the system area has buttons of its own.
-    const int x1 = shot.width - SIDE_WIDTH;
-    if (auto at = finder->Find(shot, 0, 0, 0, x1)) return at;
-    return finder->Find(shot, 1, 0, 0, x1);
+    // The table's part only: the system area has buttons of its own; the turn's buttons stand in the lower half.
+    const int x1 = shot.width - SIDE_WIDTH, y0 = Top(strName, shot);
+    if (auto at = finder->Find(shot, 0, 0, y0, x1)) return at;
+    return finder->Find(shot, 1, 0, y0, x1);
 }
 
 std::optional<ScreenPoint> TableEyes::Shown(const ScreenShot& shot, const std::string& strName) const
 {
     const PictureFinder* finder = Finder(strName);
     if (!finder) return std::nullopt;
-    const int x1 = shot.width - SIDE_WIDTH;
+    const int x1 = shot.width - SIDE_WIDTH, y0 = Top(strName, shot);
     for (int frame : {0, 3, 1, 2})
-        if (auto at = finder->Find(shot, frame, 0, 0, x1)) return at;
+        if (auto at = finder->Find(shot, frame, 0, y0, x1)) return at;
     return std::nullopt;
 }
 
@@ -134,7 +141,14 @@ bool Player::PlayACard(const char* pszButton)
 {
     ScreenShot shot;
     if (!m_screen.Capture(&shot)) return false;
-    for (const ScreenPoint& p : HandPoints(shot)) {
+    // A few cards spread over the hand, the top card first: enough to find a play most turns, few enough to act
+    // well within the turn's time; the button that declines or takes does the rest.
+    const std::vector<ScreenPoint> all = HandPoints(shot);
+    constexpr size_t TRIES = 6;
+    std::vector<ScreenPoint> tries;
+    for (size_t i = 0; i < std::min(all.size(), TRIES); ++i)
+        tries.push_back(all[all.size() - 1 - (all.size() <= TRIES ? i : i * all.size() / TRIES)]);
+    for (const ScreenPoint& p : tries) {
         if (!m_screen.Click(p.x, p.y)) return false;
         Pause(250);
         ScreenShot picked;

@@ -88,9 +88,19 @@ bool XScreen::Capture(ScreenShot* pOut) const
     pOut->width = attributes.width;
     pOut->height = attributes.height;
     pOut->rgb.resize(static_cast<size_t>(pOut->width) * pOut->height);
-    for (int y = 0; y < pOut->height; ++y)
-        for (int x = 0; x < pOut->width; ++x)
-            pOut->rgb[static_cast<size_t>(y) * pOut->width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    const bool bDirect = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                         image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    for (int y = 0; y < pOut->height; ++y) {
+        uint32_t* row = &pOut->rgb[static_cast<size_t>(y) * pOut->width];
+        if (bDirect) {
+            const auto* src = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+            for (int x = 0; x < pOut->width; ++x)
+                row[x] = src[x] & 0xFFFFFF;
+        } else {
+            for (int x = 0; x < pOut->width; ++x)
+                row[x] = XGetPixel(image, x, y) & 0xFFFFFF;
+        }
+    }
     XDestroyImage(image);
     XCloseDisplay(dpy);
     return true;
