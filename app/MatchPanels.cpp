@@ -5,6 +5,7 @@
 #include "app/GameApp.h"
 #include "app/MainGameBase.h"
 #include "app/TableViewPort.h"
+#include "app/services/HallLinkRecords.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"

@@ -16,9 +16,6 @@ class CMainGameBase;
 class CPictureObject;
 struct EventGroup;
 
-// Where the match record keeps the sign-up fee (its currency, 1 silver or 2 tokens, and its amount).
-constexpr int MATCH_FEE_CURRENCY_OFFSET = 64;
-constexpr int MATCH_FEE_AMOUNT_OFFSET = 68;
 // The elimination round in the tournament start record.
 constexpr int MATCH_START_ROUND_OFFSET = 224;
 constexpr int MATCH_STATUS_SECONDS = 8;

@@ -32,8 +32,12 @@ constexpr uint32_t UM_HALL_SHOW_USER = 0x9108;          // wParam main window, l
 constexpr uint32_t UM_HALL_SIGN_REQUEST = 0x910C;       // wParam wait dialog, lParam the request's token
 
 constexpr int MATCH_RECORD_SIZE = 1480;
+// Where the match record keeps the sign-up fee (its currency, 1 silver or 2 tokens, and its amount).
+constexpr int MATCH_FEE_CURRENCY_OFFSET = 64;
+constexpr int MATCH_FEE_AMOUNT_OFFSET = 68;
 constexpr int MATCH_NAME_OFFSET = 72;
 constexpr int MATCH_TEXT2_OFFSET = 200;
+constexpr int MATCH_FEE_SILVER = 1;
 constexpr int NAME_LIST_SIZE = 360;
 constexpr int NAME_LIST_MAX = 60;
 

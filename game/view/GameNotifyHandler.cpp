@@ -120,7 +120,10 @@ void CGameNotifyHandler::OnTableState(const BYTE* pBody, DWORD nLength)
             const EventRecord refresh = MakeEventRecord(pSub->GetId(), 80000012);
             pSub->OnEvent(&refresh);
         }
-    if (pView) pView->RefreshPlayerBoards();
+    if (pView) {
+        pView->MarkTableStateFresh();
+        pView->RefreshPlayerBoards();
+    }
 }
 
 void CGameNotifyHandler::CloseTable()

@@ -37,6 +37,7 @@ struct TierButton {
 };
 
 constexpr int32_t EMPTY_CARD = -1;
+constexpr uint32_t SETTLE_GIVE_UP_MS = 15000;
 
 } // namespace
 
@@ -349,18 +350,23 @@ void CGameTableView::ResetRoundState()
     std::fill(std::begin(pState->body.nReserved2228), std::end(pState->body.nReserved2228), -1);
 }
 
-void CGameTableView::ResetTable()
+void CGameTableView::StackDeck()
 {
-    m_nDealCount = 0;
-    m_nDragAnchor = -1;
-    ClearCombinationEntry(&m_LastHint);
-    ClearCombinationEntry(&m_HintBase);
     for (int i = 0; i < GAME_CARDS; ++i)
         if (CCardSprite* p = Sprite(i)) {
             p->Reset();
             p->m_nIndex = i;
             p->UpdateImage();
         }
+}
+
+void CGameTableView::ResetTable()
+{
+    m_nDealCount = 0;
+    m_nDragAnchor = -1;
+    ClearCombinationEntry(&m_LastHint);
+    ClearCombinationEntry(&m_HintBase);
+    StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ClearRoundMarks();
     ResetRoundState();
@@ -370,12 +376,7 @@ void CGameTableView::ResetTable()
 
 void CGameTableView::ResetCardsAndBoards()
 {
-    for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i)) {
-            p->Reset();
-            p->m_nIndex = i;
-            p->UpdateImage();
-        }
+    StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) {
             pBoard->HideStatusImage();
@@ -419,7 +420,10 @@ void CGameTableView::RestoreTable()
     CGameApp* pApp = GetApp();
     VeskTableState* pState = State();
     if (!pApp || !pState) return;
-    if (!IsGamePlaying()) {
+    // The record's cards are those of the moment it was sent; only a record that has just come describes the table.
+    const int bFresh = m_bTableStateFresh;
+    m_bTableStateFresh = 0;
+    if (!IsGamePlaying() || !bFresh) {
         RefreshSeatsAndScores();
         return;
     }
@@ -616,8 +620,14 @@ int CGameTableView::OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
         DropBody("game notification", nLength);
         return 0;
     }
-    // Behind the flip and the deal, or behind earlier ones still waiting, a notification waits its turn.
-    if (m_bStarting || (!m_pending.empty() && !m_bDraining)) {
+    // A settled event lost with its group (a reset stops the view's timed events) must not hold the table for ever.
+    if (m_bSettling && static_cast<uint32_t>(GetTime() - m_dwSettleStart) > SETTLE_GIVE_UP_MS) {
+        ZebLogWrite("table view: a notification's animation did not finish; going on");
+        m_bSettling = 0;
+    }
+    // Behind the flip and the deal, behind the animation of the last one, or behind earlier ones still waiting, a
+    // notification waits its turn.
+    if (m_bStarting || m_bSettling || (!m_pending.empty() && !m_bDraining)) {
         PendingNotification p{dwId, {}};
         if (pBody && nLength) p.body.assign(pBody, pBody + nLength);
         m_pending.push_back(std::move(p));
@@ -625,6 +635,26 @@ int CGameTableView::OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
     }
     ApplyNotification(dwId, pBody, nLength);
     return 1;
+}
+
+void CGameTableView::ScheduleSettle()
+{
+    NextGroup();
+    Delay(1, EVT_NOTIFICATION_SETTLED);
+    m_bSettling = 1;
+    m_dwSettleStart = GetTime();
+}
+
+void CGameTableView::DrainPending()
+{
+    if (m_bDraining) return;
+    m_bDraining = true;
+    while (!m_pending.empty() && !m_bStarting && !m_bSettling) {
+        PendingNotification next = std::move(m_pending.front());
+        m_pending.pop_front();
+        ApplyNotification(next.dwId, next.body.data(), static_cast<DWORD>(next.body.size()));
+    }
+    m_bDraining = false;
 }
 
 void CGameTableView::ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLength)
@@ -717,6 +747,10 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     }
     case EVT_BEGIN_PLAY:
         BeginTurnPlay();
+        return 1;
+    case EVT_NOTIFICATION_SETTLED:
+        m_bSettling = 0;
+        DrainPending();
         return 1;
     case EVT_SAVE_REPLAY:
         if (m_pResultButtons[2]) {
@@ -865,7 +899,7 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
         p->UpdateImage();
         const int nSeat = p->m_nSeat;
         FlyTo(p, p->GetHandPosition(), 150 / static_cast<int>(GetMinStepInterval()),
-              nSeat == 1 ? -90.0 : (nSeat == 2 ? 180.0 : (nSeat == 3 ? 90.0 : 0.0)), EVT_CARD_TAKEN_LANDED, 0);
+              nSeat == 1 ? 270.0 : (nSeat == 2 ? 180.0 : (nSeat == 3 ? 90.0 : 0.0)), EVT_CARD_TAKEN_LANDED, 0);
         ++m_nTakenCursor;
         return 1;
     }

@@ -48,6 +48,8 @@ constexpr uint32_t EVT_HAND_FIX = 80000171;
 constexpr uint32_t EVT_RESORT_HAND = 80000172;
 constexpr uint32_t EVT_TAKE_NEXT_CARD = 80000174;
 constexpr uint32_t EVT_GAME_TIER_LAST = 80000183;
+// The last timed step of a notification has run: the next held notification may come.
+constexpr uint32_t EVT_NOTIFICATION_SETTLED = 80000184;
 
 // The game's notifications and requests.
 constexpr DWORD NTF_GAME_START = 211040;
@@ -161,6 +163,9 @@ public:
     // The live path of every game notification (bodies with their lengths). Answers 1 when the body was taken
     // (applied or held back), 0 when it was dropped.
     int OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    // A table-state record has just arrived: the next rebuild reads it. Rebuilds asked for otherwise (the player
+    // list's events) while a game is on the screen leave the cards where the notifications put them.
+    void MarkTableStateFresh() { m_bTableStateFresh = 1; }
     // Notifications held back behind the start of a game.
     size_t PendingNotifications() const { return m_pending.size(); }
 
@@ -229,6 +234,8 @@ public:
 
     // Restore and turn.
     void ResetRoundState();
+    // Every sprite back to a blank deck card at its own place in the deck.
+    void StackDeck();
     void RelayoutChairHand(int nChair);
     void OnDealtCardLanded(CCardSprite* pSprite);
 
@@ -277,11 +284,32 @@ protected:
     // The visible round end of the three round-ending plays and the turn states.
     void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
     void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
+    // The end of a round in which the collector takes the cards (given cards or a give-up), as the body says it.
+    struct RoundEnd {
+        int nCollector;
+        const int32_t* pTaken;
+        uint32_t nTakeDelayMs;
+        int nRefillSprite;
+        int nRefillChair;
+        const int32_t (*pRefill)[WIRE_REFILL_ROW];
+        const int32_t* pHandFix; // null: no hand fix
+        int nHandFixFlag;
+        const int32_t* pPlaces;
+        int nNext;
+        int nSeconds;
+    };
+    void EndRoundByTaking(const RoundEnd& end);
+    void NextGiver(int nNext, int nSeconds);
     void ShowPlaces(const int32_t* pPlaces);
     void SetRoles(int nAttacker, int nDefender, int nHelper);
     void HideStatusMarks();
     void ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds);
     void ScheduleHandFix(int nFlag, const int32_t* pFix);
+    // Closes a notification's timed steps with the settled event; later notifications wait for it.
+    void ScheduleSettle();
+    void DrainPending();
+    // Turns the card's picture to the angle within the steps of its flight.
+    void RotateOver(CCardSprite* pSprite, double angle, int nSteps);
     void FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival, EventParam p1);
     void Delay(uint32_t ms, uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0);
     void ShowButton(CButtonObject* pButton, bool bShow, int bActive = -1);
@@ -332,6 +360,10 @@ protected:
     // From the game start to the first turn: notifications wait behind the flip and the deal.
     int m_bStarting = 0;
     bool m_bDraining = false;
+    // A notification's timed steps still run (since the engine time in m_dwSettleStart).
+    int m_bSettling = 0;
+    int m_bTableStateFresh = 0;
+    uint32_t m_dwSettleStart = 0;
     struct PendingNotification {
         DWORD dwId;
         std::vector<BYTE> body;

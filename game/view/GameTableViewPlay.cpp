@@ -71,6 +71,19 @@ void CGameTableView::Delay(uint32_t ms, uint32_t nCode, EventParam p1, EventPara
     CCardTableView::Delay(ms, &record);
 }
 
+void CGameTableView::RotateOver(CCardSprite* pSprite, double angle, int nSteps)
+{
+    CPictureObject* pPicture = pSprite ? pSprite->GetPicture() : nullptr;
+    if (!pPicture || nSteps <= 0) return;
+    // The engine turns by the step's sign until it is within a step of the target: the step must point there.
+    const double step = (angle - pPicture->GetAngle()) / nSteps;
+    if (std::fabs(step) < 1.0) {
+        pPicture->SetAngle(angle);
+        return;
+    }
+    RotateTo(pPicture, step, angle, GetMinStepInterval(), nullptr);
+}
+
 void CGameTableView::FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival,
                            EventParam p1)
 {
@@ -83,8 +96,7 @@ void CGameTableView::FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, doubl
     BeginGroup();
     CCardTableView::Delay(GetMinStepInterval(), nullptr);
     NextGroup();
-    if (angle != 0.0 && pSprite->GetPicture())
-        RotateTo(pSprite->GetPicture(), std::fabs(angle) / nSteps, angle, GetMinStepInterval(), nullptr);
+    RotateOver(pSprite, angle, nSteps);
     MoveToOverTime(pSprite, to.x, to.y, speed, 0.0, speed, &arrival);
     EndGroup();
 }
@@ -154,6 +166,7 @@ void CGameTableView::OnGameStart()
     if (!p) return;
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
+    m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
     const int f = static_cast<int>(GetMinStepInterval());
@@ -345,13 +358,8 @@ void CGameTableView::BeginTurnPlay()
         RelayoutChairHand(c);
     // What arrived during the flip and the deal is applied now, in order.
     m_bStarting = 0;
-    m_bDraining = true;
-    while (!m_pending.empty() && !m_bStarting) {
-        PendingNotification next = std::move(m_pending.front());
-        m_pending.pop_front();
-        ApplyNotification(next.dwId, next.body.data(), static_cast<DWORD>(next.body.size()));
-    }
-    m_bDraining = false;
+    m_bSettling = 0;
+    DrainPending();
 }
 
 // Shared pieces of the play notifications.
@@ -413,8 +421,7 @@ void CGameTableView::RefillHands(int nFirstSprite, int nFirstChair, const int32_
             const double dx = to.x - p->GetX(), dy = to.y - p->GetY();
             const double speed = std::max(1.0, std::sqrt(dx * dx + dy * dy) / nSteps);
             const double angle = nSeat == 1 ? 270.0 : (nSeat == 2 ? 180.0 : (nSeat == 3 ? 90.0 : 0.0));
-            if (angle != 0.0 && p->GetPicture())
-                RotateTo(p->GetPicture(), angle / nSteps, angle, GetMinStepInterval(), nullptr);
+            RotateOver(p, angle, nSteps);
             const EventRecord arrival = MakeEventRecord(p->GetId(), EVT_CARD_DEALT_LANDED);
             MoveToOverTime(p, to.x, to.y, speed, 0.0, speed, &arrival);
             EndGroup();
@@ -453,6 +460,7 @@ void CGameTableView::ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds)
     NextGroup();
     Delay(50, EVT_MARK_ATTACK_SIDE, static_cast<EventParam>(nRoundOver != 0), 0);
     Delay(50, EVT_TURN, static_cast<EventParam>(nNext), static_cast<EventParam>(nSeconds));
+    ScheduleSettle();
     EndGroup();
 }
 
@@ -515,6 +523,7 @@ void CGameTableView::OnCardToTable(const BYTE* pData, DWORD nLength)
         NextGroup();
         HideStatusMarks();
         Delay(300, EVT_TURN_PASS, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nTurnSeconds));
+        ScheduleSettle();
         EndGroup();
         return;
     }
@@ -570,7 +579,10 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     if (b.bPass) {
         PlayActionVoice(b.nActor, 0);
         HideStatusMarks();
+        BeginGroup();
         Delay(50, EVT_TURN_PASS, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nTurnSeconds));
+        ScheduleSettle();
+        EndGroup();
         return;
     }
     HideTurnClock();
@@ -618,6 +630,44 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     ScheduleTurnTail(b.bRoundOver, b.nNextChair, b.nTurnSeconds);
 }
 
+// The round goes on with the next giver.
+void CGameTableView::NextGiver(int nNext, int nSeconds)
+{
+    if (nNext == OwnChair())
+        MarkUnplayableCards();
+    else
+        ClearUnplayableMarks();
+    SetTurn(nNext, nSeconds);
+    ShowTurnClock();
+    ShowGiveButtons();
+}
+
+// The collector takes the table and the given cards, the hands are refilled, the next round's turn begins.
+void CGameTableView::EndRoundByTaking(const RoundEnd& end)
+{
+    VeskTableBody* pBody = Body();
+    if (!pBody) return;
+    pBody->nLastChair = -1;
+    HideStatusMarks();
+    BeginGroup();
+    TakeTableCards(end.nCollector, end.pTaken, end.nTakeDelayMs);
+    m_nTableCards = 0;
+    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
+    NextGroup();
+    CCardTableView::Delay(50, nullptr);
+    NextGroup();
+    m_nRoundEndKind = 1;
+    CloseRoundCards();
+    RefillHands(end.nRefillSprite, end.nRefillChair, end.pRefill);
+    NextGroup();
+    if (end.pHandFix) {
+        ScheduleHandFix(end.nHandFixFlag, end.pHandFix);
+        NextGroup();
+    }
+    ShowPlaces(end.pPlaces);
+    ScheduleTurnTail(1, end.nNext, end.nSeconds);
+}
+
 // 19840341: cards given.
 
 void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
@@ -663,31 +713,13 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
     if (b.nActorPlace != 0)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(nActor))) pBoard->ShowRank(b.nActorPlace);
     if (!b.bRoundOver) {
-        if (b.nNextChair == OwnChair())
-            MarkUnplayableCards();
-        else
-            ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
-        ShowTurnClock();
-        ShowGiveButtons();
+        NextGiver(b.nNextChair, b.nTurnSeconds);
         return;
     }
-    pBody->nLastChair = -1;
     SetRoles(b.nAttacker, b.nDefender, b.nHelper);
-    HideStatusMarks();
-    BeginGroup();
-    TakeTableCards(b.nCollector, b.nTaken, 500);
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
-    NextGroup();
-    CCardTableView::Delay(50, nullptr);
-    NextGroup();
-    m_nRoundEndKind = 1;
-    CloseRoundCards();
-    RefillHands(b.nRefillSprite, b.nRefillChair, b.nRefill);
-    NextGroup();
-    ShowPlaces(b.nPlaces);
-    ScheduleTurnTail(1, b.nNextChair, b.nTurnSeconds);
+    const RoundEnd end{b.nCollector, b.nTaken, 500, b.nRefillSprite, b.nRefillChair, b.nRefill, nullptr, 0,
+                       b.nPlaces, b.nNextChair, b.nTurnSeconds};
+    EndRoundByTaking(end);
 }
 
 // 19840343: a giver gave up.
@@ -708,33 +740,13 @@ void CGameTableView::OnGaveUp(const BYTE* pData, DWORD nLength)
     HideGiveButtons();
     HideTurnClock();
     if (!b.bRoundOver) {
-        if (b.nNextChair == OwnChair())
-            MarkUnplayableCards();
-        else
-            ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
-        ShowTurnClock();
-        ShowGiveButtons();
+        NextGiver(b.nNextChair, b.nTurnSeconds);
         return;
     }
-    pBody->nLastChair = -1;
     SetRoles(b.nAttacker, b.nDefender, b.nHelper);
-    HideStatusMarks();
-    BeginGroup();
-    TakeTableCards(b.nCollector, b.nTaken, 0);
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
-    NextGroup();
-    CCardTableView::Delay(50, nullptr);
-    NextGroup();
-    m_nRoundEndKind = 1;
-    CloseRoundCards();
-    RefillHands(b.nRefillSprite, b.nRefillChair, b.nRefill);
-    NextGroup();
-    ScheduleHandFix(b.bHandFix, b.nHandFix);
-    NextGroup();
-    ShowPlaces(b.nPlaces);
-    ScheduleTurnTail(1, b.nNextChair, b.nTurnSeconds);
+    const RoundEnd end{b.nCollector, b.nTaken, 0, b.nRefillSprite, b.nRefillChair, b.nRefill, b.nHandFix, b.bHandFix,
+                       b.nPlaces, b.nNextChair, b.nTurnSeconds};
+    EndRoundByTaking(end);
 }
 
 // 19840347: the defender passed the beaten cards on.
@@ -843,6 +855,7 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
     NextGroup();
     if (b.bClockStopped == 0 && ValidChair(b.nNextChair))
         Delay(50, EVT_TURN, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nSeconds));
+    ScheduleSettle();
     EndGroup();
 }
 

@@ -1,5 +1,5 @@
 // vesk-hall --client PROG --key-file FILE (--server PROG [server options] | --port PORT) [seat options]
-//           [--scenario NAME]
+//           [--scenario NAME] [--rooms FILE]
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
@@ -21,7 +21,7 @@ int Usage()
                  "usage: vesk-hall --client PROG --key-file FILE (--server PROG | --port PORT)\n"
                  "                 [--server-port PORT] [--db PATH] [--bots N] [--think-ms MS] [--seed S]\n"
                  "                 [--user ID] [--table N] [--chair N] [--look-on] [--name NAME]\n"
-                 "                 [--scenario normal|wrong-chair|hall-exit|tournament]\n");
+                 "                 [--scenario normal|wrong-chair|hall-exit|tournament] [--rooms FILE]\n");
     return 2;
 }
 
@@ -68,6 +68,8 @@ int main(int argc, char** argv)
             options.strClientProgram = value;
         } else if (arg == "--key-file") {
             options.strKeyFile = value;
+        } else if (arg == "--rooms") {
+            options.strRoomsFile = value;
         } else if (arg == "--scenario") {
             if (!ParseScenario(value, &options.eScenario)) return Usage();
         } else if (arg == "--port" || arg == "--server-port") {

@@ -14,6 +14,7 @@
 
 #include "net/ZebKeyFile.h"
 #include "peers/hall/HallNoticeServer.h"
+#include "peers/server/RoomConfig.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Path.h"
@@ -105,6 +106,9 @@ BOOL StandInHall::Start(const HallOptions& options, std::string& strError)
         return FALSE;
     }
     m_nServerPort = options.nServerPort;
+    if (options.eScenario == HallScenario::Tournament && m_options.strRoomsFile.empty() &&
+        !options.strServerProgram.empty() && !WriteTournamentRooms(strError))
+        return FALSE;
     if (!options.strServerProgram.empty() && !StartServer(strError)) return FALSE;
     if (!options.strClientProgram.empty() && !StartClient(strError)) return FALSE;
     return TRUE;
@@ -264,6 +268,21 @@ BOOL StandInHall::PrepareFolders(std::string& strError)
     return TRUE;
 }
 
+// A tournament room of eight for the server the hall starts, beside the platform's other files.
+BOOL StandInHall::WriteTournamentRooms(std::string& strError)
+{
+    const std::string strPath = JoinPosix(GetPlatformFolderPosix(), "tournament-rooms.ini");
+    const std::string strText = "[Rooms]\nCount=1\n[Room1]\nId=" + std::to_string(m_options.nRoomId) +
+                                "\nTables=4\nStartSilver=10000\nMatch=1\nMatchPlayers=8\nMatchStartSeconds=60\n"
+                                "MatchFee=100\nMatchPrize=1000\nMatchPause=5\n";
+    if (!WriteAllBytesPosix(strPath, strText.data(), strText.size())) {
+        strError = "the tournament's rooms cannot be written to " + strPath;
+        return FALSE;
+    }
+    m_options.strRoomsFile = strPath;
+    return TRUE;
+}
+
 BOOL StandInHall::StartServer(std::string& strError)
 {
     int out[2];
@@ -277,6 +296,10 @@ BOOL StandInHall::StartServer(std::string& strError)
     const std::string strProgram = m_options.strServerProgram;
     std::vector<std::string> args = {strProgram, "--port", std::to_string(m_options.nServerListenPort), "--key-file",
                                      m_options.strKeyFile};
+    if (!m_options.strRoomsFile.empty()) {
+        args.push_back("--rooms");
+        args.push_back(m_options.strRoomsFile);
+    }
     args.insert(args.end(), m_options.serverArgs.begin(), m_options.serverArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -449,7 +472,7 @@ std::vector<BYTE> StandInHall::BuildNormalStartup(const RoomRecord& room, int nT
 }
 
 std::vector<BYTE> StandInHall::BuildMatchStartup(const RoomRecord& room, int nNoticePeriod, int nTableNo,
-                                                 const PlayerRecord& self, const char* pszMatchName)
+                                                 const PlayerRecord& self, const MatchInfo& info)
 {
     MatchRoomRecord match{};
     match.room = room;
@@ -458,8 +481,11 @@ std::vector<BYTE> StandInHall::BuildMatchStartup(const RoomRecord& room, int nNo
     table.nTableNo = nTableNo;
     table.nPlayerCount = 1;
     uint8_t record[MATCH_RECORD_SIZE] = {};
+    const int32_t fee[2] = {info.nFee > 0 ? MATCH_FEE_SILVER : 0, info.nFee};
+    std::memcpy(record + MATCH_FEE_CURRENCY_OFFSET, fee, sizeof fee);
     CopyGbkField(reinterpret_cast<char*>(record) + MATCH_NAME_OFFSET, MATCH_TEXT2_OFFSET - MATCH_NAME_OFFSET,
-                 pszMatchName);
+                 info.strName.c_str());
+    CopyGbkField(reinterpret_cast<char*>(record) + MATCH_TEXT2_OFFSET, 256, info.strLink.c_str());
     std::vector<BYTE> data;
     for (auto [p, n] : {std::pair<const void*, size_t>{&match, sizeof(match)}, {&table, sizeof(table)},
                         {&self, sizeof(self)}, {record, sizeof(record)}}) {
@@ -469,6 +495,22 @@ std::vector<BYTE> StandInHall::BuildMatchStartup(const RoomRecord& room, int nNo
     return data;
 }
 
+StandInHall::MatchInfo StandInHall::ReadMatchInfo() const
+{
+    MatchInfo info;
+    info.strName = "本地锦标赛";
+    info.strLink = "http://127.0.0.1:" + std::to_string(GetNoticePort()) + "/match?room=" +
+                   std::to_string(m_options.nRoomId);
+    RoomConfig rooms;
+    std::string strError;
+    if (m_options.strRoomsFile.empty() || !rooms.Load(m_options.strRoomsFile, strError)) return info;
+    if (const RoomDefinition* pRoom = rooms.FindRoom(m_options.nRoomId); pRoom && pRoom->IsMatchRoom()) {
+        info.strName = pRoom->strName;
+        info.nFee = pRoom->match.nFee;
+    }
+    return info;
+}
+
 std::vector<BYTE> StandInHall::BuildStartupData() const
 {
     const int nChair = m_options.eScenario == HallScenario::WrongChair ? (m_options.nChairNo + 1) % 4
@@ -476,7 +518,7 @@ std::vector<BYTE> StandInHall::BuildStartupData() const
     const PlayerRecord self =
         MakePlayer(m_options.nUserId, nChair, m_options.nTableNo, m_options.bLookOn, m_options.strPlayerName.c_str());
     if (m_options.eScenario == HallScenario::Tournament)
-        return BuildMatchStartup(MakeRoom(), m_options.nNoticePeriodSeconds, m_options.nTableNo, self, "本地锦标赛");
+        return BuildMatchStartup(MakeRoom(), m_options.nNoticePeriodSeconds, m_options.nTableNo, self, ReadMatchInfo());
     std::vector<PlayerRecord> players, lookers;
     (m_options.bLookOn ? lookers : players).push_back(self);
     return BuildNormalStartup(MakeRoom(), m_options.nTableNo, players, lookers);

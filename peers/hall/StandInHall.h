@@ -53,6 +53,9 @@ struct HallOptions {
     DWORD dwRoomOptions = 0;
     DWORD dwRoomOptions2 = 0;
     int nNoticePeriodSeconds = 5; // tournament
+    // The rooms the server it starts plays (--rooms); the tournament's fee in the start-up data comes from the
+    // room of nRoomId there. Empty in a tournament: the hall writes a tournament room of its own.
+    std::string strRoomsFile;
     BOOL bAutoStartup = TRUE;     // send the start-up data when the frame tells its handle
     DWORD dwHallExitDelayMs = 3000;
     SignAnswer eSignAnswer = SignAnswer::OnTime;
@@ -118,8 +121,16 @@ public:
     static std::vector<BYTE> BuildNormalStartup(const RoomRecord& room, int nTableNo,
                                                 const std::vector<PlayerRecord>& players,
                                                 const std::vector<PlayerRecord>& lookers);
+    // The tournament's record carries its name, the link of its award pages and the sign-up fee in silver.
+    struct MatchInfo {
+        std::string strName; // GBK
+        std::string strLink;
+        int32_t nFee = 0;
+    };
     static std::vector<BYTE> BuildMatchStartup(const RoomRecord& room, int nNoticePeriod, int nTableNo,
-                                               const PlayerRecord& self, const char* pszMatchName);
+                                               const PlayerRecord& self, const MatchInfo& match);
+    // The tournament of the room the options name, as the rooms file says.
+    MatchInfo ReadMatchInfo() const;
     RoomRecord MakeRoom() const;
 
     // The window procedure's work, on the hall's thread.
@@ -129,6 +140,7 @@ private:
     struct Impl;
 
     BOOL PrepareFolders(std::string& strError);
+    BOOL WriteTournamentRooms(std::string& strError);
     BOOL StartServer(std::string& strError);
     BOOL StartClient(std::string& strError);
     void ThreadMain();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "peers/server/MatchWireRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
 
@@ -80,6 +81,16 @@ template <size_t N> void TerminateText(char (&text)[N], size_t nMax = N - 1)
     std::memcpy(text, copy, nLength);
 }
 
+// A tournament request of the sender's own user and room, in the words where the request has them.
+DWORD CheckMatchRequest(const RequestContext& c, size_t nSize, int nUserWord, int nRoomWord)
+{
+    if (c.request.body.size() != nSize) return RC_INVALID_PARAM;
+    int32_t nUser, nRoom;
+    std::memcpy(&nUser, c.request.body.data() + 4 * nUserWord, 4);
+    std::memcpy(&nRoom, c.request.body.data() + 4 * nRoomWord, 4);
+    return nUser == c.session.nUserId && nRoom == c.session.nRoomId ? RC_SUCCESS : RC_NO_PERMISSION;
+}
+
 } // namespace
 
 GameServer::GameServer() = default;
@@ -125,17 +136,33 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     TableOutput* pOutput = this;
     for (const RoomDefinition& room : m_options.rooms.GetRooms()) {
         auto& tables = m_tables[room.nRoomId];
+        TableSettings roomSettings = settings;
+        roomSettings.bMatchTable = room.IsMatchRoom();
+        roomSettings.bServerPlaysPeople = room.IsMatchRoom() && room.match.bAutoPlay;
+        std::vector<ServerTable*> list;
         for (int t = 0; t < room.nTables; t++) {
-            tables.push_back(
-                std::make_unique<ServerTable>(room, m_options.rooms.GetLevelNames(), t, settings, *m_pStore, pOutput));
+            tables.push_back(std::make_unique<ServerTable>(room, m_options.rooms.GetLevelNames(), t, roomSettings,
+                                                           *m_pStore, pOutput));
             ServerTable* pTable = tables.back().get();
             pTable->SetObserver(m_options.pObserver);
             pTable->SetWakeUp([this, pTable](ULONGLONG ullDue) { m_scheduler.Schedule(pTable, ullDue); });
+            list.push_back(pTable);
         }
+        if (!room.IsMatchRoom()) continue;
+        MatchHooks hooks;
+        hooks.send = [this](DWORD dwConnection, DWORD dwId, const void* pBody, DWORD nLength) {
+            Notify(dwConnection, dwId, pBody, nLength);
+        };
+        hooks.seat = [this](DWORD dwConnection, int nTableNo, int nChair) { SeatSession(dwConnection, nTableNo, nChair); };
+        hooks.wake = [this](ULONGLONG ullDue) { WakeHousekeeping(ullDue); };
+        hooks.log = m_options.log;
+        const uint64_t nSeed = m_options.bSeeded ? m_options.nSeed * 7919u + static_cast<uint64_t>(room.nRoomId)
+                                                 : std::random_device()();
+        m_matches[room.nRoomId] = std::make_unique<ServerMatch>(room, list, *m_pStore, hooks, nSeed);
     }
     InstallHandlers();
     m_scheduler.Start(m_options.nSchedulerThreads);
-    if (!m_options.rooms.GetRooms().empty()) {
+    if (!m_options.rooms.GetRooms().empty() && !m_options.rooms.GetRooms().front().IsMatchRoom()) {
         auto& first = m_tables[m_options.rooms.GetRooms().front().nRoomId];
         int nBotTables = std::clamp(m_options.nBotTables, 0, static_cast<int>(first.size()));
         for (int t = 0; t < nBotTables; t++)
@@ -169,23 +196,53 @@ void GameServer::Stop()
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
+    m_matches.clear();
     m_pStore.reset();
     m_pDatabase.reset();
     std::lock_guard<std::mutex> guard(m_lock);
     m_sessions.clear();
 }
 
-// The housekeeping thread: once a second, the connections that overstayed their welcome are let go.
+// The housekeeping thread: once a second, the connections that overstayed their welcome are let go; the
+// tournaments move on when they are due.
 void GameServer::RunHousekeeping()
 {
     std::unique_lock<std::mutex> guard(m_housekeepingLock);
+    ULONGLONG ullNextDrop = GetTickCount64() + 1000;
     while (!m_bStopHousekeeping) {
-        m_housekeepingStop.wait_for(guard, std::chrono::seconds(1));
-        if (m_bStopHousekeeping) break;
+        ULONGLONG ullNow = GetTickCount64();
+        ULONGLONG ullWake = m_ullMatchDue && m_ullMatchDue < ullNextDrop ? m_ullMatchDue : ullNextDrop;
+        if (ullWake > ullNow) {
+            m_housekeepingStop.wait_for(guard, std::chrono::milliseconds(ullWake - ullNow));
+            continue;
+        }
+        const bool bMatches = m_ullMatchDue && ullNow >= m_ullMatchDue;
+        if (bMatches) m_ullMatchDue = 0;
         guard.unlock();
-        DropIdleConnections(GetTickCount64());
+        if (ullNow >= ullNextDrop) {
+            DropIdleConnections(ullNow);
+            ullNextDrop = ullNow + 1000;
+        }
+        ULONGLONG ullNext = 0;
+        if (bMatches) {
+            for (auto& [id, pMatch] : m_matches) {
+                ULONGLONG ullDue = pMatch->RunDue(ullNow);
+                if (ullDue && (!ullNext || ullDue < ullNext)) ullNext = ullDue;
+            }
+        }
         guard.lock();
+        if (ullNext && (!m_ullMatchDue || ullNext < m_ullMatchDue)) m_ullMatchDue = ullNext;
     }
+}
+
+void GameServer::WakeHousekeeping(ULONGLONG ullDue)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_housekeepingLock);
+        if (m_ullMatchDue && m_ullMatchDue <= ullDue) return;
+        m_ullMatchDue = std::max<ULONGLONG>(ullDue, 1);
+    }
+    m_housekeepingStop.notify_all();
 }
 
 void GameServer::DropIdleConnections(ULONGLONG ullNow)
@@ -239,8 +296,101 @@ void GameServer::OnConnectionClosed(DWORD dwConnectionId)
         s = it->second;
         m_sessions.erase(it);
     }
-    if (s.bLoggedIn)
-        if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
+    if (!s.bLoggedIn) return;
+    if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
+    if (ServerMatch* pMatch = FindMatch(s.nRoomId)) pMatch->ConnectionClosed(s.nUserId, dwConnectionId);
+}
+
+ServerMatch* GameServer::FindMatch(int32_t nRoomId)
+{
+    auto it = m_matches.find(nRoomId);
+    return it == m_matches.end() ? nullptr : it->second.get();
+}
+
+void GameServer::SeatSession(DWORD dwConnectionId, int nTableNo, int nChair)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_sessions.find(dwConnectionId);
+    if (it == m_sessions.end() || !it->second.bLoggedIn) return;
+    it->second.nTableNo = nTableNo;
+    it->second.nChair = nChair;
+    it->second.bLookOn = false;
+}
+
+int GameServer::SendServerNotice(const std::string& strText, ServerNoticeKind eKind, int32_t nRoomId)
+{
+    // The client opens a page notice in its web view: only web addresses, and nothing that could end the line.
+    if (eKind == ServerNoticeKind::Page) {
+        const bool bWeb = strText.rfind("http://", 0) == 0 || strText.rfind("https://", 0) == 0;
+        const bool bPlain = std::none_of(strText.begin(), strText.end(),
+                                         [](char ch) { return static_cast<unsigned char>(ch) <= ' '; });
+        if (!bWeb || !bPlain || strText.size() >= SERVER_NOTICE_TEXT_BYTES) {
+            Log("a page notice that is no web address is not sent");
+            return -1;
+        }
+    }
+    // Whole characters only, and always a NUL within the field.
+    const size_t nLength = GbkFitLength(strText, SERVER_NOTICE_TEXT_BYTES - 1);
+    const int32_t nSerial = ++m_nNoticeSerial;
+    std::vector<std::pair<DWORD, GameSession>> targets;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& [id, s] : m_sessions)
+            if (s.bLoggedIn && (nRoomId == 0 || s.nRoomId == nRoomId)) targets.emplace_back(id, s);
+    }
+    for (const auto& [id, s] : targets) {
+        if (eKind == ServerNoticeKind::Page) {
+            ServerNoticeBody body = {};
+            body.nSerial = nSerial;
+            std::memcpy(body.szText, strText.data(), nLength);
+            Notify(id, NTF_SERVER_NOTICE, &body, sizeof body);
+        } else {
+            SystemBoardBody body = {};
+            body.nRoomId = s.nRoomId;
+            body.nUserId = s.nUserId;
+            body.nSerial = nSerial;
+            std::memcpy(body.szText, strText.data(), nLength);
+            Notify(id, NTF_SYSTEM_BOARD_TEXT, &body, sizeof body);
+        }
+    }
+    return static_cast<int>(targets.size());
+}
+
+void GameServer::SendWelcome(DWORD dwConnectionId, int32_t nRoomId, int32_t nUserId)
+{
+    if (m_options.strWelcomeNotice.empty()) return;
+    SystemBoardBody body = {};
+    body.nRoomId = nRoomId;
+    body.nUserId = nUserId;
+    body.nSerial = ++m_nNoticeSerial;
+    std::memcpy(body.szText, m_options.strWelcomeNotice.data(),
+                GbkFitLength(m_options.strWelcomeNotice, SERVER_NOTICE_TEXT_BYTES - 1));
+    Notify(dwConnectionId, NTF_SYSTEM_BOARD_TEXT, &body, sizeof body);
+}
+
+PlayerAccount GameServer::AccountOf(int32_t nUserId, const RoomDefinition& room, const char* pszName)
+{
+    char szName[PLAYER_NAME_BYTES] = {};
+    if (pszName && *pszName)
+        CopyGbkField(szName, pszName);
+    else
+        std::snprintf(szName, sizeof szName, "玩家%d", nUserId);
+    return m_pStore->GetOrCreate(nUserId, szName, room.nStartSilver, false);
+}
+
+bool GameServer::SignUpForMatch(int32_t nRoomId, int32_t nUserId, const std::string& strName, std::string& strError)
+{
+    ServerMatch* pMatch = FindMatch(nRoomId);
+    const RoomDefinition* pRoom = m_options.rooms.FindRoom(nRoomId);
+    if (!pMatch || !pRoom) {
+        strError = "room " + std::to_string(nRoomId) + " holds no tournament";
+        return false;
+    }
+    if (nUserId <= 0 || nUserId >= BOT_USER_ID_BASE) {
+        strError = "no such user";
+        return false;
+    }
+    return pMatch->SignUpAccount(AccountOf(nUserId, *pRoom, strName.c_str()), strError);
 }
 
 bool GameServer::FindSession(DWORD dwConnectionId, GameSession& session) const
@@ -341,7 +491,8 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     }
     if (!handler) return Reply(RC_UNSUPPORTED);
     bool bOpen = request.dwMessageId == REQ_CHECK_VERSION || request.dwMessageId == REQ_LOGIN_GAME ||
-                 request.dwMessageId == REQ_NET_STATS || request.dwMessageId == REQ_CLIENT_STATUS;
+                 request.dwMessageId == REQ_ENTER_GAME || request.dwMessageId == REQ_NET_STATS ||
+                 request.dwMessageId == REQ_CLIENT_STATUS;
     if (!bOpen && !session.bLoggedIn) return Reply(RC_OBJECT_NOT_FOUND);
     RequestContext context{request, session,
                            session.bLoggedIn ? FindTable(session.nRoomId, session.nTableNo) : nullptr};
@@ -381,13 +532,17 @@ void GameServer::InstallHandlers()
         {REQ_GIVE_UP, &GameServer::OnGiveUp},
         {REQ_SWAP_BOTTOM, &GameServer::OnSwapBottom},
         {REQ_PASS_CARDS, &GameServer::OnPassCards},
+        {REQ_ENTER_GAME, &GameServer::OnEnterMatch},
+        {REQ_MATCH_READY, &GameServer::OnMatchReady},
+        {REQ_MATCH_PLAYER_DETAIL, &GameServer::OnMatchDetail},
+        {REQ_MATCH_SIGN_UP, &GameServer::OnMatchSignUp},
+        {REQ_MATCH_WITHDRAW, &GameServer::OnMatchWithdraw},
     };
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& h : kHandlers)
         m_handlers[h.dwId] = [this, pfn = h.pfn](RequestContext& c) { return (this->*pfn)(c); };
     // Requests whose meaning lies with the platform's own server: taken and answered, nothing more.
-    for (DWORD dwId : {REQ_NET_STATS, REQ_PLATFORM_201161, REQ_PLATFORM_201180, REQ_PLATFORM_201221,
-                       REQ_PLATFORM_201230, REQ_PLATFORM_201231, REQ_PLATFORM_201232, REQ_CARD_221070})
+    for (DWORD dwId : {REQ_NET_STATS, REQ_PLATFORM_201161, REQ_PLATFORM_201180, REQ_CARD_221070})
         m_handlers[dwId] = ignore;
 }
 
@@ -410,7 +565,8 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (login.nUserId <= 0 || login.nUserId >= BOT_USER_ID_BASE || (login.nLookOn != 0 && login.nLookOn != 1))
         return Reply(RC_INVALID_PARAM);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(login.nRoomId);
-    if (!pRoom) return Reply(RC_ENTER_FAILED_210060);
+    // A tournament room is entered with the entry request, and its tables are the match's.
+    if (!pRoom || pRoom->IsMatchRoom()) return Reply(RC_ENTER_FAILED_210060);
 
     char szName[PLAYER_NAME_BYTES] = {};
     if (body.size() == LOGIN_BODY_LONG) {
@@ -462,6 +618,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     s.nChair = seat.nChair;
     s.bLookOn = seat.dwCode == RPL_LOGIN_210220 || (login.nLookOn && pTable->FindChairOf(login.nUserId) < 0);
     UpdateSession(s);
+    SendWelcome(s.dwConnectionId, s.nRoomId, s.nUserId);
     return Reply(seat.dwCode, seat.body);
 }
 
@@ -472,6 +629,8 @@ ServerReply GameServer::OnQuit(RequestContext& c)
     // The client also reports others who left; only the sender's own leaving counts here.
     if (quit.bNotMe || quit.nUserId != c.session.nUserId) return Reply(RC_SUCCESS);
     if (c.pTable) c.pTable->Leave(c.session.nUserId, false);
+    if (ServerMatch* pMatch = FindMatch(c.session.nRoomId))
+        pMatch->ConnectionClosed(c.session.nUserId, c.session.dwConnectionId);
     GameSession s = c.session;
     s.bLoggedIn = false;
     s.nTableNo = s.nChair = -1;
@@ -494,8 +653,10 @@ ServerReply GameServer::OnExitQuery(RequestContext& c)
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
     int32_t words[1] = {pRoom ? pRoom->nRoomTypeFlags : 0};
     std::vector<BYTE> reply(reinterpret_cast<BYTE*>(words), reinterpret_cast<BYTE*>(words + 1));
-    // Only a player in a running game goes through the quit rules; everybody else may simply leave.
-    bool bPlaying = !c.session.bLookOn && c.pTable && c.pTable->IsPlaying();
+    // Only a player in a running game goes through the quit rules, unless the others agreed to let it go;
+    // everybody else may simply leave.
+    bool bPlaying = !c.session.bLookOn && c.pTable && c.pTable->IsPlaying() &&
+                    !c.pTable->IsExitAgreed(c.session.nUserId);
     return Reply(bPlaying ? RPL_EXIT_QUERY_OK : RC_SUCCESS, reply);
 }
 
@@ -587,8 +748,7 @@ ServerReply GameServer::OnExitAnswer(RequestContext& c)
     DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
-    c.pTable->Relay(MSG_EXIT_ANSWER, &body, sizeof body);
-    return Reply(RC_SUCCESS);
+    return Reply(c.pTable->ExitAnswer(c.session.nUserId, body) ? RC_SUCCESS : RC_REQUEST_FAILED);
 }
 
 ServerReply GameServer::OnChangeTable(RequestContext& c)
@@ -599,6 +759,7 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
     ULONGLONG ullNow = GetTickCount64();
     if (c.session.ullLastTableChange && ullNow - c.session.ullLastTableChange < TABLE_CHANGE_GAP_MS)
         return Reply(RPL_CHANGE_TABLE_TOO_OFTEN);
+    if (FindMatch(c.session.nRoomId)) return Reply(RC_REQUEST_FAILED);
     if (c.pTable->IsPlaying()) return Reply(RC_REQUEST_FAILED);
     auto& tables = m_tables[c.session.nRoomId];
     ServerTable* pNew = nullptr;
@@ -723,4 +884,82 @@ ServerReply GameServer::OnPassCards(RequestContext& c)
     DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     return Reply(c.pTable->PassCards(c.session.nUserId));
+}
+
+// --- Tournament requests ----------------------------------------------------------------------------------------
+
+ServerReply GameServer::OnEnterMatch(RequestContext& c)
+{
+    MatchEntryRecord entry;
+    if (!ReadBody(c.request, entry)) return Reply(RC_INVALID_PARAM);
+    if (entry.nUserId <= 0 || entry.nUserId >= BOT_USER_ID_BASE || (entry.nLookOn != 0 && entry.nLookOn != 1))
+        return Reply(RC_INVALID_PARAM);
+    ServerMatch* pMatch = FindMatch(entry.nRoomId);
+    const RoomDefinition* pRoom = m_options.rooms.FindRoom(entry.nRoomId);
+    if (!pMatch || !pRoom || entry.nLookOn) return Reply(RC_ENTER_FAILED_210060);
+    // The client enters again after a sign-up on the same connection; another user or room is refused.
+    if (c.session.bLoggedIn && (c.session.nUserId != entry.nUserId || c.session.nRoomId != entry.nRoomId))
+        return Reply(RC_OBJECT_EXISTS);
+    DWORD dwOld = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto& [id, s] : m_sessions) {
+            if (id == c.session.dwConnectionId || !s.bLoggedIn || s.nUserId != entry.nUserId) continue;
+            s.bLoggedIn = false;
+            dwOld = id;
+        }
+    }
+    if (dwOld && m_pTransport) m_pTransport->DropConnection(dwOld);
+    const bool bFirst = !c.session.bLoggedIn;
+    GameSession s = c.session;
+    s.bLoggedIn = true;
+    s.nUserId = entry.nUserId;
+    s.nRoomId = entry.nRoomId;
+    s.nTableNo = s.nChair = -1;
+    s.bLookOn = false;
+    UpdateSession(s);
+    if (bFirst) SendWelcome(s.dwConnectionId, s.nRoomId, s.nUserId);
+    std::vector<BYTE> body;
+    DWORD dwCode = pMatch->Enter(AccountOf(entry.nUserId, *pRoom, nullptr), s.dwConnectionId, body);
+    return Reply(dwCode, body);
+}
+
+ServerReply GameServer::OnMatchReady(RequestContext& c)
+{
+    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchReadyBody), 0, 2);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    if (ServerMatch* pMatch = FindMatch(c.session.nRoomId)) pMatch->Ready(c.session.nUserId);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnMatchDetail(RequestContext& c)
+{
+    MatchDetailQuery query;
+    DWORD dwCode = CheckMatchRequest(c, sizeof query, 1, 0);
+    if (dwCode != RC_SUCCESS || !ReadBody(c.request, query)) return Reply(dwCode);
+    ServerMatch* pMatch = FindMatch(c.session.nRoomId);
+    if (!pMatch) return Reply(RC_REQUEST_FAILED);
+    pMatch->SendDetail(c.session.dwConnectionId, query.nTargetUserId);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnMatchSignUp(RequestContext& c)
+{
+    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    ServerMatch* pMatch = FindMatch(c.session.nRoomId);
+    const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
+    if (!pMatch || !pRoom) return Reply(RC_REQUEST_FAILED);
+    pMatch->SignUp(AccountOf(c.session.nUserId, *pRoom, nullptr), c.session.dwConnectionId);
+    return Reply(RC_SUCCESS);
+}
+
+ServerReply GameServer::OnMatchWithdraw(RequestContext& c)
+{
+    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
+    ServerMatch* pMatch = FindMatch(c.session.nRoomId);
+    if (!pMatch) return Reply(RC_REQUEST_FAILED);
+    pMatch->Withdraw(c.session.nUserId, c.session.dwConnectionId);
+    return Reply(RC_SUCCESS);
 }

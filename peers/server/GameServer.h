@@ -20,6 +20,7 @@
 #include "peers/server/PlayerDatabase.h"
 #include "peers/server/PlayerStore.h"
 #include "peers/server/RoomConfig.h"
+#include "peers/server/ServerMatch.h"
 #include "peers/server/ServerTable.h"
 #include "peers/server/ServerTransport.h"
 #include "peers/server/TableScheduler.h"
@@ -35,9 +36,14 @@ struct GameServerOptions {
     DWORD dwGraceMs = 2000;
     int nSchedulerThreads = 2;
     std::string strServerIni; // VeskSvr.ini; empty: the program folder's
+    std::string strWelcomeNotice; // GBK; shown on the board of every session that enters a room
     std::function<void(const std::string&)> log;
     TableObserver* pObserver = nullptr; // sees every table from the start
 };
+
+// What a server notice is: a text on the board over the table, or the address of a page the client's advert view
+// opens (kept by the client as its last server notice).
+enum class ServerNoticeKind { Board, Page };
 
 // What a session knows of its connection.
 struct GameSession {
@@ -90,7 +96,15 @@ public:
     uint64_t GetGamesFinished() const;
     PlayerStore& GetStore() { return *m_pStore; }
     ServerTable* FindTable(int32_t nRoomId, int nTableNo);
+    // The tournament of a match room, or null.
+    ServerMatch* FindMatch(int32_t nRoomId);
     bool FindSession(DWORD dwConnectionId, GameSession& session) const;
+
+    // The operator's notice to every session in a room (0: in any room), cut to 255 bytes; returns how many
+    // sessions it reached, or -1 for a page that is no http or https address.
+    int SendServerNotice(const std::string& strText, ServerNoticeKind eKind, int32_t nRoomId = 0);
+    // Signs a user up for the tournament of a match room, as the hall may; false with the reason when refused.
+    bool SignUpForMatch(int32_t nRoomId, int32_t nUserId, const std::string& strName, std::string& strError);
 
     // Sends a notification to one connection (through the transport or the tap).
     void Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength);
@@ -100,7 +114,11 @@ private:
     void Log(const std::string& strLine) const;
     void InstallHandlers();
     void RunHousekeeping();
+    void WakeHousekeeping(ULONGLONG ullDue);
     void UpdateSession(const GameSession& session);
+    void SeatSession(DWORD dwConnectionId, int nTableNo, int nChair);
+    void SendWelcome(DWORD dwConnectionId, int32_t nRoomId, int32_t nUserId);
+    PlayerAccount AccountOf(int32_t nUserId, const RoomDefinition& room, const char* pszName);
 
     ServerReply OnVersion(RequestContext& c);
     ServerReply OnLogin(RequestContext& c);
@@ -125,6 +143,11 @@ private:
     ServerReply OnGiveUp(RequestContext& c);
     ServerReply OnSwapBottom(RequestContext& c);
     ServerReply OnPassCards(RequestContext& c);
+    ServerReply OnEnterMatch(RequestContext& c);
+    ServerReply OnMatchReady(RequestContext& c);
+    ServerReply OnMatchDetail(RequestContext& c);
+    ServerReply OnMatchSignUp(RequestContext& c);
+    ServerReply OnMatchWithdraw(RequestContext& c);
 
     GameServerOptions m_options;
     ServerTransport* m_pTransport = nullptr;
@@ -132,6 +155,8 @@ private:
     std::unique_ptr<PlayerStore> m_pStore;
     TableScheduler m_scheduler;
     std::map<int32_t, std::vector<std::unique_ptr<ServerTable>>> m_tables; // by room id; fixed once started
+    std::map<int32_t, std::unique_ptr<ServerMatch>> m_matches;             // by room id; fixed once started
+    std::atomic<int32_t> m_nNoticeSerial{0};
 
     mutable std::mutex m_lock;
     std::unordered_map<DWORD, GameSession> m_sessions;
@@ -142,5 +167,6 @@ private:
     std::mutex m_housekeepingLock;
     std::condition_variable m_housekeepingStop;
     bool m_bStopHousekeeping = false;
+    ULONGLONG m_ullMatchDue = 0; // when a match wants to run, 0: none
     std::thread m_housekeeping;
 };

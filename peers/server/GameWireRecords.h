@@ -57,6 +57,10 @@ constexpr DWORD NTF_GAME_RESULT = 211080;
 constexpr DWORD NTF_TABLE_END_NO_SILVER = 211110;
 constexpr DWORD NTF_TABLE_STATE = 211160;
 constexpr DWORD NTF_PLAYER_OFFLINE = 211240;
+constexpr DWORD NTF_SYSTEM_BOARD_TEXT = 211243;
+constexpr DWORD NTF_SERVER_NOTICE = 211400;
+constexpr DWORD NTF_PLAYER_PENALTY = 211510;
+constexpr DWORD NTF_CHAIR_SCORE = 211600;
 constexpr DWORD NTF_TABLE_CHANGED = 211700;
 constexpr DWORD NTF_CARD_TO_TABLE = 221170;
 constexpr DWORD NTF_TURN_STATE = 223100;
@@ -236,12 +240,47 @@ struct TableChangedHead {
     int32_t nReserved20[12];
 };
 
+// 211400: a notice of the server's operator, at byte 32.
+constexpr int SERVER_NOTICE_TEXT_BYTES = 256; // 255 bytes and the NUL
+struct ServerNoticeBody {
+    int32_t nSerial; // counts the notices this server has sent
+    int32_t nReserved4[7];
+    char szText[SERVER_NOTICE_TEXT_BYTES];
+};
 
+// 211243: a text for the system board over the table, at byte 24.
+struct SystemBoardBody {
+    int32_t nRoomId;
+    int32_t nUserId; // the receiver
+    int32_t nSerial;
+    int32_t nReserved12[3];
+    char szText[SERVER_NOTICE_TEXT_BYTES];
+};
 
+// 211510: what a forced exit cost a chair, with the game it left; the chair's new standing is before + change.
+struct PenaltyBody {
+    int32_t nUserId;
+    int32_t nChair;
+    int32_t nRoomId;
+    int32_t nTableNo;
+    int32_t nReserved16[2];
+    int32_t nScoreBefore;
+    int32_t nSilverBefore;
+    int32_t nScoreChange;
+    int32_t nSilverChange;
+    int32_t nReserved40;
+    int32_t nLevel;
+    char szLevelName[16];
+};
 
-
-
-
+// 211600: a chair's new silver outside a game result (a computer player's top-up).
+struct ChairScoreBody {
+    int32_t nUserId;
+    int32_t nChair;
+    int32_t bApply;
+    int32_t nTableNo;
+    int32_t nValue;
+};
 
 static_assert(std::endian::native == std::endian::little, "wire records are little-endian");
 static_assert(sizeof(LoginRecord) == 108 && offsetof(LoginRecord, nLookOn) == 56 &&
@@ -258,3 +297,9 @@ static_assert(sizeof(EndTurnBody) == 56);
 static_assert(sizeof(CardGameDataHead) == 20);
 static_assert(sizeof(PlayerLeftBody) == 40 && offsetof(PlayerLeftBody, nTableNo) == 28);
 static_assert(sizeof(TableChangedHead) == 68);
+static_assert(sizeof(ServerNoticeBody) == 288 && offsetof(ServerNoticeBody, szText) == 32);
+static_assert(sizeof(SystemBoardBody) == 280 && offsetof(SystemBoardBody, szText) == 24);
+static_assert(sizeof(PenaltyBody) == 64 && offsetof(PenaltyBody, nScoreBefore) == 24 &&
+              offsetof(PenaltyBody, nSilverChange) == 36 && offsetof(PenaltyBody, nLevel) == 44 &&
+              offsetof(PenaltyBody, szLevelName) == 48);
+static_assert(sizeof(ChairScoreBody) == 20 && offsetof(ChairScoreBody, nValue) == 16);

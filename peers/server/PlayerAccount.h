@@ -25,6 +25,9 @@ struct PlayerAccount {
     int32_t nHistory[ACCOUNT_HISTORY_GAMES] = {};
     int32_t nHistoryCount = 0;
     int32_t nSafeBoxSilver = 0;
+    // The tournaments' standing: rank points, won by the places of the matches played.
+    int32_t nRankPoints = 0;
+    int32_t nMatches = 0;
     // The safe box's protection password as a salted hash; both empty while no password is set.
     std::vector<uint8_t> safeBoxSalt;
     std::vector<uint8_t> safeBoxHash;
@@ -38,7 +41,10 @@ struct SettledChair {
     int32_t nFee = 0;
     int32_t nScoreBefore = 0;
     int32_t nScoreChange = 0;
-    PlayerAccount after; // the account as the game leaves it
+    // What leaving the running game without the others' agreement cost, beside the game's own changes (<= 0).
+    int32_t nPenaltyScore = 0;
+    int32_t nPenaltySilver = 0;
+    PlayerAccount after; // the account as the game leaves it, the penalty included
 };
 
 struct GameSettlement {
@@ -51,4 +57,14 @@ struct GameSettlement {
     int32_t nEndKind = 0;
     int64_t nEndedAt = 0; // wall-clock seconds
     std::vector<SettledChair> chairs;
+};
+
+// What one finished tournament gave a player.
+struct MatchSettlement {
+    int32_t nUserId = 0;
+    int32_t nRoomId = 0;
+    int32_t nMatchId = 0;
+    int32_t nRank = 0;
+    int32_t nPrizeSilver = 0;
+    int32_t nRankPointsGained = 0;
 };

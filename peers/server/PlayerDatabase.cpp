@@ -54,6 +54,27 @@ CREATE TABLE IF NOT EXISTS game_players (
     score_change INTEGER NOT NULL,
     PRIMARY KEY (game_id, chair)
 );
+CREATE TABLE IF NOT EXISTS penalties (
+    game_id TEXT NOT NULL REFERENCES games(game_id),
+    user_id INTEGER NOT NULL REFERENCES players(user_id),
+    score_change INTEGER NOT NULL,
+    silver_change INTEGER NOT NULL,
+    PRIMARY KEY (game_id, user_id)
+);
+CREATE TABLE IF NOT EXISTS match_standing (
+    user_id INTEGER PRIMARY KEY REFERENCES players(user_id),
+    rank_points INTEGER NOT NULL,
+    matches INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS match_results (
+    room_id INTEGER NOT NULL,
+    match_id INTEGER NOT NULL,
+    user_id INTEGER NOT NULL REFERENCES players(user_id),
+    rank INTEGER NOT NULL,
+    prize INTEGER NOT NULL,
+    rank_points INTEGER NOT NULL,
+    at INTEGER NOT NULL
+);
 )";
 
 // A statement prepared once per database and kept; bound for one call, then reset with its bindings cleared.
@@ -193,6 +214,16 @@ bool PlayerDatabase::LoadPlayer(int32_t nUserId, PlayerAccount& account, std::st
     a.nSafeBoxSilver = sqlite3_column_int(p, 11);
     a.safeBoxSalt = BlobColumn(p, 12);
     a.safeBoxHash = BlobColumn(p, 13);
+    Statement standing(m_statements, m_pDb, "SELECT rank_points, matches FROM match_standing WHERE user_id = ?");
+    if (!standing.Ok()) return Fail(strError);
+    standing.Int(1, nUserId);
+    rc = standing.Step();
+    if (rc == SQLITE_ROW) {
+        a.nRankPoints = sqlite3_column_int(standing.Get(), 0);
+        a.nMatches = sqlite3_column_int(standing.Get(), 1);
+    } else if (rc != SQLITE_DONE) {
+        return Fail(strError);
+    }
     account = a;
     return true;
 }
@@ -293,9 +324,50 @@ bool PlayerDatabase::SaveGame(const GameSettlement& game, std::string& strError)
                 s.Int(9, c.nScoreChange);
                 if (s.Step() != SQLITE_DONE) return false;
             }
+            if (c.nPenaltyScore != 0 || c.nPenaltySilver != 0) {
+                Statement s(m_statements, m_pDb,
+                            "INSERT INTO penalties (game_id, user_id, score_change, silver_change) VALUES (?, ?, ?, ?)");
+                if (!s.Ok()) return false;
+                s.Text(1, game.strGameId.c_str());
+                s.Int(2, c.after.nUserId);
+                s.Int(3, c.nPenaltyScore);
+                s.Int(4, c.nPenaltySilver);
+                if (s.Step() != SQLITE_DONE) return false;
+            }
             if (!WriteAccount(c.after, false, strError)) return false;
         }
         return true;
+    });
+}
+
+bool PlayerDatabase::SaveMatch(const MatchSettlement& match, std::string& strError)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    strError.clear();
+    const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
+    return InTransaction(strError, [&] {
+        if (match.nPrizeSilver != 0 && !AddGrant(match.nUserId, match.nPrizeSilver, "match prize", strError))
+            return false;
+        Statement standing(m_statements, m_pDb,
+                           "INSERT INTO match_standing (user_id, rank_points, matches) VALUES (?, ?, 1) "
+                           "ON CONFLICT(user_id) DO UPDATE SET rank_points = rank_points + excluded.rank_points, "
+                           "matches = matches + 1");
+        if (!standing.Ok()) return false;
+        standing.Int(1, match.nUserId);
+        standing.Int(2, match.nRankPointsGained);
+        if (standing.Step() != SQLITE_DONE) return false;
+        Statement result(m_statements, m_pDb,
+                         "INSERT INTO match_results (room_id, match_id, user_id, rank, prize, rank_points, at) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        if (!result.Ok()) return false;
+        result.Int(1, match.nRoomId);
+        result.Int(2, match.nMatchId);
+        result.Int(3, match.nUserId);
+        result.Int(4, match.nRank);
+        result.Int(5, match.nPrizeSilver);
+        result.Int(6, match.nRankPointsGained);
+        result.Int(7, nNow);
+        return result.Step() == SQLITE_DONE;
     });
 }
 
@@ -303,23 +375,27 @@ bool PlayerDatabase::GrantSilver(int32_t nUserId, int32_t nAmount, const char* p
 {
     std::lock_guard<std::mutex> guard(m_lock);
     strError.clear();
-    return InTransaction(strError, [&] {
-        Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
-        Statement add(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
-        if (!up.Ok() || !add.Ok()) return false;
-        up.Int(1, nAmount);
-        up.Int(2, nUserId);
-        if (up.Step() != SQLITE_DONE) return false;
-        if (sqlite3_changes(m_pDb) != 1) {
-            strError = "no record of player " + std::to_string(nUserId);
-            return false;
-        }
-        add.Int(1, nUserId);
-        add.Int(2, nAmount);
-        add.Text(3, pszReason ? pszReason : "");
-        add.Int(4, static_cast<int64_t>(std::time(nullptr)));
-        return add.Step() == SQLITE_DONE;
-    });
+    return InTransaction(strError, [&] { return AddGrant(nUserId, nAmount, pszReason, strError); });
+}
+
+// Under m_lock, inside a transaction: the player's silver and its grant record.
+bool PlayerDatabase::AddGrant(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError)
+{
+    Statement up(m_statements, m_pDb, "UPDATE players SET silver = silver + ? WHERE user_id = ?");
+    Statement add(m_statements, m_pDb, "INSERT INTO grants (user_id, amount, reason, at) VALUES (?, ?, ?, ?)");
+    if (!up.Ok() || !add.Ok()) return false;
+    up.Int(1, nAmount);
+    up.Int(2, nUserId);
+    if (up.Step() != SQLITE_DONE) return false;
+    if (sqlite3_changes(m_pDb) != 1) {
+        strError = "no record of player " + std::to_string(nUserId);
+        return false;
+    }
+    add.Int(1, nUserId);
+    add.Int(2, nAmount);
+    add.Text(3, pszReason ? pszReason : "");
+    add.Int(4, static_cast<int64_t>(std::time(nullptr)));
+    return add.Step() == SQLITE_DONE;
 }
 
 bool PlayerDatabase::SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt,

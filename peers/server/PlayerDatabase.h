@@ -1,8 +1,9 @@
 #pragma once
 // The players' records in an SQLite file, in WAL mode: a new player and its starting silver, each finished game's
-// settlement and every silver grant are written in one transaction each, so a process killed at any moment
-// leaves every record as it was before or after one whole step. Silver only ever moves through those steps:
-// a player's silver is always its grants plus its game changes. Safe from any thread (one connection, locked).
+// settlement (with the penalties of forced exits), each tournament's prize and every silver grant are written in
+// one transaction each, so a process killed at any moment leaves every record as it was before or after one whole
+// step. Silver only ever moves through those steps: a player's silver is always its grants plus its game changes
+// plus its penalties. Safe from any thread (one connection, locked).
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,9 @@ public:
     // The new record and its starting silver as the first grant.
     bool CreatePlayer(const PlayerAccount& account, std::string& strError);
     bool SaveGame(const GameSettlement& game, std::string& strError);
-    // Adds silver to a player (a computer player's top-up), recorded as a grant.
+    // The prize as a grant and the new tournament standing, in one transaction.
+    bool SaveMatch(const MatchSettlement& match, std::string& strError);
+    // Adds silver to a player (a computer player's top-up, a tournament's fee or its refund), recorded as a grant.
     bool GrantSilver(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError);
     bool SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt, const std::vector<uint8_t>& hash,
                             std::string& strError);
@@ -41,6 +44,7 @@ private:
     bool Exec(const char* pszSql, std::string& strError);
     bool Fail(std::string& strError);
     bool WriteAccount(const PlayerAccount& account, bool bInsert, std::string& strError);
+    bool AddGrant(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError);
     bool InTransaction(std::string& strError, const std::function<bool()>& work);
 
     std::mutex m_lock;

@@ -142,6 +142,49 @@ void PlayerStore::Grant(int32_t nUserId, int32_t nAmount, const char* pszReason)
     });
 }
 
+bool PlayerStore::Charge(int32_t nUserId, int32_t nAmount, const char* pszReason)
+{
+    if (nAmount < 0) return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_accounts.find(nUserId);
+        if (it == m_accounts.end() || it->second.nSilver < nAmount) return false;
+        it->second.nSilver -= nAmount;
+    }
+    if (!m_pDatabase || nAmount == 0) return true;
+    std::string strReason = pszReason ? pszReason : "";
+    Queue([this, nUserId, nAmount, strReason](PlayerDatabase& db) {
+        std::string e;
+        if (!db.GrantSilver(nUserId, -nAmount, strReason.c_str(), e)) {
+            Log("cannot take silver from " + std::to_string(nUserId) + ": " + e);
+            std::lock_guard<std::mutex> g(m_lock);
+            m_nFailures++;
+        }
+    });
+    return true;
+}
+
+void PlayerStore::CommitMatch(const MatchSettlement& match)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_accounts.find(match.nUserId);
+        if (it == m_accounts.end()) return;
+        it->second.nSilver += match.nPrizeSilver;
+        it->second.nRankPoints += match.nRankPointsGained;
+        it->second.nMatches++;
+    }
+    if (!m_pDatabase) return;
+    Queue([this, match](PlayerDatabase& db) {
+        std::string e;
+        if (!db.SaveMatch(match, e)) {
+            Log("cannot store the tournament result of " + std::to_string(match.nUserId) + ": " + e);
+            std::lock_guard<std::mutex> g(m_lock);
+            m_nFailures++;
+        }
+    });
+}
+
 bool PlayerStore::SetSafeBoxPassword(int32_t nUserId, const std::string& strPassword)
 {
     std::vector<uint8_t> salt(SALT_BYTES), hash;

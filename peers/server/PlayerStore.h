@@ -35,8 +35,12 @@ public:
     // Takes the accounts of a finished game and writes them with the game in one transaction; done runs on the
     // writer thread (at once without a database) once the game is stored, or failed to be.
     void CommitGame(const GameSettlement& game, Done done);
-    // Adds silver to an account (a computer player short of the room's minimum).
+    // Adds silver to an account (a computer player short of the room's minimum, a tournament fee given back).
     void Grant(int32_t nUserId, int32_t nAmount, const char* pszReason);
+    // Takes silver from an account (a tournament's fee); false, and nothing taken, when it holds less.
+    bool Charge(int32_t nUserId, int32_t nAmount, const char* pszReason);
+    // A finished tournament's prize and rank points.
+    void CommitMatch(const MatchSettlement& match);
 
     // The safe box's protection password, kept only as a salted hash.
     bool SetSafeBoxPassword(int32_t nUserId, const std::string& strPassword);

@@ -37,6 +37,32 @@ bool ReadInt(const std::string& strFile, const char* pszSection, const char* psz
     return true;
 }
 
+// A tournament room's keys; a field that its tables cannot seat at once refuses the file.
+bool ReadMatch(const std::string& strFile, const char* pszSection, RoomDefinition& room, std::string& strError)
+{
+    MatchSettings& m = room.match;
+    int32_t nMatch = 0, nAutoPlay = 0;
+    if (!ReadInt(strFile, pszSection, "Match", 0, 1, nMatch, strError) ||
+        !ReadInt(strFile, pszSection, "MatchPlayers", 4, 64, m.nPlayers, strError) ||
+        !ReadInt(strFile, pszSection, "MatchStartSeconds", 1, 86400, m.nStartSeconds, strError) ||
+        !ReadInt(strFile, pszSection, "MatchFee", 0, 100000000, m.nFee, strError) ||
+        !ReadInt(strFile, pszSection, "MatchPrize", 0, 100000000, m.nPrize, strError) ||
+        !ReadInt(strFile, pszSection, "MatchPause", 0, 600, m.nPauseSeconds, strError) ||
+        !ReadInt(strFile, pszSection, "MatchAutoPlay", 0, 1, nAutoPlay, strError))
+        return false;
+    m.bMatch = nMatch != 0;
+    m.bAutoPlay = nAutoPlay != 0;
+    if (m.nPlayers % 4 != 0) {
+        strError = std::string("[") + pszSection + "] MatchPlayers must be a multiple of 4";
+        return false;
+    }
+    if (m.bMatch && room.nTables < m.nPlayers / 4) {
+        strError = std::string("[") + pszSection + "] has fewer tables than its match field needs";
+        return false;
+    }
+    return true;
+}
+
 void SetLevel(LevelNameMap& map, int nId, const char* pszName)
 {
     LevelRecord record = {};
@@ -126,7 +152,10 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
             !ReadInt(strFile, szSection, "TaxRate", 0, 10000, s.nTaxRate, strError) ||
             !ReadInt(strFile, szSection, "TaxThreshold", 0, INT32_MAX, s.nTaxThreshold, strError) ||
             !ReadInt(strFile, szSection, "MinScore", INT32_MIN, INT32_MAX, s.nMinScore, strError) ||
-            !ReadInt(strFile, szSection, "MaxScore", INT32_MIN, INT32_MAX, s.nMaxScore, strError))
+            !ReadInt(strFile, szSection, "MaxScore", INT32_MIN, INT32_MAX, s.nMaxScore, strError) ||
+            !ReadInt(strFile, szSection, "ForcedExitScore", 0, 1000000, room.nForcedExitScore, strError) ||
+            !ReadInt(strFile, szSection, "ForcedExitSilver", 0, INT32_MAX, room.nForcedExitSilver, strError) ||
+            !ReadMatch(strFile, szSection, room, strError))
             return false;
         if (room.nMaxSilver < s.nMinSilver || s.nMaxScore < s.nMinScore) {
             strError = std::string("[") + szSection + "] has a maximum below its minimum";
@@ -136,7 +165,7 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
             strError = "two rooms have the id " + std::to_string(room.nRoomId);
             return false;
         }
-        room.nRoomTypeFlags = nSilver ? ROOM_TYPE_FLAG_SILVER : 0;
+        room.nRoomTypeFlags = nSilver && !room.IsMatchRoom() ? ROOM_TYPE_FLAG_SILVER : 0;
         char szName[128] = {};
         GetPrivateProfileString(szSection, "Name", room.strName.c_str(), szName, sizeof szName, strFile.c_str());
         room.strName = szName;

@@ -5,7 +5,13 @@
 //   [Rooms]   Count: the rooms are the sections [Room1] .. [RoomN]
 //   [RoomN]   Id, Name, Tables, Silver (1: a silver room), Type (fee mode), BaseValue (base score and the base
 //             silver's multiplier), MinSilver, MaxSilver, StartSilver (of a new player), FeePer100, FixedFee,
-//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore
+//             FeeRate, LossCap, WinCap, TaxRate, TaxThreshold, MinScore, MaxScore, ForcedExitScore and
+//             ForcedExitSilver (what leaving a running game without the others' agreement costs);
+//             a tournament room: Match=1 (it plays for points, never silver), MatchPlayers (the field, 4 to 64
+//             in fours; computer players fill it), MatchStartSeconds (from the first sign-up to the begin),
+//             MatchFee (silver), MatchPrize (the winner's silver; the second gets half, the third a quarter),
+//             MatchPause (seconds between rounds), MatchAutoPlay (1: the server plays the people's chairs too,
+//             for a match that runs by itself)
 //   [Levels]  0 .. 19: the level names
 //
 // Missing keys take the defaults; a value out of its range makes the file refused with a clear error.
@@ -19,6 +25,16 @@
 
 constexpr int ROOM_TYPE_FLAG_SILVER = 0x10;
 
+struct MatchSettings {
+    bool bMatch = false;
+    int nPlayers = 8;
+    int nStartSeconds = 60;
+    int32_t nFee = 0;
+    int32_t nPrize = 1000;
+    int nPauseSeconds = 5;
+    bool bAutoPlay = false;
+};
+
 struct RoomDefinition {
     int32_t nRoomId = 1;
     std::string strName; // GBK
@@ -27,8 +43,12 @@ struct RoomDefinition {
     RoomSettings settings = {};
     int32_t nMaxSilver = 0;
     int32_t nStartSilver = 0;
+    int32_t nForcedExitScore = 10;
+    int32_t nForcedExitSilver = 100;
+    MatchSettings match;
 
     bool IsSilverRoom() const { return (nRoomTypeFlags & ROOM_TYPE_FLAG_SILVER) != 0; }
+    bool IsMatchRoom() const { return match.bMatch; }
 };
 
 struct ServerLimits {

@@ -1,16 +1,23 @@
 // vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N] [--bot-tables N] [--seed S]
 //             [--think-ms MS] [--rooms FILE] [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]
+//             [--notice TEXT] [--notice-file FILE]
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "net/ZebKeyFile.h"
 #include "peers/server/GameServer.h"
 #include "peers/server/ServerTransport.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Path.h"
 
 namespace {
@@ -19,9 +26,53 @@ int Usage()
 {
     std::fprintf(stderr, "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N]\n"
                          "                   [--bot-tables N] [--seed S] [--think-ms MS] [--rooms FILE]\n"
-                         "                   [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]\n");
+                         "                   [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]\n"
+                         "                   [--notice TEXT] [--notice-file FILE]\n");
     return 2;
 }
+
+// The operator's notices: every line added to the file (UTF-8) goes to the board over the table, a line that
+// begins with "page:" as the address of a page the clients open. What the file held at the start is not sent.
+class NoticeFile {
+public:
+    explicit NoticeFile(std::string strPath) : m_strPath(std::move(strPath))
+    {
+        struct stat st {};
+        if (::stat(m_strPath.c_str(), &st) == 0) m_nOffset = st.st_size;
+    }
+    void Poll(GameServer& server)
+    {
+        struct stat st {};
+        if (::stat(m_strPath.c_str(), &st) != 0) return;
+        if (st.st_size < m_nOffset) m_nOffset = 0; // the file was cut or replaced
+        if (st.st_size == m_nOffset) return;
+        std::ifstream in(m_strPath, std::ios::binary);
+        in.seekg(m_nOffset);
+        std::string strChunk(static_cast<size_t>(std::min<off_t>(st.st_size - m_nOffset, 1 << 16)), '\0');
+        in.read(strChunk.data(), static_cast<std::streamsize>(strChunk.size()));
+        strChunk.resize(static_cast<size_t>(in.gcount()));
+        const size_t nEnd = strChunk.rfind('\n');
+        if (nEnd == std::string::npos) return; // a line still being written
+        m_nOffset += static_cast<off_t>(nEnd + 1);
+        size_t nFrom = 0;
+        while (nFrom <= nEnd) {
+            size_t nLine = strChunk.find('\n', nFrom);
+            std::string strLine = strChunk.substr(nFrom, nLine - nFrom);
+            nFrom = nLine + 1;
+            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+            ServerNoticeKind eKind = ServerNoticeKind::Board;
+            if (strLine.rfind("page:", 0) == 0) {
+                eKind = ServerNoticeKind::Page;
+                strLine.erase(0, 5);
+            }
+            if (!strLine.empty()) server.SendServerNotice(Utf8ToGbk(strLine), eKind);
+        }
+    }
+
+private:
+    std::string m_strPath;
+    off_t m_nOffset = 0;
+};
 
 bool ParseNumber(const std::string& text, long long nMin, long long nMax, long long& n)
 {
@@ -47,7 +98,7 @@ int main(int argc, char** argv)
 {
     ServerOptions options;
     GameServerOptions game;
-    std::string strKeyFile, strRooms, strDatabase;
+    std::string strKeyFile, strRooms, strDatabase, strNoticeFile;
     bool bPort = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -84,6 +135,10 @@ int main(int argc, char** argv)
         } else if (arg == "--greeting-timeout") {
             if (!ParseNumber(value, 0, 86400, n)) return Usage();
             options.dwGreetingTimeoutMs = static_cast<DWORD>(n) * 1000;
+        } else if (arg == "--notice") {
+            game.strWelcomeNotice = Utf8ToGbk(value);
+        } else if (arg == "--notice-file") {
+            strNoticeFile = value;
         } else if (arg == "--idle-timeout") {
             if (!ParseNumber(value, 0, 86400, n)) return Usage();
             options.dwIdleTimeoutMs = static_cast<DWORD>(n) * 1000;
@@ -128,8 +183,12 @@ int main(int argc, char** argv)
     }
     std::printf("vesk-server listening on %s:%u\n", options.strHost.c_str(), server.GetPort());
     std::fflush(stdout);
-    int sig = 0;
-    sigwait(&signals, &sig);
+    std::unique_ptr<NoticeFile> pNotices = strNoticeFile.empty() ? nullptr : std::make_unique<NoticeFile>(strNoticeFile);
+    for (;;) {
+        const timespec second{1, 0};
+        if (sigtimedwait(&signals, nullptr, &second) > 0) break;
+        if (pNotices) pNotices->Poll(gameServer);
+    }
     server.Stop();
     gameServer.Stop();
     return 0;

@@ -128,7 +128,8 @@ bool ServerTable::IsServerPlayed(int nChair) const
 {
     if (nChair < 0 || nChair >= VESK_CHAIRS) return false;
     const Seat& s = m_seats[nChair];
-    return s.kind == SeatKind::Bot || (s.kind == SeatKind::Person && (s.dwConnection == 0 || s.bLeaving));
+    return s.kind == SeatKind::Bot ||
+           (s.kind == SeatKind::Person && (s.dwConnection == 0 || s.bLeaving || m_settings.bServerPlaysPeople));
 }
 
 // --- Messages -----------------------------------------------------------------------------------------------
@@ -239,13 +240,25 @@ void ServerTable::SendPlayerEntered(int nChair, DWORD dwOnlyTo)
     }
 }
 
-void ServerTable::SendPlayerLeft(int nChair, int32_t nUserId)
+void ServerTable::SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit)
 {
     PlayerLeftBody b = {};
     b.nUserId = nUserId;
     b.nChair = nChair;
     b.nTableNo = m_nTableNo;
+    b.bAgreedExit = bAgreedExit ? 1 : 0;
     EmitAll(NTF_PLAYER_LEFT, &b, sizeof b);
+}
+
+void ServerTable::SendChairSilver(int nChair)
+{
+    ChairScoreBody b = {};
+    b.nUserId = m_seats[nChair].account.nUserId;
+    b.nChair = nChair;
+    b.bApply = 1;
+    b.nTableNo = m_nTableNo;
+    b.nValue = m_seats[nChair].account.nSilver;
+    EmitAll(NTF_CHAIR_SCORE, &b, sizeof b);
 }
 
 void ServerTable::SendCardGameData(int32_t nSubCode, int32_t nPayload)
@@ -295,10 +308,11 @@ void ServerTable::SyncTableUser(int nChair)
 {
     Seat& s = m_seats[nChair];
     PlayerAccount fresh;
-    if (m_store.Find(s.account.nUserId, fresh)) s.account = fresh;
+    // A tournament table plays for the match's points: the accounts stay out of its games.
+    if (!m_settings.bMatchTable && m_store.Find(s.account.nUserId, fresh)) s.account = fresh;
     if (TableUser* p = m_pRules->GetChairPlayer(nChair)) {
-        p->nScore = s.account.nScore;
-        p->nSilver = s.account.nSilver;
+        p->nScore = m_settings.bMatchTable ? s.nMatchPoints : s.account.nScore;
+        p->nSilver = m_settings.bMatchTable ? s.nMatchPoints : s.account.nSilver;
         p->nLevel = s.account.nLevel;
         p->nOptions = m_room.IsSilverRoom() ? static_cast<int32_t>(PLAYER_OPTION_SILVER) : 0;
     }
@@ -310,7 +324,7 @@ void ServerTable::FreeSeat(int nChair)
     if (s.kind == SeatKind::Empty) return;
     int32_t nUserId = s.account.nUserId;
     // Told while its lookers are still here: they learn that their watching is over.
-    SendPlayerLeft(nChair, nUserId);
+    SendPlayerLeft(nChair, nUserId, s.bExitAgreed);
     m_pRules->RemovePlayer(nUserId);
     s = Seat();
     m_lookers.erase(std::remove_if(m_lookers.begin(), m_lookers.end(),
@@ -320,6 +334,7 @@ void ServerTable::FreeSeat(int nChair)
 
 void ServerTable::FillEmptyChairsWithBots()
 {
+    if (m_settings.bMatchTable) return; // the match brings its own
     int nPeople = 0, nBots = 0;
     for (const Seat& s : m_seats) {
         nPeople += s.kind == SeatKind::Person;
@@ -358,6 +373,7 @@ void ServerTable::RemoveBots()
 void ServerTable::FillWithBots()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_settings.bMatchTable) return;
     m_settings.bBotTable = true;
     FillEmptyChairsWithBots();
     m_ullBotStartDue = GetTickCount64();
@@ -375,6 +391,7 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
         bool bWasAway = s.dwConnection == 0 || s.bLeaving;
         s.dwConnection = dwConnection;
         s.bLeaving = false;
+        s.bForcedExit = false; // back before the game's end: nothing was forced
         result.nChair = nHeld;
         if (m_bPlaying) {
             result.dwCode = RPL_LOGIN_210210;
@@ -387,7 +404,7 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
             return result;
         }
     } else {
-        if (m_settings.bBotTable) {
+        if (m_settings.bBotTable || m_settings.bMatchTable) {
             result.dwCode = RC_ENTER_FAILED_210060;
             return result;
         }
@@ -461,7 +478,7 @@ SeatResult ServerTable::AddLooker(const PlayerAccount& account, DWORD dwConnecti
 {
     std::lock_guard<std::mutex> guard(m_lock);
     SeatResult result;
-    if (nChair < 0 || nChair >= VESK_CHAIRS || ChairOfUser(account.nUserId) >= 0) {
+    if (nChair < 0 || nChair >= VESK_CHAIRS || ChairOfUser(account.nUserId) >= 0 || m_settings.bMatchTable) {
         result.dwCode = RC_ENTER_FAILED_210060;
         return result;
     }
@@ -517,6 +534,8 @@ void ServerTable::Leave(int32_t nUserId, bool bConnectionLost)
         bool bWasHere = s.dwConnection != 0 && !s.bLeaving;
         s.bLeaving = true;
         if (bConnectionLost) s.dwConnection = 0;
+        // A lost connection is bad luck, quitting is a choice; a tournament charges nobody.
+        if (!bConnectionLost && !s.bExitAgreed && !m_settings.bMatchTable) s.bForcedExit = true;
         if (bWasHere) {
             int32_t body[4] = {nUserId, 0, 0, 0};
             EmitAll(NTF_PLAYER_OFFLINE, body, sizeof body);
@@ -603,6 +622,8 @@ void ServerTable::TopUpBot(int nChair)
     if (s.kind != SeatKind::Bot || !m_room.IsSilverRoom() || s.account.nSilver >= m_room.settings.nMinSilver) return;
     int32_t nAmount = std::max(m_room.nStartSilver, m_room.settings.nMinSilver) - s.account.nSilver;
     m_store.Grant(s.account.nUserId, nAmount, "top-up");
+    SyncTableUser(nChair);
+    SendChairSilver(nChair);
 }
 
 void ServerTable::BeginGame()
@@ -610,7 +631,6 @@ void ServerTable::BeginGame()
     for (int c = 0; c < VESK_CHAIRS; c++) {
         SyncTableUser(c);
         TopUpBot(c);
-        SyncTableUser(c);
     }
     int nRefused = -1;
     BeginLimits limits;
@@ -619,6 +639,12 @@ void ServerTable::BeginGame()
         s.bStarted = false;
     if (rc != 1) {
         Log("a game could not begin (" + std::to_string(rc) + ", chair " + std::to_string(nRefused) + ")");
+        if (m_settings.bMatchTable) {
+            MatchGameOutcome outcome;
+            outcome.nTableNo = m_nTableNo;
+            EndMatch(outcome);
+            return;
+        }
         if (nRefused >= 0 && nRefused < VESK_CHAIRS) {
             int32_t body[4] = {m_seats[nRefused].account.nUserId, 0, 0, 0};
             EmitAll(NTF_TABLE_END_NO_SILVER, body, sizeof body);
@@ -669,6 +695,10 @@ void ServerTable::FinishGame()
 
     GameResultBlock result;
     rules.FinishGame(&result, GAME_RESULT_SIZE, 0, FALSE, &m_levels);
+    if (m_settings.bMatchTable) {
+        FinishMatchGame(result);
+        return;
+    }
     bool bSilver = m_room.IsSilverRoom() && result.nBaseSilver != 0;
     if (bSilver) {
         // Capped losses are shared out among the winners rounded up, which can take a few silver more than the
@@ -682,6 +712,7 @@ void ServerTable::FinishGame()
         if (nSum < 0) result.nFees[nBest] += static_cast<int32_t>(-nSum);
     }
     const VeskTableBody& body = *rules.GetTableState();
+    std::vector<PenaltyBody> penalties;
     for (int c = 0; c < VESK_CHAIRS; c++) {
         Seat& s = m_seats[c];
         SettledChair chair;
@@ -692,20 +723,25 @@ void ServerTable::FinishGame()
         chair.nFee = bSilver ? result.nFees[c] : 0;
         chair.nScoreBefore = result.nOldScores[c];
         chair.nScoreChange = result.nScoreChanges[c];
+        const bool bForced = s.kind == SeatKind::Person && s.bForcedExit;
+        if (bForced) penalties.push_back(ChargeForcedExit(c, result, chair));
         PlayerAccount a = s.account;
-        a.nSilver = chair.nSilverBefore + chair.nSilverChange;
-        a.nScore = chair.nScoreBefore + chair.nScoreChange;
+        a.nSilver = chair.nSilverBefore + chair.nSilverChange + chair.nPenaltySilver;
+        a.nScore = chair.nScoreBefore + chair.nScoreChange + chair.nPenaltyScore;
         a.nLevel = result.nLevels[c];
         a.nGames++;
-        int32_t v = bSilver ? chair.nSilverChange : chair.nScoreChange;
-        a.nWins += v > 0;
-        a.nLosses += v < 0;
-        a.nDraws += v == 0;
+        int32_t v = (bSilver ? chair.nSilverChange + chair.nPenaltySilver : chair.nScoreChange + chair.nPenaltyScore);
+        // A forced exit is a lost game whatever the server made of the seat.
+        a.nWins += v > 0 && !bForced;
+        a.nLosses += v < 0 || bForced;
+        a.nDraws += v == 0 && !bForced;
         a.nHistory[a.nHistoryCount % ACCOUNT_HISTORY_GAMES] = v;
         a.nHistoryCount++;
         s.account = a;
         chair.after = a;
         game.chairs.push_back(chair);
+        // The others' clients take this chair's standing from its penalty, not from the result.
+        if (bForced) result.nSkipChairMask |= 1u << c;
     }
     m_pStoring->store(true);
     std::shared_ptr<std::atomic<bool>> pStoring = m_pStoring;
@@ -720,10 +756,13 @@ void ServerTable::FinishGame()
         r.bWinner = nChair >= 0 ? m_pRules->IsWinner(&r, GAME_RESULT_SIZE, nChair) : 0;
         return Bytes(r);
     });
+    for (const PenaltyBody& p : penalties)
+        EmitAll(NTF_PLAYER_PENALTY, &p, sizeof p);
     m_nGamesFinished++;
     rules.PrepareNextGame();
     m_flow.EndGame();
     m_bPlaying = false;
+    ClearExitRequests();
 
     bool bPeople = false;
     for (int c = 0; c < VESK_CHAIRS; c++) {
@@ -733,6 +772,116 @@ void ServerTable::FinishGame()
     if (!bPeople && !m_settings.bBotTable) RemoveBots();
     FillEmptyChairsWithBots();
     m_ullBotStartDue = GetTickCount64() + 2 * static_cast<ULONGLONG>(m_settings.dwThinkMs);
+}
+
+// The forced exit's cost beside the game's own changes: the room's score, and its silver as far as the game left
+// any; the notification tells the table the chair's whole change.
+PenaltyBody ServerTable::ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair)
+{
+    chair.nPenaltyScore = -m_room.nForcedExitScore;
+    if (m_room.IsSilverRoom()) {
+        int64_t nLeft = static_cast<int64_t>(chair.nSilverBefore) + chair.nSilverChange;
+        chair.nPenaltySilver = -static_cast<int32_t>(std::clamp<int64_t>(nLeft, 0, m_room.nForcedExitSilver));
+    }
+    PenaltyBody p = {};
+    p.nUserId = m_seats[nChair].account.nUserId;
+    p.nChair = nChair;
+    p.nRoomId = m_room.nRoomId;
+    p.nTableNo = m_nTableNo;
+    p.nScoreBefore = chair.nScoreBefore;
+    p.nSilverBefore = chair.nSilverBefore;
+    p.nScoreChange = chair.nScoreChange + chair.nPenaltyScore;
+    p.nSilverChange = chair.nSilverChange + chair.nPenaltySilver;
+    p.nLevel = result.nLevels[nChair];
+    CopyGbkField(p.szLevelName, std::string(result.szLevelNames[nChair],
+                                            strnlen(result.szLevelNames[nChair], sizeof result.szLevelNames[nChair]))
+                                    .c_str());
+    Log("chair " + std::to_string(nChair) + " quit the running game: " + std::to_string(chair.nPenaltyScore) +
+        " score, " + std::to_string(chair.nPenaltySilver) + " silver");
+    return p;
+}
+
+// A tournament game plays for the match's points: the result shows them as score and silver alike, nothing is
+// stored, and the table empties for the match's next round.
+void ServerTable::FinishMatchGame(GameResultBlock& result)
+{
+    MatchGameOutcome outcome;
+    outcome.nTableNo = m_nTableNo;
+    outcome.bScored = !m_flow.IsDraw();
+    const VeskTableBody& body = *m_pRules->GetTableState();
+    result.nChairCount = VESK_CHAIRS;
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        result.nOldSilver[c] = result.nOldScores[c];
+        result.nSilverChanges[c] = result.nScoreChanges[c];
+        result.nFees[c] = 0;
+        outcome.nUserIds[c] = m_seats[c].account.nUserId;
+        outcome.nPlaces[c] = body.nPlaces[c];
+        outcome.nScoreChanges[c] = result.nScoreChanges[c];
+    }
+    Emit(NTF_GAME_RESULT, [this, &result](uint32_t, int nChair) {
+        GameResultBlock r = result;
+        r.bWinner = nChair >= 0 ? m_pRules->IsWinner(&r, GAME_RESULT_SIZE, nChair) : 0;
+        return Bytes(r);
+    });
+    m_nGamesFinished++;
+    m_pRules->PrepareNextGame();
+    m_flow.EndGame();
+    m_bPlaying = false;
+    EndMatch(outcome);
+}
+
+// The seats are let go without a word: the players' next table comes with the match's next round.
+void ServerTable::EndMatch(const MatchGameOutcome& outcome)
+{
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        if (m_seats[c].kind != SeatKind::Empty) m_pRules->RemovePlayer(m_seats[c].account.nUserId);
+        m_seats[c] = Seat();
+    }
+    m_lookers.clear();
+    MatchGameDone done = std::move(m_matchDone);
+    m_matchDone = nullptr;
+    if (done) done(outcome);
+}
+
+bool ServerTable::BeginMatchGame(const std::vector<MatchSeat>& seats, MatchGameDone done)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_settings.bMatchTable || m_bPlaying || seats.size() != VESK_CHAIRS) return false;
+    for (const Seat& s : m_seats)
+        if (s.kind != SeatKind::Empty) return false;
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        Seat& s = m_seats[c];
+        s.kind = seats[c].account.bBot ? SeatKind::Bot : SeatKind::Person;
+        s.account = seats[c].account;
+        s.dwConnection = seats[c].account.bBot ? 0 : seats[c].dwConnection;
+        s.nMatchPoints = seats[c].nMatchPoints;
+        auto pUser = std::make_unique<TableUser>();
+        std::memset(pUser.get(), 0, sizeof(TableUser));
+        pUser->nUserId = s.account.nUserId;
+        pUser->nChair = c;
+        m_pRules->AddPlayer(std::move(pUser));
+        SyncTableUser(c);
+    }
+    m_matchDone = std::move(done);
+    BeginGame();
+    Reschedule();
+    return true;
+}
+
+bool ServerTable::ReattachMatchPerson(int32_t nUserId, DWORD dwConnection)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    if (!m_settings.bMatchTable || !m_bPlaying || nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return false;
+    Seat& s = m_seats[nChair];
+    s.dwConnection = dwConnection;
+    s.bLeaving = false;
+    std::vector<BYTE> state = BuildTableState(nChair, 1u << nChair);
+    if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
+    SendCardGameData(CARD_SUB_PLAYER_BACK, nChair);
+    if (!m_settings.bServerPlaysPeople) SendCardGameData(CARD_SUB_AUTO_PLAY_OFF, nChair);
+    Reschedule();
+    return true;
 }
 
 // --- Turns ----------------------------------------------------------------------------------------------------
@@ -1032,9 +1181,13 @@ std::vector<BYTE> ServerTable::BuildEventBody(const FlowEvent& ev, uint32_t dwSe
 void ServerTable::ExitRequest(int32_t nUserId, const ExitRequestBody& body)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
     for (const Receiver& r : Receivers())
-        if (!(r.nChair >= 0 && m_seats[r.nChair].account.nUserId == nUserId) && m_pOutput)
-            m_pOutput->Send(r.dwConnection, MSG_EXIT_REQUEST, &body, sizeof body);
+        if (r.nChair != nChair && m_pOutput) m_pOutput->Send(r.dwConnection, MSG_EXIT_REQUEST, &body, sizeof body);
+    if (nChair < 0 || !m_bPlaying) return;
+    Seat& asker = m_seats[nChair];
+    asker.bExitAsked = true;
+    asker.exitAgreedBy.clear();
     // The computer players agree at once.
     for (int c = 0; c < VESK_CHAIRS; c++) {
         if (m_seats[c].kind != SeatKind::Bot) continue;
@@ -1043,6 +1196,61 @@ void ServerTable::ExitRequest(int32_t nUserId, const ExitRequestBody& body)
         answer.nValueA = nUserId;
         answer.nValueB = 1;
         EmitAll(MSG_EXIT_ANSWER, &answer, sizeof answer);
+    }
+    CheckExitAgreed(nChair);
+}
+
+bool ServerTable::ExitAnswer(int32_t nUserId, const AnswerBody& body)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    int nAsker = ChairOfUser(body.nValueA);
+    // Only an open request of another chair is answered, once.
+    if (nChair < 0 || nAsker < 0 || nAsker == nChair || !m_seats[nAsker].bExitAsked) return false;
+    Seat& asker = m_seats[nAsker];
+    if (std::find(asker.exitAgreedBy.begin(), asker.exitAgreedBy.end(), nUserId) != asker.exitAgreedBy.end())
+        return false;
+    EmitAll(MSG_EXIT_ANSWER, &body, sizeof body);
+    if (body.nValueB == 1) {
+        asker.exitAgreedBy.push_back(nUserId);
+        CheckExitAgreed(nAsker);
+    } else {
+        asker.bExitAsked = false;
+        asker.exitAgreedBy.clear();
+    }
+    return true;
+}
+
+bool ServerTable::IsExitAgreed(int32_t nUserId) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int nChair = ChairOfUser(nUserId);
+    return nChair >= 0 && m_seats[nChair].bExitAgreed;
+}
+
+// Agreed once every other person still at the table has agreed; one who left does not hold it up.
+void ServerTable::CheckExitAgreed(int nChair)
+{
+    Seat& asker = m_seats[nChair];
+    for (int c = 0; c < VESK_CHAIRS; c++) {
+        const Seat& s = m_seats[c];
+        if (c == nChair || s.kind != SeatKind::Person || s.dwConnection == 0 || s.bLeaving) continue;
+        if (std::find(asker.exitAgreedBy.begin(), asker.exitAgreedBy.end(), s.account.nUserId) ==
+            asker.exitAgreedBy.end())
+            return;
+    }
+    asker.bExitAgreed = true;
+    asker.bExitAsked = false;
+}
+
+void ServerTable::ClearExitRequests()
+{
+    for (Seat& s : m_seats) {
+        s.bExitAsked = false;
+        s.exitAgreedBy.clear();
+        // A seat freed at the game's end tells the others first whether its leaving was agreed.
+        if (!(s.kind == SeatKind::Person && (s.bLeaving || s.dwConnection == 0))) s.bExitAgreed = false;
+        s.bForcedExit = false;
     }
 }
 

@@ -42,6 +42,23 @@ public:
     virtual bool WantsTableStates() const { return false; }
 };
 
+// A player a match puts at a tournament table, in chair order, with its points in the match.
+struct MatchSeat {
+    PlayerAccount account;
+    DWORD dwConnection = 0; // 0: away (or a computer player): the server plays the chair
+    int32_t nMatchPoints = 0;
+};
+
+// How a tournament table's game ended.
+struct MatchGameOutcome {
+    int nTableNo = 0;
+    int32_t nUserIds[VESK_CHAIRS] = {};
+    int32_t nPlaces[VESK_CHAIRS] = {};
+    int32_t nScoreChanges[VESK_CHAIRS] = {};
+    bool bScored = false; // false: the game could not begin or ended without scores
+};
+using MatchGameDone = std::function<void(const MatchGameOutcome& outcome)>;
+
 // When a table wants its next turn: a time in GetTickCount64 ms, 0 for never.
 using TableWakeUp = std::function<void(ULONGLONG ullDue)>;
 
@@ -53,6 +70,11 @@ struct TableSettings {
     bool bSeeded = false;
     uint64_t nSeed = 0;
     int nMaxLookers = 8;
+    // A tournament table: the match seats its players and begins its games (BeginMatchGame); nobody logs in, no
+    // start is pressed, no computer player comes of its own, and the games leave the players' records alone.
+    bool bMatchTable = false;
+    // The server plays the people's chairs as it plays the computer players' (they may still act first).
+    bool bServerPlaysPeople = false;
     std::string strServerIni; // VeskSvr.ini; empty: the program folder's
     std::function<void(const std::string&)> log;
 };
@@ -94,6 +116,13 @@ public:
     // server, until the game ends.
     void Leave(int32_t nUserId, bool bConnectionLost);
 
+    // A tournament table seats the four players and begins their game at once; false when it is not a
+    // tournament table, is playing, or the seats are not four. done runs once the game is over (also when it
+    // could not begin), under the table's lock, so it must not call into a table; the table is empty by then.
+    bool BeginMatchGame(const std::vector<MatchSeat>& seats, MatchGameDone done);
+    // A person of the running tournament game back on a new connection: it gets the table as it stands.
+    bool ReattachMatchPerson(int32_t nUserId, DWORD dwConnection);
+
     // Requests of the user at its chair (its identity already checked); each returns a reply code.
     DWORD Start(int32_t nUserId);
     DWORD CheckSilver(int32_t nUserId, std::vector<BYTE>& body); // 201165: 10, or 210541 / 210542 with the body
@@ -113,7 +142,14 @@ public:
     void SendTo(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
     // To everybody at the table but that user.
     void RelayExcept(int32_t nUserId, DWORD dwMessageId, const void* pBody, DWORD nLength);
+    // An exit request goes to the others; during a game it is agreed once every other person at the table who is
+    // there has agreed (the computer players agree at once), and a refusal ends it. Quitting a running game
+    // without that agreement is a forced exit: at the game's end it costs the room's forced-exit score and silver.
     void ExitRequest(int32_t nUserId, const ExitRequestBody& body);
+    // The answer of the user at its chair to the asker named in the body; false when there is no such request.
+    bool ExitAnswer(int32_t nUserId, const AnswerBody& body);
+    // The user may leave the running game without a penalty: the others agreed.
+    bool IsExitAgreed(int32_t nUserId) const;
     void LookOnRequest(int32_t nLookerId, const IdentityBody& body);
     void LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow);
 
@@ -131,6 +167,11 @@ private:
         DWORD dwConnection = 0; // 0 while a person is away
         bool bStarted = false;
         bool bLeaving = false; // the person left during a game; the seat is freed at its end
+        bool bExitAsked = false; // an exit request waits for the others' answers
+        std::vector<int32_t> exitAgreedBy;
+        bool bExitAgreed = false;
+        bool bForcedExit = false; // quit the running game without the others' agreement
+        int32_t nMatchPoints = 0;
     };
     struct Looker {
         PlayerAccount account;
@@ -152,7 +193,13 @@ private:
     void EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength);
     void SendPlayerEntered(int nChair, DWORD dwOnlyTo);
     CompactPlayerRecord MakeCompactRecord(int nChair) const;
-    void SendPlayerLeft(int nChair, int32_t nUserId);
+    void SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit);
+    void SendChairSilver(int nChair);
+    void CheckExitAgreed(int nChair);
+    void ClearExitRequests();
+    PenaltyBody ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair);
+    void FinishMatchGame(GameResultBlock& result);
+    void EndMatch(const MatchGameOutcome& outcome);
     void SendCardGameData(int32_t nSubCode, int32_t nPayload);
     void FillEmptyChairsWithBots();
     void RemoveBots();
@@ -196,4 +243,5 @@ private:
     int m_nTurnSeconds = 0;
     ULONGLONG m_ullBotStartDue = 0;
     uint64_t m_nGamesFinished = 0;
+    MatchGameDone m_matchDone;
 };

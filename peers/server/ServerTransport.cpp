@@ -275,7 +275,10 @@ USHORT ServerTransport::GetPort() const
 void ServerTransport::SetHandler(DWORD dwMessageId, RequestHandler handler)
 {
     std::lock_guard<std::mutex> guard(m_pImpl->handlerLock);
-    m_pImpl->handlers[dwMessageId] = std::move(handler);
+    if (handler)
+        m_pImpl->handlers[dwMessageId] = std::move(handler);
+    else
+        m_pImpl->handlers.erase(dwMessageId);
 }
 
 void ServerTransport::SetDefaultHandler(RequestHandler handler)

@@ -72,7 +72,7 @@ public:
 
     // These may be set before Start or while the server runs. Request ids without a handler go to the default
     // one; the default default answers the version check (201001) with {5, 0, 0, 0, 0, 0, 0} and everything else
-    // with code 10 and no body.
+    // with code 10 and no body. An empty handler takes the id's own handler away.
     void SetHandler(DWORD dwMessageId, RequestHandler handler);
     void SetDefaultHandler(RequestHandler handler);
     void SetConnectionHandlers(ConnectionHandler onOpen, ConnectionHandler onClose);

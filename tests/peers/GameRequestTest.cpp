@@ -10,7 +10,7 @@
 
 #include "peers/NotificationReader.h"
 #include "peers/RequestBodies.h"
-#include "peers/server/GameServer.h"
+#include "peers/ServerHarness.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -18,13 +18,7 @@ namespace {
 using requests::Body;
 using requests::Identity;
 
-struct Sent {
-    DWORD dwConnection;
-    DWORD dwId;
-    Body body;
-};
-
-class GameRequestTest : public ::testing::Test {
+class GameRequestTest : public ServerHarness {
 protected:
     void SetUp() override
     {
@@ -34,102 +28,8 @@ protected:
         options.nSeed = 3;
         Restart(options);
     }
-    void Restart(const GameServerOptions& options)
-    {
-        m_server.Stop();
-        std::string error;
-        ASSERT_TRUE(m_server.Start(options, nullptr, error)) << error;
-        m_server.SetOutputTap([this](DWORD c, DWORD id, const Body& b) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_sent.push_back({c, id, b});
-            m_changed.notify_all();
-        });
-    }
-    void TearDown() override { m_server.Stop(); }
 
-    ServerReply Request(DWORD dwConnection, DWORD dwId, const Body& body, bool bWait = true)
-    {
-        ServerRequest r;
-        r.dwConnectionId = dwConnection;
-        r.dwMessageId = dwId;
-        r.dwSequence = ++m_nSequence;
-        r.bNeedReply = bWait ? TRUE : FALSE;
-        r.body = body;
-        return m_server.HandleRequest(r);
-    }
-    size_t SentCount()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_sent.size();
-    }
-    std::vector<Sent> SentTo(DWORD dwConnection)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<Sent> out;
-        for (const Sent& s : m_sent)
-            if (s.dwConnection == dwConnection) out.push_back(s);
-        return out;
-    }
-    bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::milliseconds(ms), [&] {
-            guard.unlock();
-            bool b = done();
-            guard.lock();
-            return b;
-        });
-    }
-    // Logs the person in, presses start and waits for the game to begin.
-    void SitAndStart(DWORD dwConnection, const Identity& id)
-    {
-        ASSERT_EQ(Request(dwConnection, 200110, requests::Login(id)).dwResultCode, 210200u);
-        Request(dwConnection, 201160, requests::WithIdentity(32, id), false);
-        ASSERT_TRUE(WaitFor([&] {
-            for (const Sent& s : SentTo(dwConnection))
-                if (s.dwId == 211040) return true;
-            return false;
-        }));
-    }
-    std::vector<Sent> SentWithId(DWORD dwConnection, DWORD dwId)
-    {
-        std::vector<Sent> out;
-        for (const Sent& s : SentTo(dwConnection))
-            if (s.dwId == dwId) out.push_back(s);
-        return out;
-    }
 
-    // The chair the last card notification (or the game start) gave the turn to, as a connection saw it.
-    int TurnAsSeenBy(DWORD dwConnection)
-    {
-        int nTurn = -1;
-        for (const Sent& s : SentTo(dwConnection)) {
-            reader::Turn t;
-            reader::TableState start;
-            if (s.dwId == 211040 && reader::ReadGameStart(s.body, start)) nTurn = start.nCurrent;
-            if (reader::ReadTurn(s.dwId, s.body, t)) nTurn = t.nNext;
-            if (s.dwId == 211080) nTurn = -1;
-        }
-        return nTurn;
-    }
-    reader::TableState State(DWORD dwConnection, const Identity& id, Body* pRaw = nullptr)
-    {
-        ServerReply reply = Request(dwConnection, 201140, requests::WithIdentity(32, id));
-        reader::TableState s;
-        EXPECT_EQ(reply.dwResultCode, RC_SUCCESS);
-        EXPECT_TRUE(reader::ReadTableState(reply.body, s));
-        if (pRaw) {
-            *pRaw = reply.body;
-            std::fill(pRaw->begin() + 136, pRaw->begin() + 140, 0); // the seconds spent on the turn
-        }
-        return s;
-    }
-
-    GameServer m_server;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<Sent> m_sent;
-    DWORD m_nSequence = 0;
 };
 
 TEST_F(GameRequestTest, LoginSeatsThePersonAndTellsItTheTable)
@@ -399,13 +299,16 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     }
     std::this_thread::sleep_until(turnSeen + std::chrono::milliseconds(5100));
     Request(1, 229510, nudge, false);
-    ASSERT_TRUE(WaitFor([&] { return TurnAsSeenBy(1) != me.nChair; }, 5000)) << "the server acted for the chair";
-    bool bActed = false;
-    for (const Sent& s : SentTo(1)) {
-        reader::Turn t;
-        if (reader::ReadTurn(s.dwId, s.body, t) && t.nActor == me.nChair) bActed = true;
-    }
-    EXPECT_TRUE(bActed);
+    // The turn may come back to the chair at once (the computer players do not think), so what is looked for is
+    // the chair's own action, not whose turn it is now.
+    auto acted = [&] {
+        for (const Sent& s : SentTo(1)) {
+            reader::Turn t;
+            if (reader::ReadTurn(s.dwId, s.body, t) && t.nActor == me.nChair) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(acted, 5000)) << "the server acted for the chair";
     Body lying = nudge;
     requests::Put(lying, 16, 4);
     EXPECT_EQ(Request(1, 229510, lying).dwResultCode, RC_INVALID_PARAM) << "a payload the body does not hold";

@@ -141,4 +141,12 @@ TEST_F(HallProgramTest, TheHallClosesOnASignalAndTheClientFollows)
     EXPECT_NE(DailyLog().find("the hall window is gone"), std::string::npos) << DailyLog();
 }
 
+TEST_F(HallProgramTest, TheHallRunsATournamentOfTheStandInServerProgram)
+{
+    // The hall's own tournament room: the server takes the entry, the client waits to be signed up.
+    EXPECT_EQ(RunHall("tournament", 40000, 6000, false), 0);
+    EXPECT_EQ(DailyLog().find("entering the room failed"), std::string::npos) << DailyLog();
+    EXPECT_NE(DailyLog().find("the hall window is gone"), std::string::npos) << DailyLog();
+}
+
 } // namespace

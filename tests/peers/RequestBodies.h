@@ -120,6 +120,47 @@ inline Body PassCards(const Identity& id)
     return b;
 }
 
+// 201220: the match entry record (user, game, room; the machine id and the rest zero).
+inline Body MatchEntry(int32_t nUserId, int32_t nRoomId)
+{
+    Body b(176, 0);
+    Put(b, 0, nUserId);
+    Put(b, 8, 7);
+    Put(b, 16, nRoomId);
+    Put(b, 20, -1);
+    Put(b, 24, -1);
+    return b;
+}
+
+// 201231 and 201232: user, game, room.
+inline Body MatchSign(int32_t nUserId, int32_t nRoomId)
+{
+    Body b(56, 0);
+    Put(b, 0, nUserId);
+    Put(b, 4, 7);
+    Put(b, 8, nRoomId);
+    return b;
+}
+
+// 201221: user, match, room, room word.
+inline Body MatchReady(int32_t nUserId, int32_t nRoomId)
+{
+    Body b(32, 0);
+    Put(b, 0, nUserId);
+    Put(b, 8, nRoomId);
+    return b;
+}
+
+// 201230: room, user, the user asked about.
+inline Body MatchDetail(int32_t nRoomId, int32_t nUserId, int32_t nTarget)
+{
+    Body b(32, 0);
+    Put(b, 0, nRoomId);
+    Put(b, 4, nUserId);
+    Put(b, 8, nTarget);
+    return b;
+}
+
 struct Action {
     DWORD dwId = 0;
     Body body;

@@ -60,6 +60,10 @@ TEST(RoomConfigTest, ValuesOutOfRangeRefuseTheFile)
         {"two rooms with one id", "[Rooms]\nCount=2\n[Room1]\nId=3\n[Room2]\nId=3\n"},
         {"an idle limit below the client's report", "[Server]\nIdleSeconds=30\n"},
         {"no rooms", "[Rooms]\nCount=0\n"},
+        {"a match field not in fours", "[Room1]\nMatch=1\nMatchPlayers=6\n"},
+        {"a match field beyond 64", "[Room1]\nMatch=1\nMatchPlayers=68\n"},
+        {"a match field its tables cannot seat", "[Room1]\nTables=1\nMatch=1\nMatchPlayers=8\n"},
+        {"a match that never starts", "[Room1]\nMatch=1\nMatchStartSeconds=0\n"},
     };
     for (const auto& c : kCases) {
         TempFolder folder;
@@ -73,4 +77,26 @@ TEST(RoomConfigTest, ValuesOutOfRangeRefuseTheFile)
     RoomConfig config;
     std::string error;
     EXPECT_FALSE(config.Load("/nonexistent/rooms.ini", error));
+}
+
+TEST(RoomConfigTest, ATournamentRoomPlaysForPointsWithItsFieldFeeAndPrize)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Rooms]\nCount=1\n[Room1]\nId=9\nTables=4\nSilver=1\nMatch=1\n"
+                                          "MatchPlayers=16\nMatchStartSeconds=120\nMatchFee=50\nMatchPrize=800\n"
+                                          "MatchPause=3\nMatchAutoPlay=1\nForcedExitScore=7\n"));
+    RoomConfig config;
+    std::string error;
+    ASSERT_TRUE(config.Load(folder.File("rooms.ini"), error)) << error;
+    const RoomDefinition& room = config.GetRooms().front();
+    EXPECT_TRUE(room.IsMatchRoom());
+    EXPECT_FALSE(room.IsSilverRoom()) << "a match plays for its points";
+    EXPECT_EQ(room.match.nPlayers, 16);
+    EXPECT_EQ(room.match.nStartSeconds, 120);
+    EXPECT_EQ(room.match.nFee, 50);
+    EXPECT_EQ(room.match.nPrize, 800);
+    EXPECT_EQ(room.match.nPauseSeconds, 3);
+    EXPECT_TRUE(room.match.bAutoPlay);
+    EXPECT_EQ(room.nForcedExitScore, 7);
+    EXPECT_FALSE(RoomConfig().GetRooms().front().IsMatchRoom());
 }

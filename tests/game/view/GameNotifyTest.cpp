@@ -1,0 +1,377 @@
+// The game's notifications through the game's handler on a table without a server: a running game rebuilt from
+// the table state for a player who comes back and for a looker, and a table of damaged bodies that change nothing.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CNumberDisplay.h"
+#include "tests/game/view/GameFeed.h"
+
+using namespace viewbench;
+
+namespace {
+
+constexpr int OWN = 1;
+constexpr int TABLE_CARD = 30;
+constexpr int FLIPPED = 20;
+
+void SeatAll(TestApp& app)
+{
+    const char* names[4] = {"梅花三弄", "牌桌新秀", "老李头", "小桃红"};
+    for (int c = 0; c < 4; ++c)
+        app.Seat(c, 1000 + c, names[c], c + 1);
+}
+
+struct Table {
+    std::unique_ptr<ViewBench> bench;
+    CGameTableView* v = nullptr;
+    CGameNotifyHandler handler;
+    void Deliver(DWORD id, const void* body, size_t n)
+    {
+        handler.OnNotify(id, static_cast<const BYTE*>(body), static_cast<DWORD>(n));
+        handler.AfterNotify(id, static_cast<const BYTE*>(body), static_cast<DWORD>(n));
+    }
+};
+
+std::unique_ptr<Table> MakeTable(bool bLooker)
+{
+    auto t = std::make_unique<Table>();
+    t->bench = std::make_unique<ViewBench>(
+        1024, 768,
+        [=](TestApp& app) {
+            SeatAll(app);
+            app.SetOwn(OWN, bLooker ? 6000 : 1001, bLooker);
+        },
+        [] { return new CGameTableView(); });
+    t->v = gamefeed::ViewOf(*t->bench);
+    return t;
+}
+
+// A game in its play phase as the server sends it to a chair: chair 2 attacked the own chair with one card;
+// hands the receiver may not see are blanked, and the deck too.
+VeskTableState RunningGame(bool bShowOwn)
+{
+    VeskTableState s{};
+    ResetTableState(&s);
+    s.header.nRoundCount = 2;
+    s.header.nBaseScore = 5;
+    s.header.nCurrentChair = OWN;
+    s.header.nStatus = 0x101;
+    s.header.nWaitSeconds = 20;
+    s.header.nSpentSeconds = 5;
+    s.header.nHandWords = 8;
+    s.header.nFlippedCard = FLIPPED;
+    s.header.nFlippedPos = 53;
+    s.header.nAttacker = 2;
+    s.header.nDefender = OWN;
+    s.header.nHelper = 0;
+    VeskTableBody& b = s.body;
+    int k = 0;
+    auto put = [&](int nCard, int nStatus, int nOwner) {
+        CardRecord& r = b.cards[k++];
+        r.nCard = nCard;
+        r.nStatus = nStatus;
+        r.nOwner = nOwner;
+        r.nDeckPos = 0;
+    };
+    for (int i = 0; i < 7; ++i) put(bShowOwn ? i : -1, CARD_IN_HAND, OWN);
+    for (int i = 0; i < 8; ++i) put(-1, CARD_IN_HAND, 0);
+    for (int i = 0; i < 7; ++i) put(-1, CARD_IN_HAND, 2);
+    for (int i = 0; i < 8; ++i) put(-1, CARD_IN_HAND, 3);
+    put(TABLE_CARD, CARD_ON_TABLE, 2);
+    while (k < TABLE_CARD_COUNT) put(-1, CARD_IN_DECK, -1);
+    b.nLastChair = 2;
+    b.nThrowIn = 0;
+    b.nAttacker = 2;
+    b.nDefender = OWN;
+    b.nHelper = 0;
+    b.nFlippedCard = FLIPPED;
+    b.nFlippedPos = 53;
+    std::fill(std::begin(b.nTableCards), std::end(b.nTableCards), -1);
+    b.nTableCards[0] = TABLE_CARD;
+    std::fill(&b.nPlayedCards[0][0], &b.nPlayedCards[0][0] + 4 * TABLE_CARD_COUNT, -1);
+    std::fill(std::begin(b.nLastRoundCards), std::end(b.nLastRoundCards), -1);
+    return s;
+}
+
+int Count(CGameTableView* v, int nChair, int nState, bool bFace)
+{
+    int n = 0;
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        const CCardSprite* p = v->Sprite(i);
+        n += p->m_nState == nState && (nChair < 0 || p->m_nOwnerChair == nChair) && (p->m_bFaceKnown != 0) == bFace;
+    }
+    return n;
+}
+
+TEST(GameNotifyTest, APlayerBackAtARunningGameSeesItRebuilt)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(500);
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), 7);
+    for (int c : {0, 2, 3}) EXPECT_EQ(Count(v, c, SPRITE_STATE_HAND, false), c == 2 ? 7 : 8) << c;
+    CCardSprite* table = v->FindSpriteByCardId(TABLE_CARD);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_nState, SPRITE_STATE_ASIDE) << "the card to beat";
+    EXPECT_EQ(v->GetBottomCard(), FLIPPED);
+    EXPECT_EQ(v->Sprite(53)->m_nCardId, FLIPPED) << "the flipped card lies face up under the deck";
+    EXPECT_TRUE(v->GetClock()->IsVisible());
+    EXPECT_EQ(v->GetClock()->GetValue(), 15) << "the turn's seconds less those spent";
+    EXPECT_TRUE(v->GetDefendButton()->IsVisible());
+    EXPECT_TRUE(v->GetCollectButton()->IsVisible());
+    EXPECT_FALSE(v->GetThrowButton()->IsVisible());
+    const SentRequest* presence = t->bench->Sender().Last(229510);
+    ASSERT_NE(presence, nullptr) << "the player tells the server it is back";
+    EXPECT_EQ(WordOf(presence->body, 2), 19840325);
+    bool bHeader = false;
+    for (const std::string& line : t->bench->App().lines) bHeader = bHeader || line.find("【第2局】") != std::string::npos;
+    EXPECT_TRUE(bHeader);
+    EXPECT_EQ(gamefeed::CheckTable(v, false), "");
+}
+
+TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
+{
+    auto t = MakeTable(true);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(false);
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(500);
+    EXPECT_EQ(Count(v, -1, SPRITE_STATE_HAND, true), 0);
+    EXPECT_EQ(Count(v, -1, SPRITE_STATE_HAND, false), 30);
+    EXPECT_EQ(v->FindSpriteByCardId(TABLE_CARD)->m_nState, SPRITE_STATE_ASIDE);
+    EXPECT_FALSE(v->GetDefendButton()->IsVisible());
+    EXPECT_FALSE(v->GetCollectButton()->IsVisible());
+    EXPECT_EQ(t->bench->Sender().Count(229510), 0u) << "a looker does not announce itself";
+    EXPECT_EQ(gamefeed::CheckTable(v, true), "");
+}
+
+TEST(GameNotifyTest, ATableStateNeverShowsACardTwiceOrAHandTheReceiverMayNotSee)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    s.body.cards[1].nCard = 0;  // the own first card again
+    s.body.cards[7].nCard = 44; // another chair's hand sent open
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    int nZero = 0;
+    for (int i = 0; i < GAME_CARDS; ++i) nZero += v->Sprite(i)->m_nCardId == 0;
+    EXPECT_EQ(nZero, 1) << "the second record of card 0 shows no card";
+    EXPECT_EQ(v->FindSpriteByCardId(44), nullptr) << "another chair's hand stays face down";
+}
+
+// The table as far as a notification could change it.
+std::string Fingerprint(Table& t)
+{
+    std::string s;
+    CGameTableView* v = t.v;
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        const CCardSprite* p = v->Sprite(i);
+        s += std::to_string(p->m_nState) + "," + std::to_string(p->m_nCardId) + "," +
+             std::to_string(p->m_nOwnerChair) + "," + std::to_string(p->m_nIndex) + (p->m_bFaceKnown ? "f" : "b") + ";";
+    }
+    const VeskTableState& ts = *t.bench->App().GetTableState();
+    // The seconds a chair has left run down with the clock; the rest of the record must stay.
+    VeskTableState copy = ts;
+    for (SeatTimerRecord& seat : copy.seats) seat.nSecondsLeft = 0;
+    s += std::to_string(std::hash<std::string>{}(std::string(reinterpret_cast<const char*>(&copy), sizeof(copy))));
+    CButtonObject* buttons[] = {v->GetThrowButton(), v->GetPassButton(), v->GetDefendButton(), v->GetCollectButton(),
+                                v->GetGiveButton(), v->GetGiveUpButton(), v->GetPassCardsButton(), v->GetSwapButton()};
+    for (CButtonObject* p : buttons) s += p->IsVisible() ? "v" : "h";
+    s += v->GetClock()->IsVisible() ? "c" : "-";
+    s += std::to_string(v->GetBottomCard()) + "/" + std::to_string(v->PendingNotifications());
+    return s;
+}
+
+template <typename T> Bytes BodyOf(const T& body)
+{
+    const BYTE* p = reinterpret_cast<const BYTE*>(&body);
+    return Bytes(p, p + sizeof(T));
+}
+
+NotifyCardToTable Laid(int nActor, int nCard)
+{
+    NotifyCardToTable b{};
+    b.nActor = nActor;
+    b.nCard = nCard;
+    b.nNextChair = 2;
+    b.nTurnSeconds = 20;
+    b.nRefillSprite = -1;
+    b.nRefillChair = -1;
+    b.nAttacker = 2;
+    b.nDefender = 1;
+    b.nHelper = 0;
+    std::fill(std::begin(b.nHandFix), std::end(b.nHandFix), -1);
+    std::fill(std::begin(b.nTableList), std::end(b.nTableList), -1);
+    b.nTableList[0] = TABLE_CARD;
+    b.nTableList[1] = nCard;
+    std::fill(&b.nRefill[0][0], &b.nRefill[0][0] + 32, -1);
+    return b;
+}
+
+TEST(GameNotifyTest, DamagedBodiesAreDroppedAndChangeNothing)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    // A long turn: the own clock must not run out while the cases are fed.
+    s.header.nWaitSeconds = 600;
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(1000);
+
+    NotifyTurnState turn{};
+    turn.nActor = 2;
+    turn.nNextChair = 1;
+    turn.nRefillSprite = -1;
+    std::fill(std::begin(turn.nTaken), std::end(turn.nTaken), -1);
+    std::fill(&turn.nRefill[0][0], &turn.nRefill[0][0] + 32, -1);
+    PlayCardsBody given{};
+    given.id.nChair = 0;
+    given.nRefillSprite = -1;
+    given.nCollector = -1;
+    std::fill(std::begin(given.nTaken), std::end(given.nTaken), -1);
+    std::fill(&given.nRefill[0][0], &given.nRefill[0][0] + 32, -1);
+    std::fill(std::begin(given.nCards), std::end(given.nCards), -1);
+    given.nCount = 1;
+    given.nCards[0] = 40;
+    SwapBottomBody swap{};
+    swap.id.nChair = 2;
+    swap.nCard = 13;
+
+    struct Case {
+        const char* what;
+        DWORD id;
+        Bytes body;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, DWORD id, Bytes body) { cases.push_back({what, id, std::move(body)}); };
+    auto laid = [&](auto change) {
+        NotifyCardToTable b = Laid(OWN, 3);
+        change(b);
+        return BodyOf(b);
+    };
+    Bytes shortLaid = BodyOf(Laid(OWN, 3));
+    shortLaid.pop_back();
+    add("a card laid one byte short", NTF_CARD_TO_TABLE, shortLaid);
+    add("a card laid by chair 4", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) { b.nActor = 4; }));
+    add("card id 54 laid", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) { b.nCard = 54; }));
+    add("a table list with card 60", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) { b.nTableList[1] = 60; }));
+    add("a next chair of 9", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) { b.nNextChair = 9; }));
+    add("a place of 7", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) { b.nPlaces[2] = 7; }));
+    add("a refill past the last sprite", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) {
+            b.bRoundOver = 1;
+            b.nRefillSprite = 50;
+            for (int j = 0; j < 8; ++j) b.nRefill[0][j] = j;
+        }));
+    add("a refill without a first sprite", NTF_CARD_TO_TABLE, laid([](NotifyCardToTable& b) {
+            b.bRoundOver = 1;
+            b.nRefill[2][0] = 5;
+        }));
+    add("a turn state with no body", NTF_TURN_STATE, Bytes());
+    {
+        NotifyTurnState b = turn;
+        b.nActor = -2;
+        add("a turn state of chair -2", NTF_TURN_STATE, BodyOf(b));
+        b = turn;
+        b.bRoundOver = 1;
+        b.bTake = 1;
+        b.nTaken[0] = 99;
+        add("a taken card 99", NTF_TURN_STATE, BodyOf(b));
+    }
+    {
+        PlayCardsBody b = given;
+        b.nCount = 55;
+        add("55 cards given", NTF_CARDS_PLAYED, BodyOf(b));
+        b = given;
+        b.nCards[0] = -5;
+        add("a given card -5", NTF_CARDS_PLAYED, BodyOf(b));
+        b = given;
+        b.nCollector = 6;
+        add("a collector of 6", NTF_CARDS_PLAYED, BodyOf(b));
+        Bytes half = BodyOf(given);
+        half.resize(400);
+        add("cards given cut at 400 bytes", NTF_CARDS_PLAYED, half);
+    }
+    {
+        GiveUpBody b{};
+        b.id.nChair = 8;
+        add("a give-up of chair 8", NTF_GAVE_UP, BodyOf(b));
+        PassCardsBody p{};
+        p.id.nChair = 0;
+        p.nRefillSprite = -1;
+        p.nRefill[1][0] = 9;
+        for (int c = 0; c < 4; ++c)
+            for (int j = c == 1 ? 1 : 0; j < 8; ++j) p.nRefill[c][j] = -1;
+        add("a pass whose refill has no first sprite", NTF_CARDS_PASSED, BodyOf(p));
+    }
+    {
+        SwapBottomBody b = swap;
+        b.nCard = 54;
+        add("a swap for card 54", NTF_BOTTOM_SWAPPED, BodyOf(b));
+        b = swap;
+        b.id.nChair = -1;
+        add("a swap by chair -1", NTF_BOTTOM_SWAPPED, BodyOf(b));
+    }
+    {
+        Bytes hand(12 + 4 * 2, 0);
+        PutWord(hand, 1, 2);
+        PutWord(hand, 2, 2);
+        PutWord(hand, 3, 7);
+        PutWord(hand, 4, 7);
+        add("a hand shown with a card twice", 229580, hand);
+        Bytes many(12, 0);
+        PutWord(many, 1, 2);
+        PutWord(many, 2, 65);
+        add("a hand shown of 65 cards in 12 bytes", 229580, many);
+        Bytes data(20, 0);
+        PutWord(data, 2, 19840337);
+        PutWord(data, 4, 400);
+        add("card data claiming more than it carries", 229500, data);
+        Bytes started(16, 0);
+        PutWord(started, 3, 4);
+        add("a start of chair 4", 201160, started);
+    }
+    {
+        TableStatusHeader h = s.header;
+        h.nHandWords = 9;
+        add("a game start dealing 9 cards a chair", NTF_GAME_START, BodyOf(h));
+        h = s.header;
+        h.nHand[0] = h.nHand[1] = 12;
+        add("a game start with a card twice in the hand", NTF_GAME_START, BodyOf(h));
+        h = s.header;
+        h.nFlippedPos = 54;
+        add("a game start flipping past the deck", NTF_GAME_START, BodyOf(h));
+        add("a game result one byte short", NTF_GAME_RESULT, Bytes(2299, 0));
+        add("a table state one byte short", NTF_TABLE_STATE, Bytes(TABLE_STATE_SIZE - 1, 0));
+    }
+
+    for (const Case& c : cases) {
+        const std::string before = Fingerprint(*t);
+        t->Deliver(c.id, c.body.empty() ? nullptr : c.body.data(), c.body.size());
+        t->bench->Step(2000);
+        const std::string after = Fingerprint(*t);
+        size_t at = 0;
+        while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+        EXPECT_EQ(after, before) << c.what << " differs at " << at << ": " << after.substr(at > 20 ? at - 20 : 0, 60);
+    }
+    EXPECT_TRUE(t->bench->App().IsPlaying()) << "no damaged body ended the game";
+
+    // The same path takes a sound body: the own defence lies beside the attack.
+    const std::string before = Fingerprint(*t);
+    const NotifyCardToTable ok = Laid(OWN, 3);
+    t->Deliver(NTF_CARD_TO_TABLE, &ok, sizeof(ok));
+    t->bench->Step(2000);
+    EXPECT_NE(Fingerprint(*t), before);
+    EXPECT_EQ(v->FindSpriteByCardId(3)->m_nState, SPRITE_STATE_ON_TABLE);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// Whole games of the stand-in server on the game's table view: the player starts with the mouse, the flip and the
+// deal run, the first own turn is played by clicks, then auto-play finishes the game to the result box, and continue
+// starts the next; and the client's own time-outs play a game through.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/scene/PictureObject.h"
+#include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CNumberDisplay.h"
+#include "game/rules/CardModel.h"
+#include "game/rules/PlayLegality.h"
+#include "tests/game/view/GameFeed.h"
+
+using namespace viewbench;
+
+namespace {
+
+struct Seated {
+    std::unique_ptr<ViewBench> bench;
+    std::unique_ptr<gamefeed::GameTable> table;
+    CGameTableView* v = nullptr;
+};
+
+// The player at chair 1 of the server's table, the computer players at the others.
+void SitDown(Seated& s)
+{
+    s.bench.reset(gamefeed::MakeBench(1, 5150));
+    s.v = gamefeed::ViewOf(*s.bench);
+    ASSERT_NE(s.v, nullptr);
+    s.table = std::make_unique<gamefeed::GameTable>(*s.bench);
+    std::string why;
+    ASSERT_TRUE(s.table->Start(&why)) << why;
+    s.bench->Send(EVT_VIEW_ENTERED_210200);
+    ASSERT_TRUE(s.table->PumpUntil([&] {
+        for (int seat = 0; seat < 4; ++seat)
+            if (!s.v->BoardAtSeat(seat) || s.v->BoardAtSeat(seat)->GetChair() < 0) return false;
+        return true;
+    })) << "the computer players sit down";
+}
+
+void ClickOn(ViewBench& b, CEngineObject* p)
+{
+    ASSERT_NE(p, nullptr);
+    b.Click(static_cast<int>(p->GetX()), static_cast<int>(p->GetY()));
+}
+
+// The own hand card the rules let the player lay now, or null.
+CCardSprite* LegalOwnCard(CGameTableView* v, ViewBench& b)
+{
+    const VeskTableBody& body = b.App().GetTableState()->body;
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        CCardSprite* p = v->Sprite(i);
+        if (!p || !v->IsOwnHandSprite(p) || p->m_nCardId < 0) continue;
+        const int32_t card = p->m_nCardId;
+        const int ok = body.nLastChair < 0 ? IsSingleCard(&card, 1)
+                                           : CanBeatCard(body.nTableCards, GAME_CARDS, &card, 1, body.nThrowIn,
+                                                         GetCardSuit(v->GetBottomCard(), 0));
+        if (ok) return p;
+    }
+    return nullptr;
+}
+
+// What the table shows, for a failure's message.
+std::string Describe(CGameTableView* v, ViewBench& b, gamefeed::GameTable& t)
+{
+    std::string s = "current " + std::to_string(b.App().GetGameDataHolder()->GetStateWord14()) + " own " +
+                    std::to_string(v->GetOwnChair()) + " auto " + std::to_string(v->IsAutoPlay()) + " clock " +
+                    std::to_string(v->GetClock()->GetValue()) + (v->GetClock()->IsVisible() ? " shown" : " hidden") +
+                    " pending " + std::to_string(v->PendingNotifications()) + " buttons";
+    CButtonObject* buttons[] = {v->GetThrowButton(), v->GetPassButton(), v->GetDefendButton(), v->GetCollectButton(),
+                                v->GetGiveButton(), v->GetGiveUpButton(), v->GetPassCardsButton(), v->GetSwapButton()};
+    for (CButtonObject* p : buttons) s += p && p->IsVisible() ? (p->IsInputEnabled() ? " on" : " off") : " -";
+    s += " hands";
+    for (int c = 0; c < 4; ++c) s += " " + std::to_string(v->CountHandCards(c));
+    s += " last ids";
+    for (size_t i = t.ids.size() > 12 ? t.ids.size() - 12 : 0; i < t.ids.size(); ++i) s += " " + std::to_string(t.ids[i]);
+    return s;
+}
+
+int InState(CGameTableView* v, int nState)
+{
+    int n = 0;
+    for (int i = 0; i < GAME_CARDS; ++i)
+        n += v->Sprite(i)->m_nState == nState;
+    return n;
+}
+
+TEST(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
+{
+    Seated s;
+    ASSERT_NO_FATAL_FAILURE(SitDown(s));
+    CGameTableView* v = s.v;
+    ViewBench& b = *s.bench;
+    gamefeed::GameTable& t = *s.table;
+
+    // Start by the button: it goes, the server starts the game, the bottom card rises and turns.
+    ASSERT_TRUE(v->GetStartButton()->IsVisible());
+    ClickOn(b, v->GetStartButton());
+    EXPECT_FALSE(v->GetStartButton()->IsVisible());
+    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > 0; }, 20000, 5)) << "the game starts";
+    EXPECT_TRUE(v->IsStartingGame());
+    ASSERT_GE(v->GetBottomSprite(), 0);
+    ASSERT_GE(v->GetBottomCard(), 0);
+    EXPECT_EQ(v->Sprite(v->GetBottomSprite())->m_nCardId, v->GetBottomCard());
+    EXPECT_EQ(InState(v, SPRITE_STATE_DECK), GAME_CARDS) << "every card in the deck before the deal";
+
+    // The deal: cards fly to four hands, the flipped card's line is written, the first turn begins.
+    ASSERT_TRUE(t.PumpUntil([&] { return v->IsDealing() != 0; })) << "the deal begins after the flip";
+    ASSERT_TRUE(t.PumpUntil([&] { return !v->IsDealing() && !v->IsStartingGame(); })) << "play begins";
+    for (int chair = 0; chair < 4; ++chair) EXPECT_GE(v->CountHandCards(chair), 1) << chair;
+    {
+        b.Step(500);
+        GdiSurface screen;
+        ASSERT_TRUE(b.Presented(&screen));
+        SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/game-first-turn.png");
+    }
+    bool bFlipLine = false;
+    for (const std::string& line : b.App().lines) bFlipLine = bFlipLine || line.find("先手出牌") != std::string::npos;
+    EXPECT_TRUE(bFlipLine);
+    EXPECT_NE(v->GetClockTickEvent(), 0u) << "the turn clock ticks";
+    EXPECT_EQ(t.fault, "");
+    const VeskTableState& ts = *b.App().GetTableState();
+    EXPECT_TRUE(ts.body.nAttacker >= 0 && ts.body.nAttacker < 4);
+    EXPECT_TRUE(ts.body.nDefender >= 0 && ts.body.nDefender < 4 && ts.body.nDefender != ts.body.nAttacker);
+
+    // The first own turn that asks for a card, played by a click on the card and one on the button.
+    auto ownTurn = [&] {
+        return (v->GetThrowButton()->IsVisible() || v->GetDefendButton()->IsVisible()) && LegalOwnCard(v, b);
+    };
+    ASSERT_TRUE(t.PumpUntil([&] { return ownTurn() || !b.App().IsPlaying(); }, 60000)) << "an own turn comes";
+    if (ownTurn()) {
+        CCardSprite* card = LegalOwnCard(v, b);
+        const int nCard = card->m_nCardId;
+        CButtonObject* button = v->GetThrowButton()->IsVisible() ? v->GetThrowButton() : v->GetDefendButton();
+        EXPECT_FALSE(button->IsInputEnabled()) << "nothing selected yet";
+        b.Click(static_cast<int>(card->GetPicture()->GetLeft()) + 5, static_cast<int>(card->GetPicture()->GetTop()) + 12);
+        EXPECT_TRUE(card->m_bRaised);
+        EXPECT_TRUE(button->IsInputEnabled()) << "a legal card makes the button pressable";
+        ClickOn(b, button);
+        EXPECT_FALSE(button->IsVisible());
+        ASSERT_TRUE(t.PumpUntil([&] {
+            CCardSprite* p = v->FindSpriteByCardId(nCard);
+            return p && (p->m_nState == SPRITE_STATE_ASIDE || p->m_nState == SPRITE_STATE_ON_TABLE ||
+                         p->m_nState == SPRITE_STATE_GONE);
+        })) << "the laid card leaves the hand for the table";
+    }
+
+    // Auto-play by its button plays the rest; the server's chairs play theirs.
+    ClickOn(b, v->GetAutoPlayButton());
+    EXPECT_TRUE(v->IsAutoPlay());
+    size_t nLaid = 0, nTurns = 0;
+    t.onNotify = [&](DWORD id) {
+        nLaid += id == NTF_CARD_TO_TABLE;
+        nTurns += id == NTF_TURN_STATE;
+    };
+    ASSERT_TRUE(t.PumpUntil([&] { return v->GetResultBox() && v->GetResultBox()->IsVisible(); }, 60000))
+        << "the game ends with the result box; " << Describe(v, b, t);
+    {
+        GdiSurface screen;
+        ASSERT_TRUE(b.Presented(&screen));
+        SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/game-result.png");
+    }
+    EXPECT_EQ(t.fault, "");
+    EXPECT_GT(nLaid, 0u);
+    EXPECT_GT(nTurns, 0u);
+    EXPECT_FALSE(b.App().IsPlaying());
+    EXPECT_FALSE(v->GetClock()->IsVisible());
+    bool bEnd = false;
+    int nResultLines = 0;
+    for (const std::string& line : b.App().lines) {
+        bEnd = bEnd || line.find("===本局结束===") != std::string::npos;
+        nResultLines += line.find("分\r\n") != std::string::npos && line.find("[") != std::string::npos;
+    }
+    EXPECT_TRUE(bEnd);
+    EXPECT_EQ(nResultLines, 4) << "one result line per chair";
+    EXPECT_EQ(v->PendingNotifications(), 0u);
+
+    // Continue: the box goes, the table is cleared and the start goes out; the next game starts.
+    const size_t nStarts = t.Count(NTF_GAME_START);
+    b.Send(EVT_BTN_RESULT_CONTINUE);
+    EXPECT_FALSE(v->GetResultBox()->IsVisible());
+    EXPECT_EQ(InState(v, SPRITE_STATE_DECK), GAME_CARDS);
+    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > nStarts; })) << "the next game starts";
+    EXPECT_EQ(b.App().GetTableState()->header.nRoundCount, 2);
+}
+
+TEST(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
+{
+    Seated s;
+    ASSERT_NO_FATAL_FAILURE(SitDown(s));
+    CGameTableView* v = s.v;
+    ViewBench& b = *s.bench;
+    gamefeed::GameTable& t = *s.table;
+    b.Send(EVT_VIEW_START);
+    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > 0; })) << "the game starts";
+    // Nobody touches the table: the second time-out switches auto-play on, which plays the game out.
+    ASSERT_TRUE(t.PumpUntil([&] { return v->IsAutoPlay() != 0 || !b.App().IsPlaying(); }, 120000, 200))
+        << "the time-outs switch auto-play on";
+    ASSERT_TRUE(t.PumpUntil([&] { return v->GetResultBox() && v->GetResultBox()->IsVisible(); }, 240000, 100))
+        << "the game ends; " << Describe(v, b, t);
+    EXPECT_EQ(t.fault, "");
+    EXPECT_GE(v->GetTimeoutCount(), 2);
+}
+
+} // namespace
