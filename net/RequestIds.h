@@ -72,6 +72,7 @@ constexpr DWORD RC_TIMEOUT = 1030;       // local
 constexpr DWORD RC_NOT_CONNECTED = 1031; // local
 constexpr DWORD RC_UNSUPPORTED = 10000;
 constexpr DWORD RC_GAME_REQUEST_FAILED = 10100;
+constexpr DWORD RC_NO_KEY_CHALLENGE = 60000; // a take needs no challenge
 constexpr DWORD RC_NOT_ENOUGH_SILVER = 60005;
 constexpr DWORD RC_KEY_RESULT_LOCKED = 60029;
 constexpr DWORD RC_SERVER_TEXT = 60031; // the reply body is the user text

@@ -42,6 +42,7 @@ void CComboBar::Layout()
     const double bw = m_pDropButton ? m_pDropButton->GetWidth() : 0;
     if (m_pField && m_pBackground) {
         m_pField->SetTextAreaSize(static_cast<int>(width - bw), m_pField->GetTextAreaHeight());
+        m_pField->SetBackSize(static_cast<int>(width - bw), static_cast<int>(m_pField->GetHeight()));
         m_pField->MoveTo(m_pBackground->GetX() - bw / 2 + 3, m_pBackground->GetY());
         m_pField->Show();
         m_pField->Changed();

@@ -77,6 +77,8 @@ void CEditBar::Layout()
     const int width = LayoutBackground();
     if (m_pField && m_pBackground) {
         m_pField->SetTextAreaSize(width - 4, m_pField->GetTextAreaHeight());
+        // The field's ground goes with its width, inside the frame.
+        m_pField->SetBackSize(width - 4, static_cast<int>(m_pField->GetHeight()));
         m_pField->MoveTo(m_pBackground->GetX(), m_pBackground->GetY());
         m_pField->Show();
         m_pField->Changed();

@@ -130,6 +130,7 @@ void CInputBar::Layout()
         m_pSend->MoveTo(right - send.width / 2 - 10, inputY);
         m_pSend->Changed();
     }
+    RecentreDialogs();
 }
 
 int CInputBar::AddIcon(CEngineObject* pIcon)
@@ -211,9 +212,12 @@ uint32_t CInputBar::OnEvent(const EventRecord* record)
 {
     if (!record) return 1;
     switch (record->code) {
-    case EVT_INPUTBAR_KEY_RESULT:
-        TakeSilver(0, GetKeyResult());
+    case EVT_INPUTBAR_KEY_RESULT: {
+        const int nKey = GetKeyResult();
+        ForgetKeyResult();
+        TakeSilver(0, nKey);
         return 1;
+    }
     case EVT_INPUTBAR_OPEN_SAFEBOX:
         OpenSafeBox();
         ToggleQuickSilverMenu(FALSE);
@@ -223,7 +227,7 @@ uint32_t CInputBar::OnEvent(const EventRecord* record)
         ToggleQuickSilverMenu(FALSE);
         return 1;
     case EVT_INPUTBAR_QUICK_AMOUNT:
-        QuickSetSilver(0);
+        if (record->param1 < 6) QuickSetSilver(m_quickAmounts[record->param1]);
         ToggleQuickSilverMenu(FALSE);
         return 1;
     case EVT_INPUTBAR_QUICK_SET:

@@ -1,8 +1,9 @@
 #pragma once
 // The strip under the chat box where the player types ("InputBar"): a row of the system area's icon buttons, the
 // one-line input on its background, the quick-chat button with its list of ready phrases and the send button.
-// It never talks to the server: a submitted line goes to the system area as an event. The safe-box entry points
-// that share the class are declared here and stand empty until the safe box is built.
+// A submitted line goes to the system area as an event. The bar also holds the safe box's entry points: the
+// quick-silver menu of the silver button (six presets, their dialog, the safe box), the quick set of the game's
+// silver to a preset, and the safe box, presets and challenge dialogs it owns.
 
 #include <deque>
 #include <string>
@@ -12,7 +13,11 @@
 class CButtonObject;
 class CCanvasObject;
 class CItemList;
+class CKeyResultDlg;
+class CPopupMenu;
 class CRichEditBox;
+class CSafeBoxDlg;
+class CSetDepositDlg;
 
 constexpr int INPUT_BAR_ICONS = 20;
 
@@ -35,16 +40,19 @@ public:
     virtual void AddQuickChatPhrase(const char* pszText);
     virtual void ToggleQuickChatList();
     // The safe-box entry points.
-    virtual void BuildQuickSilverMenu(int /*width*/, int /*rowHeight*/) {}
-    virtual void ToggleQuickSilverMenu(BOOL /*show*/) {}
-    virtual void OpenSafeBox() {}
-    virtual void OpenSetDepositDlg() {}
-    virtual void OpenKeyResultDlg() {}
-    virtual void TakeSilver(int /*target*/, int /*keyResult*/) {}
-    virtual int GetKeyResult() { return 0; }
-    virtual void LoadQuickSilverAmounts() {}
-    virtual void UpdateQuickSilverMenu() {}
-    virtual void QuickSetSilver(int /*amount*/) {}
+    virtual void BuildQuickSilverMenu(int width, int rowHeight);
+    virtual void ToggleQuickSilverMenu(BOOL show);
+    virtual void OpenSafeBox();
+    virtual void OpenSetDepositDlg();
+    virtual void OpenKeyResultDlg(BOOL show, int code, int ownerKind);
+    // Takes what the game lacks of the target (0: the pending quick target) from the safe box.
+    virtual void TakeSilver(int target, int keyResult);
+    virtual int GetKeyResult();
+    virtual void LoadQuickSilverAmounts();
+    virtual void UpdateQuickSilverMenu();
+    virtual void QuickSetSilver(int target);
+    // The challenge's result goes with one take only.
+    void ForgetKeyResult();
 
     // Characters and pictures in the input.
     int GetInputLength();
@@ -55,8 +63,16 @@ public:
     CItemList* GetPhraseList() const { return m_pPhraseList; }
     CEngineObject* GetIcon(int i) const { return (i >= 0 && i < INPUT_BAR_ICONS) ? m_pIcons[i] : nullptr; }
     const std::deque<std::string>& GetPhrases() const { return m_phrases; }
+    CSafeBoxDlg* GetSafeBoxDlg() const { return m_pSafeBoxDlg; }
+    CSetDepositDlg* GetSetDepositDlg() const { return m_pSetDepositDlg; }
+    CKeyResultDlg* GetKeyResultDlg() const { return m_pKeyResultDlg; }
+    CPopupMenu* GetQuickSilverMenu() const { return m_pQuickSilverMenu; }
+    const int* GetQuickAmounts() const { return m_quickAmounts; }
+    int GetPendingQuickTarget() const { return m_nPendingTarget; }
 
 private:
+    // The visible dialogs to the middle of the window, after its size changed.
+    void RecentreDialogs();
     CButtonObject* MakeButton(const char* image, uint32_t code, double depth);
 
     // Rows of the phrase list point into these strings: a deque keeps them where they are.
@@ -69,4 +85,11 @@ private:
     CCanvasObject* m_pBody = nullptr;
     CCanvasObject* m_pInputBack = nullptr;
     uint32_t m_nAreaId = 0;
+
+    CSafeBoxDlg* m_pSafeBoxDlg = nullptr;
+    CSetDepositDlg* m_pSetDepositDlg = nullptr;
+    CKeyResultDlg* m_pKeyResultDlg = nullptr;
+    CPopupMenu* m_pQuickSilverMenu = nullptr;
+    int m_nPendingTarget = 0;
+    int m_quickAmounts[6] = {};
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "peers/server/SafeBoxService.h"
 #include "peers/server/MatchWireRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
@@ -161,6 +162,8 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
         m_matches[room.nRoomId] = std::make_unique<ServerMatch>(room, list, *m_pStore, hooks, nSeed);
     }
     InstallHandlers();
+    m_pSafeBox = std::make_unique<SafeBoxService>(*this, m_options.rooms);
+    m_pSafeBox->Install();
     m_scheduler.Start(m_options.nSchedulerThreads);
     if (!m_options.rooms.GetRooms().empty() && !m_options.rooms.GetRooms().front().IsMatchRoom()) {
         auto& first = m_tables[m_options.rooms.GetRooms().front().nRoomId];
@@ -196,6 +199,7 @@ void GameServer::Stop()
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
+    m_pSafeBox.reset();
     m_matches.clear();
     m_pStore.reset();
     m_pDatabase.reset();

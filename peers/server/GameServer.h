@@ -25,6 +25,8 @@
 #include "peers/server/ServerTransport.h"
 #include "peers/server/TableScheduler.h"
 
+class SafeBoxService;
+
 struct GameServerOptions {
     RoomConfig rooms;
     std::string strDatabasePath; // empty: the players live in memory only
@@ -95,6 +97,7 @@ public:
 
     uint64_t GetGamesFinished() const;
     PlayerStore& GetStore() { return *m_pStore; }
+    SafeBoxService& GetSafeBox() { return *m_pSafeBox; }
     ServerTable* FindTable(int32_t nRoomId, int nTableNo);
     // The tournament of a match room, or null.
     ServerMatch* FindMatch(int32_t nRoomId);
@@ -153,6 +156,7 @@ private:
     ServerTransport* m_pTransport = nullptr;
     std::unique_ptr<PlayerDatabase> m_pDatabase;
     std::unique_ptr<PlayerStore> m_pStore;
+    std::unique_ptr<SafeBoxService> m_pSafeBox;
     TableScheduler m_scheduler;
     std::map<int32_t, std::vector<std::unique_ptr<ServerTable>>> m_tables; // by room id; fixed once started
     std::map<int32_t, std::unique_ptr<ServerMatch>> m_matches;             // by room id; fixed once started

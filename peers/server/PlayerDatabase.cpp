@@ -54,6 +54,12 @@ CREATE TABLE IF NOT EXISTS game_players (
     score_change INTEGER NOT NULL,
     PRIMARY KEY (game_id, chair)
 );
+CREATE TABLE IF NOT EXISTS safebox_moves (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES players(user_id),
+    to_box INTEGER NOT NULL,
+    at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS penalties (
     game_id TEXT NOT NULL REFERENCES games(game_id),
     user_id INTEGER NOT NULL REFERENCES players(user_id),
@@ -410,4 +416,30 @@ bool PlayerDatabase::SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8
     s.Int(3, nUserId);
     if (s.Step() != SQLITE_DONE) return Fail(strError);
     return sqlite3_changes(m_pDb) == 1;
+}
+
+bool PlayerDatabase::MoveSafeBoxSilver(int32_t nUserId, int32_t nToBox, std::string& strError)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    strError.clear();
+    return InTransaction(strError, [&] {
+        // Neither side may go below zero or past 32 bits: the row is left as it was rather than cut.
+        Statement up(m_statements, m_pDb,
+                     "UPDATE players SET silver = silver - ?1, safebox_silver = safebox_silver + ?1 "
+                     "WHERE user_id = ?2 AND silver - ?1 BETWEEN 0 AND 2147483647 "
+                     "AND safebox_silver + ?1 BETWEEN 0 AND 2147483647");
+        Statement add(m_statements, m_pDb, "INSERT INTO safebox_moves (user_id, to_box, at) VALUES (?, ?, ?)");
+        if (!up.Ok() || !add.Ok()) return false;
+        up.Int(1, nToBox);
+        up.Int(2, nUserId);
+        if (up.Step() != SQLITE_DONE) return false;
+        if (sqlite3_changes(m_pDb) != 1) {
+            strError = "player " + std::to_string(nUserId) + " cannot move " + std::to_string(nToBox);
+            return false;
+        }
+        add.Int(1, nUserId);
+        add.Int(2, nToBox);
+        add.Int(3, static_cast<int64_t>(std::time(nullptr)));
+        return add.Step() == SQLITE_DONE;
+    });
 }

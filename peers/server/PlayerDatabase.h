@@ -1,9 +1,10 @@
 #pragma once
 // The players' records in an SQLite file, in WAL mode: a new player and its starting silver, each finished game's
-// settlement (with the penalties of forced exits), each tournament's prize and every silver grant are written in
-// one transaction each, so a process killed at any moment leaves every record as it was before or after one whole
-// step. Silver only ever moves through those steps: a player's silver is always its grants plus its game changes
-// plus its penalties. Safe from any thread (one connection, locked).
+// settlement (with the penalties of forced exits), each tournament's prize, every silver grant and every move
+// between the game and the safe box are written in one transaction each, so a process killed at any moment leaves
+// every record as it was before or after one whole step. Silver only ever moves through those steps: a player's
+// game and safe-box silver together are always its grants plus its game changes plus its penalties. Safe from any
+// thread (one connection, locked).
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,9 @@ public:
     bool SaveMatch(const MatchSettlement& match, std::string& strError);
     // Adds silver to a player (a computer player's top-up, a tournament's fee or its refund), recorded as a grant.
     bool GrantSilver(int32_t nUserId, int32_t nAmount, const char* pszReason, std::string& strError);
+    // Moves silver from the game into the safe box (nToBox < 0: out of it) with its record, in one transaction;
+    // refused whole when either side would leave 0 .. 2^31 - 1.
+    bool MoveSafeBoxSilver(int32_t nUserId, int32_t nToBox, std::string& strError);
     bool SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt, const std::vector<uint8_t>& hash,
                             std::string& strError);
 

@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <climits>
+
 #include "peers/server/PlayerDatabase.h"
 
 namespace {
@@ -140,6 +142,36 @@ void PlayerStore::Grant(int32_t nUserId, int32_t nAmount, const char* pszReason)
             m_nFailures++;
         }
     });
+}
+
+uint32_t PlayerStore::MoveSafeBoxSilver(int32_t nUserId, int32_t nToBox,
+                                       const std::function<uint32_t(const PlayerAccount&)>& check, PlayerAccount* pAfter)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_accounts.find(nUserId);
+        if (it == m_accounts.end()) return 1;
+        PlayerAccount& a = it->second;
+        if (pAfter) *pAfter = a;
+        if (const uint32_t dwAnswer = check ? check(a) : 0) return dwAnswer;
+        const int64_t nSilver = static_cast<int64_t>(a.nSilver) - nToBox;
+        const int64_t nBox = static_cast<int64_t>(a.nSafeBoxSilver) + nToBox;
+        if (nSilver < 0 || nSilver > INT32_MAX || nBox < 0 || nBox > INT32_MAX) return 1;
+        a.nSilver = static_cast<int32_t>(nSilver);
+        a.nSafeBoxSilver = static_cast<int32_t>(nBox);
+        if (pAfter) *pAfter = a;
+    }
+    if (m_pDatabase) {
+        Queue([this, nUserId, nToBox](PlayerDatabase& db) {
+            std::string e;
+            if (!db.MoveSafeBoxSilver(nUserId, nToBox, e)) {
+                Log("cannot move safe-box silver of " + std::to_string(nUserId) + ": " + e);
+                std::lock_guard<std::mutex> g(m_lock);
+                m_nFailures++;
+            }
+        });
+    }
+    return 0;
 }
 
 bool PlayerStore::Charge(int32_t nUserId, int32_t nAmount, const char* pszReason)

@@ -42,6 +42,12 @@ public:
     // A finished tournament's prize and rank points.
     void CommitMatch(const MatchSettlement& match);
 
+    // Moves silver between the game and the safe box (nToBox > 0: a deposit, < 0: a take) when check, called under
+    // the store's lock with the account as it stands, answers 0; the move is written in one transaction. The
+    // answer is check's, or 1 when either side would leave 0 .. 2^31 - 1; pAfter gets the account as it is then.
+    uint32_t MoveSafeBoxSilver(int32_t nUserId, int32_t nToBox, const std::function<uint32_t(const PlayerAccount&)>& check,
+                               PlayerAccount* pAfter);
+
     // The safe box's protection password, kept only as a salted hash.
     bool SetSafeBoxPassword(int32_t nUserId, const std::string& strPassword);
     bool CheckSafeBoxPassword(int32_t nUserId, const std::string& strPassword);

@@ -157,6 +157,15 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
             !ReadInt(strFile, szSection, "ForcedExitSilver", 0, INT32_MAX, room.nForcedExitSilver, strError) ||
             !ReadMatch(strFile, szSection, room, strError))
             return false;
+        SafeBoxRules& box = room.safeBox;
+        if (!ReadInt(strFile, szSection, "SafeBox", 0, 1, box.nAllowed, strError) ||
+            !ReadInt(strFile, szSection, "GiftRounds", 0, 100000, box.nGiftRounds, strError) ||
+            !ReadInt(strFile, szSection, "GiftMinutes", 0, 100000, box.nGiftMinutes, strError) ||
+            !ReadInt(strFile, szSection, "GiftKeep", 0, INT32_MAX, box.nGiftKeep, strError) ||
+            !ReadInt(strFile, szSection, "DailyTake", 0, INT32_MAX, box.nDailyTake, strError) ||
+            !ReadInt(strFile, szSection, "KeyFailures", 1, 100, box.nKeyFailures, strError) ||
+            !ReadInt(strFile, szSection, "KeyLockSeconds", 0, 86400 * 7, box.nKeyLockSeconds, strError))
+            return false;
         if (room.nMaxSilver < s.nMinSilver || s.nMaxScore < s.nMinScore) {
             strError = std::string("[") + szSection + "] has a maximum below its minimum";
             return false;

@@ -11,7 +11,7 @@
 //             in fours; computer players fill it), MatchStartSeconds (from the first sign-up to the begin),
 //             MatchFee (silver), MatchPrize (the winner's silver; the second gets half, the third a quarter),
 //             MatchPause (seconds between rounds), MatchAutoPlay (1: the server plays the people's chairs too,
-//             for a match that runs by itself)
+//             for a match that runs by itself); and the safe box's rules
 //   [Levels]  0 .. 19: the level names
 //
 // Missing keys take the defaults; a value out of its range makes the file refused with a clear error.
@@ -24,6 +24,19 @@
 #include "game/rules/TableUtilities.h"
 
 constexpr int ROOM_TYPE_FLAG_SILVER = 0x10;
+
+// What a room lets the safe box do ([RoomN] SafeBox, GiftRounds, GiftMinutes, GiftKeep, DailyTake, KeyFailures,
+// KeyLockSeconds). The gift rules hold for the silver a new player was given on arrival: its deposits wait for
+// that many games and minutes (since the player's connection opened) and leave that much in the game.
+struct SafeBoxRules {
+    int32_t nAllowed = 1;        // 0: no silver moves in or out in this room
+    int32_t nGiftRounds = 0;
+    int32_t nGiftMinutes = 0;
+    int32_t nGiftKeep = 0;
+    int32_t nDailyTake = 0;      // the most a player takes into this room a day; 0 for no limit
+    int32_t nKeyFailures = 3;    // wrong challenge results in a row that lock takes
+    int32_t nKeyLockSeconds = 600;
+};
 
 struct MatchSettings {
     bool bMatch = false;
@@ -43,6 +56,7 @@ struct RoomDefinition {
     RoomSettings settings = {};
     int32_t nMaxSilver = 0;
     int32_t nStartSilver = 0;
+    SafeBoxRules safeBox;
     int32_t nForcedExitScore = 10;
     int32_t nForcedExitSilver = 100;
     MatchSettings match;

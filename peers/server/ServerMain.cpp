@@ -1,11 +1,15 @@
 // vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N] [--bot-tables N] [--seed S]
 //             [--think-ms MS] [--rooms FILE] [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]
 //             [--notice TEXT] [--notice-file FILE]
+// vesk-server [--db PATH] --set-protection-password USER   (the password on standard input)
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +20,7 @@
 
 #include "net/ZebKeyFile.h"
 #include "peers/server/GameServer.h"
+#include "peers/server/ProtectionPassword.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Path.h"
@@ -27,7 +32,8 @@ int Usage()
     std::fprintf(stderr, "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N]\n"
                          "                   [--bot-tables N] [--seed S] [--think-ms MS] [--rooms FILE]\n"
                          "                   [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]\n"
-                         "                   [--notice TEXT] [--notice-file FILE]\n");
+                         "                   [--notice TEXT] [--notice-file FILE]\n"
+                         "       vesk-server [--db PATH] --set-protection-password USER < password\n");
     return 2;
 }
 
@@ -92,6 +98,36 @@ std::string DefaultDatabasePath()
     return strFolder + "/players.db";
 }
 
+// Reads the password from standard input, unechoed at a terminal, and stores its hash; it is never printed.
+int SetProtectionPassword(const std::string& strDatabase, int32_t nUserId)
+{
+    termios saved{};
+    const bool bTerminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (bTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        std::fprintf(stderr, "protection password: ");
+    }
+    char szLine[64] = {};
+    const bool bRead = std::fgets(szLine, sizeof szLine, stdin) != nullptr;
+    if (bTerminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    std::string strPassword = bRead ? szLine : "";
+    while (!strPassword.empty() && (strPassword.back() == '\n' || strPassword.back() == '\r')) strPassword.pop_back();
+    std::memset(szLine, 0, sizeof szLine);
+    std::string strError;
+    const bool bStored = StoreProtectionPassword(strDatabase, nUserId, strPassword, strError);
+    std::fill(strPassword.begin(), strPassword.end(), '\0');
+    if (!bStored) {
+        std::fprintf(stderr, "vesk-server: %s\n", strError.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +136,7 @@ int main(int argc, char** argv)
     GameServerOptions game;
     std::string strKeyFile, strRooms, strDatabase, strNoticeFile;
     bool bPort = false;
+    long long nPasswordUser = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -142,10 +179,15 @@ int main(int argc, char** argv)
         } else if (arg == "--idle-timeout") {
             if (!ParseNumber(value, 0, 86400, n)) return Usage();
             options.dwIdleTimeoutMs = static_cast<DWORD>(n) * 1000;
+        } else if (arg == "--set-protection-password") {
+            if (!ParseNumber(value, 1, INT32_MAX, nPasswordUser)) return Usage();
         } else {
             return Usage();
         }
     }
+    if (nPasswordUser)
+        return SetProtectionPassword(strDatabase.empty() ? DefaultDatabasePath() : strDatabase,
+                                     static_cast<int32_t>(nPasswordUser));
     if (!bPort || strKeyFile.empty()) return Usage();
 
     CZebKeyFile keys;

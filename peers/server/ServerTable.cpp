@@ -1,5 +1,7 @@
 #include "peers/server/ServerTable.h"
 
+#include "peers/server/SafeBoxRecords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -576,6 +578,18 @@ DWORD ServerTable::Start(int32_t nUserId)
     TryStartGame();
     Reschedule();
     return RC_SUCCESS;
+}
+
+DWORD ServerTable::ChangeSilverBetweenGames(int32_t nUserId, const std::function<DWORD(int nChair)>& change)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int nChair = ChairOfUser(nUserId);
+    if (nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return RC_NO_PERMISSION;
+    if (m_bPlaying) return RC_TRANSFER_WHILE_PLAYING;
+    if (m_seats[nChair].bStarted) return RC_TRANSFER_WHILE_READY;
+    const DWORD dwCode = change(nChair);
+    SyncTableUser(nChair);
+    return dwCode;
 }
 
 DWORD ServerTable::CheckSilver(int32_t nUserId, std::vector<BYTE>& body)

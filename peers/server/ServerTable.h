@@ -135,6 +135,10 @@ public:
     void ClockAtZero(int32_t nUserId);
     // Tells the table that the player's client plays for it, or no longer does; lookers cannot.
     void SetAutoPlay(int32_t nUserId, bool bOn);
+    // Runs a change of a seated person's silver under the table's lock, between games and before the person has
+    // pressed start, then takes the account back from the store: 229601 while a game is played, 229600 once
+    // started, 60035 without a seat; else what the change answers.
+    DWORD ChangeSilverBetweenGames(int32_t nUserId, const std::function<DWORD(int nChair)>& change);
 
     // Relays to everybody at the table.
     void Relay(DWORD dwMessageId, const void* pBody, DWORD nLength);

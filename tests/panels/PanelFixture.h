@@ -67,9 +67,9 @@ public:
         m_colors[4] = 0x9AE5FF;
     }
     int GetChairCount() override { return 4; }
-    CRequestSenderBase* GetRequestSender() override { return &sender; }
+    CRequestSenderBase* GetRequestSender() override { return pSender ? pSender : &sender; }
     CRectPanelObject* GetSubSystem() override { return pArea; }
-    CMainGameBase* GetRootObject() override { return nullptr; }
+    CMainGameBase* GetRootObject() override { return pRoot; }
     BOOL IsPlaying() override { return bPlaying; }
     BOOL IsMatch() override { return bMatch; }
     void SetStandaloneMode(BOOL b) { m_bStandalone = b; }
@@ -105,6 +105,9 @@ public:
     }
 
     RecordingSender sender;
+    // A test's own sender and scene root, in place of the recording one and of none.
+    CRequestSenderBase* pSender = nullptr;
+    CMainGameBase* pRoot = nullptr;
     CRectPanelObject* pArea = nullptr;
     BOOL bPlaying = FALSE;
     BOOL bMatch = FALSE;
