@@ -43,8 +43,9 @@ namespace fs = std::filesystem;
 
 const BYTE PACKET_KEY[16] = {0x3d, 0x81, 0x5a, 0x07, 0xe2, 0x6c, 0x19, 0xb4, 0x90, 0x2f, 0xc8, 0x45, 0x7e, 0x13, 0xa6, 0x5b};
 const BYTE HALL_KEY[16] = {0x64, 0x0b, 0xd7, 0x38, 0x9a, 0xe1, 0x22, 0x5f, 0xc3, 0x76, 0x0d, 0xb8, 0x41, 0xfa, 0x93, 0x2c};
-constexpr int SCREEN_W = 1280;
-constexpr int SCREEN_H = 1024;
+// The private screens: the client's least size, so that four of them cost the machine little.
+constexpr int SCREEN_W = 1024;
+constexpr int SCREEN_H = 768;
 
 std::string OutputFolder()
 {
@@ -357,7 +358,8 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
     std::vector<ScreenShot> before;
     for (size_t i = 1; i < 4; ++i)
         before.push_back(Shot(i));
-    const ScreenPoint input = tablepixels::ChatInput(SCREEN_W, SCREEN_H);
+    const ScreenShot drivenScreen = Shot(0);
+    const ScreenPoint input = tablepixels::ChatInput(drivenScreen.width, drivenScreen.height);
     ASSERT_TRUE(m_screens[0]->Click(input.x, input.y));
     ASSERT_TRUE(m_screens[0]->Type("hello table"));
     ASSERT_TRUE(m_screens[0]->PressKey("Return"));

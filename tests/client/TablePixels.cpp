@@ -169,6 +169,8 @@ void Player::Step()
     ScreenShot shot;
     if (!m_screen.Capture(&shot)) return;
     if (m_eyes.ShowsResultBox(shot)) return;
+    // A turn that ran out puts the seat on auto-play: the player takes over again.
+    if (Press(shot, "btn_CancelAutoPlay")) return;
     // Attack and throw-in: lay a card, or decline.
     if (m_eyes.Shown(shot, "btnThrow")) {
         if (PlayACard("btnThrow")) return;
