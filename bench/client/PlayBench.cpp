@@ -168,8 +168,9 @@ public:
         if (!*pHall) return false;
         for (pid_t child : Children(*pHall)) {
             const std::string cmd = CommandOf(child);
+            // The hall's output runs through a tee of scripts/play's; the client is the one with the hall's line.
             if (cmd.find("vesk-server") != std::string::npos) *pServer = child;
-            else if (cmd.find("vesk") != std::string::npos) *pClient = child;
+            else if (cmd.find("|127.0.0.1|") != std::string::npos) *pClient = child;
         }
         return *pServer && *pClient;
     }
