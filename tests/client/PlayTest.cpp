@@ -377,7 +377,7 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
         ASSERT_TRUE(eyes.TurnAutoPlayOn(*m_screens[i])) << names[i] << " is not on auto-play";
 
     // The driven client plays with clicks until the first game's result box; a looker joins meanwhile.
-    bool bLookerStarted = false;
+    bool bLookerStarted = false, bLookerSaw = false;
     tablepixels::Player driver(*m_screens[0], eyes);
     auto playGame = [&](int nGame) {
         return WaitUntil(
@@ -388,6 +388,15 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
                               {"--port", std::to_string(nPort), "--user", "1005", "--chair", "1", "--look-on",
                                "--name", "Looker"});
                     bLookerStarted = true;
+                }
+                // The looker sees the game as it stands: the felt, the boards and the cards in play.
+                if (bLookerStarted && !bLookerSaw) {
+                    const ScreenShot looker = Shot(4);
+                    if (tablepixels::ShowsFrame(looker) && tablepixels::ShowsCards(looker) &&
+                        !eyes.ShowsResultBox(looker)) {
+                        EXPECT_TRUE(SavePng(looker, OutputFolder() + "/looker-sees-the-table.png"));
+                        bLookerSaw = true;
+                    }
                 }
                 driver.Step();
                 return static_cast<int>(ReadSettlements(strDb).size()) >= nGame;
@@ -400,13 +409,13 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
         EXPECT_TRUE(WaitUntil([&] { return eyes.ShowsResultBox(Shot(i)); }, 20000, 500))
             << names[i] << " shows no result box after the first game";
     Keep(0, "driven-first-result");
-    EXPECT_TRUE(WaitUntil([&] { return tablepixels::ShowsCards(Shot(4)); }, 60000, 500)) << "the looker sees no table";
-    Keep(4, "looker");
+    Keep(4, "looker-first-result");
 
     for (size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(WaitUntil([&] { return eyes.PressStart(*m_screens[i]); }, 30000, 500)) << names[i] << ": no start";
     ASSERT_TRUE(playGame(2)) << "the second game did not end";
     EXPECT_GT(driver.CardClicks(), 0) << "the driven client never clicked its own cards";
+    EXPECT_TRUE(bLookerSaw) << "the looker never saw the cards in play";
     for (size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(WaitUntil([&] { return eyes.ShowsResultBox(Shot(i)); }, 20000, 500))
             << names[i] << " shows no result box after the second game";
