@@ -356,6 +356,7 @@ BOOL InputModule::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
     m_state.keyFlags = flags;
     m_state.held |= INPUT_HELD_KEY;
     m_state.keyDown = key;
+    m_nLastKeyPressed = key;
     if (m_state.keyUp == key) m_state.keyUp = 0;
     m_state.repeat = repeat;
     RaiseOnListenerAndFocus(LUMADEX_EVENT_KEY_DOWN);
@@ -386,7 +387,7 @@ BOOL InputModule::OnChar(uint32_t byte, uint32_t /*repeat*/, uint32_t /*flags*/)
             m_state.character[1] = static_cast<uint8_t>(byte);
             m_state.character[2] = 0;
             m_state.character[3] = 0;
-            RaiseOnListenerAndFocus(LUMADEX_EVENT_CHAR);
+            RaiseChar();
             return TRUE;
         }
         // Not a trail byte: the lone lead is dropped and this byte stands on its own.
@@ -401,8 +402,17 @@ BOOL InputModule::OnChar(uint32_t byte, uint32_t /*repeat*/, uint32_t /*flags*/)
     m_state.character[1] = 0;
     m_state.character[2] = 0;
     m_state.character[3] = 0;
-    RaiseOnListenerAndFocus(LUMADEX_EVENT_CHAR);
+    RaiseChar();
     return TRUE;
+}
+
+void InputModule::RaiseChar()
+{
+    // A quick tap can bring the key-up before its character: the character still names the key that made it.
+    const bool bReleased = m_state.keyDown == 0;
+    if (bReleased) m_state.keyDown = m_nLastKeyPressed;
+    RaiseOnListenerAndFocus(LUMADEX_EVENT_CHAR);
+    if (bReleased) m_state.keyDown = 0;
 }
 
 void InputModule::OnKillFocus()

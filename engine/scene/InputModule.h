@@ -95,12 +95,15 @@ private:
     void RaiseOn(uint32_t code, uint32_t id) { SendEvent(code, id); }
     void RaiseOnListenerAndHover(uint32_t code);
     void RaiseOnListenerAndFocus(uint32_t code);
+    void RaiseChar();
     POINT StateToClient() const;
     bool Moved() const { return m_state.dx != 0 || m_state.dy != 0; }
     bool Accepting() const { return m_bInputAccepted != FALSE; }
     void ShowSystemCursor(BOOL show);
 
     uint32_t m_nPendingLead;
+    // The key of the last key-down: a character can be delivered after its key is already up.
+    uint32_t m_nLastKeyPressed = 0;
     BlockPool m_poolStates;
     BlockPool m_poolEvents;
     bool m_bPools;

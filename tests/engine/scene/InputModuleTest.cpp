@@ -274,6 +274,23 @@ TEST_F(InputModuleTest, CharactersAssembleGbkPairsAndDropControlBytes)
     }
 }
 
+TEST_F(InputModuleTest, ACharacterAfterItsKeyIsUpStillNamesTheKey)
+{
+    button->SetFocusable(TRUE);
+    input.SetFocusObject(button->GetId());
+    bench.KeyDown('7', 1);
+    bench.KeyUp('7');
+    button->m_vecEvents.clear();
+    bench.Type("7");
+    ASSERT_EQ(button->m_vecEvents.size(), 1u);
+    EXPECT_EQ(button->m_vecEvents[0].code, LUMADEX_EVENT_CHAR);
+    EXPECT_EQ(button->m_vecEvents[0].state.keyDown, static_cast<uint32_t>('7'));
+    // The key stays up for what follows.
+    bench.KeyDown(13, 1);
+    bench.KeyUp(13);
+    EXPECT_EQ(button->m_vecEvents.back().state.keyDown, 0u);
+}
+
 TEST_F(InputModuleTest, KeysGoToTheListenerAndTheFocus)
 {
     button->SetFocusable(TRUE);
