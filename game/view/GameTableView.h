@@ -308,6 +308,8 @@ protected:
     // Closes a notification's timed steps with the settled event; later notifications wait for it.
     void ScheduleSettle();
     void DrainPending();
+    // One step's wait, so that a stage of a timed group is never empty.
+    void FillStage();
     // Turns the card's picture to the angle within the steps of its flight.
     void RotateOver(CCardSprite* pSprite, double angle, int nSteps);
     void FlyTo(CCardSprite* pSprite, CardPoint to, int nSteps, double angle, uint32_t nArrival, EventParam p1);

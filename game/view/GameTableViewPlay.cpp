@@ -71,6 +71,8 @@ void CGameTableView::Delay(uint32_t ms, uint32_t nCode, EventParam p1, EventPara
     CCardTableView::Delay(ms, &record);
 }
 
+void CGameTableView::FillStage() { CCardTableView::Delay(1, nullptr); }
+
 void CGameTableView::RotateOver(CCardSprite* pSprite, double angle, int nSteps)
 {
     CPictureObject* pPicture = pSprite ? pSprite->GetPicture() : nullptr;
@@ -390,6 +392,8 @@ void CGameTableView::RefillHands(int nFirstSprite, int nFirstChair, const int32_
 {
     const int nSteps = 300 / static_cast<int>(GetMinStepInterval());
     int s = nFirstSprite;
+    // A stage must hold work: an empty one left at the end of a nested group would hold its parent for ever.
+    FillStage();
     for (int k = 0; k < VIEW_CHAIRS; ++k) {
         const int nChair = ((nFirstChair - k) % 4 + 4) % 4;
         for (int j = 0; j < WIRE_REFILL_ROW && pRows[nChair][j] != -1; ++j) {
@@ -444,6 +448,8 @@ void CGameTableView::TakeTableCards(int nCollector, const int32_t* pTaken, uint3
     if (n > 0 && ValidChair(nCollector)) {
         const EventRecord take = MakeEventRecord(GetId(), EVT_TAKE_NEXT_CARD, static_cast<EventParam>(nCollector), 0);
         RepeatEvent(100, n, &take);
+    } else {
+        FillStage();
     }
 }
 
@@ -457,6 +463,7 @@ void CGameTableView::ScheduleHandFix(int nFlag, const int32_t* pFix)
 
 void CGameTableView::ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds)
 {
+    FillStage();
     NextGroup();
     Delay(50, EVT_MARK_ATTACK_SIDE, static_cast<EventParam>(nRoundOver != 0), 0);
     Delay(50, EVT_TURN, static_cast<EventParam>(nNext), static_cast<EventParam>(nSeconds));
@@ -815,12 +822,8 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         const CardPoint play = pHand->GetPlayPosition();
         pHand->MoveTo(play.x, play.y);
         pHand->UpdateImage();
-        // The two sprites change places and, on arrival, their cards: the bottom sprite stays the bottom.
-        std::swap(pBottom->m_nOwnerChair, pHand->m_nOwnerChair);
-        std::swap(pBottom->m_nSeat, pHand->m_nSeat);
-        std::swap(pBottom->m_nState, pHand->m_nState);
-        std::swap(pBottom->m_nIndex, pHand->m_nIndex);
-        std::swap(pBottom->m_nGroupCount, pHand->m_nGroupCount);
+        // The two cards cross and, on arrival, the sprites exchange their card ids, not their places: the deck's
+        // sprite stays at its index, which the server's refills name.
         pBottom->m_bMoving = TRUE;
         BeginGroup();
         auto fly = [&](CCardSprite* p, CardPoint to, int nCard) {
@@ -829,10 +832,8 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
             const EventRecord arrival = MakeEventRecord(p->GetId(), EVT_CARD_SWAP_LANDED, static_cast<EventParam>(nCard), 0);
             MoveToOverTime(p, to.x, to.y, speed, 0.0, speed, &arrival);
         };
-        // Sprite indexes stay: the bottom sprite's index keeps naming the bottom card's sprite.
         fly(pBottom, toHand, nOld);
         fly(pHand, toDeck, b.nCard);
-        NextGroup();
         EndGroup();
     }
     CGameApp* pApp = GetApp();
@@ -855,6 +856,8 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
     NextGroup();
     if (b.bClockStopped == 0 && ValidChair(b.nNextChair))
         Delay(50, EVT_TURN, static_cast<EventParam>(b.nNextChair), static_cast<EventParam>(b.nSeconds));
+    else
+        FillStage();
     ScheduleSettle();
     EndGroup();
 }

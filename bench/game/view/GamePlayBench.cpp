@@ -137,9 +137,8 @@ void BM_DealFrameOfTheGameView(benchmark::State& state)
         b.Step(4000);
         state.ResumeTiming();
     }
-    state.counters["frames"] = static_cast<double>(frames);
-    state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(frames) / 1000.0,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Frames per deal; the time of one frame is the deal's time over these.
+    state.counters["frames_per_deal"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DealFrameOfTheGameView)->Iterations(5)->Unit(benchmark::kMillisecond);
 

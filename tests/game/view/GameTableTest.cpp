@@ -176,6 +176,7 @@ TEST(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
     EXPECT_TRUE(bEnd);
     EXPECT_EQ(nResultLines, 4) << "one result line per chair";
     EXPECT_EQ(v->PendingNotifications(), 0u);
+    EXPECT_EQ(builtassets::DescribeMisses(b.Resources()), "") << "every picture and sound asked for is built";
 
     // Continue: the box goes, the table is cleared and the start goes out; the next game starts.
     const size_t nStarts = t.Count(NTF_GAME_START);

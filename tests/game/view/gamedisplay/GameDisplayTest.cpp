@@ -1,7 +1,7 @@
 // A whole game of the real programs on the X server that the test script starts (VESK_TEST_DISPLAY): the stand-in
-// hall starts the stand-in server and the client as the local game does; the test presses start and auto-play on
-// the client's window through the X server, and checks the deal, the middle of the game and the result box on the
-// screen's pixels. The three screens are kept as PNGs in the build tree (and in VESK_SCREENSHOT_DIR when set).
+// hall starts the stand-in server and the client as the local game does; the test presses start on the client's
+// window through the X server, the client's clock acts for its chair and then switches auto-play on, and the deal,
+// the middle of the game and the result box are checked on the screen's pixels. The three screens are kept as PNGs in the build tree (and in VESK_SCREENSHOT_DIR when set).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -129,6 +130,9 @@ private:
     Display* m_d;
 };
 
+// A window that goes between listing and asking is no error of the test's.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool WaitFor(const std::function<bool()>& done, DWORD dwMs)
 {
     const DWORD dwStart = GetTickCount();
@@ -145,6 +149,7 @@ TEST(GameDisplayTest, AWholeGameOfTheRealProgramsEndsInTheResultBox)
     if (!pszDisplay || !*pszDisplay) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
     Display* d = XOpenDisplay(pszDisplay);
     if (!d) GTEST_SKIP() << "the X server " << pszDisplay << " does not answer";
+    XSetErrorHandler(IgnoreXError);
     int ev = 0, err = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &ev, &err, &major, &minor)) {
         XCloseDisplay(d);
@@ -219,9 +224,7 @@ TEST(GameDisplayTest, AWholeGameOfTheRealProgramsEndsInTheResultBox)
     // Every seat has its cards: backs at the three other seats, faces in the own row.
     EXPECT_GT(s.CountWhite(W / 2 - 150, B - 110, W / 2 + 150, B - 30), 400);
 
-    // Auto-play by its button at the lower right, once play has begun; the game goes on without the player.
-    Sleep(3000);
-    s.Click(R - 38 - 58, B - 18);
+    // Nobody plays the client's chair: its clock's time-outs act for it and, the second time, switch auto-play on.
     auto middle = [&] {
         return s.Capture() && s.CountWhite(L + W / 2 - 200, T + H / 2 - 80, L + W / 2 + 200, T + H / 2 + 160) > 300;
     };
