@@ -1,21 +1,36 @@
-// vesk-hall --server PROG --client PROG --key-file FILE [--scenario NAME] [--rooms FILE]
+// vesk-hall --client PROG --key-file FILE (--server PROG [server options] | --port PORT) [seat options]
+//           [--scenario NAME] [--rooms FILE]
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 
 #include "peers/hall/StandInHall.h"
+#include "platform/base/CodePage.h"
 #include "platform/backend/HeadlessBackend.h"
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vesk-hall --server PROG --client PROG --key-file FILE "
-                         "[--scenario normal|wrong-chair|hall-exit|tournament] [--rooms FILE]\n");
+    std::fprintf(stderr,
+                 "usage: vesk-hall --client PROG --key-file FILE (--server PROG | --port PORT)\n"
+                 "                 [--server-port PORT] [--db PATH] [--bots N] [--think-ms MS] [--seed S]\n"
+                 "                 [--user ID] [--table N] [--chair N] [--look-on] [--name NAME]\n"
+                 "                 [--scenario normal|wrong-chair|hall-exit|tournament] [--rooms FILE]\n");
     return 2;
+}
+
+bool ParseNumber(const std::string& text, long nMin, long nMax, long& n)
+{
+    char* end = nullptr;
+    errno = 0;
+    n = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0' && errno == 0 && n >= nMin && n <= nMax;
 }
 
 bool ParseScenario(const std::string& name, HallScenario* pOut)
@@ -40,8 +55,13 @@ int main(int argc, char** argv)
     HallOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--look-on") {
+            options.bLookOn = TRUE;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
+        long n = 0;
         if (arg == "--server") {
             options.strServerProgram = value;
         } else if (arg == "--client") {
@@ -52,12 +72,36 @@ int main(int argc, char** argv)
             options.strRoomsFile = value;
         } else if (arg == "--scenario") {
             if (!ParseScenario(value, &options.eScenario)) return Usage();
+        } else if (arg == "--port" || arg == "--server-port") {
+            if (!ParseNumber(value, arg == "--port" ? 1 : 0, 65535, n)) return Usage();
+            (arg == "--port" ? options.nServerPort : options.nServerListenPort) = static_cast<USHORT>(n);
+        } else if (arg == "--db" || arg == "--bots" || arg == "--think-ms" || arg == "--seed") {
+            // The server checks these itself.
+            options.serverArgs.push_back(arg);
+            options.serverArgs.push_back(value);
+        } else if (arg == "--user") {
+            if (!ParseNumber(value, 1, 99999999, n)) return Usage();
+            options.nUserId = static_cast<int>(n);
+        } else if (arg == "--table") {
+            if (!ParseNumber(value, 1, 10000, n)) return Usage();
+            options.nTableNo = static_cast<int>(n);
+        } else if (arg == "--chair") {
+            if (!ParseNumber(value, 0, 3, n)) return Usage();
+            options.nChairNo = static_cast<int>(n);
+        } else if (arg == "--name") {
+            bool bLossless = false;
+            options.strPlayerName = Utf8ToGbk(value, &bLossless);
+            if (!bLossless || options.strPlayerName.empty() || options.strPlayerName.size() >= static_cast<size_t>(PLAYER_NAME_SIZE)) {
+                std::fprintf(stderr, "vesk-hall: the name must be 1 to %zu bytes of GBK text\n", static_cast<size_t>(PLAYER_NAME_SIZE - 1));
+                return 2;
+            }
         } else {
             return Usage();
         }
     }
-    if (options.strServerProgram.empty() || options.strClientProgram.empty() || options.strKeyFile.empty())
-        return Usage();
+    // One hall starts the server; the others name the port it listens on.
+    if (options.strServerProgram.empty() == (options.nServerPort == 0)) return Usage();
+    if (options.strClientProgram.empty() || options.strKeyFile.empty()) return Usage();
 
     // The hall's window is only an endpoint: it needs no display.
     platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
@@ -88,5 +132,10 @@ int main(int argc, char** argv)
         }
     }
     hall.Stop();
+    if (!hall.GetUncleanEnd().empty()) {
+        std::fprintf(stderr, "vesk-hall: %s\n", hall.GetUncleanEnd().c_str());
+        return dwExit != 0 ? static_cast<int>(dwExit) : 3;
+    }
+    std::printf("vesk-hall: the client and the server ended cleanly\n");
     return static_cast<int>(dwExit);
 }

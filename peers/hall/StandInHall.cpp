@@ -177,7 +177,14 @@ void StandInHall::Stop()
     }
     if (m_hClient) {
         // The client has its hall watch; one that has not ended after a few seconds is ended here.
-        if (WaitForSingleObject(m_hClient, 3000) != WAIT_OBJECT_0) TerminateProcess(m_hClient, 1);
+        if (WaitForSingleObject(m_hClient, 3000) != WAIT_OBJECT_0) {
+            TerminateProcess(m_hClient, 1);
+            m_strUncleanEnd += "the client did not end by itself; ";
+        } else {
+            DWORD dwExit = 0;
+            GetExitCodeProcess(m_hClient, &dwExit);
+            if (dwExit != 0) m_strUncleanEnd += "the client ended with " + std::to_string(dwExit) + "; ";
+        }
         CloseHandle(m_hClient);
         m_hClient = nullptr;
     }
@@ -189,6 +196,10 @@ void StandInHall::Stop()
         if (waitpid(m_pImpl->serverPid, &status, WNOHANG) == 0) {
             kill(m_pImpl->serverPid, SIGKILL);
             waitpid(m_pImpl->serverPid, &status, 0);
+            m_strUncleanEnd += "the server did not end on its signal; ";
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            m_strUncleanEnd += "the server ended with " +
+                               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + "; ";
         }
         m_pImpl->serverPid = 0;
     }
@@ -283,11 +294,13 @@ BOOL StandInHall::StartServer(std::string& strError)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string strProgram = m_options.strServerProgram;
-    std::vector<std::string> args = {strProgram, "--port", "0", "--key-file", m_options.strKeyFile};
+    std::vector<std::string> args = {strProgram, "--port", std::to_string(m_options.nServerListenPort), "--key-file",
+                                     m_options.strKeyFile};
     if (!m_options.strRoomsFile.empty()) {
         args.push_back("--rooms");
         args.push_back(m_options.strRoomsFile);
     }
+    args.insert(args.end(), m_options.serverArgs.begin(), m_options.serverArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -503,7 +516,7 @@ std::vector<BYTE> StandInHall::BuildStartupData() const
     const int nChair = m_options.eScenario == HallScenario::WrongChair ? (m_options.nChairNo + 1) % 4
                                                                        : m_options.nChairNo;
     const PlayerRecord self =
-        MakePlayer(m_options.nUserId, nChair, m_options.nTableNo, m_options.bLookOn, "本地玩家");
+        MakePlayer(m_options.nUserId, nChair, m_options.nTableNo, m_options.bLookOn, m_options.strPlayerName.c_str());
     if (m_options.eScenario == HallScenario::Tournament)
         return BuildMatchStartup(MakeRoom(), m_options.nNoticePeriodSeconds, m_options.nTableNo, self, ReadMatchInfo());
     std::vector<PlayerRecord> players, lookers;

@@ -37,6 +37,8 @@ struct HallOptions {
     std::string strClientProgram; // POSIX path; empty: the caller starts the client itself
     std::string strServerProgram; // POSIX path; empty: a server already runs at nServerPort
     std::string strKeyFile;       // POSIX path of the key file ([Keys] PacketCipherKey, HallIpcKey)
+    std::vector<std::string> serverArgs; // more arguments for the server program (--db, --bots...)
+    USHORT nServerListenPort = 0;        // the port the started server listens on; 0: one it picks
     HallScenario eScenario = HallScenario::Normal;
     USHORT nServerPort = 0;
     int nGameId = 30;
@@ -45,6 +47,7 @@ struct HallOptions {
     int nTableNo = 1;
     int nChairNo = 0;
     BOOL bLookOn = FALSE;
+    std::string strPlayerName = "本地玩家"; // GBK
     std::string strGameName = "攻守大战"; // GBK
     DWORD dwRoomTypeFlags = 0x10;
     DWORD dwRoomOptions = 0;
@@ -84,6 +87,8 @@ public:
     BOOL Start(const HallOptions& options, std::string& strError);
     // Closes the window (the client's hall watch then ends it) and stops the server.
     void Stop();
+    // After Stop: how the client and the server did not end cleanly (each "...; "), or empty.
+    const std::string& GetUncleanEnd() const { return m_strUncleanEnd; }
     // Ends the hall's window only, as a hall that exits does.
     void CloseWindow();
 
@@ -159,4 +164,5 @@ private:
     mutable std::condition_variable m_cv;
     std::vector<HallEvent> m_events;
     HWND m_hClientFrame = nullptr;
+    std::string m_strUncleanEnd;
 };

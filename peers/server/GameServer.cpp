@@ -819,6 +819,9 @@ ServerReply GameServer::OnCardGameData(RequestContext& c)
         return Reply(RC_INVALID_PARAM);
     if (head.nUserId != c.session.nUserId || head.nRoomId != c.session.nRoomId) return Reply(RC_NO_PERMISSION);
     if (head.nSubCode == CARD_SUB_CLOCK_AT_ZERO && c.pTable) c.pTable->ClockAtZero(c.session.nUserId);
+    // A player's own client plays for it on auto-play; the table only hears that it does.
+    if ((head.nSubCode == CARD_SUB_AUTO_PLAY_ON || head.nSubCode == CARD_SUB_AUTO_PLAY_OFF) && c.pTable)
+        c.pTable->SetAutoPlay(c.session.nUserId, head.nSubCode == CARD_SUB_AUTO_PLAY_ON);
     return Reply(RC_SUCCESS);
 }
 

@@ -503,6 +503,9 @@ SeatResult ServerTable::AddLooker(const PlayerAccount& account, DWORD dwConnecti
     pLooker->bMaySee = false;
     result.nChair = nChair;
     if (m_bPlaying) {
+        // Mid-game too the looker learns who sits where; the table state alone names no player.
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
         result.dwCode = RPL_LOGIN_210220;
         result.body = BuildTableState(nChair, 0);
         return result;
@@ -968,6 +971,14 @@ void ServerTable::ClockAtZero(int32_t nUserId)
     if (!m_bPlaying || (ChairOfUser(nUserId) < 0 && !FindLooker(nUserId))) return;
     ULONGLONG ullEnd = m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000;
     if (GetTickCount64() >= ullEnd) ActForCurrent();
+}
+
+void ServerTable::SetAutoPlay(int32_t nUserId, bool bOn)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int nChair = ChairOfUser(nUserId);
+    if (nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return;
+    SendCardGameData(bOn ? CARD_SUB_AUTO_PLAY_ON : CARD_SUB_AUTO_PLAY_OFF, nChair);
 }
 
 bool ServerTable::ActForCurrent()

@@ -133,6 +133,8 @@ public:
     DWORD PassCards(int32_t nUserId);
     DWORD SwapBottom(int32_t nUserId, int nCard);
     void ClockAtZero(int32_t nUserId);
+    // Tells the table that the player's client plays for it, or no longer does; lookers cannot.
+    void SetAutoPlay(int32_t nUserId, bool bOn);
     // Runs a change of a seated person's silver under the table's lock, between games and before the person has
     // pressed start, then takes the account back from the store: 229601 while a game is played, 229600 once
     // started, 60035 without a seat; else what the change answers.

@@ -228,6 +228,10 @@ TEST_F(GameRequestTest, ChatExitRequestsAndLookingOnAreRelayedToTheTable)
     const Identity looker = {1003, 1, 0, 2};
     SitAndStart(1, me);
     ASSERT_EQ(Request(3, 200110, requests::Login(looker, 1)).dwResultCode, 210220u) << "looking on at a game";
+    std::vector<int> seated;
+    for (const Sent& s : SentWithId(3, 211011))
+        seated.push_back(reader::Word(s.body, 16));
+    EXPECT_EQ(seated, (std::vector<int>{0, 1, 2, 3})) << "the looker learns every seated chair";
 
     Body chat = requests::WithIdentity(128, me);
     std::fill(chat.begin() + 48, chat.end(), 'x');
@@ -308,6 +312,36 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     Body lying = nudge;
     requests::Put(lying, 16, 4);
     EXPECT_EQ(Request(1, 229510, lying).dwResultCode, RC_INVALID_PARAM) << "a payload the body does not hold";
+}
+
+TEST_F(GameRequestTest, AutoPlayOnAndOffIsToldToTheTableForTheSendersOwnChair)
+{
+    const Identity me = {1001, 1, 0, 0};
+    const Identity looker = {1003, 1, 0, 2};
+    SitAndStart(1, me);
+    ASSERT_EQ(Request(3, 200110, requests::Login(looker, 1)).dwResultCode, 210220u);
+    auto toggle = [&](DWORD dwConnection, const Identity& id, int32_t nSubCode, int32_t nClaimedChair) {
+        Body body(24, 0);
+        requests::Put(body, 0, id.nRoomId);
+        requests::Put(body, 4, id.nUserId);
+        requests::Put(body, 8, nSubCode);
+        requests::Put(body, 16, 4);
+        requests::Put(body, 20, nClaimedChair);
+        return Request(dwConnection, 229510, body).dwResultCode;
+    };
+    auto told = [&](DWORD dwConnection) {
+        std::vector<std::pair<int, int>> out; // sub-code, chair
+        for (const Sent& s : SentWithId(dwConnection, 229500))
+            if (s.body.size() == 24) out.push_back({reader::Word(s.body, 8), reader::Word(s.body, 20)});
+        return out;
+    };
+    ASSERT_EQ(toggle(1, me, 19840329, 3), RC_SUCCESS);
+    ASSERT_EQ(toggle(1, me, 19840330, 3), RC_SUCCESS);
+    const std::vector<std::pair<int, int>> expected = {{19840329, 0}, {19840330, 0}};
+    EXPECT_EQ(told(1), expected) << "the sender's own chair, whatever the body claims";
+    EXPECT_EQ(told(3), expected) << "the looker sees the mark too";
+    ASSERT_EQ(toggle(3, looker, 19840329, 2), RC_SUCCESS);
+    EXPECT_EQ(told(1).size(), 2u) << "a looker plays for nobody";
 }
 
 TEST(LookerLimitTest, LookersNeedAPlayerToWatchAndAFreePlace)

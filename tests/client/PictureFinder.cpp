@@ -1,0 +1,105 @@
+#include "tests/client/PictureFinder.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/NameKey.h"
+#include "engine/image/ImageRecord.h"
+#include "engine/image/PpsImage.h"
+#include "engine/image/ResourceModule.h"
+#include "platform/base/CodePage.h"
+#include "tests/support/BuiltAssets.h"
+
+namespace {
+
+ResourceModule& Packs()
+{
+    static ResourceModule* resources = [] {
+        auto* r = new ResourceModule();
+        builtassets::LoadBuiltPacks(r);
+        return r;
+    }();
+    return *resources;
+}
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 10) return false;
+    return true;
+}
+
+} // namespace
+
+bool PictureFinder::Load(const std::string& strName)
+{
+    m_strName = strName;
+    // Names come as the client writes them, GBK; the manifest holds UTF-8.
+    const std::string strUtf8 = GbkToUtf8(strName);
+    const ManifestEntry* pEntry = nullptr;
+    for (const ManifestEntry& e : builtassets::TheManifest().GetEntries())
+        if (e.name == strUtf8 && e.kind == AssetKind::Image && e.InPack()) pEntry = &e;
+    if (!pEntry) return false;
+    const std::string key = Utf8ToGbk(Manifest::ResourceName(*pEntry));
+    ResourceEntry* entry = Packs().ReadEntry(MakeNameKey(key.c_str()));
+    if (!entry || !entry->data) return false;
+    ImageRecord record{};
+    if (!DecodePpsImage(entry->data, entry->size, &record)) return false;
+    m_nWidth = record.width;
+    m_nHeight = record.height;
+    m_frames.assign(record.frameCount, {});
+    for (int f = 0; f < record.frameCount; ++f) {
+        ImageRecord frame = CutImageFrame(record, static_cast<uint32_t>(f));
+        if (!frame.pixels) continue;
+        const auto* px = reinterpret_cast<const uint32_t*>(frame.pixels);
+        const bool bAlpha = (frame.flags & IMAGE_FLAG_ALPHA) != 0;
+        // Opaque pixels on a grid over the inner part, the middle one first: the anchor of the search.
+        std::vector<Sample>& samples = m_frames[static_cast<size_t>(f)];
+        auto opaque = [&](int x, int y) {
+            const uint32_t p = px[static_cast<size_t>(y) * frame.width + x];
+            return !bAlpha || (p >> 24) == 255;
+        };
+        const int cx = frame.width / 2, cy = frame.height / 2;
+        for (int dy = 0; dy < frame.height / 2 && samples.empty(); ++dy)
+            for (int y : {cy + dy, cy - dy})
+                for (int x = cx - frame.width / 4; x <= cx + frame.width / 4 && samples.empty(); ++x)
+                    if (y >= 0 && y < frame.height && opaque(x, y))
+                        samples.push_back({x, y, px[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF});
+        for (int gy = 1; gy < 8; ++gy)
+            for (int gx = 1; gx < 8; ++gx) {
+                const int x = frame.width * gx / 8, y = frame.height * gy / 8;
+                if (opaque(x, y)) samples.push_back({x, y, px[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF});
+            }
+        FreeImageRecord(&frame);
+    }
+    FreeImageRecord(&record);
+    return !m_frames.empty() && !m_frames[0].empty();
+}
+
+std::optional<ScreenPoint> PictureFinder::Find(const ScreenShot& shot, int nFrame, int x0, int y0, int x1,
+                                               int y1) const
+{
+    if (nFrame < 0 || static_cast<size_t>(nFrame) >= m_frames.size()) return std::nullopt;
+    const std::vector<Sample>& samples = m_frames[static_cast<size_t>(nFrame)];
+    if (samples.size() < 4) return std::nullopt;
+    if (x1 < 0) x1 = shot.width;
+    if (y1 < 0) y1 = shot.height;
+    const Sample& anchor = samples[0];
+    for (int y = std::max(y0, 0); y + m_nHeight <= std::min(y1, shot.height); ++y)
+        for (int x = std::max(x0, 0); x + m_nWidth <= std::min(x1, shot.width); ++x) {
+            if (!Near(shot.At(x + anchor.x, y + anchor.y), anchor.rgb)) continue;
+            size_t nGood = 0;
+            for (const Sample& s : samples)
+                nGood += Near(shot.At(x + s.x, y + s.y), s.rgb);
+            // A few samples may lie under text drawn over the picture, or under the pointer.
+            if (nGood * 10 >= samples.size() * 9) return ScreenPoint{x + m_nWidth / 2, y + m_nHeight / 2};
+        }
+    return std::nullopt;
+}
+
+std::optional<ScreenPoint> PictureFinder::FindAny(const ScreenShot& shot, std::initializer_list<int> frames) const
+{
+    for (int f : frames)
+        if (auto at = Find(shot, f)) return at;
+    return std::nullopt;
+}
