@@ -2,6 +2,7 @@
 // whose host is on the list is allowed, and the chat's escape of player text leaves no '<' or '>' that could open
 // a tag.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string url(reinterpret_cast<const char*>(data), size);
-    const std::string host = webwhitelist::HostOf(url.c_str());
+    // Addresses reach the judgement as text: what follows a NUL is no part of them.
+    const std::string url(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    const std::string host = webwhitelist::HostOf(url);
     for (char c : host)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':')) std::abort();
     if (!host.empty() && host.find(':') == std::string::npos && url.rfind("http://", 0) == 0 &&
