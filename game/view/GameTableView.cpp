@@ -199,13 +199,13 @@ void CGameTableView::CreateBackground()
 
 void CGameTableView::CreateButtons()
 {
-    struct Spec {
+    struct ButtonRow {
         CButtonObject** ppButton;
         const char* pszImage;
         const char* pszTooltip;
         uint32_t nCode;
     };
-    const Spec BUTTONS[] = {
+    const ButtonRow BUTTONS[] = {
         {&m_pBtnStart, "btn_StartGame", nullptr, EVT_VIEW_START},
         {&m_pBtnThrow, "btnThrow", nullptr, EVT_BTN_THROW},
         {&m_pBtnPass, "btnPass", nullptr, EVT_BTN_PASS},
@@ -228,7 +228,7 @@ void CGameTableView::CreateButtons()
         {&m_pBtnAskCardView, "btn_AskCardView", nullptr, EVT_BTN_ASK_CARD_VIEW},
         {&m_pBtnLastRound, "按钮_上圈", nullptr, EVT_LAST_ROUND},
     };
-    for (const Spec& b : BUTTONS) {
+    for (const ButtonRow& b : BUTTONS) {
         const EventRecord click = MakeEventRecord(GetId(), b.nCode);
         const int nOption = b.ppButton == &m_pBtnAskCardView ? 0 : 1;
         *b.ppButton = CreateButton(b.pszImage, &click, b.pszTooltip, nOption, 0, OBJECT_FLAG_PIXEL_HIT);

@@ -231,15 +231,15 @@ void WidgetDemoRoot::MakeButtons()
 {
     ImageRefState art;
     FindResource(&art, "demo_button", 0);
-    struct Spec {
+    struct ButtonRow {
         CButtonObject** slot;
         const char* caption;
         int x;
         uint32_t code;
     };
-    const Spec specs[] = {
+    const ButtonRow rows[] = {
         {&m_pPlay, "出牌", PLAY_X, DEMO_PLAY}, {&m_pHint, "提示", HINT_X, DEMO_HINT}, {&m_pPass, "不出", PASS_X, 0}};
-    for (const Spec& s : specs) {
+    for (const ButtonRow& s : rows) {
         auto* button = new CButtonObject();
         AddObject(button);
         const EventRecord click = MakeEventRecord(GetId(), s.code);
@@ -319,15 +319,15 @@ void WidgetDemoRoot::MakeSettings()
 
     ImageRefState box;
     FindResource(&box, "demo_check", 0);
-    struct Spec {
+    struct CheckRow {
         CCheckBox** slot;
         int x;
         int state;
         uint32_t on, off;
     };
-    const Spec boxes[] = {{&m_pSound, 18, 1, DEMO_SOUND_ON, DEMO_SOUND_OFF},
+    const CheckRow boxes[] = {{&m_pSound, 18, 1, DEMO_SOUND_ON, DEMO_SOUND_OFF},
                           {&m_pMusic, 100, 0, DEMO_MUSIC_ON, DEMO_MUSIC_OFF}};
-    for (const Spec& s : boxes) {
+    for (const CheckRow& s : boxes) {
         auto* check = new CCheckBox();
         AddObject(check);
         check->Create(&box, s.state);
