@@ -36,6 +36,7 @@ void TableScheduler::Schedule(ServerTable* pTable, ULONGLONG ullDue)
     if (!pTable || ullDue == 0) return;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (m_bStop) return; // a stopped scheduler books nothing: its tables may be on their way out
         auto it = m_pending.find(pTable);
         if (it != m_pending.end() && it->second <= ullDue) return;
         m_pending[pTable] = ullDue;
