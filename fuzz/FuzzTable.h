@@ -1,14 +1,16 @@
 #pragma once
-// The game's table for fuzz targets that feed the client what the hall or the server sends: one headless engine for
-// the whole run (the built packs loaded once, when the program folder has them), and for each input a fresh
-// application, scene root "GameFrame" with the system area and the game's own table view, gone again with the
-// input. The application,
-// root and view are the view tests' (tests/game/view/ViewBench.h), so the requests they send are only recorded and
-// the boxes they show only kept.
+// The game's table for fuzz targets that feed the client what the hall or the server sends: for each input a
+// headless engine with the built packs (when the program folder has them), a fresh application, the scene root
+// "GameFrame" with the system area and the game's own table view, all gone again with the input, so that one input
+// never meets what another left behind. The fonts alone are loaded once for the run. The application and the root
+// are the view tests' (tests/game/view/ViewBench.h): the requests they send are only recorded and the boxes they
+// show only kept.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
+#include "engine/text/FontGlyphSource.h"
 #include "game/view/GameTableView.h"
 #include "panels/CSubSystem.h"
 #include "panels/PanelEvents.h"
@@ -22,14 +24,37 @@ public:
     static constexpr int32_t AREA_WIDTH = 282;
 
     // prepare sets up the application before the root and the view are made.
-    template <typename Prepare> explicit FuzzTable(Prepare prepare)
+    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_bench(WIDTH, HEIGHT)
     {
-        widgetbench::WidgetBench& b = Engine();
+        static const bool ready = [] {
+            // The avatars of the built program folder; sleeps of the code under test pass at once.
+            setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
+            SYSTEMTIME st{};
+            st.wYear = 2026;
+            st.wMonth = 12;
+            st.wDay = 18;
+            platform::SetTestClock(1000, st, true);
+            return true;
+        }();
+        (void)ready;
+        m_bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
+        builtassets::LoadBuiltPacks(&m_bench.Resources());
+        // The system area's measures, as the scene root sets them from the skin.
+        GameCore& core = m_bench.Core();
+        core.SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
+        core.SetInt(SETTING_TAB_HEIGHT, 28);
+        core.SetInt(SETTING_HEADER_HEIGHT, 22);
+        core.SetInt(SETTING_ROW_HEIGHT, 26);
+        core.SetInt(SETTING_SCROLL_STEP, 70);
+        ImageRefState back;
+        m_bench.Root()->FindResource(&back, "ScrollBar_HorzBack", 0);
+        core.SetInt(SETTING_HSCROLL_HEIGHT, back.height);
+
         m_pApp = std::make_unique<viewbench::TestApp>();
         prepare(*m_pApp);
         m_pRoot = new Root();
         m_pApp->pRoot = m_pRoot;
-        b.Objects().AddObject(m_pRoot, nullptr);
+        m_bench.Objects().AddObject(m_pRoot, nullptr);
         auto* pArea = new CSubSystem();
         m_pRoot->AttachSubSystem(pArea);
         const RECT rcArea{WIDTH - AREA_WIDTH - 4, 25, WIDTH - 4, HEIGHT - 4};
@@ -39,22 +64,16 @@ public:
         m_pRoot->AttachTableView(m_pView);
         const RECT rc{0, 0, WIDTH, HEIGHT};
         m_pView->SetRect(&rc);
-        b.Deliver();
+        m_bench.Deliver();
     }
-    // The root goes with the view and everything they made; then the application.
-    ~FuzzTable()
-    {
-        widgetbench::WidgetBench& b = Engine();
-        b.Objects().DestroyObject(m_pRoot->GetId());
-        b.Deliver();
-        m_pApp.reset();
-    }
+    // The engine goes first, as the program's window takes it down; then the application.
+    ~FuzzTable() { m_bench.Core().UnloadAll(); }
     FuzzTable(const FuzzTable&) = delete;
     FuzzTable& operator=(const FuzzTable&) = delete;
 
     viewbench::TestApp& App() { return *m_pApp; }
     CGameTableView* View() { return m_pView; }
-    void Step(int64_t ms) { Engine().Step(ms); }
+    void Step(int64_t ms) { m_bench.Step(ms); }
 
     // Every card sprite holds no card or one of the deck's.
     bool SpritesHoldCards()
@@ -67,7 +86,7 @@ public:
     }
 
 private:
-    // The view tests' root without their packs: the engine has them once for the run.
+    // The view tests' root without their packs: the table has them already.
     class Root : public viewbench::RecordingRoot {
     public:
         void OnCreate() override
@@ -77,34 +96,18 @@ private:
         }
     };
 
-    static widgetbench::WidgetBench& Engine()
-    {
-        static widgetbench::WidgetBench bench(WIDTH, HEIGHT);
-        static const bool ready = [] {
-            // The avatars of the built program folder; sleeps of the code under test pass at once.
-            setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
-            builtassets::LoadBuiltPacks(&bench.Resources());
-            // The system area's measures, as the scene root sets them from the skin.
-            GameCore& core = bench.Core();
-            core.SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
-            core.SetInt(SETTING_TAB_HEIGHT, 28);
-            core.SetInt(SETTING_HEADER_HEIGHT, 22);
-            core.SetInt(SETTING_ROW_HEIGHT, 26);
-            core.SetInt(SETTING_SCROLL_STEP, 70);
-            ImageRefState back;
-            bench.Root()->FindResource(&back, "ScrollBar_HorzBack", 0);
-            core.SetInt(SETTING_HSCROLL_HEIGHT, back.height);
-            SYSTEMTIME st{};
-            st.wYear = 2026;
-            st.wMonth = 12;
-            st.wDay = 18;
-            platform::SetTestClock(1000, st, true);
-            return true;
-        }();
-        (void)ready;
-        return bench;
-    }
+    // The system's fonts, found and opened once for the run; every engine draws with them.
+    class SharedFonts : public GlyphSource {
+    public:
+        void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
+                         int cellHeight) override
+        {
+            static const std::unique_ptr<FontGlyphSource> fonts = FontGlyphSource::Create();
+            if (fonts) fonts->RenderGlyph(font, character, length, cell, cellWidth, cellHeight);
+        }
+    };
 
+    widgetbench::WidgetBench m_bench;
     std::unique_ptr<viewbench::TestApp> m_pApp;
     Root* m_pRoot = nullptr;
     CGameTableView* m_pView = nullptr;
