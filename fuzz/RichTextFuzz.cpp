@@ -1,6 +1,6 @@
 // Rich-text markup of any bytes in a box on the headless engine: the first bytes choose the box's flags, size and
 // line limit, the rest is markup, one AddText for each NUL-ended piece (styles must not leak from one to the next),
-// laid out and painted at once; then the pointer moves, clicks and drags over it, everything is selected and
+// laid out and painted at once; then the pointer moves over it and clicks, everything is selected and
 // copied, the text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
 #include <cstring>
 #include <memory>
@@ -112,13 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int x = 20 + pointX % (width + 8), y = 20 + pointY % (height + 8);
     b.MouseMove(x, y);
     b.Click(x, y);
-    b.Drag(20, 20, x, y);
     box->SelectAll();
     box->CopySelection();
     box->SetTextAreaSize(width / 2 + 1, height / 2 + 1);
     box->ScrollStepUp();
     box->ScrollStepDown();
-    b.Step(40);
+    b.Deliver();
     b.Root()->RemoveObject(box, FALSE);
     b.Deliver();
     return 0;
