@@ -13,7 +13,6 @@
 #include "engine/text/FontGlyphSource.h"
 #include "game/view/GameTableView.h"
 #include "panels/CSubSystem.h"
-#include "panels/PanelEvents.h"
 #include "platform/base/Time.h"
 #include "tests/game/view/ViewBench.h"
 
@@ -39,17 +38,7 @@ public:
         (void)ready;
         m_bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
         builtassets::LoadBuiltPacks(&m_bench.Resources());
-        // The system area's measures, as the scene root sets them from the skin.
-        GameCore& core = m_bench.Core();
-        core.SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
-        core.SetInt(SETTING_TAB_HEIGHT, 28);
-        core.SetInt(SETTING_HEADER_HEIGHT, 22);
-        core.SetInt(SETTING_ROW_HEIGHT, 26);
-        core.SetInt(SETTING_SCROLL_STEP, 70);
-        ImageRefState back;
-        m_bench.Root()->FindResource(&back, "ScrollBar_HorzBack", 0);
-        core.SetInt(SETTING_HSCROLL_HEIGHT, back.height);
-
+        // The system area's measures stay the panels' own, as in the program.
         m_pApp = std::make_unique<viewbench::TestApp>();
         prepare(*m_pApp);
         m_pRoot = new Root();
