@@ -18,8 +18,10 @@ bool IsPlayNotification(DWORD dwId)
     case NTF_CARDS_PLAYED:
     case NTF_GAVE_UP:
     case NTF_BOTTOM_SWAPPED:
-    case NTF_CARDS_PASSED: return true;
-    default: return false;
+    case NTF_CARDS_PASSED:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -19,7 +19,10 @@ constexpr int MAX_STEPS_OF_ONE = 4000;
 // Completions that keep adding work are cut off after this many acts in one run.
 constexpr size_t MAX_ACTS_PER_RUN = 200000;
 
-double Truncate(double v) { return static_cast<double>(static_cast<int64_t>(v)); }
+double Truncate(double v)
+{
+    return static_cast<double>(static_cast<int64_t>(v));
+}
 
 double WholeMagnitude(double v)
 {
@@ -170,8 +173,8 @@ uint64_t CInstantTimeline::AddMove(CEngineObject* pObject, int32_t x, int32_t y,
     p->y = y;
     double top = WholeMagnitude(limit);
     if (top == 0) top = 99999999.0;
-    const int n = MoveSteps(pObject->GetX(), pObject->GetY(), x, y, WholeMagnitude(speed),
-                            WholeMagnitude(acceleration), top);
+    const int n =
+        MoveSteps(pObject->GetX(), pObject->GetY(), x, y, WholeMagnitude(speed), WholeMagnitude(acceleration), top);
     p->nDuration = static_cast<uint32_t>(n - 1) * MIN_STEP_INTERVAL;
     return Add(p);
 }
@@ -294,15 +297,21 @@ void CInstantTimeline::Act(Step* pStep)
         pStep->nAt += pStep->nInterval;
         m_queue.insert({{pStep->nAt, pStep->nOrder}, pStep});
         return;
-    case Kind::Move: pTarget->MoveTo(pStep->x, pStep->y); break;
-    case Kind::Rotate: pTarget->SetAngle(pStep->value); break;
+    case Kind::Move:
+        pTarget->MoveTo(pStep->x, pStep->y);
+        break;
+    case Kind::Rotate:
+        pTarget->SetAngle(pStep->value);
+        break;
     case Kind::Flip:
         if (auto* pPicture = dynamic_cast<CPictureObject*>(pTarget)) {
             if (pStep->bSwap) pPicture->SetImage(&pStep->other, TRUE);
             pPicture->Resize(pStep->x, pPicture->GetHeight());
         }
         break;
-    case Kind::Fade: pTarget->SetAlpha(pStep->value); break;
+    case Kind::Fade:
+        pTarget->SetAlpha(pStep->value);
+        break;
     case Kind::ShowHide:
         if (pStep->bShow)
             pTarget->Show();
@@ -310,7 +319,8 @@ void CInstantTimeline::Act(Step* pStep)
             pTarget->Hide();
         break;
     case Kind::Delay:
-    case Kind::Group: break;
+    case Kind::Group:
+        break;
     }
     if (pTarget) pTarget->Changed();
     Finish(pStep, true);

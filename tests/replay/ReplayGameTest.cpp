@@ -72,8 +72,10 @@ struct GameScene {
                   app.SetOwn(0, 1000);
                   app.pHandler = &handler;
                   CopyGbkField(app.Session().Data().cmd.szGameName, "Vesk");
-                  if (bReplay) app.SetReplayMode(TRUE);
-                  else app.bRecording = TRUE;
+                  if (bReplay)
+                      app.SetReplayMode(TRUE);
+                  else
+                      app.bRecording = TRUE;
               },
               [] { return new CGameTableView(); })
     {
@@ -103,7 +105,10 @@ struct LiveGame {
 };
 
 // The counts of records after which the live table is kept: a quarter, half and three quarters of the game.
-std::vector<size_t> Marks(size_t nAll) { return {nAll / 4, nAll / 2, nAll * 3 / 4}; }
+std::vector<size_t> Marks(size_t nAll)
+{
+    return {nAll / 4, nAll / 2, nAll * 3 / 4};
+}
 
 void PlayLive(const std::string& strPlatform, LiveGame& out)
 {
@@ -217,7 +222,8 @@ TEST(ReplayGameTest, SeeksLandAtOnceOnTheTablesTheLiveGameShowed)
     // The progress bar's release at the time of a record feeds those before it.
     auto release = [&](size_t n) {
         ASSERT_GT(image.GetRecord(static_cast<uint32_t>(n)).nTime, image.GetRecord(static_cast<uint32_t>(n - 1)).nTime);
-        const double d = static_cast<double>(image.GetRecord(static_cast<uint32_t>(n)).nTime) / image.GetLastRecordTime();
+        const double d =
+            static_cast<double>(image.GetRecord(static_cast<uint32_t>(n)).nTime) / image.GetLastRecordTime();
         const EventRecord r = MakeEventRecord(p->GetId(), LUMADEX_EVENT_SLIDER_RELEASE, ToEventParam(&d), 0);
         p->OnEvent(&r);
     };
@@ -232,7 +238,12 @@ TEST(ReplayGameTest, SeeksLandAtOnceOnTheTablesTheLiveGameShowed)
         {"to the end", [&] { p->SeekTo(static_cast<int32_t>(g.nRecorded)); }, g.nRecorded, g.end},
         {"back", [&] { p->SeekTo(static_cast<int32_t>(nQuarter)); }, nQuarter, g.at[nQuarter]},
         {"the bar released ahead", [&] { release(nThree); }, nThree, g.at[nThree]},
-        {"a step back", [&] { p->SeekTo(static_cast<int32_t>(nHalf + 1)); p->PrevStep(); }, nHalf, g.at[nHalf]},
+        {"a step back",
+         [&] {
+             p->SeekTo(static_cast<int32_t>(nHalf + 1));
+             p->PrevStep();
+         },
+         nHalf, g.at[nHalf]},
         {"the bar released behind while playing",
          [&] {
              if (!p->IsPlaying()) p->TogglePlay();
