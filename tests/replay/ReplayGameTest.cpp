@@ -261,6 +261,12 @@ TEST(ReplayGameTest, SeeksLandAtOnceOnTheTablesTheLiveGameShowed)
         replay.bench.Step(3000);
         EXPECT_EQ(Cards(replay.View()), s.expected) << s.what << ", a while later";
     }
+    // For a person to look at: the table half way, every hand shown.
+    p->SeekTo(static_cast<int32_t>(nHalf));
+    replay.bench.Step(100);
+    GdiSurface screen;
+    ASSERT_TRUE(replay.bench.Presented(&screen));
+    EXPECT_TRUE(viewbench::SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/replay-seek.png"));
 }
 
 } // namespace
