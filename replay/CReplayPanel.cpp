@@ -276,11 +276,28 @@ void CReplayPanel::SeekTo(int32_t nIndex)
 {
     // A table still busy with the records before cannot be taken further at once: it is laid from the start.
     if (m_nRecordIndex > nIndex || (m_nRecordIndex < nIndex && !IsTableSettled())) Rewind();
-    if (m_nRecordIndex >= nIndex) return;
-    BeginSeek();
-    while (m_nRecordIndex < nIndex)
-        if (PlayNextStep() < 0) break;
-    EndSeek();
+    if (m_nRecordIndex < nIndex) {
+        BeginSeek();
+        while (m_nRecordIndex < nIndex)
+            if (PlayNextStep() < 0) break;
+        EndSeek();
+    }
+    GoOnAfterSeek();
+}
+
+void CReplayPanel::GoOnAfterSeek()
+{
+    if (!m_bPlaying) return;
+    // The tick that was due belongs to the place before the seek: the next one waits for the record at the cursor
+    // as long as it came after the last one fed.
+    StopTick();
+    m_nScheduledTime = m_nCurrentTime;
+    if (m_image.IsEmpty() || static_cast<uint32_t>(m_nRecordIndex) >= m_image.GetRecordCount()) return;
+    const uint32_t nNext = m_image.GetRecord(static_cast<uint32_t>(m_nRecordIndex)).nTime;
+    const uint32_t nWait = nNext > m_nScheduledTime ? std::min(nNext - m_nScheduledTime, m_nMaxGap) : 0;
+    const EventRecord tick = MakeEventRecord(GetId(), EVT_REPLAY_TICK);
+    m_pendingTick = Delay(nWait, &tick);
+    m_nScheduledTime = std::max(nNext, m_nScheduledTime);
 }
 
 void CReplayPanel::PrevStep()
@@ -315,6 +332,7 @@ void CReplayPanel::SeekToTime(uint32_t nMs)
     while (static_cast<uint32_t>(m_nRecordIndex) < nCount && at() < nMs)
         if (PlayNextStep() < 0) break;
     EndSeek();
+    GoOnAfterSeek();
 }
 
 void CReplayPanel::RestoreSound()

@@ -113,6 +113,8 @@ protected:
     // silently: the table shows where they leave it. Nested seeks (a step back) share one.
     void BeginSeek();
     void EndSeek();
+    // Playback that ran through a seek goes on from the record at the cursor at the records' pace.
+    void GoOnAfterSeek();
     // FALSE while the table still shows a record's animation or holds records behind it.
     BOOL IsTableSettled();
 
