@@ -452,7 +452,7 @@ protected:
 
 private:
     // The ids of the timed steps the view handed the engine, the latest last; CancelSteps stops them.
-    void KeepStep(uint64_t id);
+    uint64_t KeepStep(uint64_t id);
     CInstantTimeline m_instant;
     BOOL m_bInstant = FALSE;
     std::vector<uint64_t> m_engineSteps;

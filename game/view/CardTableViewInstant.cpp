@@ -23,12 +23,13 @@ void CCardTableView::FinishInstantSteps()
     if (m_bInstant) m_instant.Run();
 }
 
-void CCardTableView::KeepStep(uint64_t id)
+uint64_t CCardTableView::KeepStep(uint64_t id)
 {
-    if (!id) return;
+    if (!id) return 0;
     if (m_engineSteps.size() >= KEPT_STEPS)
         m_engineSteps.erase(m_engineSteps.begin(), m_engineSteps.begin() + KEPT_STEPS / 2);
     m_engineSteps.push_back(id);
+    return id;
 }
 
 void CCardTableView::CancelSteps()
@@ -63,60 +64,42 @@ void CCardTableView::EndGroup()
 
 uint64_t CCardTableView::Delay(uint32_t ms, const EventRecord* record)
 {
-    if (m_bInstant)
-        if (const uint64_t id = m_instant.AddDelay(ms, record)) return id;
-    const uint64_t id = CGameViewBase::Delay(ms, record);
-    KeepStep(id);
-    return id;
+    const uint64_t id = m_bInstant ? m_instant.AddDelay(ms, record) : 0;
+    return id ? id : KeepStep(CGameViewBase::Delay(ms, record));
 }
 
 uint64_t CCardTableView::MoveToOverTime(CEngineObject* object, int32_t x, int32_t y, double speed, double acceleration,
                                         double limit, const EventRecord* record)
 {
-    if (m_bInstant)
-        if (const uint64_t id = m_instant.AddMove(object, x, y, speed, acceleration, limit, record)) return id;
-    const uint64_t id = CGameViewBase::MoveToOverTime(object, x, y, speed, acceleration, limit, record);
-    KeepStep(id);
-    return id;
+    const uint64_t id = m_bInstant ? m_instant.AddMove(object, x, y, speed, acceleration, limit, record) : 0;
+    return id ? id : KeepStep(CGameViewBase::MoveToOverTime(object, x, y, speed, acceleration, limit, record));
 }
 
 uint64_t CCardTableView::RotateTo(CEngineObject* object, double step, double target, uint32_t interval,
                                   const EventRecord* record)
 {
-    if (m_bInstant)
-        if (const uint64_t id = m_instant.AddRotate(object, step, target, interval, record)) return id;
-    const uint64_t id = CGameViewBase::RotateTo(object, step, target, interval, record);
-    KeepStep(id);
-    return id;
+    const uint64_t id = m_bInstant ? m_instant.AddRotate(object, step, target, interval, record) : 0;
+    return id ? id : KeepStep(CGameViewBase::RotateTo(object, step, target, interval, record));
 }
 
 uint64_t CCardTableView::FlipImage(CPictureObject* picture, int32_t angleStep, int32_t endAngle,
                                    const ImageRefState* other, uint32_t interval, const EventRecord* record)
 {
-    if (m_bInstant)
-        if (const uint64_t id = m_instant.AddFlip(picture, angleStep, endAngle, other, interval, record)) return id;
-    const uint64_t id = CGameViewBase::FlipImage(picture, angleStep, endAngle, other, interval, record);
-    KeepStep(id);
-    return id;
+    const uint64_t id = m_bInstant ? m_instant.AddFlip(picture, angleStep, endAngle, other, interval, record) : 0;
+    return id ? id : KeepStep(CGameViewBase::FlipImage(picture, angleStep, endAngle, other, interval, record));
 }
 
 uint64_t CCardTableView::FadeTo(CEngineObject* object, double step, double target, uint32_t interval,
                                 const EventRecord* record)
 {
-    if (m_bInstant)
-        if (const uint64_t id = m_instant.AddFade(object, step, target, interval, record)) return id;
-    const uint64_t id = CGameViewBase::FadeTo(object, step, target, interval, record);
-    KeepStep(id);
-    return id;
+    const uint64_t id = m_bInstant ? m_instant.AddFade(object, step, target, interval, record) : 0;
+    return id ? id : KeepStep(CGameViewBase::FadeTo(object, step, target, interval, record));
 }
 
 uint64_t CCardTableView::ShowHideLater(CEngineObject* object, BOOL show, const EventRecord* record)
 {
-    if (m_bInstant)
-        if (const uint64_t id = m_instant.AddShowHide(object, show != FALSE, record)) return id;
-    const uint64_t id = CGameViewBase::ShowHideLater(object, show, record);
-    KeepStep(id);
-    return id;
+    const uint64_t id = m_bInstant ? m_instant.AddShowHide(object, show != FALSE, record) : 0;
+    return id ? id : KeepStep(CGameViewBase::ShowHideLater(object, show, record));
 }
 
 uint64_t CCardTableView::RepeatEvent(uint32_t interval, int32_t count, const EventRecord* record)
