@@ -566,6 +566,21 @@ void CGameTableView::RefreshSeatsAndScores()
     }
 }
 
+void CGameTableView::OnPlayerEntered(const PlayerRecord* pRecord)
+{
+    CCardTableView::OnPlayerEntered(pRecord);
+    // A looker learns who sits where after the table was rebuilt: the board filled now takes the game's marks.
+    VeskTableState* pState = State();
+    if (!pRecord || !pState || !IsGamePlaying()) return;
+    const int nChair = pRecord->nChairNo;
+    auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(nChair));
+    if (!pBoard) return;
+    pBoard->SetTurnMark(nChair == pState->body.nAttacker || nChair == pState->body.nHelper);
+    CGameDataHolder* pHolder = GetGameDataHolder();
+    pBoard->SetActive(pHolder && pHolder->GetStateWord14() == nChair);
+    ShowRoleIcons();
+}
+
 void CGameTableView::OnPlayerLeft(const PlayerRecord* pRecord)
 {
     if (!pRecord) return;
