@@ -718,6 +718,8 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     if (m_boards.OnEvent(record)) return 1;
     const uint32_t code = record->code;
     const auto p1 = record->param1, p2 = record->param2;
+    // The enter-room replies of a running game carry the table state the board refresh they raise rebuilds.
+    if (code == EVT_VIEW_ENTERED_210210 || code == EVT_VIEW_ENTERED_210220) MarkTableStateFresh();
     switch (code) {
     case 80000159:
         return 1;

@@ -158,6 +158,28 @@ TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
     EXPECT_EQ(gamefeed::CheckTable(v, true), "");
 }
 
+// A looker who enters a running game finds its table state in the login reply, stored before the board refresh
+// that the reply raises: that refresh rebuilds the table.
+TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
+{
+    auto t = MakeTable(true);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    const VeskTableState s = RunningGame(false);
+    *t->bench->App().GetTableState() = s;
+    t->bench->Send(EVT_VIEW_ENTERED_210220);
+    t->bench->Step(500);
+    EXPECT_EQ(Count(v, -1, SPRITE_STATE_HAND, false), 30);
+    EXPECT_EQ(v->FindSpriteByCardId(TABLE_CARD)->m_nState, SPRITE_STATE_ASIDE);
+    bool bHeader = false;
+    for (const std::string& line : t->bench->App().lines) bHeader = bHeader || line.find("【第2局】") != std::string::npos;
+    EXPECT_TRUE(bHeader);
+    // A later refresh of the boards alone does not rebuild the table from the old record again.
+    v->Sprite(0)->m_nState = SPRITE_STATE_GONE;
+    v->RestoreTable();
+    EXPECT_EQ(v->Sprite(0)->m_nState, SPRITE_STATE_GONE);
+}
+
 // The players of a running game reach a looker after its table was rebuilt (the entered notices follow the login
 // reply): each board then takes its player and the game's marks, and the role icons read 主 挨 助.
 TEST(GameNotifyTest, ALookerWhoLearnsThePlayersAfterTheRebuildGetsTheirBoardsAndMarks)
