@@ -168,6 +168,7 @@ void CGameTableView::OnGameStart()
     if (!p) return;
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
+    m_dwArrival = GetTime();
     m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
@@ -356,7 +357,7 @@ void CGameTableView::BeginTurnPlay()
     StartClock();
     // The clock's start switches auto-play off; a player who had it on keeps it.
     if (bAuto) StartAutoPlay(OwnChair());
-    SetTurn(pState->header.nCurrentChair, pState->header.nWaitSeconds);
+    SetTurn(pState->header.nCurrentChair, TurnSecondsLeft(pState->header.nWaitSeconds));
     SetRoles(pState->header.nAttacker, pState->header.nDefender, pState->header.nHelper);
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(c)))
@@ -590,7 +591,7 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
             MarkUnplayableCards();
         else
             ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
+        SetTurn(b.nNextChair, TurnSecondsLeft(b.nTurnSeconds));
         ShowTurnClock();
         ShowGiveButtons();
         return;
@@ -608,7 +609,7 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     if (!b.bRoundOver) {
         PlayActionVoice(b.nActor, 0);
         ShowPassMark(b.nActor, PASS_MARK_KIND, 0);
-        SetTurn(b.nNextChair, b.nTurnSeconds);
+        SetTurn(b.nNextChair, TurnSecondsLeft(b.nTurnSeconds));
         ShowTurnClock();
         if (b.nNextChair == OwnChair())
             MarkPlayableCards();
@@ -656,7 +657,7 @@ void CGameTableView::NextGiver(int nNext, int nSeconds)
         MarkUnplayableCards();
     else
         ClearUnplayableMarks();
-    SetTurn(nNext, nSeconds);
+    SetTurn(nNext, TurnSecondsLeft(nSeconds));
     ShowTurnClock();
     ShowGiveButtons();
 }
