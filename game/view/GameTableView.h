@@ -102,6 +102,7 @@ public:
     }
     void RecordReplaySnapshot() override { RecordResultSnapshot(); }
     void OnEnterTable() override { RefreshSeatsAndScores(); }
+    void OnPlayerEntered(const PlayerRecord* pRecord) override;
     void OnPlayerLeft(const PlayerRecord* pRecord) override;
     void CreatePlayerBoards(int nCount) override;
     void CreateCardSprites() override;
@@ -275,6 +276,8 @@ public:
     CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
+    CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
+    CCanvasObject* GetResultAvatar(int nChair) const { return nChair >= 0 && nChair < 4 ? m_pResultAvatars[nChair] : nullptr; }
     CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
     const int32_t* GetLastRoundCards() const { return m_nLastRound; }
     int GetRoundEndKind() const { return m_nRoundEndKind; }
