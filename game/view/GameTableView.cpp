@@ -790,6 +790,9 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     case EVT_NOTIFICATION_SETTLED:
         EndSettle(static_cast<uint32_t>(p1));
         return 1;
+    case EVT_START_WATCH:
+        if (m_bStarting && static_cast<uint32_t>(p1) == m_nStart) FinishStartNow();
+        return 1;
     case EVT_SETTLE_WATCH:
         if (m_bSettling && static_cast<uint32_t>(p1) == m_nSettle) {
             ZebLogWrite("table view: a notification's animation did not finish in %u ms; going on", SETTLE_WATCH_MS);
@@ -823,6 +826,8 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
         return 1;
     }
     case EVT_START_DEAL:
+        // A flip that ends after its watch finished the start deals nothing more.
+        if (!m_bStarting) return 1;
         if (GetCardSuit(m_nBottomCard, 0) == 5) BuildTrumpCallFrame();
         StartDeal();
         return 1;

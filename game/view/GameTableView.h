@@ -54,6 +54,9 @@ constexpr uint32_t EVT_NOTIFICATION_SETTLED = 80000184;
 constexpr uint32_t EVT_SETTLE_WATCH = 80000185;
 // How long a notification's steps may hold the ones behind it, on the engine's time.
 constexpr uint32_t SETTLE_WATCH_MS = 6000;
+// The flip and the deal have had their time: what of them has not come comes at once (param1: the start's number).
+constexpr uint32_t EVT_START_WATCH = 80000186;
+constexpr uint32_t START_WATCH_MS = 45000;
 
 // The game's notifications and requests.
 constexpr DWORD NTF_GAME_START = 211040;
@@ -321,6 +324,8 @@ protected:
     // The held notifications come again: the settle numbered nSettle is over (a settled event or its watch).
     void EndSettle(uint32_t nSettle);
     void DrainPending();
+    // A start whose flip or deal never ended: the rest of the deal at once, then the first turn.
+    void FinishStartNow();
     // The turn's seconds less those its notification waited behind earlier ones: the server counts from sending.
     int TurnSecondsLeft(int nSeconds);
     // One step's wait, so that a stage of a timed group is never empty.
@@ -374,8 +379,10 @@ protected:
     int m_bTableClosed = 0;
     int m_nDealCounter = 0;
     int m_bDealing = 0;
-    // From the game start to the first turn: notifications wait behind the flip and the deal.
+    // From the game start to the first turn: notifications wait behind the flip and the deal (m_nStart numbers
+    // the starts for their watch).
     int m_bStarting = 0;
+    uint32_t m_nStart = 0;
     bool m_bDraining = false;
     // A notification's timed steps still run; m_nSettle numbers them, so that the settled event or the watch
     // of an earlier one ends none that came after it.

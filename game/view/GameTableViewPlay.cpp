@@ -10,6 +10,7 @@
 #include "app/GameApp.h"
 #include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
+#include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
@@ -169,6 +170,8 @@ void CGameTableView::OnGameStart()
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
     m_dwArrival = GetTime();
+    // Posted before the flip's group opens, so that it is none of its steps.
+    Delay(START_WATCH_MS, EVT_START_WATCH, ++m_nStart);
     m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
@@ -349,7 +352,8 @@ void CGameTableView::OnDealFinished()
 void CGameTableView::BeginTurnPlay()
 {
     VeskTableState* pState = State();
-    if (!pState) return;
+    // Once a start: the watch may have begun play before the deal's own event came.
+    if (!pState || !m_bStarting) return;
     ShowDeckFrame();
     HideTrumpCallFrame();
     HideSwapButton();
@@ -375,6 +379,20 @@ void CGameTableView::BeginTurnPlay()
     m_bStarting = 0;
     m_bSettling = 0;
     DrainPending();
+}
+
+void CGameTableView::FinishStartNow()
+{
+    if (!m_bStarting) return;
+    ZebLogWrite("table view: the game's start did not finish in %u ms; going on", START_WATCH_MS);
+    if (!m_bDealing && m_nDealCounter == 0) {
+        m_bDealing = 1;
+        m_nDealCounter = 0;
+    }
+    for (int k = 0; m_bDealing && k < GAME_CARDS; ++k)
+        DealNextCard();
+    m_bDealing = 0;
+    BeginTurnPlay();
 }
 
 // Shared pieces of the play notifications.

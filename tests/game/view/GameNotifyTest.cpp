@@ -538,4 +538,38 @@ TEST(GameNotifyTest, ATurnThatWaitedBehindOthersShowsTheSecondsTheServerStillGiv
     EXPECT_GE(v->GetClock()->GetValue(), 20 - nWaited - 1);
 }
 
+// A view that never hears that the flip of the bottom card has ended.
+class LosingStartDealView : public CGameTableView {
+public:
+    uint32_t OnEvent(const EventRecord* record) override
+    {
+        if (record && record->code == EVT_START_DEAL) return 1;
+        return CGameTableView::OnEvent(record);
+    }
+};
+
+TEST(GameNotifyTest, AStartWhoseFlipNeverEndsIsDealtAtItsWatchAndPlayBegins)
+{
+    auto t = MakeTable(false, [] { return new LosingStartDealView(); });
+    CGameTableView* v = t->v;
+    TableStatusHeader h = RunningGame(true).header;
+    h.nStatus = 0x100;
+    h.nSpentSeconds = 0;
+    h.nFirstDealChair = 0;
+    for (int i = 0; i < h.nHandWords; ++i) h.nHand[i] = i;
+    t->Deliver(NTF_GAME_START, &h, sizeof(h));
+    const NotifyCardToTable laid = Laid(2, 40);
+    t->Deliver(NTF_CARD_TO_TABLE, &laid, sizeof(laid));
+    t->bench->Step(START_WATCH_MS - 2000);
+    EXPECT_TRUE(v->IsStartingGame());
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), 0) << "no deal without the flip's end";
+    EXPECT_EQ(v->PendingNotifications(), 1u);
+    t->bench->Step(4000);
+    EXPECT_FALSE(v->IsStartingGame());
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), h.nHandWords) << "the own hand is dealt";
+    EXPECT_EQ(v->PendingNotifications(), 0u) << "what waited behind the start comes";
+    EXPECT_TRUE(v->GetClock()->IsVisible());
+}
+
 } // namespace
+
