@@ -196,6 +196,14 @@ public:
     void OnPassCardsButton();
     DWORD SendPlayCardsBody(const int32_t* pCards, int nCount);
 
+    // Replay (GameTableViewReplay.cpp): the table settled, the steps of before stopped with what waits for them,
+    // a tournament recording with the game's plays, and the other hands shown after a replayed deal (FALSE
+    // outside replay mode).
+    BOOL IsTableSettled() override;
+    void CancelSteps() override;
+    void RecordMatchNotification(DWORD dwId, const BYTE* pData, DWORD nLength) override;
+    BOOL ShowReplayHands();
+
     // Replay recording hooks (nothing without a recorder).
     void RecordNormalRoomNotification(DWORD dwId, const BYTE* pData, DWORD nLength);
     void RecordResultSnapshot();

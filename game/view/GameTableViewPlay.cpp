@@ -170,8 +170,9 @@ void CGameTableView::OnGameStart()
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
     m_dwArrival = GetTime();
-    // Posted before the flip's group opens, so that it is none of its steps.
-    Delay(START_WATCH_MS, EVT_START_WATCH, ++m_nStart);
+    // Posted before the flip's group opens, so that it is none of its steps. A replay's start is the panel's.
+    ++m_nStart;
+    if (!pApp->IsReplayMode()) Delay(START_WATCH_MS, EVT_START_WATCH, m_nStart);
     m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
@@ -344,7 +345,7 @@ void CGameTableView::RelayoutChairHand(int nChair)
 void CGameTableView::OnDealFinished()
 {
     HideFlippedCard();
-    if (m_bAutoPlay)
+    if (!ShowReplayHands() && m_bAutoPlay)
         if (CCardPlayerBoard* pBoard = BoardAtSeat(0)) pBoard->ShowAutoPlay(1);
     Delay(GetCardSuit(m_nBottomCard, 0) == 5 ? 3000 : 50, EVT_BEGIN_PLAY);
 }
