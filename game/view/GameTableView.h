@@ -170,6 +170,7 @@ public:
     // The card counter, the settings board and the lottery board.
     CTableBoards& Boards() { return m_boards; }
     void OnGameEnd();
+    void RefreshRankingPage();
     void ShowResultBox();
 
     // The live path of every game notification (bodies with their lengths). Answers 1 when the body was taken

@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "app/GameApp.h"
 #include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
+#include "app/SystemAreaPort.h"
 #include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CEventQueueObject.h"
 #include "engine/widgets/CNumberDisplay.h"
 #include "game/rules/CardModel.h"
 #include "game/rules/GameResultBlock.h"
@@ -25,6 +28,8 @@
 namespace {
 
 constexpr uint32_t DEAL_STEP_MS = 250;
+// A tournament result's pause before the next round, as the server gives it; a lying one waits no longer than this.
+constexpr int32_t MAX_RESULT_PAUSE_SECONDS = 600;
 
 bool ValidChair(int c) { return c >= 0 && c < VIEW_CHAIRS; }
 bool ChairOrNone(int c) { return c >= -1 && c < VIEW_CHAIRS; }
@@ -161,6 +166,7 @@ void CGameTableView::OnGameStart()
     CreateRestCardCounter();
     UpdateRestCardCounter();
     HideWaitingAnimation();
+    RefreshRankingPage();
     m_nBottomCard = CardOrNone(pState->header.nFlippedCard) ? pState->header.nFlippedCard : -1;
     m_nBottomSprite = pState->header.nFlippedPos >= 0 && pState->header.nFlippedPos < GAME_CARDS
                           ? pState->header.nFlippedPos
@@ -968,7 +974,24 @@ void CGameTableView::OnGameEnd()
         m_pResultBox->Show();
         m_pResultBox->Changed();
     }
+    RefreshRankingPage();
+    // A tournament moves on by itself: the scene root's events wait while the result is read, and the table is
+    // cleared for the next round after the pause the result gives.
+    if (pApp->IsMatch() && !IsLooker() && !pApp->IsReplayMode()) {
+        if (CEventQueueObject* pQueue = GetMainGameEventQueue()) pQueue->Hold();
+        const int32_t nPause = std::clamp(BodyWordAt(r, offsetof(GameResultBlock, nWaitSeconds)), 0, MAX_RESULT_PAUSE_SECONDS);
+        Delay(static_cast<uint32_t>(nPause) * 1000, EVT_VIEW_GAME_END_WAIT);
+    }
     m_bStarting = 0;
+}
+
+// The tournament's ranking page in the advert bar has a link of its own that refreshes it.
+void CGameTableView::RefreshRankingPage()
+{
+    CGameApp* pApp = GetApp();
+    if (!pApp || BodyWordAt(pApp->GetSession().Data().ranking.head, 4) <= 0) return;
+    if (CMainGameBase* pRoot = pApp->GetRootObject())
+        if (CSystemAreaPort* pArea = pRoot->GetSubSystemPort()) pArea->ClickAdvertPageElement("刷新排名");
 }
 
 void CGameTableView::OnResultBoxClosed()

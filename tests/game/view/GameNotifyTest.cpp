@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -573,3 +574,23 @@ TEST(GameNotifyTest, AStartWhoseFlipNeverEndsIsDealtAtItsWatchAndPlayBegins)
 
 } // namespace
 
+
+// In a tournament the table clears itself for the next round once the result's pause has run; a normal room waits
+// for its player.
+TEST(GameNotifyTest, ATournamentTableIsClearedForTheNextRoundAfterTheResultsPause)
+{
+    for (const BOOL bMatch : {FALSE, TRUE}) {
+        SCOPED_TRACE(bMatch ? "tournament" : "normal room");
+        auto t = RestoredTable();
+        t->bench->App().bMatch = bMatch;
+        Bytes result(GAME_RESULT_SIZE, 0);
+        const int32_t nPause = 3;
+        std::memcpy(result.data() + offsetof(GameResultBlock, nWaitSeconds), &nPause, 4);
+        t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+        t->bench->App().SetStatus(0);
+        t->bench->Step(2000);
+        EXPECT_EQ(t->bench->Sender().Count(REQ_PLATFORM_201221), 0u) << "the pause is given its time";
+        t->bench->Step(2000);
+        EXPECT_EQ(t->bench->Sender().Count(REQ_PLATFORM_201221), bMatch ? 1u : 0u);
+    }
+}
