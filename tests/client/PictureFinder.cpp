@@ -49,6 +49,7 @@ bool PictureFinder::Load(const std::string& strName)
     m_nWidth = record.width;
     m_nHeight = record.height;
     m_frames.assign(record.frameCount, {});
+    m_middles.assign(record.frameCount, {});
     for (int f = 0; f < record.frameCount; ++f) {
         ImageRecord frame = CutImageFrame(record, static_cast<uint32_t>(f));
         if (!frame.pixels) continue;
@@ -71,6 +72,10 @@ bool PictureFinder::Load(const std::string& strName)
                 const int x = frame.width * gx / 8, y = frame.height * gy / 8;
                 if (opaque(x, y)) samples.push_back({x, y, px[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF});
             }
+        std::vector<Sample>& middle = m_middles[static_cast<size_t>(f)];
+        for (int y = frame.height / 4; y < frame.height * 3 / 4; ++y)
+            for (int x = frame.width / 4; x < frame.width * 3 / 4; ++x)
+                if (opaque(x, y)) middle.push_back({x, y, px[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF});
         FreeImageRecord(&frame);
     }
     FreeImageRecord(&record);
@@ -96,7 +101,13 @@ std::optional<ScreenPoint> PictureFinder::Find(const ScreenShot& shot, int nFram
             for (const Sample& s : samples)
                 nGood += Near(shot.At(x + s.x, y + s.y), s.rgb);
             // A few samples may lie under text drawn over the picture, or under the pointer.
-            if (nGood * 10 >= samples.size() * 9) return ScreenPoint{x + m_nWidth / 2, y + m_nHeight / 2};
+            if (nGood * 10 < samples.size() * 9) continue;
+            // The middle must match nearly whole: there the text tells one button from another.
+            const std::vector<Sample>& middle = m_middles[static_cast<size_t>(nFrame)];
+            size_t nBad = 0;
+            for (const Sample& s : middle)
+                nBad += !Near(shot.At(x + s.x, y + s.y), s.rgb);
+            if (nBad * 50 <= middle.size()) return ScreenPoint{x + m_nWidth / 2, y + m_nHeight / 2};
         }
     }
     return std::nullopt;

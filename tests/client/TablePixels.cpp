@@ -131,8 +131,12 @@ std::vector<ScreenPoint> HandPoints(const ScreenShot& shot)
 bool Player::Press(const ScreenShot& shot, const char* pszName)
 {
     auto at = m_eyes.Button(shot, pszName);
-    if (!at) return false;
-    m_screen.Click(at->x, at->y);
+    return at && ClickButton(*at, pszName);
+}
+
+bool Player::ClickButton(const ScreenPoint& at, const char* pszName)
+{
+    m_screen.Click(at.x, at.y);
     m_strLast = GbkToUtf8(pszName);
     m_strTrace += m_strLast + "; ";
     ++m_nActions;
@@ -218,13 +222,7 @@ bool Player::PressAnyLook(const ScreenShot& shot, const char* pszName)
     // The look that stands out (the one to press) may be none of the usual two.
     if (Press(shot, pszName)) return true;
     auto at = m_eyes.Shown(shot, pszName);
-    if (!at) return false;
-    m_screen.Click(at->x, at->y);
-    m_strLast = GbkToUtf8(pszName);
-    m_strTrace += m_strLast + "; ";
-    ++m_nActions;
-    Pause(300);
-    return true;
+    return at && ClickButton(*at, pszName);
 }
 
 } // namespace tablepixels

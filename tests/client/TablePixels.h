@@ -111,6 +111,7 @@ private:
     bool PlayACard(const char* pszButton);
     bool Press(const ScreenShot& shot, const char* pszName);
     bool PressAnyLook(const ScreenShot& shot, const char* pszName);
+    bool ClickButton(const ScreenPoint& at, const char* pszName);
 
     const XScreen& m_screen;
     const TableEyes& m_eyes;
