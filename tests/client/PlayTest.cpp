@@ -1,10 +1,11 @@
 // The whole local game as scripts/play runs it, with four people: four vesk-hall processes, each starting its own
 // client, at table 1 of one vesk-server (the first hall starts it; the others name its port). Each client has a
-// screen of its own: the driven one the test script's X server, the others private Xvfb servers. Three clients
-// play on auto-play; the fourth is played by clicks sent through its X server on its own cards and buttons. Two
-// whole games are played to their result boxes; a chat line typed into one client shows in the others' chat boxes;
-// a looker joins during the first game and sees the table; the server's database holds both games' settlement; and
-// when the halls close, every client and the server end cleanly. Screenshots and logs stay in play-output/.
+// screen of its own: the driven one the test script's X server, the others private Xvfb servers. Three clients play
+// on auto-play; the fourth is played by clicks sent through its X server on its own cards and buttons, and hands
+// each game's rest to auto-play with a click once it has made its moves. Two whole games are played to their result
+// boxes; a chat line typed into one client shows in the others' chat boxes; a looker joins during the first game and
+// sees the table; the server's database holds both games' settlement; and when the halls close, every client and the
+// server end cleanly. Screenshots and logs stay in play-output/.
 
 #include <gtest/gtest.h>
 
@@ -419,12 +420,13 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
     HallProcess& first = StartHall(names[0], *m_screens[0],
                                    {"--server", VESK_SERVER_PROGRAM, "--db", strDb, "--bots", "0",
                                     "--server-ini", m_folder.File("VeskSvr.ini"), "--user", "1001", "--chair", "0",
-                                    "--name", "Driver"});
+                                    "--name", "Driver"},
+                                   {"AutoPlayTicks=1"});
     ASSERT_TRUE(WaitUntil([&] { return first.ServerPort() > 0 || !first.Running(); }, 30000))
         << "the first hall did not say where its server listens";
     const int nPort = first.ServerPort();
     ASSERT_GT(nPort, 0) << first.Output();
-    // The three on auto-play have it play at the first tick of their turn, as a player may set it.
+    // Auto-play plays at the first tick of a turn, as a player may set it.
     for (int i = 1; i < 4; ++i)
         StartHall(names[i], *m_screens[i],
                   {"--port", std::to_string(nPort), "--user", std::to_string(1001 + i), "--chair", std::to_string(i),
@@ -474,14 +476,20 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
     pressStart(1);
     ASSERT_NO_FATAL_FAILURE(autoPlayOn(1));
 
-    // The driven client plays with clicks until the game's settlement is in the database; a looker joins during
-    // the first game. A game has a time limit well above what it takes; a hall that ends stops the wait at once.
+    // The driven client plays with clicks until the game's settlement is in the database (its first moves of each
+    // game; then auto-play, by a click on its button); a looker joins during the first game. A game has a time limit well above what it takes; a hall that ends stops the wait at once.
     constexpr int GAME_LIMIT_MS = 600000;
     bool bLookerStarted = false, bLookerSaw = false;
     tablepixels::Player driver(*m_screens[0], eyes);
     driver.SetLog([](const std::string& s) { Note("driven: " + s); });
     std::string strEnded;
+    // Once the driven player has played its part of a game by clicks, it hands the rest to auto-play with a click
+    // on that button, as a player may: the games then last as long as auto-play takes, not as long as the test's
+    // few tries per turn make them.
+    constexpr int CLICKED_ACTIONS_PER_GAME = 15;
     auto playGame = [&](int nGame) {
+        const int nFirstAction = driver.Actions();
+        bool bHandedOver = false;
         return Await(
             "game " + std::to_string(nGame) + " settled",
             [&] {
@@ -501,6 +509,12 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
                         bLookerSaw = true;
                     }
                 }
+                if (!bHandedOver && driver.Actions() - nFirstAction >= CLICKED_ACTIONS_PER_GAME) {
+                    bHandedOver = eyes.TurnAutoPlayOn(*m_screens[0]);
+                    Note(bHandedOver ? "driven: auto-play on for the rest of the game" : "driven: no auto-play button");
+                }
+                if (bHandedOver) return !(strEnded = EndedHalls()).empty() ||
+                                        static_cast<int>(ReadSettlements(strDb).size()) >= nGame;
                 const int nBefore = driver.Actions();
                 const auto stepStart = std::chrono::steady_clock::now();
                 driver.Step();

@@ -151,7 +151,7 @@ bool Player::PlayACard(const char* pszButton)
     // A few cards spread over the hand, the top card first: enough to find a play most turns, few enough to act
     // well within the turn's time; the button that declines or takes does the rest.
     const std::vector<ScreenPoint> all = HandPoints(shot);
-    constexpr size_t TRIES = 6;
+    constexpr size_t TRIES = 10;
     std::vector<ScreenPoint> tries;
     for (size_t i = 0; i < std::min(all.size(), TRIES); ++i)
         tries.push_back(all[all.size() - 1 - (all.size() <= TRIES ? i : i * all.size() / TRIES)]);
