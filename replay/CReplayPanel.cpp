@@ -14,6 +14,7 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CSlider.h"
+#include "game/view/CardTableView.h"
 #include "app/services/LogFile.h"
 #include "platform/base/Time.h"
 #include "platform/mfc/Afx.h"
@@ -223,12 +224,39 @@ void CReplayPanel::PlayTick()
 
 void CReplayPanel::Rewind()
 {
-    // Records already shown are taken off the table before the game start is replayed, so that none shows twice.
-    if (m_nRecordIndex > 0)
-        if (CGameApp* pApp = App())
+    if (CGameApp* pApp = App()) {
+        // No flight of what was shown may still land on the table laid anew.
+        if (auto* pCards = dynamic_cast<CCardTableView*>(pApp->GetTableView())) pCards->CancelSteps();
+        // Records already shown are taken off the table before the game start is replayed, so that none shows
+        // twice.
+        if (m_nRecordIndex > 0)
             if (auto* pView = dynamic_cast<CTableViewPort*>(pApp->GetTableView())) pView->ResetCardsAndBoards();
+    }
     m_nRecordIndex = 0;
     m_nCurrentTime = 0;
+}
+
+BOOL CReplayPanel::IsTableSettled()
+{
+    CGameApp* pApp = App();
+    auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr;
+    return !pView || pView->IsTableSettled();
+}
+
+void CReplayPanel::BeginSeek()
+{
+    if (m_nSeekDepth++ > 0) return;
+    SetSoundOff(TRUE);
+    CGameApp* pApp = App();
+    if (auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr) pView->SetInstant(TRUE);
+}
+
+void CReplayPanel::EndSeek()
+{
+    if (m_nSeekDepth <= 0 || --m_nSeekDepth > 0) return;
+    CGameApp* pApp = App();
+    if (auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr) pView->SetInstant(FALSE);
+    RestoreSound();
 }
 
 void CReplayPanel::Reset()
@@ -246,17 +274,38 @@ void CReplayPanel::Reset()
 
 void CReplayPanel::SeekTo(int32_t nIndex)
 {
-    if (m_nRecordIndex > nIndex) Rewind();
-    while (m_nRecordIndex < nIndex)
-        if (PlayNextStep() < 0) break;
+    // A table still busy with the records before cannot be taken further at once: it is laid from the start.
+    if (m_nRecordIndex > nIndex || (m_nRecordIndex < nIndex && !IsTableSettled())) Rewind();
+    if (m_nRecordIndex < nIndex) {
+        BeginSeek();
+        while (m_nRecordIndex < nIndex)
+            if (PlayNextStep() < 0) break;
+        EndSeek();
+    }
+    GoOnAfterSeek();
+}
+
+void CReplayPanel::GoOnAfterSeek()
+{
+    if (!m_bPlaying) return;
+    // The tick that was due belongs to the place before the seek: the next one waits for the record at the cursor
+    // as long as it came after the last one fed.
+    StopTick();
+    m_nScheduledTime = m_nCurrentTime;
+    if (m_image.IsEmpty() || static_cast<uint32_t>(m_nRecordIndex) >= m_image.GetRecordCount()) return;
+    const uint32_t nNext = m_image.GetRecord(static_cast<uint32_t>(m_nRecordIndex)).nTime;
+    const uint32_t nWait = nNext > m_nScheduledTime ? std::min(nNext - m_nScheduledTime, m_nMaxGap) : 0;
+    const EventRecord tick = MakeEventRecord(GetId(), EVT_REPLAY_TICK);
+    m_pendingTick = Delay(nWait, &tick);
+    m_nScheduledTime = std::max(nNext, m_nScheduledTime);
 }
 
 void CReplayPanel::PrevStep()
 {
     if (m_nRecordIndex <= 0) return;
-    SetSoundOff(TRUE);
+    BeginSeek();
     SeekTo(m_nRecordIndex - 1);
-    RestoreSound();
+    EndSeek();
 }
 
 void CReplayPanel::OnPrevStep()
@@ -278,11 +327,12 @@ void CReplayPanel::SeekToTime(uint32_t nMs)
     if (m_image.IsEmpty()) return;
     const uint32_t nCount = m_image.GetRecordCount();
     auto at = [&] { return m_image.GetRecord(static_cast<uint32_t>(m_nRecordIndex)).nTime; };
-    if (static_cast<uint32_t>(m_nRecordIndex) >= nCount || at() >= nMs) Rewind();
-    SetSoundOff(TRUE);
+    if (static_cast<uint32_t>(m_nRecordIndex) >= nCount || at() >= nMs || !IsTableSettled()) Rewind();
+    BeginSeek();
     while (static_cast<uint32_t>(m_nRecordIndex) < nCount && at() < nMs)
         if (PlayNextStep() < 0) break;
-    RestoreSound();
+    EndSeek();
+    GoOnAfterSeek();
 }
 
 void CReplayPanel::RestoreSound()
@@ -304,6 +354,8 @@ void CReplayPanel::UpdateButtons()
     Enable(m_pNext, bLoaded && static_cast<uint32_t>(m_nRecordIndex) < m_image.GetRecordCount());
     Enable(m_pOpen, TRUE);
 }
+
+void CReplayPanel::SetResetEnabled(BOOL bOn) { Enable(m_pReset, bOn && !m_image.IsEmpty()); }
 
 void CReplayPanel::SetPrevStepEnabled(BOOL bOn)
 {
@@ -363,6 +415,10 @@ void CReplayPanel::FeedRecord(uint32_t dwId, const uint8_t* pData, uint32_t nLen
     CGameApp* pApp = App();
     if (CNotifyHandlerBase* pHandler = pApp ? pApp->GetNotifyHandler() : nullptr)
         pHandler->OnNotify(dwId, pData, nLength);
+    // In a seek each record is shown to its end before the next comes, as if its time had passed.
+    if (m_nSeekDepth > 0)
+        if (auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr)
+            pView->FinishInstantSteps();
 }
 
 BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)

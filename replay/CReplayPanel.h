@@ -50,6 +50,8 @@ public:
     const int32_t* GetSnapshot() override;
     void SetPrevStepEnabled(BOOL bOn) override;
     void TogglePlay() override;
+    BOOL IsPlaying() const override { return m_bPlaying; }
+    void SetResetEnabled(BOOL bOn) override;
 
     // Playback.
     virtual void OnPrevStep();
@@ -82,7 +84,6 @@ public:
 
     const CReplayImage& GetImage() const { return m_image; }
     int32_t GetRecordIndex() const { return m_nRecordIndex; }
-    BOOL IsPlaying() const { return m_bPlaying; }
     uint64_t GetPendingTick() const { return m_pendingTick; }
     uint32_t GetScheduledTime() const { return m_nScheduledTime; }
     uint32_t GetMaxGap() const { return m_nMaxGap; }
@@ -108,6 +109,14 @@ protected:
     // The sounds after a silent seek.
     void RestoreSound();
     void SetPlayImage(const char* pszImage);
+    // A seek's records go to the view one after the other with every animation run to its end at once, and
+    // silently: the table shows where they leave it. Nested seeks (a step back) share one.
+    void BeginSeek();
+    void EndSeek();
+    // Playback that ran through a seek goes on from the record at the cursor at the records' pace.
+    void GoOnAfterSeek();
+    // FALSE while the table still shows a record's animation or holds records behind it.
+    BOOL IsTableSettled();
 
     CGameApp* App();
 
@@ -130,6 +139,7 @@ protected:
     BOOL m_bPlaying = FALSE;
     BOOL m_bRecording = FALSE;
     BOOL m_bPrevLocked = FALSE;
+    int m_nSeekDepth = 0;
     // An aligned copy of the loaded snapshot.
     int32_t m_snapshot[REPLAY_SNAPSHOT_CHAIRS * REPLAY_SNAPSHOT_CARDS] = {};
 };

@@ -16,8 +16,10 @@ namespace {
 
 // Inline objects hang on the text canvas while they are placed.
 constexpr uint32_t LINK_PLACED_OBJECT = 0x1980A3;
-// Scroll bars follow the box's moves and depth; hidden with it, shown again only if they were shown.
-constexpr uint32_t LINK_SCROLL_BAR = (0x190A3 & ~(LINK_SHOW | LINK_HIDE)) | LINK_REMEMBERED_HIDE;
+// Scroll bars follow the box's moves and depth; hidden with it, shown again only if they were shown. Not its
+// size: a box sized by its owner would hand the whole box's size to the bar, which the box's own layout gives
+// its width and length.
+constexpr uint32_t LINK_SCROLL_BAR = (0x190A3 & ~(LINK_SHOW | LINK_HIDE | LINK_SIZE)) | LINK_REMEMBERED_HIDE;
 // Bar size when the skin has no image for it.
 constexpr int DEFAULT_BAR_SIZE = 16;
 

@@ -33,10 +33,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "game/rules/Combination.h"
 #include "game/view/CardSpriteBase.h"
 #include "game/view/GameViewBase.h"
+#include "game/view/InstantTimeline.h"
 #include "platform/base/Types.h"
 
 class CButtonObject;
@@ -329,6 +331,32 @@ public:
     virtual int NextChair(int nChair);
     virtual void SetTurn(int nChair, int nSeconds);
 
+    // Replay seeks (CardTableViewInstant.cpp). While instant, the view's timed steps go to its timeline and run
+    // to their end at FinishInstantSteps, in order and with their completions; the engine gets what it declines.
+    void SetInstant(BOOL bOn);
+    BOOL IsInstant() const { return m_bInstant; }
+    void FinishInstantSteps();
+    // Stops the view's timed steps still running in the engine (the turn clock aside): the table is about to be
+    // laid anew and no flight of before may land on it.
+    virtual void CancelSteps();
+    // FALSE while something the view shows is still on its way, or waits for it.
+    virtual BOOL IsTableSettled() { return TRUE; }
+    EventGroup* BeginGroup() override;
+    EventGroup* NextGroup() override;
+    void EndGroup() override;
+    uint64_t Delay(uint32_t ms, const EventRecord* record) override;
+    uint64_t MoveToOverTime(CEngineObject* object, int32_t x, int32_t y, double speed, double acceleration,
+                            double limit, const EventRecord* record) override;
+    uint64_t RotateTo(CEngineObject* object, double step, double target, uint32_t interval,
+                      const EventRecord* record) override;
+    uint64_t FlipImage(CPictureObject* picture, int32_t angleStep, int32_t endAngle, const ImageRefState* other,
+                       uint32_t interval, const EventRecord* record) override;
+    uint64_t FadeTo(CEngineObject* object, double step, double target, uint32_t interval,
+                    const EventRecord* record) override;
+    uint64_t ShowHideLater(CEngineObject* object, BOOL show, const EventRecord* record) override;
+    uint64_t RepeatEvent(uint32_t interval, int32_t count, const EventRecord* record) override;
+    void StopTimedEvent(uint64_t id) override;
+    void StopTimedEventsOf(uint32_t id) override;
 
     // The board of a chair; null for a chair without a seat or a seat without a board.
     CCardPlayerBoard* BoardAtChair(int nChair);
@@ -421,6 +449,13 @@ protected:
     CPictureObject* m_pWaitAnim = nullptr;
     int m_nAutoPlayDelay = 2;
     int m_nAutoPlayTicks = 0;
+
+private:
+    // The ids of the timed steps the view handed the engine, the latest last; CancelSteps stops them.
+    uint64_t KeepStep(uint64_t id);
+    CInstantTimeline m_instant;
+    BOOL m_bInstant = FALSE;
+    std::vector<uint64_t> m_engineSteps;
 };
 
 template <typename F> void CCardTableView::ForEachOwnHandSprite(F fn)

@@ -75,7 +75,8 @@ CCardSpriteBase* CCardTableView::FindHandSprite(int nChair, int nCardId)
         CCardSpriteBase* p = m_pCardSprites[i];
         if (!p || p->m_nState != SPRITE_STATE_HAND || p->m_nOwnerChair != nChair) continue;
         if (p->m_nCardId == nCardId) return p;
-        if (!pFirst) pFirst = p;
+        // A card not found among the faces shown is one of those face down: a shown card stays where it is.
+        if (!pFirst || (pFirst->m_nCardId >= 0 && p->m_nCardId < 0)) pFirst = p;
     }
     return pFirst;
 }

@@ -566,6 +566,21 @@ void CGameTableView::RefreshSeatsAndScores()
     }
 }
 
+void CGameTableView::OnPlayerEntered(const PlayerRecord* pRecord)
+{
+    CCardTableView::OnPlayerEntered(pRecord);
+    // A looker learns who sits where after the table was rebuilt: the board filled now takes the game's marks.
+    VeskTableState* pState = State();
+    if (!pRecord || !pState || !IsGamePlaying()) return;
+    const int nChair = pRecord->nChairNo;
+    auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(nChair));
+    if (!pBoard) return;
+    pBoard->SetTurnMark(nChair == pState->body.nAttacker || nChair == pState->body.nHelper);
+    CGameDataHolder* pHolder = GetGameDataHolder();
+    pBoard->SetActive(pHolder && pHolder->GetStateWord14() == nChair);
+    ShowRoleIcons();
+}
+
 void CGameTableView::OnPlayerLeft(const PlayerRecord* pRecord)
 {
     if (!pRecord) return;
@@ -703,6 +718,8 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     if (m_boards.OnEvent(record)) return 1;
     const uint32_t code = record->code;
     const auto p1 = record->param1, p2 = record->param2;
+    // The enter-room replies of a running game carry the table state the board refresh they raise rebuilds.
+    if (code == EVT_VIEW_ENTERED_210210 || code == EVT_VIEW_ENTERED_210220) MarkTableStateFresh();
     switch (code) {
     case 80000159:
         return 1;

@@ -97,6 +97,7 @@ public:
     }
     void RecordReplaySnapshot() override { RecordResultSnapshot(); }
     void OnEnterTable() override { RefreshSeatsAndScores(); }
+    void OnPlayerEntered(const PlayerRecord* pRecord) override;
     void OnPlayerLeft(const PlayerRecord* pRecord) override;
     void CreatePlayerBoards(int nCount) override;
     void CreateCardSprites() override;
@@ -187,6 +188,14 @@ public:
     void OnPassCardsButton();
     DWORD SendPlayCardsBody(const int32_t* pCards, int nCount);
 
+    // Replay (GameTableViewReplay.cpp): the table settled, the steps of before stopped with what waits for them,
+    // a tournament recording with the game's plays, and the other hands shown after a replayed deal (FALSE
+    // outside replay mode).
+    BOOL IsTableSettled() override;
+    void CancelSteps() override;
+    void RecordMatchNotification(DWORD dwId, const BYTE* pData, DWORD nLength) override;
+    BOOL ShowReplayHands();
+
     // Replay recording hooks (nothing without a recorder).
     void RecordNormalRoomNotification(DWORD dwId, const BYTE* pData, DWORD nLength);
     void RecordResultSnapshot();
@@ -270,6 +279,8 @@ public:
     CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
+    CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
+    CCanvasObject* GetResultAvatar(int nChair) const { return nChair >= 0 && nChair < 4 ? m_pResultAvatars[nChair] : nullptr; }
     CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
     const int32_t* GetLastRoundCards() const { return m_nLastRound; }
     int GetRoundEndKind() const { return m_nRoundEndKind; }

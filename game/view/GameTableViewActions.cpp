@@ -766,14 +766,14 @@ void CGameTableView::ShowRoleIcons()
     if (!pBody) return;
     const int A = pBody->nAttacker, D = pBody->nDefender, H = pBody->nHelper;
     for (int c = 0; c < VIEW_CHAIRS; ++c) {
-        // The icon's frames are 主 attacker, 助 helper, 挨 defender.
+        // The icon's frames are 主 attacker, 挨 defender, 助 helper.
         int nFrame = -1;
         if (c == A)
             nFrame = 0;
         else if (c == D)
-            nFrame = 2;
-        else if (c == H && H != A)
             nFrame = 1;
+        else if (c == H && H != A)
+            nFrame = 2;
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(c))) pBoard->ShowRole(nFrame);
     }
 }

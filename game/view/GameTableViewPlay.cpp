@@ -340,7 +340,7 @@ void CGameTableView::RelayoutChairHand(int nChair)
 void CGameTableView::OnDealFinished()
 {
     HideFlippedCard();
-    if (m_bAutoPlay)
+    if (!ShowReplayHands() && m_bAutoPlay)
         if (CCardPlayerBoard* pBoard = BoardAtSeat(0)) pBoard->ShowAutoPlay(1);
     Delay(GetCardSuit(m_nBottomCard, 0) == 5 ? 3000 : 50, EVT_BEGIN_PLAY);
 }

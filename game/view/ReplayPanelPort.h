@@ -30,6 +30,8 @@ public:
     // With FALSE the previous-step button stays disabled.
     virtual void SetPrevStepEnabled(BOOL /*bOn*/) {}
     virtual void TogglePlay() {}
+    virtual BOOL IsPlaying() const { return FALSE; }
+    virtual void SetResetEnabled(BOOL /*bOn*/) {}
 
     virtual BOOL IsRecording() = 0;
     // Opens a new recording; one already open is dropped.

@@ -50,7 +50,9 @@ struct HallOptions {
     std::string strPlayerName = "本地玩家"; // GBK
     std::string strGameName = "攻守大战"; // GBK
     DWORD dwRoomTypeFlags = 0x10;
-    DWORD dwRoomOptions = 0;
+    // 0x1000: players who enter or leave are taken in during a game too; a looker who joins a running game
+    // learns who sits where only from the server's entered notices, which come after its login reply.
+    DWORD dwRoomOptions = 0x1000;
     DWORD dwRoomOptions2 = 0;
     int nNoticePeriodSeconds = 5; // tournament
     // The rooms the server it starts plays (--rooms); the tournament's fee in the start-up data comes from the

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 
+#include "engine/widgets/CScrollBar.h"
 #include "panels/CAdvertBar.h"
+#include "panels/CChatBoxBar.h"
+#include "panels/CChatBoxCtrl.h"
 #include "panels/CInputBar.h"
 #include "tests/panels/PanelFixture.h"
 #include "tests/panels/WebServerFixture.h"
@@ -60,6 +63,36 @@ TEST(SystemAreaLookTest, TheWholeAreaLooksLikeTheGames)
     for (int y = rc.top; y < rc.bottom; y += 3)
         for (int x = rc.left; x < rc.right; x += 3) drawn += !widgetdemo::SameColour(screen.GetPixel(x, y), 0x2E5A1E);
     EXPECT_GT(drawn, (rc.right - rc.left) * (rc.bottom - rc.top) / 9 * 9 / 10) << "the area is not covered";
+    if (const char* shot = std::getenv("VESK_SCREENSHOT"))
+        widgetdemo::SaveScreenPpm(screen, 0, 0, s.bench.Width(), s.bench.Height(), shot);
+}
+
+} // namespace
+
+namespace {
+
+// A chat that outgrows its box shows its scroll bar at the bar's own width, along the chat's right edge only.
+TEST(SystemAreaLookTest, TheChatsScrollBarAppearsAtItsOwnWidth)
+{
+    panelfixture::PanelScene s(640, 720);
+    s.bench.Root()->FillBackground(0x1E5A2E);
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build(300);
+    area->ShowWelcome();
+    for (int i = 0; i < 60; ++i) area->GetChatBar()->AddSystemText(" <c=2906200>电脑2-2 已经开始\r\n");
+    s.bench.Root()->RedrawAll();
+    s.bench.Step(400);
+    CChatBoxCtrl* chat = area->GetChatBar()->GetCtrl();
+    ASSERT_NE(chat, nullptr);
+    CScrollBar* bar = chat->GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_LE(bar->GetWidth(), 24.0);
+    RECT rc;
+    area->GetRect(&rc);
+    EXPECT_GE(bar->GetLeft(), rc.right - 40.0);
+    GdiSurface screen;
+    ASSERT_TRUE(s.bench.Presented(&screen));
     if (const char* shot = std::getenv("VESK_SCREENSHOT"))
         widgetdemo::SaveScreenPpm(screen, 0, 0, s.bench.Width(), s.bench.Height(), shot);
 }

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/widgets/CButtonObject.h"
 #include "game/view/GameNotifyHandler.h"
 #include "game/view/GameTableView.h"
 #include "platform/base/CodePage.h"
@@ -22,26 +25,33 @@ namespace {
 constexpr DWORD GAME_START = 211040, GAME_RESULT = 211080, TABLE_STATE = 211160;
 constexpr uint32_t PACE_MS = 700;
 
-// Where every card the player can see lies, and with whom: the table as cards, whichever sprite shows them.
+// Where every card lies and with whom, the faces the recording player saw: the table as cards, whichever sprite
+// shows them. The other chairs' hands count by chair only: a replay shows their faces, the live table did not.
 std::string Cards(CGameTableView* v)
 {
     std::vector<std::string> cards;
-    int nHidden[4] = {};
+    int nOther[4] = {};
     for (int i = 0; i < GAME_CARDS; ++i) {
-        const CCardSprite* p = v->Sprite(i);
+        CCardSprite* p = v->Sprite(i);
         if (!p) return "no sprite";
-        if (p->m_nCardId >= 0)
+        const bool bOtherHand = p->m_nState == SPRITE_STATE_HAND && p->m_nOwnerChair >= 0 && p->m_nOwnerChair < 4 &&
+                                p->m_nOwnerChair != v->GetOwnChair();
+        if (bOtherHand)
+            ++nOther[p->m_nOwnerChair];
+        else if (p->m_nCardId >= 0)
+            // Cards of a value and rank tie in the own hand's sort in sprite order: a hand's places are its own.
             cards.push_back(std::to_string(p->m_nCardId) + ":" + std::to_string(p->m_nState) + "/" +
-                            std::to_string(p->m_nOwnerChair));
-        else if (p->m_nState == SPRITE_STATE_HAND && p->m_nOwnerChair >= 0 && p->m_nOwnerChair < 4)
-            ++nHidden[p->m_nOwnerChair];
+                            std::to_string(p->m_nOwnerChair) +
+                            (p->m_nState == SPRITE_STATE_HAND ? std::string()
+                                                              : "@" + std::to_string(static_cast<int>(p->GetX())) +
+                                                                    "," + std::to_string(static_cast<int>(p->GetY()))));
     }
     std::sort(cards.begin(), cards.end());
     std::string out;
     for (const std::string& c : cards)
         out += c + " ";
     for (int c = 0; c < 4; ++c)
-        out += "hidden" + std::to_string(c) + "=" + std::to_string(nHidden[c]) + " ";
+        out += "hand" + std::to_string(c) + "=" + std::to_string(nOther[c]) + " ";
     return out;
 }
 
@@ -62,8 +72,10 @@ struct GameScene {
                   app.SetOwn(0, 1000);
                   app.pHandler = &handler;
                   CopyGbkField(app.Session().Data().cmd.szGameName, "Vesk");
-                  if (bReplay) app.SetReplayMode(TRUE);
-                  else app.bRecording = TRUE;
+                  if (bReplay)
+                      app.SetReplayMode(TRUE);
+                  else
+                      app.bRecording = TRUE;
               },
               [] { return new CGameTableView(); })
     {
@@ -84,83 +96,77 @@ struct GameScene {
     viewbench::ViewBench bench;
 };
 
-// The live game, recorded and saved: the replay file, the table at its end and after half its records.
+// The live game, recorded and saved: the replay file, the table at its end and after some of its records.
 struct LiveGame {
-    std::string strFile, end, middle;
-    size_t nRecorded = 0, nMiddle = 0;
+    std::string strFile, end;
+    size_t nRecorded = 0;
+    // The records counted from the game start, and the table the live game showed after them.
+    std::map<size_t, std::string> at;
 };
+
+// The counts of records after which the live table is kept: a quarter, half and three quarters of the game.
+std::vector<size_t> Marks(size_t nAll)
+{
+    return {nAll / 4, nAll / 2, nAll * 3 / 4};
+}
 
 void PlayLive(const std::string& strPlatform, LiveGame& out)
 {
     std::string strError;
     const std::vector<RecordedNotification> game = RecordBotGame(23, 0, 0, strError);
     ASSERT_FALSE(game.empty()) << strError;
-    std::string& liveEnd = out.end;
-    std::string& liveAtMiddle = out.middle;
-    size_t& nRecorded = out.nRecorded;
-    size_t& nMiddle = out.nMiddle;
-    {
-        GameScene live(false, strPlatform);
-        ASSERT_NE(live.Panel(), nullptr);
-        size_t nAll = 0;
-        for (const RecordedNotification& m : game)
-            if (m.dwId != TABLE_STATE) nAll += m.dwId == GAME_START || IsRecorded(m.dwId);
-        nMiddle = nAll / 2;
-        bool bStarted = false;
-        // The notifications come at a player's pace, and the recorder's clock goes with the engine's.
-        platform::SetTestClock(100000);
-        for (const RecordedNotification& m : game) {
-            // A client is never sent the table states the observer sees.
-            if (m.dwId == TABLE_STATE) continue;
-            platform::AdvanceTestClock(PACE_MS);
-            live.bench.Step(PACE_MS);
-            live.handler.OnNotify(m.dwId, m.body.data(), static_cast<DWORD>(m.body.size()));
-            live.handler.AfterNotify(m.dwId, m.body.data(), static_cast<DWORD>(m.body.size()));
-            if (m.dwId == GAME_START) bStarted = true;
-            if (bStarted && (m.dwId == GAME_START || IsRecorded(m.dwId)) && ++nRecorded == nMiddle) {
+    GameScene live(false, strPlatform);
+    ASSERT_NE(live.Panel(), nullptr);
+    size_t nAll = 0;
+    for (const RecordedNotification& m : game)
+        if (m.dwId != TABLE_STATE) nAll += m.dwId == GAME_START || IsRecorded(m.dwId);
+    const std::vector<size_t> marks = Marks(nAll);
+    bool bStarted = false;
+    // The notifications come at a player's pace, and the recorder's clock goes with the engine's.
+    platform::SetTestClock(100000);
+    for (const RecordedNotification& m : game) {
+        // A client is never sent the table states the observer sees.
+        if (m.dwId == TABLE_STATE) continue;
+        platform::AdvanceTestClock(PACE_MS);
+        live.bench.Step(PACE_MS);
+        live.handler.OnNotify(m.dwId, m.body.data(), static_cast<DWORD>(m.body.size()));
+        live.handler.AfterNotify(m.dwId, m.body.data(), static_cast<DWORD>(m.body.size()));
+        if (m.dwId == GAME_START) bStarted = true;
+        if (bStarted && (m.dwId == GAME_START || IsRecorded(m.dwId))) {
+            ++out.nRecorded;
+            if (std::find(marks.begin(), marks.end(), out.nRecorded) != marks.end()) {
                 live.Settle();
-                liveAtMiddle = Cards(live.View());
+                out.at[out.nRecorded] = Cards(live.View());
             }
         }
-        live.Settle();
-        platform::ClearTestClock();
-        liveEnd = Cards(live.View());
-        ASSERT_TRUE(live.Panel()->IsRecording()) << "a normal room's recording waits for the player's save";
-        // The result box's save button.
-        live.View()->SaveReplayAndAnnounce();
-        EXPECT_FALSE(live.Panel()->IsRecording());
-        ASSERT_FALSE(live.bench.App().lines.empty());
-        EXPECT_NE(live.bench.App().lines.back().find("游戏录像已保存到"), std::string::npos);
     }
+    live.Settle();
+    platform::ClearTestClock();
+    out.end = Cards(live.View());
+    ASSERT_TRUE(live.Panel()->IsRecording()) << "a normal room's recording waits for the player's save";
+    // The result box's save button.
+    live.View()->SaveReplayAndAnnounce();
+    EXPECT_FALSE(live.Panel()->IsRecording());
+    ASSERT_FALSE(live.bench.App().lines.empty());
+    EXPECT_NE(live.bench.App().lines.back().find("游戏录像已保存到"), std::string::npos);
     for (const auto& e : std::filesystem::recursive_directory_iterator(strPlatform))
         if (e.path().extension() == ".zrrep") out.strFile = e.path().string();
 }
 
-TEST(ReplayGameTest, AGamePlayedBackEndsOnTheTableTheLiveGameShowed)
+// The faces of a chair's hand, sorted.
+std::vector<int> HandOf(CGameTableView* v, int nChair)
 {
-    TempFolder platform;
-    LiveGame g;
-    PlayLive(platform.Path(), g);
-    ASSERT_FALSE(g.strFile.empty());
-    const size_t nRecorded = g.nRecorded;
-    const std::string& liveEnd = g.end;
-    const std::string& strFile = g.strFile;
-    GameScene replay(true, platform.Path());
-    CReplayPanel* p = replay.Panel();
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->LoadFile(Utf8ToGbk(strFile).c_str()));
-    EXPECT_EQ(p->GetImage().GetRecordCount(), nRecorded);
-    ASSERT_NE(p->GetSnapshot(), nullptr) << "the result's snapshot was written after the last record";
-    if (!p->IsPlaying()) p->TogglePlay();
-    for (int i = 0; i < 3000 && p->GetRecordIndex() < static_cast<int32_t>(nRecorded); ++i)
-        replay.bench.Step(100);
-    replay.Settle();
-    EXPECT_EQ(Cards(replay.View()), liveEnd);
+    std::vector<int> hand;
+    for (int i = 0; i < GAME_CARDS; ++i)
+        if (const CCardSprite* p = v->Sprite(i); p && p->m_nState == SPRITE_STATE_HAND && p->m_nOwnerChair == nChair)
+            hand.push_back(p->m_nCardId);
+    std::sort(hand.begin(), hand.end());
+    return hand;
 }
 
-// Off until the view takes records fed back to back: a seek replays them at once, and the table it then shows is
-// not yet the one the live game had after as many records.
-TEST(ReplayGameTest, DISABLED_SeeksLandOnTheTablesTheLiveGameShowed)
+// Loaded, the replay plays by itself once its deal is on the table, with every chair's hand shown as dealt, and it
+// ends on the table the live game ended on.
+TEST(ReplayGameTest, AGamePlayedBackShowsTheDealtHandsAndEndsOnTheTableTheLiveGameShowed)
 {
     TempFolder platform;
     LiveGame g;
@@ -170,17 +176,97 @@ TEST(ReplayGameTest, DISABLED_SeeksLandOnTheTablesTheLiveGameShowed)
     CReplayPanel* p = replay.Panel();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->LoadFile(Utf8ToGbk(g.strFile).c_str()));
-    const size_t nRecorded = g.nRecorded, nMiddle = g.nMiddle;
-    const std::string &liveEnd = g.end, &liveAtMiddle = g.middle;
-    // A seek back replays from the game start to the same table as the live game after as many records.
-    if (p->IsPlaying()) p->TogglePlay();
-    p->SeekTo(static_cast<int32_t>(nMiddle));
+    EXPECT_EQ(p->GetImage().GetRecordCount(), g.nRecorded);
+    const int32_t* pSnapshot = p->GetSnapshot();
+    ASSERT_NE(pSnapshot, nullptr) << "the result's snapshot was written after the last record";
+    EXPECT_FALSE(p->IsPlaying()) << "the flip and the deal come first";
+    for (int i = 0; i < 100 && !p->IsPlaying(); ++i)
+        replay.bench.Step(100);
+    ASSERT_TRUE(p->IsPlaying()) << "the end of the deal starts the playback";
+    EXPECT_FALSE(p->GetResetButton()->IsEnabled());
+    EXPECT_FALSE(p->GetPrevButton()->IsEnabled());
+    // Playback's first tick feeds a record at once, which may have taken a card from a hand already.
+    for (int c = 0; c < 4; ++c) {
+        std::vector<int> dealt;
+        for (int i = 0; i < 54 && pSnapshot[54 * c + i] >= 0; ++i)
+            dealt.push_back(pSnapshot[54 * c + i]);
+        std::sort(dealt.begin(), dealt.end());
+        ASSERT_FALSE(dealt.empty()) << "chair " << c;
+        const std::vector<int> hand = HandOf(replay.View(), c);
+        ASSERT_GE(hand.size() + 1, dealt.size()) << "chair " << c;
+        EXPECT_TRUE(std::includes(dealt.begin(), dealt.end(), hand.begin(), hand.end()))
+            << "chair " << c << ": every card shown, each one dealt to it";
+    }
+    for (int i = 0; i < 3000 && p->GetRecordIndex() < static_cast<int32_t>(g.nRecorded); ++i)
+        replay.bench.Step(100);
     replay.Settle();
-    EXPECT_EQ(Cards(replay.View()), liveAtMiddle);
-    // And forward again to the end.
-    p->SeekTo(static_cast<int32_t>(nRecorded));
-    replay.Settle();
-    EXPECT_EQ(Cards(replay.View()), liveEnd);
+    EXPECT_EQ(Cards(replay.View()), g.end);
+}
+
+// A seek, a step back and a released progress bar land at once on the table the live game showed after as many
+// records, from a table still busy with the flip, forward, backward, and from a playback under way; nothing moves
+// after them.
+TEST(ReplayGameTest, SeeksLandAtOnceOnTheTablesTheLiveGameShowed)
+{
+    TempFolder platform;
+    LiveGame g;
+    PlayLive(platform.Path(), g);
+    ASSERT_FALSE(g.strFile.empty());
+    ASSERT_EQ(g.at.size(), 3u);
+    const size_t nQuarter = g.at.begin()->first, nHalf = std::next(g.at.begin())->first, nThree = g.at.rbegin()->first;
+    GameScene replay(true, platform.Path());
+    CReplayPanel* p = replay.Panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->LoadFile(Utf8ToGbk(g.strFile).c_str()));
+    const CReplayImage& image = p->GetImage();
+    // The progress bar's release at the time of a record feeds those before it.
+    auto release = [&](size_t n) {
+        ASSERT_GT(image.GetRecord(static_cast<uint32_t>(n)).nTime, image.GetRecord(static_cast<uint32_t>(n - 1)).nTime);
+        const double d =
+            static_cast<double>(image.GetRecord(static_cast<uint32_t>(n)).nTime) / image.GetLastRecordTime();
+        const EventRecord r = MakeEventRecord(p->GetId(), LUMADEX_EVENT_SLIDER_RELEASE, ToEventParam(&d), 0);
+        p->OnEvent(&r);
+    };
+    struct Seek {
+        const char* what;
+        std::function<void()> run;
+        size_t nLands;
+        std::string expected;
+    };
+    const Seek seeks[] = {
+        {"forward while the flip runs", [&] { p->SeekTo(static_cast<int32_t>(nHalf)); }, nHalf, g.at[nHalf]},
+        {"to the end", [&] { p->SeekTo(static_cast<int32_t>(g.nRecorded)); }, g.nRecorded, g.end},
+        {"back", [&] { p->SeekTo(static_cast<int32_t>(nQuarter)); }, nQuarter, g.at[nQuarter]},
+        {"the bar released ahead", [&] { release(nThree); }, nThree, g.at[nThree]},
+        {"a step back",
+         [&] {
+             p->SeekTo(static_cast<int32_t>(nHalf + 1));
+             p->PrevStep();
+         },
+         nHalf, g.at[nHalf]},
+        {"the bar released behind while playing",
+         [&] {
+             if (!p->IsPlaying()) p->TogglePlay();
+             replay.bench.Step(1500);
+             release(nQuarter);
+             if (p->IsPlaying()) p->TogglePlay();
+         },
+         nQuarter, g.at[nQuarter]},
+    };
+    for (const Seek& s : seeks) {
+        s.run();
+        EXPECT_EQ(p->GetRecordIndex(), static_cast<int32_t>(s.nLands)) << s.what;
+        EXPECT_EQ(replay.View()->PendingNotifications(), 0u) << s.what;
+        EXPECT_EQ(Cards(replay.View()), s.expected) << s.what;
+        replay.bench.Step(3000);
+        EXPECT_EQ(Cards(replay.View()), s.expected) << s.what << ", a while later";
+    }
+    // For a person to look at: the table half way, every hand shown.
+    p->SeekTo(static_cast<int32_t>(nHalf));
+    replay.bench.Step(100);
+    GdiSurface screen;
+    ASSERT_TRUE(replay.bench.Presented(&screen));
+    EXPECT_TRUE(viewbench::SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/replay-seek.png"));
 }
 
 } // namespace

@@ -23,7 +23,8 @@ TEST(ReplayPlaybackTest, RecordsArriveAtTheirTimesWithLongPausesShortened)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetMaxGap(), 5000u);
     // Two at once, two at 100 ms, one whose time goes back, then 30 s of nothing.
-    ASSERT_TRUE(p->LoadFile(s.Write("t.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 0, 100, 100, 50, 30100, 30100})))));
+    ASSERT_TRUE(
+        p->LoadFile(s.Write("t.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 0, 100, 100, 50, 30100, 30100})))));
     // The first record is fed at once.
     EXPECT_EQ(s.Fed(), (Fed{0}));
     p->TogglePlay();
@@ -56,7 +57,8 @@ TEST(ReplayPlaybackTest, ManyRecordsOfOneMomentAreFedInOneTick)
 {
     ReplayScene s;
     CReplayPanel* p = s.Panel();
-    ASSERT_TRUE(p->LoadFile(s.Write("same.zrrep", MakeReplay(ReplayVariant::A, Timed(std::vector<uint32_t>(20000, 7))))));
+    ASSERT_TRUE(
+        p->LoadFile(s.Write("same.zrrep", MakeReplay(ReplayVariant::A, Timed(std::vector<uint32_t>(20000, 7))))));
     p->TogglePlay();
     EXPECT_EQ(s.FedCount(), 20000u);
     EXPECT_EQ(p->GetRecordIndex(), 20000);
@@ -71,8 +73,8 @@ TEST(ReplayPlaybackTest, StepsAndSeeksReplayFromTheFirstRecord)
     struct Step {
         const char* name;
         std::function<void()> act;
-        int32_t index;  // the next record to feed afterwards
-        Fed fedAfter;   // what was fed by the step
+        int32_t index; // the next record to feed afterwards
+        Fed fedAfter;  // what was fed by the step
     };
     const Step steps[] = {
         {"next", [&] { p->OnNextStep(); }, 2, {1}},
@@ -95,6 +97,26 @@ TEST(ReplayPlaybackTest, StepsAndSeeksReplayFromTheFirstRecord)
         const Fed all = s.Fed();
         EXPECT_EQ(Fed(all.begin() + static_cast<std::ptrdiff_t>(nBefore), all.end()), st.fedAfter);
     }
+}
+
+// Playback that runs through a seek goes on from where the seek left it, at the records' pace: a seek back does not
+// pour out the records up to where playback had been.
+TEST(ReplayPlaybackTest, PlaybackGoesOnAtItsPaceFromWhereASeekLeftIt)
+{
+    ReplayScene s;
+    CReplayPanel* p = s.Panel();
+    ASSERT_TRUE(p->LoadFile(
+        s.Write("p.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 1000, 2000, 3000, 4000, 5000, 6000, 7000})))));
+    p->TogglePlay();
+    s.bench.Step(5800);
+    ASSERT_EQ(p->GetRecordIndex(), 6);
+    p->SeekToTime(1500);
+    ASSERT_EQ(p->GetRecordIndex(), 2);
+    EXPECT_TRUE(p->IsPlaying());
+    s.bench.Step(1100);
+    EXPECT_EQ(p->GetRecordIndex(), 3) << "one record a second";
+    s.bench.Step(1000);
+    EXPECT_EQ(p->GetRecordIndex(), 4);
 }
 
 TEST(ReplayPlaybackTest, ReleasingTheBarSeeksToItsTime)

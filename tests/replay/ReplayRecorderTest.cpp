@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/view/GameTableView.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Path.h"
 #include "platform/base/Time.h"
@@ -23,7 +24,10 @@ using Notified = std::vector<std::pair<DWORD, std::vector<BYTE>>>;
 
 constexpr DWORD GAME_START = 211040, GAME_RESULT = 211080;
 
-bool IsKept(DWORD id) { return id == 229500 || id == 223100 || id == 221170 || id == GAME_RESULT; }
+bool IsKept(DWORD id)
+{
+    return id == 229500 || id == 223100 || id == 221170 || id == GAME_RESULT;
+}
 
 // What replaying from the first record rebuilds: the notifications since the last game start.
 Notified SinceStart(const Notified& all)
@@ -157,7 +161,10 @@ TEST(ReplayRecorderTest, SavedNamesStayInTheirFolderAndNeverReplaceAnother)
         {"", "_"},
         {"\x01tab\t", "_tab_"},
         // A double-byte character whose trail byte is a backslash stays whole.
-        {"\x95\x5c" "x", "\x95\x5c" "x"},
+        {"\x95\x5c"
+         "x",
+         "\x95\x5c"
+         "x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SafePathComponent(c.text), c.safe) << c.text;
@@ -191,6 +198,62 @@ TEST(ReplayRecorderTest, AReplayThatCannotBeWrittenIsNotAnnouncedAsSaved)
     ASSERT_EQ(s.bench.App().lines.size(), 1u);
     EXPECT_EQ(s.bench.App().lines[0].find("游戏录像已保存到"), std::string::npos) << s.bench.App().lines[0];
     EXPECT_NE(s.bench.App().lines[0].find("游戏录像保存失败"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A tournament game's recording keeps this game's plays beside what every card game keeps, from the match start to
+// the result, which saves it.
+TEST(ReplayRecorderTest, ATournamentRecordingKeepsTheGamesPlays)
+{
+    TempFolder platform;
+    SetReplayPanelFactory(replaybench::MakePanel);
+    {
+        viewbench::ViewBench bench(
+            1024, 768,
+            [](viewbench::TestApp& app) {
+                viewbench::SeatFour(app);
+                app.bMatch = TRUE;
+                app.bRecording = TRUE;
+            },
+            [] { return new CGameTableView(); });
+        setenv("VESK_PLATFORM_DIR", platform.Path().c_str(), 1);
+        CCardTableView* v = bench.Table();
+        auto* p = dynamic_cast<CReplayPanel*>(v->GetReplayPanel());
+        ASSERT_NE(p, nullptr);
+        const std::vector<BYTE> body(2300, 0);
+        const DWORD before[] = {NTF_CARD_TO_TABLE, GAME_START};
+        // Nothing is kept before the match starts.
+        for (DWORD id : before)
+            v->RecordNotification(id, body.data(), 40);
+        EXPECT_FALSE(p->IsRecording());
+        v->RecordNotification(211150, body.data(), 244);
+        ASSERT_TRUE(p->IsRecording());
+        const DWORD sent[] = {GAME_START,         211160,           229500,      NTF_CARD_TO_TABLE,
+                              NTF_TURN_STATE,     NTF_CARDS_PLAYED, NTF_GAVE_UP, 211999,
+                              NTF_BOTTOM_SWAPPED, NTF_CARDS_PASSED, 223200};
+        for (DWORD id : sent)
+            v->RecordNotification(id, body.data(), 40);
+        const std::vector<DWORD> kept = {GAME_START,      211160,           229500,      NTF_CARD_TO_TABLE,
+                                         NTF_TURN_STATE,  NTF_CARDS_PLAYED, NTF_GAVE_UP, NTF_BOTTOM_SWAPPED,
+                                         NTF_CARDS_PASSED};
+        std::vector<DWORD> recorded;
+        for (uint32_t i = 0; i < p->GetImage().GetRecordCount(); ++i)
+            recorded.push_back(p->GetImage().GetRecord(i).dwId);
+        EXPECT_EQ(recorded, kept);
+        v->RecordNotification(GAME_RESULT, body.data(), 2300);
+        EXPECT_FALSE(p->IsRecording()) << "the result saves a tournament recording";
+        // After the result, plays are no longer kept.
+        v->RecordNotification(NTF_CARDS_PLAYED, body.data(), 40);
+        EXPECT_FALSE(p->IsRecording());
+    }
+    SetReplayPanelFactory(nullptr);
+    size_t nFiles = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(platform.Path()))
+        nFiles += e.path().extension() == ".zrrep";
+    EXPECT_EQ(nFiles, 1u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ ArtPainter::Style ArtPainter::Find(const std::string& style)
         {"bomb", &ArtPainter::Bomb},
         {"playerboard", &ArtPainter::PlayerBoard},
         {"ribbon", &ArtPainter::Ribbon},
+        {"medal", &ArtPainter::Medal},
         {"digits", &ArtPainter::Digits},
         {"word", &ArtPainter::Word},
         {"button", &ArtPainter::Button},
@@ -710,22 +712,57 @@ void ArtPainter::ResultBox(const ManifestEntry& e, AssetPainter& p, int frame, d
 {
     Panel(e, p, frame, w, h);
     cairo_t* cr = p.Context();
-    // The client writes four rows at y = 87 + 39 i under these headings, and the footer at (31, 241).
-    const std::vector<std::string> heads = e.ListSetting("heads");
-    const double x0 = 24, x1 = w - 24;
-    p.FillRoundedRect(x0, 56, x1 - x0, 26, 4, WOOD_DARK);
-    for (size_t i = 0; i < heads.size(); ++i) {
-        const double cw = (x1 - x0) / heads.size();
-        p.TextInBox(heads[i], TextFace::SansBold, 14, x0 + cw * i, 56, cw, 26, GOLD_LIGHT);
+    // The client writes four rows at y = 87 + 39 i: the place medal at x 17, the avatar centred on 55, the name
+    // from 80, the two values about 287 and 400 and the badge from 425; the footer at (31, 241). The names come
+    // in a pale green and the own one in gold, the values in cream digits: the field is dark for all of them.
+    const double x0 = 12, x1 = w - 12;
+    p.FillRoundedRect(x0 + 4, 56, x1 - x0 - 8, 26, 4, WOOD_DARK);
+    // Heading name:centre x pairs, so that each heading stands over what the client writes under it.
+    for (const std::string& item : e.ListSetting("heads")) {
+        const size_t colon = item.find(':');
+        const std::string text = item.substr(0, colon);
+        const double cx = colon == std::string::npos ? w / 2 : std::atof(item.c_str() + colon + 1);
+        p.TextInBox(text, TextFace::SansBold, 14, cx - 45, 56, 90, 26, GOLD_LIGHT);
     }
     for (int i = 0; i < 4; ++i) {
-        if (i % 2 == 0) p.FillRoundedRect(x0, 84 + 39 * i, x1 - x0, 37, 3, GOLD, 0.14);
+        if (i % 2 == 0) p.FillRoundedRect(x0 + 4, 84 + 39 * i, x1 - x0 - 8, 37, 3, BLUE_LIGHT, 0.16);
     }
     cairo_set_line_width(cr, 1);
-    p.SetColor(GOLD_DARK, 0.6);
-    cairo_move_to(cr, x0, 236.5);
-    cairo_line_to(cr, x1, 236.5);
+    p.SetColor(GOLD, 0.7);
+    cairo_move_to(cr, x0 + 4, 238.5);
+    cairo_line_to(cr, x1 - 4, 238.5);
     cairo_stroke(cr);
+}
+
+void ArtPainter::Medal(const ManifestEntry& e, AssetPainter& p, int frame, double w, double h) const
+{
+    // A place medal narrow enough to stand left of the result box's avatars: two ribbon tails and a disc with
+    // the place's one character.
+    static const uint32_t medals[4][2] = {
+        {GOLD_LIGHT, GOLD_DARK}, {0xF2F2F2, 0x8A8A8A}, {0xE8A970, 0x8A4A1E}, {GREY_LIGHT, GREY_DARK}};
+    static const uint32_t tails[4] = {RED, BLUE, GREEN, GREY_DARK};
+    const auto& m = medals[frame % 4];
+    cairo_t* cr = p.Context();
+    const double r = std::min(w, h - 4) / 2 - 0.5;
+    const double cx = w / 2, cy = h - r - 0.5;
+    p.SetColor(tails[frame % 4]);
+    cairo_move_to(cr, cx - r * 0.9, 0);
+    cairo_line_to(cr, cx - r * 0.1, 0);
+    cairo_line_to(cr, cx + r * 0.25, cy - r * 0.5);
+    cairo_line_to(cr, cx - r * 0.45, cy - r * 0.5);
+    cairo_close_path(cr);
+    cairo_move_to(cr, cx + r * 0.9, 0);
+    cairo_line_to(cr, cx + r * 0.1, 0);
+    cairo_line_to(cr, cx - r * 0.25, cy - r * 0.5);
+    cairo_line_to(cr, cx + r * 0.45, cy - r * 0.5);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    p.Circle(cx, cy, r, 0x2A1C10);
+    p.SetGradient(cx, cy - r, cx, cy + r, m[0], m[1]);
+    cairo_arc(cr, cx, cy, r - 1, 0, 2 * M_PI);
+    cairo_fill(cr);
+    p.Caption(TextFor(e, frame), TextFace::SansBold, r * 1.3, cx - r, cy - r, 2 * r, 2 * r, frame == 3 ? CREAM : INK,
+              frame == 3 ? 0x000000 : 0xFFFFFF);
 }
 
 void ArtPainter::NineFrame(const ManifestEntry&, AssetPainter& p, int frame, double w, double h) const

@@ -38,6 +38,7 @@ private:
     void Bomb(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void PlayerBoard(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Ribbon(const ManifestEntry&, AssetPainter&, int, double, double) const;
+    void Medal(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Digits(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Word(const ManifestEntry&, AssetPainter&, int, double, double) const;
     void Button(const ManifestEntry&, AssetPainter&, int, double, double) const;

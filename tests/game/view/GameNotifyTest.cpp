@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
+#include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
 #include "tests/game/view/GameFeed.h"
@@ -127,6 +129,9 @@ TEST(GameNotifyTest, APlayerBackAtARunningGameSeesItRebuilt)
     EXPECT_TRUE(v->GetDefendButton()->IsVisible());
     EXPECT_TRUE(v->GetCollectButton()->IsVisible());
     EXPECT_FALSE(v->GetThrowButton()->IsVisible());
+    auto* pOwnBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(OWN));
+    ASSERT_NE(pOwnBoard, nullptr);
+    EXPECT_EQ(pOwnBoard->GetRoleIcon()->GetFrame(), 1u) << "the defender's icon 挨 over the defence buttons";
     const SentRequest* presence = t->bench->Sender().Last(229510);
     ASSERT_NE(presence, nullptr) << "the player tells the server it is back";
     EXPECT_EQ(WordOf(presence->body, 2), 19840325);
@@ -150,6 +155,79 @@ TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
     EXPECT_FALSE(v->GetDefendButton()->IsVisible());
     EXPECT_FALSE(v->GetCollectButton()->IsVisible());
     EXPECT_EQ(t->bench->Sender().Count(229510), 0u) << "a looker does not announce itself";
+    EXPECT_EQ(gamefeed::CheckTable(v, true), "");
+}
+
+// A looker who enters a running game finds its table state in the login reply, stored before the board refresh
+// that the reply raises: that refresh rebuilds the table.
+TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
+{
+    auto t = MakeTable(true);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    const VeskTableState s = RunningGame(false);
+    *t->bench->App().GetTableState() = s;
+    t->bench->Send(EVT_VIEW_ENTERED_210220);
+    t->bench->Step(500);
+    EXPECT_EQ(Count(v, -1, SPRITE_STATE_HAND, false), 30);
+    EXPECT_EQ(v->FindSpriteByCardId(TABLE_CARD)->m_nState, SPRITE_STATE_ASIDE);
+    bool bHeader = false;
+    for (const std::string& line : t->bench->App().lines) bHeader = bHeader || line.find("【第2局】") != std::string::npos;
+    EXPECT_TRUE(bHeader);
+    // A later refresh of the boards alone does not rebuild the table from the old record again.
+    v->Sprite(0)->m_nState = SPRITE_STATE_GONE;
+    v->RestoreTable();
+    EXPECT_EQ(v->Sprite(0)->m_nState, SPRITE_STATE_GONE);
+}
+
+// The players of a running game reach a looker after its table was rebuilt (the entered notices follow the login
+// reply): each board then takes its player and the game's marks, and the role icons read 主 挨 助.
+TEST(GameNotifyTest, ALookerWhoLearnsThePlayersAfterTheRebuildGetsTheirBoardsAndMarks)
+{
+    auto t = std::make_unique<Table>();
+    t->bench = std::make_unique<ViewBench>(
+        1024, 768,
+        [](TestApp& app) {
+            app.SetOwn(OWN, 6000, true);
+            app.SetRoomOptions(0x1000);
+        },
+        [] { return new CGameTableView(); });
+    CGameTableView* v = t->v = gamefeed::ViewOf(*t->bench);
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(false);
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(500);
+    for (int c = 0; c < 4; ++c) EXPECT_LT(t->bench->Table()->BoardAtChair(c)->GetChair(), 0) << c;
+    const char* names[4] = {"梅花三弄", "牌桌新秀", "老李头", "小桃红"};
+    for (int c = 0; c < 4; ++c) {
+        CompactPlayerRecord r{};
+        r.nUserId = 1000 + c;
+        r.nTableNo = t->bench->App().Session().GetTableNo();
+        r.nChairNo = c;
+        r.nCharacterId = 2;
+        std::strncpy(r.szName, names[c], sizeof(r.szName) - 1);
+        r.nSilver = 8000 + c;
+        t->Deliver(211011, &r, sizeof(r));
+    }
+    t->bench->Step(100);
+    // Attacker 2, defender the watched chair 1, helper 0, chair 3 none; chair 1 is to act.
+    const struct {
+        int chair, frame;
+        bool attacking, active;
+    } want[4] = {{0, 2, true, false}, {1, 1, false, true}, {2, 0, true, false}, {3, -1, false, false}};
+    for (const auto& w : want) {
+        auto* pBoard = dynamic_cast<CPlayerBoard*>(t->bench->Table()->BoardAtChair(w.chair));
+        ASSERT_NE(pBoard, nullptr);
+        EXPECT_EQ(pBoard->GetChair(), w.chair);
+        EXPECT_TRUE(pBoard->IsVisible()) << w.chair;
+        EXPECT_EQ(std::string(t->bench->App().Session().GetChairUserName(w.chair)), names[w.chair]);
+        EXPECT_EQ(pBoard->GetTurnMark() != 0, w.attacking) << w.chair;
+        EXPECT_EQ(pBoard->IsActive() != 0, w.active) << w.chair;
+        EXPECT_EQ(pBoard->GetRoleIcon()->IsVisible() != 0, w.frame >= 0) << w.chair;
+        if (w.frame >= 0) {
+            EXPECT_EQ(pBoard->GetRoleIcon()->GetFrame(), static_cast<uint32_t>(w.frame)) << w.chair;
+        }
+    }
     EXPECT_EQ(gamefeed::CheckTable(v, true), "");
 }
 
