@@ -10,6 +10,7 @@
 #include "app/GameApp.h"
 #include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
+#include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
@@ -168,6 +169,9 @@ void CGameTableView::OnGameStart()
     if (!p) return;
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
+    m_dwArrival = GetTime();
+    // Posted before the flip's group opens, so that it is none of its steps.
+    Delay(START_WATCH_MS, EVT_START_WATCH, ++m_nStart);
     m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
@@ -348,7 +352,8 @@ void CGameTableView::OnDealFinished()
 void CGameTableView::BeginTurnPlay()
 {
     VeskTableState* pState = State();
-    if (!pState) return;
+    // Once a start: the watch may have begun play before the deal's own event came.
+    if (!pState || !m_bStarting) return;
     ShowDeckFrame();
     HideTrumpCallFrame();
     HideSwapButton();
@@ -356,7 +361,7 @@ void CGameTableView::BeginTurnPlay()
     StartClock();
     // The clock's start switches auto-play off; a player who had it on keeps it.
     if (bAuto) StartAutoPlay(OwnChair());
-    SetTurn(pState->header.nCurrentChair, pState->header.nWaitSeconds);
+    SetTurn(pState->header.nCurrentChair, TurnSecondsLeft(pState->header.nWaitSeconds));
     SetRoles(pState->header.nAttacker, pState->header.nDefender, pState->header.nHelper);
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(c)))
@@ -374,6 +379,20 @@ void CGameTableView::BeginTurnPlay()
     m_bStarting = 0;
     m_bSettling = 0;
     DrainPending();
+}
+
+void CGameTableView::FinishStartNow()
+{
+    if (!m_bStarting) return;
+    ZebLogWrite("table view: the game's start did not finish in %u ms; going on", START_WATCH_MS);
+    if (!m_bDealing && m_nDealCounter == 0) {
+        m_bDealing = 1;
+        m_nDealCounter = 0;
+    }
+    for (int k = 0; m_bDealing && k < GAME_CARDS; ++k)
+        DealNextCard();
+    m_bDealing = 0;
+    BeginTurnPlay();
 }
 
 // Shared pieces of the play notifications.
@@ -590,7 +609,7 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
             MarkUnplayableCards();
         else
             ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
+        SetTurn(b.nNextChair, TurnSecondsLeft(b.nTurnSeconds));
         ShowTurnClock();
         ShowGiveButtons();
         return;
@@ -608,7 +627,7 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     if (!b.bRoundOver) {
         PlayActionVoice(b.nActor, 0);
         ShowPassMark(b.nActor, PASS_MARK_KIND, 0);
-        SetTurn(b.nNextChair, b.nTurnSeconds);
+        SetTurn(b.nNextChair, TurnSecondsLeft(b.nTurnSeconds));
         ShowTurnClock();
         if (b.nNextChair == OwnChair())
             MarkPlayableCards();
@@ -656,7 +675,7 @@ void CGameTableView::NextGiver(int nNext, int nSeconds)
         MarkUnplayableCards();
     else
         ClearUnplayableMarks();
-    SetTurn(nNext, nSeconds);
+    SetTurn(nNext, TurnSecondsLeft(nSeconds));
     ShowTurnClock();
     ShowGiveButtons();
 }
