@@ -9,6 +9,4 @@ struct GameSettings {
     int nSortType = 9;
     int nRejectStartSound = 0;
     int nRejectDialect = 0;
-    // The seconds of the own turn's clock that auto-play lets pass before it plays (1 to 10).
-    int nAutoPlayTicks = 2;
 };

@@ -18,7 +18,7 @@ const SettingKey SETTING_KEYS[] = {
     {"SoundEffect", &GameSettings::nSoundEffect, 0},         {"Music", &GameSettings::nMusic, 0},
     {"RejectKanPaiAsk", &GameSettings::nRejectKanPaiAsk, 0}, {"RejectPassSound", &GameSettings::nRejectPassSound, 0},
     {"SortType", &GameSettings::nSortType, 9},               {"RejectStartSound", &GameSettings::nRejectStartSound, 0},
-    {"RejectDialect", &GameSettings::nRejectDialect, 0},     {"AutoPlayTicks", &GameSettings::nAutoPlayTicks, 2},
+    {"RejectDialect", &GameSettings::nRejectDialect, 0},
 };
 
 } // namespace

@@ -7,9 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameSettings.h"
 #include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "engine/core/EngineEvents.h"
@@ -464,12 +462,7 @@ void CGameTableView::AutoPlayTick()
     if (IsShown(m_pBtnThrow) || IsShown(m_pBtnPass) || IsShown(m_pBtnGive) || IsShown(m_pBtnCollect) ||
         IsShown(m_pBtnDefend) || IsShown(m_pBtnPassCards)) {
         ++m_nAutoPlayTicks;
-        // The player may set auto-play's pace ([GAMESET] AutoPlayTicks); a value out of range keeps the usual.
-        int nDelay = m_nAutoPlayDelay;
-        if (auto* pApp = dynamic_cast<CCardGameApp*>(GetApp()))
-            if (const GameSettings* pSettings = pApp->GetGameSettingsRecord())
-                if (pSettings->nAutoPlayTicks >= 1 && pSettings->nAutoPlayTicks <= 10) nDelay = pSettings->nAutoPlayTicks;
-        if (static_cast<unsigned>(m_nAutoPlayTicks) >= static_cast<unsigned>(nDelay)) {
+        if (static_cast<unsigned>(m_nAutoPlayTicks) >= static_cast<unsigned>(m_nAutoPlayDelay)) {
             m_nAutoPlayTicks = 0;
             AutoAct();
         }

@@ -421,17 +421,16 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
                                    {"--server", VESK_SERVER_PROGRAM, "--db", strDb, "--bots", "0",
                                     "--server-ini", m_folder.File("VeskSvr.ini"), "--user", "1001", "--chair", "0",
                                     "--name", "Driver"},
-                                   {"AutoPlayTicks=1"});
+                                   {});
     ASSERT_TRUE(WaitUntil([&] { return first.ServerPort() > 0 || !first.Running(); }, 30000))
         << "the first hall did not say where its server listens";
     const int nPort = first.ServerPort();
     ASSERT_GT(nPort, 0) << first.Output();
-    // Auto-play plays at the first tick of a turn, as a player may set it.
     for (int i = 1; i < 4; ++i)
         StartHall(names[i], *m_screens[i],
                   {"--port", std::to_string(nPort), "--user", std::to_string(1001 + i), "--chair", std::to_string(i),
                    "--name", "Auto" + std::to_string(i)},
-                  {"AutoPlayTicks=1"});
+                  {});
 
     // Every client shows its frame: the felt in the middle and the system area on the right.
     for (size_t i = 0; i < 4; ++i)

@@ -205,35 +205,4 @@ TEST(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
     EXPECT_GE(v->GetTimeoutCount(), 2);
 }
 
-// The pace of auto-play is the player's setting: the own turn is played at that tick of its clock, at the usual
-// second when the setting is out of range.
-TEST(GameTableTest, AutoPlayPlaysTheOwnTurnAtTheTickOfThePlayersSetting)
-{
-    for (const auto& [nSetting, nTick] : {std::pair{2, 2}, {1, 1}, {4, 4}, {0, 2}, {11, 2}}) {
-        std::unique_ptr<ViewBench> b(gamefeed::MakeBench(0, 5150));
-        b->App().settings.nAutoPlayTicks = nSetting;
-        CGameTableView* v = gamefeed::ViewOf(*b);
-        ASSERT_NE(v, nullptr);
-        v->StartClock();
-        v->SetTurn(0, 20);
-        // A throw-in turn: nothing in the hand to add, so auto-play declines.
-        b->App().GetTableState()->body.nLastChair = 1;
-        v->GetThrowButton()->Show();
-        v->GetPassButton()->Show();
-        v->GetPassButton()->SetActive(1);
-        v->SetAutoPlay(1);
-        const size_t nSent = b->Sender().sent.size();
-        auto played = [&] { return b->Sender().sent.size() != nSent || !v->GetThrowButton()->IsVisible(); };
-        int nTicks = 0;
-        while (!played() && nTicks < 8) {
-            const int nValue = v->GetClock()->GetValue();
-            for (int ms = 0; ms < 1500 && v->GetClock()->GetValue() == nValue; ms += 10)
-                b->Step(10);
-            ++nTicks;
-        }
-        EXPECT_TRUE(played()) << "setting " << nSetting;
-        EXPECT_EQ(nTicks, nTick) << "setting " << nSetting;
-    }
-}
-
 } // namespace
