@@ -37,7 +37,6 @@ struct TierButton {
 };
 
 constexpr int32_t EMPTY_CARD = -1;
-constexpr uint32_t SETTLE_GIVE_UP_MS = 15000;
 
 } // namespace
 
@@ -644,29 +643,39 @@ int CGameTableView::OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
         DropBody("game notification", nLength);
         return 0;
     }
-    // A settled event lost with its group (a reset stops the view's timed events) must not hold the table for ever.
-    if (m_bSettling && static_cast<uint32_t>(GetTime() - m_dwSettleStart) > SETTLE_GIVE_UP_MS) {
-        ZebLogWrite("table view: a notification's animation did not finish; going on");
-        m_bSettling = 0;
-    }
     // Behind the flip and the deal, behind the animation of the last one, or behind earlier ones still waiting, a
     // notification waits its turn.
     if (m_bStarting || m_bSettling || (!m_pending.empty() && !m_bDraining)) {
-        PendingNotification p{dwId, {}};
+        PendingNotification p{dwId, GetTime(), {}};
         if (pBody && nLength) p.body.assign(pBody, pBody + nLength);
         m_pending.push_back(std::move(p));
         return 1;
     }
-    ApplyNotification(dwId, pBody, nLength);
+    ApplyNotification(dwId, GetTime(), pBody, nLength);
     return 1;
 }
 
 void CGameTableView::ScheduleSettle()
 {
     NextGroup();
-    Delay(1, EVT_NOTIFICATION_SETTLED);
+    ++m_nSettle;
+    Delay(1, EVT_NOTIFICATION_SETTLED, m_nSettle);
     m_bSettling = 1;
-    m_dwSettleStart = GetTime();
+}
+
+void CGameTableView::EndSettle(uint32_t nSettle)
+{
+    if (!m_bSettling || nSettle != m_nSettle) return;
+    m_bSettling = 0;
+    DrainPending();
+}
+
+int CGameTableView::TurnSecondsLeft(int nSeconds)
+{
+    if (nSeconds <= 0) return nSeconds;
+    const uint32_t nWaited = std::min<uint32_t>(GetTime() - m_dwArrival, 3600u * 1000u);
+    // To the nearest second, and one at least: the time-out still comes from this side first.
+    return std::max(1, nSeconds - static_cast<int>((nWaited + 500) / 1000));
 }
 
 void CGameTableView::DrainPending()
@@ -676,13 +685,15 @@ void CGameTableView::DrainPending()
     while (!m_pending.empty() && !m_bStarting && !m_bSettling) {
         PendingNotification next = std::move(m_pending.front());
         m_pending.pop_front();
-        ApplyNotification(next.dwId, next.body.data(), static_cast<DWORD>(next.body.size()));
+        ApplyNotification(next.dwId, next.dwArrival, next.body.data(), static_cast<DWORD>(next.body.size()));
     }
     m_bDraining = false;
 }
 
-void CGameTableView::ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLength)
+void CGameTableView::ApplyNotification(DWORD dwId, uint32_t dwArrival, const BYTE* pBody, DWORD nLength)
 {
+    m_dwArrival = dwArrival;
+    const uint32_t nSettle = m_nSettle;
     switch (dwId) {
     case NTF_CARD_TO_TABLE:
         OnCardToTable(pBody, nLength);
@@ -708,6 +719,9 @@ void CGameTableView::ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLen
     default:
         break;
     }
+    // A settled event that never comes (a flight that never lands, an event lost) holds the table no longer than
+    // the watch. Posted after the notification's groups are closed, it joins none of them.
+    if (m_bSettling && m_nSettle != nSettle) Delay(SETTLE_WATCH_MS, EVT_SETTLE_WATCH, m_nSettle);
 }
 
 // Events.
@@ -774,8 +788,16 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
         BeginTurnPlay();
         return 1;
     case EVT_NOTIFICATION_SETTLED:
-        m_bSettling = 0;
-        DrainPending();
+        EndSettle(static_cast<uint32_t>(p1));
+        return 1;
+    case EVT_START_WATCH:
+        if (m_bStarting && static_cast<uint32_t>(p1) == m_nStart) FinishStartNow();
+        return 1;
+    case EVT_SETTLE_WATCH:
+        if (m_bSettling && static_cast<uint32_t>(p1) == m_nSettle) {
+            ZebLogWrite("table view: a notification's animation did not finish in %u ms; going on", SETTLE_WATCH_MS);
+            EndSettle(m_nSettle);
+        }
         return 1;
     case EVT_SAVE_REPLAY:
         if (m_pResultButtons[2]) {
@@ -804,6 +826,8 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
         return 1;
     }
     case EVT_START_DEAL:
+        // A flip that ends after its watch finished the start deals nothing more.
+        if (!m_bStarting) return 1;
         if (GetCardSuit(m_nBottomCard, 0) == 5) BuildTrumpCallFrame();
         StartDeal();
         return 1;
@@ -852,7 +876,7 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     case EVT_TURN: {
         const int nChair = static_cast<int>(p1), nSeconds = static_cast<int>(p2);
         if (nSeconds <= 0 || nChair < 0 || nChair >= VIEW_CHAIRS) return 1;
-        SetTurn(nChair, nSeconds);
+        SetTurn(nChair, TurnSecondsLeft(nSeconds));
         ShowTurnClock();
         if (nChair == OwnChair())
             MarkPlayableCards();
@@ -864,7 +888,7 @@ uint32_t CGameTableView::OnEvent(const EventRecord* record)
     case EVT_TURN_PASS: {
         const int nChair = static_cast<int>(p1), nSeconds = static_cast<int>(p2);
         if (nSeconds <= 0 || nChair < 0 || nChair >= VIEW_CHAIRS) return 1;
-        SetTurn(nChair, nSeconds);
+        SetTurn(nChair, TurnSecondsLeft(nSeconds));
         ShowTurnClock();
         ShowPassButtons();
         return 1;

@@ -47,8 +47,16 @@ constexpr uint32_t EVT_HAND_FIX = 80000171;
 constexpr uint32_t EVT_RESORT_HAND = 80000172;
 constexpr uint32_t EVT_TAKE_NEXT_CARD = 80000174;
 constexpr uint32_t EVT_GAME_TIER_LAST = 80000183;
-// The last timed step of a notification has run: the next held notification may come.
+// The last timed step of a notification has run: the next held notification may come (param1: its settle number).
 constexpr uint32_t EVT_NOTIFICATION_SETTLED = 80000184;
+// A notification's steps have had their time: if its settled event has not come, the held ones come anyway
+// (param1: the settle number it watches).
+constexpr uint32_t EVT_SETTLE_WATCH = 80000185;
+// How long a notification's steps may hold the ones behind it, on the engine's time.
+constexpr uint32_t SETTLE_WATCH_MS = 6000;
+// The flip and the deal have had their time: what of them has not come comes at once (param1: the start's number).
+constexpr uint32_t EVT_START_WATCH = 80000186;
+constexpr uint32_t START_WATCH_MS = 45000;
 
 // The game's notifications and requests.
 constexpr DWORD NTF_GAME_START = 211040;
@@ -162,6 +170,7 @@ public:
     // The card counter, the settings board and the lottery board.
     CTableBoards& Boards() { return m_boards; }
     void OnGameEnd();
+    void RefreshRankingPage();
     void ShowResultBox();
 
     // The live path of every game notification (bodies with their lengths). Answers 1 when the body was taken
@@ -294,7 +303,7 @@ protected:
     int TrumpSuit();
     int GameNumber();
     int CurrentChair();
-    void ApplyNotification(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    void ApplyNotification(DWORD dwId, uint32_t dwArrival, const BYTE* pBody, DWORD nLength);
     // The visible round end of the three round-ending plays and the turn states.
     void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
     void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
@@ -321,7 +330,13 @@ protected:
     void ScheduleHandFix(int nFlag, const int32_t* pFix);
     // Closes a notification's timed steps with the settled event; later notifications wait for it.
     void ScheduleSettle();
+    // The held notifications come again: the settle numbered nSettle is over (a settled event or its watch).
+    void EndSettle(uint32_t nSettle);
     void DrainPending();
+    // A start whose flip or deal never ended: the rest of the deal at once, then the first turn.
+    void FinishStartNow();
+    // The turn's seconds less those its notification waited behind earlier ones: the server counts from sending.
+    int TurnSecondsLeft(int nSeconds);
     // One step's wait, so that a stage of a timed group is never empty.
     void FillStage();
     // Turns the card's picture to the angle within the steps of its flight.
@@ -373,15 +388,21 @@ protected:
     int m_bTableClosed = 0;
     int m_nDealCounter = 0;
     int m_bDealing = 0;
-    // From the game start to the first turn: notifications wait behind the flip and the deal.
+    // From the game start to the first turn: notifications wait behind the flip and the deal (m_nStart numbers
+    // the starts for their watch).
     int m_bStarting = 0;
+    uint32_t m_nStart = 0;
     bool m_bDraining = false;
-    // A notification's timed steps still run (since the engine time in m_dwSettleStart).
+    // A notification's timed steps still run; m_nSettle numbers them, so that the settled event or the watch
+    // of an earlier one ends none that came after it.
     int m_bSettling = 0;
     int m_bTableStateFresh = 0;
-    uint32_t m_dwSettleStart = 0;
+    uint32_t m_nSettle = 0;
+    // The engine time at which the notification now applied (or the game start) arrived.
+    uint32_t m_dwArrival = 0;
     struct PendingNotification {
         DWORD dwId;
+        uint32_t dwArrival;
         std::vector<BYTE> body;
     };
     std::deque<PendingNotification> m_pending;

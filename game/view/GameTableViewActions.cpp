@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int SUIT_JOKER_VALUE = 5;
-constexpr uint32_t SETTLE_WATCHDOG_MS = 6000;
 
 const char* const SUIT_NAMES[4] = {"方块", "梅花", "红桃", "黑桃"};
 const char* const FACE_NAMES[14] = {"", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
@@ -402,11 +401,6 @@ void CGameTableView::StopAutoPlay(int nChair)
 
 void CGameTableView::OnClockTick()
 {
-    // A notification's animation that has not finished in a while holds the table no longer.
-    if (m_bSettling && static_cast<uint32_t>(GetTime() - m_dwSettleStart) > SETTLE_WATCHDOG_MS) {
-        m_bSettling = 0;
-        DrainPending();
-    }
     if (!m_pClock || !m_pClock->IsVisible()) return;
     const int s = m_pClock->GetValue();
     if (s >= 1) {

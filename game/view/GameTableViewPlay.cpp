@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "app/GameApp.h"
 #include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
+#include "app/SystemAreaPort.h"
+#include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CEventQueueObject.h"
 #include "engine/widgets/CNumberDisplay.h"
 #include "game/rules/CardModel.h"
 #include "game/rules/GameResultBlock.h"
@@ -24,6 +28,8 @@
 namespace {
 
 constexpr uint32_t DEAL_STEP_MS = 250;
+// A tournament result's pause before the next round, as the server gives it; a lying one waits no longer than this.
+constexpr int32_t MAX_RESULT_PAUSE_SECONDS = 600;
 
 bool ValidChair(int c) { return c >= 0 && c < VIEW_CHAIRS; }
 bool ChairOrNone(int c) { return c >= -1 && c < VIEW_CHAIRS; }
@@ -160,6 +166,7 @@ void CGameTableView::OnGameStart()
     CreateRestCardCounter();
     UpdateRestCardCounter();
     HideWaitingAnimation();
+    RefreshRankingPage();
     m_nBottomCard = CardOrNone(pState->header.nFlippedCard) ? pState->header.nFlippedCard : -1;
     m_nBottomSprite = pState->header.nFlippedPos >= 0 && pState->header.nFlippedPos < GAME_CARDS
                           ? pState->header.nFlippedPos
@@ -168,6 +175,10 @@ void CGameTableView::OnGameStart()
     if (!p) return;
     // From here until the first turn the table is on the screen's time: notifications wait.
     m_bStarting = 1;
+    m_dwArrival = GetTime();
+    // Posted before the flip's group opens, so that it is none of its steps. A replay's start is the panel's.
+    ++m_nStart;
+    if (!pApp->IsReplayMode()) Delay(START_WATCH_MS, EVT_START_WATCH, m_nStart);
     m_bSettling = 0;
     p->m_nCardId = m_nBottomCard;
     p->m_bMoving = TRUE;
@@ -348,7 +359,8 @@ void CGameTableView::OnDealFinished()
 void CGameTableView::BeginTurnPlay()
 {
     VeskTableState* pState = State();
-    if (!pState) return;
+    // Once a start: the watch may have begun play before the deal's own event came.
+    if (!pState || !m_bStarting) return;
     ShowDeckFrame();
     HideTrumpCallFrame();
     HideSwapButton();
@@ -356,7 +368,7 @@ void CGameTableView::BeginTurnPlay()
     StartClock();
     // The clock's start switches auto-play off; a player who had it on keeps it.
     if (bAuto) StartAutoPlay(OwnChair());
-    SetTurn(pState->header.nCurrentChair, pState->header.nWaitSeconds);
+    SetTurn(pState->header.nCurrentChair, TurnSecondsLeft(pState->header.nWaitSeconds));
     SetRoles(pState->header.nAttacker, pState->header.nDefender, pState->header.nHelper);
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(c)))
@@ -374,6 +386,20 @@ void CGameTableView::BeginTurnPlay()
     m_bStarting = 0;
     m_bSettling = 0;
     DrainPending();
+}
+
+void CGameTableView::FinishStartNow()
+{
+    if (!m_bStarting) return;
+    ZebLogWrite("table view: the game's start did not finish in %u ms; going on", START_WATCH_MS);
+    if (!m_bDealing && m_nDealCounter == 0) {
+        m_bDealing = 1;
+        m_nDealCounter = 0;
+    }
+    for (int k = 0; m_bDealing && k < GAME_CARDS; ++k)
+        DealNextCard();
+    m_bDealing = 0;
+    BeginTurnPlay();
 }
 
 // Shared pieces of the play notifications.
@@ -590,7 +616,7 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
             MarkUnplayableCards();
         else
             ClearUnplayableMarks();
-        SetTurn(b.nNextChair, b.nTurnSeconds);
+        SetTurn(b.nNextChair, TurnSecondsLeft(b.nTurnSeconds));
         ShowTurnClock();
         ShowGiveButtons();
         return;
@@ -608,7 +634,7 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
     if (!b.bRoundOver) {
         PlayActionVoice(b.nActor, 0);
         ShowPassMark(b.nActor, PASS_MARK_KIND, 0);
-        SetTurn(b.nNextChair, b.nTurnSeconds);
+        SetTurn(b.nNextChair, TurnSecondsLeft(b.nTurnSeconds));
         ShowTurnClock();
         if (b.nNextChair == OwnChair())
             MarkPlayableCards();
@@ -656,7 +682,7 @@ void CGameTableView::NextGiver(int nNext, int nSeconds)
         MarkUnplayableCards();
     else
         ClearUnplayableMarks();
-    SetTurn(nNext, nSeconds);
+    SetTurn(nNext, TurnSecondsLeft(nSeconds));
     ShowTurnClock();
     ShowGiveButtons();
 }
@@ -948,7 +974,24 @@ void CGameTableView::OnGameEnd()
         m_pResultBox->Show();
         m_pResultBox->Changed();
     }
+    RefreshRankingPage();
+    // A tournament moves on by itself: the scene root's events wait while the result is read, and the table is
+    // cleared for the next round after the pause the result gives.
+    if (pApp->IsMatch() && !IsLooker() && !pApp->IsReplayMode()) {
+        if (CEventQueueObject* pQueue = GetMainGameEventQueue()) pQueue->Hold();
+        const int32_t nPause = std::clamp(BodyWordAt(r, offsetof(GameResultBlock, nWaitSeconds)), 0, MAX_RESULT_PAUSE_SECONDS);
+        Delay(static_cast<uint32_t>(nPause) * 1000, EVT_VIEW_GAME_END_WAIT);
+    }
     m_bStarting = 0;
+}
+
+// The tournament's ranking page in the advert bar has a link of its own that refreshes it.
+void CGameTableView::RefreshRankingPage()
+{
+    CGameApp* pApp = GetApp();
+    if (!pApp || BodyWordAt(pApp->GetSession().Data().ranking.head, 4) <= 0) return;
+    if (CMainGameBase* pRoot = pApp->GetRootObject())
+        if (CSystemAreaPort* pArea = pRoot->GetSubSystemPort()) pArea->ClickAdvertPageElement("刷新排名");
 }
 
 void CGameTableView::OnResultBoxClosed()

@@ -21,7 +21,8 @@ int Usage()
                  "usage: vesk-hall --client PROG --key-file FILE (--server PROG | --port PORT)\n"
                  "                 [--server-port PORT] [--db PATH] [--bots N] [--think-ms MS] [--seed S]\n"
                  "                 [--user ID] [--table N] [--chair N] [--look-on] [--name NAME]\n"
-                 "                 [--scenario normal|wrong-chair|hall-exit|tournament] [--rooms FILE]\n");
+                 "                 [--scenario normal|wrong-chair|hall-exit|tournament] [--rooms FILE]\n"
+                 "                 [--server-ini FILE] [--bot-tables N]\n");
     return 2;
 }
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
         } else if (arg == "--port" || arg == "--server-port") {
             if (!ParseNumber(value, arg == "--port" ? 1 : 0, 65535, n)) return Usage();
             (arg == "--port" ? options.nServerPort : options.nServerListenPort) = static_cast<USHORT>(n);
-        } else if (arg == "--db" || arg == "--bots" || arg == "--think-ms" || arg == "--seed") {
+        } else if (arg == "--db" || arg == "--bots" || arg == "--think-ms" || arg == "--seed" ||
+                   arg == "--server-ini" || arg == "--bot-tables") {
             // The server checks these itself.
             options.serverArgs.push_back(arg);
             options.serverArgs.push_back(value);

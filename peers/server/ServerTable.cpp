@@ -824,6 +824,8 @@ void ServerTable::FinishMatchGame(GameResultBlock& result)
     outcome.bScored = !m_flow.IsDraw();
     const VeskTableBody& body = *m_pRules->GetTableState();
     result.nChairCount = VESK_CHAIRS;
+    // The clients show the result this long before they clear the table for the next round, which comes no sooner.
+    result.nWaitSeconds = m_room.match.nPauseSeconds;
     for (int c = 0; c < VESK_CHAIRS; c++) {
         result.nOldSilver[c] = result.nOldScores[c];
         result.nSilverChanges[c] = result.nScoreChanges[c];

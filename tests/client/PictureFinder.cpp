@@ -22,11 +22,12 @@ ResourceModule& Packs()
     return *resources;
 }
 
-bool Near(uint32_t a, uint32_t b)
+inline bool Near(uint32_t a, uint32_t b)
 {
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 10) return false;
-    return true;
+    const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+    const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    return dr >= -10 && dr <= 10 && dg >= -10 && dg <= 10 && db >= -10 && db <= 10;
 }
 
 } // namespace
@@ -48,6 +49,7 @@ bool PictureFinder::Load(const std::string& strName)
     m_nWidth = record.width;
     m_nHeight = record.height;
     m_frames.assign(record.frameCount, {});
+    m_middles.assign(record.frameCount, {});
     for (int f = 0; f < record.frameCount; ++f) {
         ImageRecord frame = CutImageFrame(record, static_cast<uint32_t>(f));
         if (!frame.pixels) continue;
@@ -70,6 +72,10 @@ bool PictureFinder::Load(const std::string& strName)
                 const int x = frame.width * gx / 8, y = frame.height * gy / 8;
                 if (opaque(x, y)) samples.push_back({x, y, px[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF});
             }
+        std::vector<Sample>& middle = m_middles[static_cast<size_t>(f)];
+        for (int y = frame.height / 4; y < frame.height * 3 / 4; ++y)
+            for (int x = frame.width / 4; x < frame.width * 3 / 4; ++x)
+                if (opaque(x, y)) middle.push_back({x, y, px[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF});
         FreeImageRecord(&frame);
     }
     FreeImageRecord(&record);
@@ -85,15 +91,25 @@ std::optional<ScreenPoint> PictureFinder::Find(const ScreenShot& shot, int nFram
     if (x1 < 0) x1 = shot.width;
     if (y1 < 0) y1 = shot.height;
     const Sample& anchor = samples[0];
-    for (int y = std::max(y0, 0); y + m_nHeight <= std::min(y1, shot.height); ++y)
-        for (int x = std::max(x0, 0); x + m_nWidth <= std::min(x1, shot.width); ++x) {
-            if (!Near(shot.At(x + anchor.x, y + anchor.y), anchor.rgb)) continue;
+    const int xEnd = std::min(x1, shot.width) - m_nWidth, yEnd = std::min(y1, shot.height) - m_nHeight;
+    for (int y = std::max(y0, 0); y <= yEnd; ++y) {
+        // Most places fail at the anchor: that test runs along a row without the bounds of At.
+        const uint32_t* row = shot.rgb.data() + static_cast<size_t>(y + anchor.y) * shot.width + anchor.x;
+        for (int x = std::max(x0, 0); x <= xEnd; ++x) {
+            if (!Near(row[x], anchor.rgb)) continue;
             size_t nGood = 0;
             for (const Sample& s : samples)
                 nGood += Near(shot.At(x + s.x, y + s.y), s.rgb);
             // A few samples may lie under text drawn over the picture, or under the pointer.
-            if (nGood * 10 >= samples.size() * 9) return ScreenPoint{x + m_nWidth / 2, y + m_nHeight / 2};
+            if (nGood * 10 < samples.size() * 9) continue;
+            // The middle must match nearly whole: there the text tells one button from another.
+            const std::vector<Sample>& middle = m_middles[static_cast<size_t>(nFrame)];
+            size_t nBad = 0;
+            for (const Sample& s : middle)
+                nBad += !Near(shot.At(x + s.x, y + s.y), s.rgb);
+            if (nBad * 50 <= middle.size()) return ScreenPoint{x + m_nWidth / 2, y + m_nHeight / 2};
         }
+    }
     return std::nullopt;
 }
 

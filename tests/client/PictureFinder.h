@@ -37,4 +37,7 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::vector<std::vector<Sample>> m_frames; // per frame: well-spread opaque pixels, the first the anchor
+    // Per frame: every opaque pixel of the middle, where a button's text stands: the disabled looks of two
+    // buttons differ only there.
+    std::vector<std::vector<Sample>> m_middles;
 };

@@ -1,14 +1,16 @@
 // The whole local game as scripts/play runs it, with four people: four vesk-hall processes, each starting its own
 // client, at table 1 of one vesk-server (the first hall starts it; the others name its port). Each client has a
-// screen of its own: the driven one the test script's X server, the others private Xvfb servers. Three clients
-// play on auto-play; the fourth is played by clicks sent through its X server on its own cards and buttons. Two
-// whole games are played to their result boxes; a chat line typed into one client shows in the others' chat boxes;
-// a looker joins during the first game and sees the table; the server's database holds both games' settlement; and
-// when the halls close, every client and the server end cleanly. Screenshots and logs stay in play-output/.
+// screen of its own: the driven one the test script's X server, the others private Xvfb servers. Three clients play
+// on auto-play; the fourth is played by clicks sent through its X server on its own cards and buttons, and hands
+// each game's rest to auto-play with a click once it has made its moves. Two whole games are played to their result
+// boxes; a chat line typed into one client shows in the others' chat boxes; a looker joins during the first game and
+// sees the table; the server's database holds both games' settlement; and when the halls close, every client and the
+// server end cleanly. Screenshots and logs stay in play-output/.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -51,10 +53,27 @@ std::string OutputFolder()
 {
     static const std::string folder = [] {
         std::error_code ec;
+        // Only this run's pictures and logs: a picture of an earlier failure would mislead.
+        fs::remove_all(VESK_ARTIFACT_DIR, ec);
         fs::create_directories(VESK_ARTIFACT_DIR, ec);
         return std::string(VESK_ARTIFACT_DIR);
     }();
     return folder;
+}
+
+// The test's own timeline, on standard error and in play-output/timeline.log: where the minutes go.
+void Note(const std::string& strWhat)
+{
+    static const auto start = std::chrono::steady_clock::now();
+    static FILE* file = std::fopen((OutputFolder() + "/timeline.log").c_str(), "wb");
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char line[64];
+    std::snprintf(line, sizeof line, "[%7.1f s] ", s);
+    std::fprintf(stderr, "%s%s\n", line, strWhat.c_str());
+    if (file) {
+        std::fprintf(file, "%s%s\n", line, strWhat.c_str());
+        std::fflush(file);
+    }
 }
 
 bool WaitUntil(const std::function<bool()>& done, int nMs, int nStepMs = 200)
@@ -85,6 +104,31 @@ bool LinkProgramFolder(const std::string& strFolder)
     return !ec;
 }
 
+// Puts the lines at the head of the settings file's [GAMESET] section (the built file sets none of their keys).
+bool AddGameSettings(const std::string& strIni, const std::vector<std::string>& lines)
+{
+    std::string text;
+    if (FILE* f = std::fopen(strIni.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    std::string added;
+    for (const std::string& line : lines)
+        added += line + "\n";
+    const size_t at = text.find("[GAMESET]");
+    if (at == std::string::npos)
+        text = "[GAMESET]\n" + added + text;
+    else
+        text.insert(text.find('\n', at) == std::string::npos ? text.size() : text.find('\n', at) + 1, added);
+    FILE* f = std::fopen(strIni.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 // One seat's stand-in hall: a process with folders of its own, its output read on a thread.
 class HallProcess {
 public:
@@ -110,6 +154,7 @@ public:
                const std::string& strLsan)
     {
         if (!LinkProgramFolder(m_strFolder + "/program")) return false;
+        if (!m_gameSet.empty() && !AddGameSettings(m_strFolder + "/program/Vesk.ini", m_gameSet)) return false;
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string kv = *e;
@@ -173,6 +218,8 @@ public:
         });
         return true;
     }
+    // Lines for the [GAMESET] section of the client's settings file, as a player would set them.
+    void SetGameSettings(std::vector<std::string> lines) { m_gameSet = std::move(lines); }
     std::string Output() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -229,6 +276,7 @@ public:
 private:
     std::string m_strName;
     std::string m_strFolder;
+    std::vector<std::string> m_gameSet;
     pid_t m_pid = 0;
     bool m_bEnded = false;
     int m_nStatus = -1;
@@ -283,6 +331,9 @@ protected:
         ASSERT_TRUE(m_folder.Write("keys.ini", KeyFileText(PACKET_KEY, HALL_KEY)));
         // What the system's font library keeps for the life of a process is not the client's leak.
         ASSERT_TRUE(m_folder.Write("lsan.supp", "leak:libfontconfig.so\n"));
+        // Table 1's turns are shorter than a room's usual ones, still well above what the driven client needs: a
+        // turn that runs out costs the game less.
+        ASSERT_TRUE(m_folder.Write("VeskSvr.ini", "[throwwait]\n1=15\n[flingwait]\n1=10\n[collectwait]\n1=8\n"));
         m_screens.push_back(XScreen::Existing(display));
         for (int i = 0; i < 4; ++i) {
             std::string why;
@@ -309,10 +360,12 @@ protected:
         }
     }
 
-    HallProcess& StartHall(const std::string& strName, const XScreen& screen, const std::vector<std::string>& args)
+    HallProcess& StartHall(const std::string& strName, const XScreen& screen, const std::vector<std::string>& args,
+                           std::vector<std::string> gameSettings = {})
     {
         m_halls.push_back(std::make_unique<HallProcess>(strName, m_folder.Path()));
         HallProcess& hall = *m_halls.back();
+        hall.SetGameSettings(std::move(gameSettings));
         EXPECT_TRUE(hall.Start(args, screen.Name(), m_folder.File("keys.ini"), m_folder.File("lsan.supp")))
             << strName;
         return hall;
@@ -328,6 +381,31 @@ protected:
         const ScreenShot shot = Shot(nScreen);
         EXPECT_TRUE(SavePng(shot, OutputFolder() + "/" + strName + ".png")) << strName;
     }
+    // Waits for what the test expects to see; on time-out it notes what it waited for and keeps a picture of
+    // every screen (play-output/failed-<what>-<client>.png), so that a failure shows where each client stood.
+    bool Await(const std::string& strWhat, const std::function<bool()>& done, int nMs, int nStepMs = 500)
+    {
+        if (WaitUntil(done, nMs, nStepMs)) return true;
+        Note("timed out after " + std::to_string(nMs / 1000) + " s: " + strWhat);
+        std::string slug;
+        for (char c : strWhat)
+            slug += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        for (size_t i = 0; i < m_screens.size(); ++i) {
+            ScreenShot shot;
+            if (m_screens[i]->Capture(&shot)) SavePng(shot, OutputFolder() + "/failed-" + slug + "-" + SCREEN_NAMES[i] + ".png");
+        }
+        return false;
+    }
+    // A hall that ended on its own: its client (or the server) is gone. Empty while every hall runs.
+    std::string EndedHalls()
+    {
+        std::string ended;
+        for (auto& hall : m_halls)
+            if (!hall->Running()) ended += hall->Name() + "'s hall ended: " + hall->Output() + "\n";
+        return ended;
+    }
+
+    static constexpr const char* SCREEN_NAMES[5] = {"driven", "auto1", "auto2", "auto3", "looker"};
 
     TempFolder m_folder;
     std::vector<std::unique_ptr<XScreen>> m_screens; // 0: the driven client's; 1 to 3: the others; 4: the looker's
@@ -336,26 +414,29 @@ protected:
 
 TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithTheHalls)
 {
-    // Two whole games at the clients' own pace under the sanitizers take about twenty minutes: the test runs when
-    // asked for (VESK_PLAY_TEST=1 scripts/test), not in every run.
-    if (!std::getenv("VESK_PLAY_TEST")) GTEST_SKIP() << "set VESK_PLAY_TEST=1 to play the two whole games";
+    Note("start");
     const std::string strDb = m_folder.File("players.db");
-    const char* names[4] = {"driven", "auto1", "auto2", "auto3"};
+    const std::vector<std::string> names(SCREEN_NAMES, SCREEN_NAMES + 4);
     HallProcess& first = StartHall(names[0], *m_screens[0],
-                                   {"--server", VESK_SERVER_PROGRAM, "--db", strDb, "--bots", "0", "--user", "1001",
-                                    "--chair", "0", "--name", "Driver"});
-    ASSERT_TRUE(WaitUntil([&] { return first.ServerPort() > 0 || !first.Running(); }, 30000));
+                                   {"--server", VESK_SERVER_PROGRAM, "--db", strDb, "--bots", "0",
+                                    "--server-ini", m_folder.File("VeskSvr.ini"), "--user", "1001", "--chair", "0",
+                                    "--name", "Driver"},
+                                   {});
+    ASSERT_TRUE(WaitUntil([&] { return first.ServerPort() > 0 || !first.Running(); }, 30000))
+        << "the first hall did not say where its server listens";
     const int nPort = first.ServerPort();
     ASSERT_GT(nPort, 0) << first.Output();
     for (int i = 1; i < 4; ++i)
         StartHall(names[i], *m_screens[i],
                   {"--port", std::to_string(nPort), "--user", std::to_string(1001 + i), "--chair", std::to_string(i),
-                   "--name", "Auto" + std::to_string(i)});
+                   "--name", "Auto" + std::to_string(i)},
+                  {});
 
     // Every client shows its frame: the felt in the middle and the system area on the right.
     for (size_t i = 0; i < 4; ++i)
-        ASSERT_TRUE(WaitUntil([&] { return tablepixels::ShowsFrame(Shot(i)); }, 90000, 500))
-            << names[i] << " shows no frame";
+        ASSERT_TRUE(Await(names[i] + " shows its frame", [&] { return tablepixels::ShowsFrame(Shot(i)); }, 90000))
+            << names[i] << " shows no table within 90 s; " << EndedHalls();
+    Note("every client shows its frame");
 
     // A chat line typed into the driven client reaches the others' chat boxes.
     std::vector<ScreenShot> before;
@@ -367,23 +448,49 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
     ASSERT_TRUE(m_screens[0]->Type("hello table"));
     ASSERT_TRUE(m_screens[0]->PressKey("Return"));
     for (size_t i = 1; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return tablepixels::ChatBoxChanged(before[i - 1], Shot(i)); }, 20000, 500))
-            << "no chat line in " << names[i] << "'s chat box";
+        EXPECT_TRUE(Await(names[i] + " shows the chat line",
+                          [&] { return tablepixels::ChatBoxChanged(before[i - 1], Shot(i)); }, 20000))
+            << "the chat line typed into the driven client is not in " << names[i] << "'s chat box within 20 s";
     Keep(1, "chat-line");
+    Note("chat seen");
 
     // Everyone presses start; three clients go on auto-play once the game is on.
     const tablepixels::TableEyes eyes;
     ASSERT_TRUE(eyes.Loaded()) << "not in the built packs: " << eyes.Missing();
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return eyes.PressStart(*m_screens[i]); }, 30000, 500)) << names[i] << ": no start";
-    for (size_t i = 1; i < 4; ++i)
-        ASSERT_TRUE(eyes.TurnAutoPlayOn(*m_screens[i])) << names[i] << " is not on auto-play";
+    auto pressStart = [&](int nGame) {
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(Await(names[i] + " starts game " + std::to_string(nGame),
+                              [&] { return eyes.PressStart(*m_screens[i]); }, 30000))
+                << names[i] << " shows neither the start button nor the result box's within 30 s (game " << nGame
+                << "); " << EndedHalls();
+    };
+    // A game's start ends auto-play: the three turn it on again in every game.
+    auto autoPlayOn = [&](int nGame) {
+        for (size_t i = 1; i < 4; ++i)
+            ASSERT_TRUE(eyes.TurnAutoPlayOn(*m_screens[i]))
+                << names[i] << " does not show the button that ends auto-play after its auto-play button was pressed"
+                << " (game " << nGame << "); " << EndedHalls();
+        Note("auto-play on in game " + std::to_string(nGame));
+    };
+    pressStart(1);
+    ASSERT_NO_FATAL_FAILURE(autoPlayOn(1));
 
-    // The driven client plays with clicks until the first game's result box; a looker joins meanwhile.
+    // The driven client plays with clicks until the game's settlement is in the database (its first moves of each
+    // game; then auto-play, by a click on its button); a looker joins during the first game. A game has a time limit well above what it takes; a hall that ends stops the wait at once.
+    constexpr int GAME_LIMIT_MS = 600000;
     bool bLookerStarted = false, bLookerSaw = false;
     tablepixels::Player driver(*m_screens[0], eyes);
+    driver.SetLog([](const std::string& s) { Note("driven: " + s); });
+    std::string strEnded;
+    // Once the driven player has played its part of a game by clicks, it hands the rest to auto-play with a click
+    // on that button, as a player may: the games then last as long as auto-play takes, not as long as the test's
+    // few tries per turn make them.
+    constexpr int CLICKED_ACTIONS_PER_GAME = 15;
     auto playGame = [&](int nGame) {
-        return WaitUntil(
+        const int nFirstAction = driver.Actions();
+        bool bHandedOver = false;
+        return Await(
+            "game " + std::to_string(nGame) + " settled",
             [&] {
                 if (!bLookerStarted && driver.Actions() >= 3) {
                     Keep(0, "driven-game-in-progress");
@@ -401,29 +508,47 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
                         bLookerSaw = true;
                     }
                 }
+                if (!bHandedOver && driver.Actions() - nFirstAction >= CLICKED_ACTIONS_PER_GAME) {
+                    bHandedOver = eyes.TurnAutoPlayOn(*m_screens[0]);
+                    Note(bHandedOver ? "driven: auto-play on for the rest of the game" : "driven: no auto-play button");
+                }
+                if (bHandedOver) return !(strEnded = EndedHalls()).empty() ||
+                                        static_cast<int>(ReadSettlements(strDb).size()) >= nGame;
+                const int nBefore = driver.Actions();
+                const auto stepStart = std::chrono::steady_clock::now();
                 driver.Step();
-                return static_cast<int>(ReadSettlements(strDb).size()) >= nGame;
+                const double dStep =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
+                if (driver.Actions() != nBefore)
+                    Note("driven: " + driver.LastAction() + " (" + std::to_string(static_cast<int>(dStep * 1000)) +
+                         " ms)");
+                strEnded = EndedHalls();
+                return !strEnded.empty() || static_cast<int>(ReadSettlements(strDb).size()) >= nGame;
             },
-            600000, 300);
+            GAME_LIMIT_MS, 300) && strEnded.empty();
     };
-    ASSERT_TRUE(playGame(1)) << "the first game did not end; the driven client: " << driver.Trace();
-    ASSERT_TRUE(bLookerStarted);
+    ASSERT_TRUE(playGame(1)) << "the first game was not settled within " << GAME_LIMIT_MS / 60000 << " min; "
+                             << strEnded << "the driven client did: " << driver.Trace();
+    ASSERT_TRUE(bLookerStarted) << "the driven client acted fewer than three times in the first game";
+    Note("first game settled; the driven client acted " + std::to_string(driver.Actions()) + " times");
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return eyes.ShowsResultBox(Shot(i)); }, 20000, 500))
-            << names[i] << " shows no result box after the first game";
+        EXPECT_TRUE(Await(names[i] + " shows the first result", [&] { return eyes.ShowsResultBox(Shot(i)); }, 30000))
+            << names[i] << " shows no result box within 30 s of the first game's settlement";
     Keep(0, "driven-first-result");
     Keep(4, "looker-first-result");
 
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return eyes.PressStart(*m_screens[i]); }, 30000, 500)) << names[i] << ": no start";
-    ASSERT_TRUE(playGame(2)) << "the second game did not end";
-    EXPECT_GT(driver.CardClicks(), 0) << "the driven client never clicked its own cards";
+    pressStart(2);
+    ASSERT_NO_FATAL_FAILURE(autoPlayOn(2));
+    ASSERT_TRUE(playGame(2)) << "the second game was not settled within " << GAME_LIMIT_MS / 60000 << " min; "
+                             << strEnded << "the driven client did: " << driver.Trace();
+    Note("second game settled; the driven client acted " + std::to_string(driver.Actions()) + " times");
+    EXPECT_GT(driver.CardClicks(), 0) << "the driven client never picked one of its own cards with a click";
     EXPECT_TRUE(bLookerSaw) << "the looker never saw the cards in play";
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(WaitUntil([&] { return eyes.ShowsResultBox(Shot(i)); }, 20000, 500))
-            << names[i] << " shows no result box after the second game";
+        EXPECT_TRUE(Await(names[i] + " shows the second result", [&] { return eyes.ShowsResultBox(Shot(i)); }, 30000))
+            << names[i] << " shows no result box within 30 s of the second game's settlement";
     for (size_t i = 0; i < 4; ++i)
-        Keep(i, std::string(names[i]) + "-end");
+        Keep(i, names[i] + "-end");
     Keep(4, "looker-end");
 
     // Both games' settlement: the four people, one winner at least, silver that sums to zero with the fees.
@@ -441,11 +566,12 @@ TEST_F(PlayTest, FourPeoplePlayTwoGamesChatAndAreWatchedAndEverythingEndsWithThe
     for (auto& hall : m_halls)
         clients.push_back(hall->ClientPid());
     for (size_t i = m_halls.size(); i-- > 0;)
-        EXPECT_EQ(m_halls[i]->Close(15000), 0) << m_halls[i]->Name() << ": " << m_halls[i]->Output();
-    for (pid_t pid : clients) {
-        EXPECT_GT(pid, 0);
-        EXPECT_NE(kill(pid, 0), 0) << "client " << pid << " is still there";
+        EXPECT_EQ(m_halls[i]->Close(15000), 0) << m_halls[i]->Name() << "'s hall: " << m_halls[i]->Output();
+    for (size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_GT(clients[i], 0) << m_halls[i]->Name() << "'s hall never named its client";
+        EXPECT_NE(kill(clients[i], 0), 0) << m_halls[i]->Name() << "'s client " << clients[i] << " is still there";
     }
+    Note("halls closed");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CodePage.h"
+
 namespace tablepixels {
 
 namespace {
@@ -129,9 +131,14 @@ std::vector<ScreenPoint> HandPoints(const ScreenShot& shot)
 bool Player::Press(const ScreenShot& shot, const char* pszName)
 {
     auto at = m_eyes.Button(shot, pszName);
-    if (!at) return false;
-    m_screen.Click(at->x, at->y);
-    m_strTrace += std::string(pszName) + "; ";
+    return at && ClickButton(*at, pszName);
+}
+
+bool Player::ClickButton(const ScreenPoint& at, const char* pszName)
+{
+    m_screen.Click(at.x, at.y);
+    m_strLast = GbkToUtf8(pszName);
+    m_strTrace += m_strLast + "; ";
     ++m_nActions;
     Pause(300);
     return true;
@@ -144,23 +151,40 @@ bool Player::PlayACard(const char* pszButton)
     // A few cards spread over the hand, the top card first: enough to find a play most turns, few enough to act
     // well within the turn's time; the button that declines or takes does the rest.
     const std::vector<ScreenPoint> all = HandPoints(shot);
-    constexpr size_t TRIES = 6;
+    constexpr size_t TRIES = 10;
     std::vector<ScreenPoint> tries;
     for (size_t i = 0; i < std::min(all.size(), TRIES); ++i)
         tries.push_back(all[all.size() - 1 - (all.size() <= TRIES ? i : i * all.size() / TRIES)]);
+    if (m_log) m_log(GbkToUtf8(pszButton) + ": " + std::to_string(all.size()) + " places on the hand, " +
+                     std::to_string(tries.size()) + " to try");
+    // The felt just above the place: it changes when the card there rises, and again when it drops back.
+    auto raised = [](const ScreenShot& a, const ScreenShot& b, const ScreenPoint& p) {
+        return CountChanged(a, b, p.x - 8, p.y - 60, p.x + 8, p.y - 20) > 20;
+    };
+    // Waits (a little) until the client has drawn what the click did.
+    auto settle = [&](const ScreenShot& from, const ScreenPoint& p, bool bChange, ScreenShot* pOut) {
+        for (int waited = 0;; waited += 40) {
+            if (!m_screen.Capture(pOut)) return false;
+            if (raised(from, *pOut, p) == bChange || waited >= 1000) return true;
+            Pause(40);
+        }
+    };
+    // A right click on the bare felt puts every picked card back: each try starts from a hand with none picked,
+    // even when the client drew a pick later than the test looked.
+    const ScreenPoint felt = {(shot.width - SIDE_WIDTH) / 2, shot.height * 3 / 10};
     for (const ScreenPoint& p : tries) {
         if (!m_screen.Click(p.x, p.y)) return false;
-        Pause(250);
         ScreenShot picked;
-        if (!m_screen.Capture(&picked)) return false;
-        // A picked card rises: the felt above the hand changes.
-        if (CountChanged(shot, picked, p.x - 8, p.y - 60, p.x + 8, p.y - 20) > 20) ++m_nCardClicks;
+        if (!settle(shot, p, true, &picked)) return false;
+        if (raised(shot, picked, p)) ++m_nCardClicks;
         if (m_eyes.Button(picked, pszButton)) return Press(picked, pszButton);
         if (!m_eyes.Shown(picked, pszButton)) return false; // the turn is over
-        m_screen.Click(p.x, p.y);
-        Pause(200);
-        if (!m_screen.Capture(&shot)) return false;
+        m_screen.ClickButton(felt.x, felt.y, 3);
+        ScreenShot back;
+        if (!settle(picked, p, true, &back)) return false;
+        shot = std::move(back);
     }
+    m_screen.ClickButton(felt.x, felt.y, 3);
     return false;
 }
 
@@ -183,8 +207,22 @@ void Player::Step()
         if (m_screen.Capture(&shot)) Press(shot, "按钮_收牌");
         return;
     }
+    // Giving to a defender who takes: a card of a face on the table, or none.
+    if (m_eyes.Shown(shot, "按钮_给牌")) {
+        if (PlayACard("按钮_给牌")) return;
+        if (m_screen.Capture(&shot)) PressAnyLook(shot, "按钮_放弃");
+        return;
+    }
     for (const char* name : {"按钮_过牌", "按钮_放弃", "btnPass"})
         if (Press(shot, name)) return;
+}
+
+bool Player::PressAnyLook(const ScreenShot& shot, const char* pszName)
+{
+    // The look that stands out (the one to press) may be none of the usual two.
+    if (Press(shot, pszName)) return true;
+    auto at = m_eyes.Shown(shot, pszName);
+    return at && ClickButton(*at, pszName);
 }
 
 } // namespace tablepixels

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -91,25 +92,34 @@ bool ShowsCards(const ScreenShot& shot);
 
 // The driven player. On its turn it picks its own cards one at a time with clicks, each put back when the play
 // button stays disabled, until the button takes one; then it presses the button. Where nothing can be played it
-// declines, takes, passes the cards on or gives nothing, as the buttons offer.
+// declines, takes, passes the cards on or gives nothing, as the buttons offer; giving to a taker, it gives a card
+// the give button takes, else nothing.
 class Player {
 public:
     Player(const XScreen& screen, const TableEyes& eyes) : m_screen(screen), m_eyes(eyes) {}
     void Step();
+    // Where the player tells what it saw and tried (the test's timeline).
+    void SetLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
     int Actions() const { return m_nActions; }
     int CardClicks() const { return m_nCardClicks; }
+    // What it did, the buttons it pressed in order (UTF-8), and the latest of them.
     const std::string& Trace() const { return m_strTrace; }
+    const std::string& LastAction() const { return m_strLast; }
 
 private:
     // Tries the own cards under the button; true when one was played.
     bool PlayACard(const char* pszButton);
     bool Press(const ScreenShot& shot, const char* pszName);
+    bool PressAnyLook(const ScreenShot& shot, const char* pszName);
+    bool ClickButton(const ScreenPoint& at, const char* pszName);
 
     const XScreen& m_screen;
     const TableEyes& m_eyes;
     int m_nActions = 0;
     int m_nCardClicks = 0;
     std::string m_strTrace;
+    std::string m_strLast;
+    std::function<void(const std::string&)> m_log;
 };
 
 } // namespace tablepixels

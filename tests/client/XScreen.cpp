@@ -128,7 +128,7 @@ Window WindowAt(Display* dpy, int x, int y, int* pwx, int* pwy)
 
 } // namespace
 
-bool XScreen::Click(int x, int y) const
+bool XScreen::ClickButton(int x, int y, unsigned int nButton) const
 {
     Display* dpy = XOpenDisplay(m_strName.c_str());
     if (!dpy) return false;
@@ -162,13 +162,13 @@ bool XScreen::Click(int x, int y) const
             e.xbutton.y = wy;
             e.xbutton.x_root = x;
             e.xbutton.y_root = y;
-            e.xbutton.button = Button1;
-            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            e.xbutton.button = nButton;
+            e.xbutton.state = type == ButtonRelease ? (nButton == 3 ? Button3Mask : Button1Mask) : 0;
             e.xbutton.same_screen = True;
             ok = XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e) && ok;
         }
         XSync(dpy, False);
-        usleep(30000);
+        usleep(15000);
     }
     XCloseDisplay(dpy);
     return ok;

@@ -29,7 +29,9 @@ public:
     const std::string& Name() const { return m_strName; }
     bool Capture(ScreenShot* pOut) const;
     // Moves the pointer to (x, y) and clicks the left button on the window there; false without one.
-    bool Click(int x, int y) const;
+    bool Click(int x, int y) const { return ClickButton(x, y, 1); }
+    // The same with another button of the pointer (3: the right one).
+    bool ClickButton(int x, int y, unsigned int nButton) const;
     // Types printable ASCII, then presses the named keys ("Return"), into the window that has the focus.
     bool Type(const std::string& strText) const;
     bool PressKey(const char* pszKeySym) const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -38,7 +39,7 @@ struct Table {
     }
 };
 
-std::unique_ptr<Table> MakeTable(bool bLooker)
+std::unique_ptr<Table> MakeTable(bool bLooker, std::function<CGameTableView*()> make = [] { return new CGameTableView(); })
 {
     auto t = std::make_unique<Table>();
     t->bench = std::make_unique<ViewBench>(
@@ -47,7 +48,7 @@ std::unique_ptr<Table> MakeTable(bool bLooker)
             SeatAll(app);
             app.SetOwn(OWN, bLooker ? 6000 : 1001, bLooker);
         },
-        [] { return new CGameTableView(); });
+        [make] { return make(); });
     t->v = gamefeed::ViewOf(*t->bench);
     return t;
 }
@@ -452,4 +453,144 @@ TEST(GameNotifyTest, DamagedBodiesAreDroppedAndChangeNothing)
     EXPECT_EQ(v->FindSpriteByCardId(3)->m_nState, SPRITE_STATE_ON_TABLE);
 }
 
+// A view that never hears that a notification's steps have run, as when a flight never lands.
+class LosingSettledView : public CGameTableView {
+public:
+    uint32_t OnEvent(const EventRecord* record) override
+    {
+        if (record && record->code == EVT_NOTIFICATION_SETTLED) return 1;
+        return CGameTableView::OnEvent(record);
+    }
+};
+
+// The running game of the tests above, with a turn long enough that the own clock never acts.
+std::unique_ptr<Table> RestoredTable(std::function<CGameTableView*()> make = [] { return new CGameTableView(); })
+{
+    auto t = MakeTable(false, std::move(make));
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    s.header.nWaitSeconds = 600;
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(1000);
+    return t;
+}
+
+TEST(GameNotifyTest, ALostSettledEventHoldsTheNotificationsBehindItNoLongerThanItsWatch)
+{
+    auto t = RestoredTable([] { return new LosingSettledView(); });
+    CGameTableView* v = t->v;
+    // The own player is out: no turn clock runs.
+    v->StopClock();
+    const NotifyCardToTable laid = Laid(OWN, 3);
+    t->Deliver(NTF_CARD_TO_TABLE, &laid, sizeof(laid));
+    const Bytes result(GAME_RESULT_SIZE, 0);
+    t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+    EXPECT_EQ(v->PendingNotifications(), 1u) << "the result waits behind the laid card";
+    t->bench->Step(SETTLE_WATCH_MS - 1000);
+    EXPECT_EQ(v->PendingNotifications(), 1u) << "the watch gives the steps their time";
+    EXPECT_FALSE(v->GetResultBox() && v->GetResultBox()->IsVisible());
+    t->bench->Step(2000);
+    EXPECT_EQ(v->PendingNotifications(), 0u);
+    ASSERT_NE(v->GetResultBox(), nullptr);
+    EXPECT_TRUE(v->GetResultBox()->IsVisible()) << "the game's end shows without the settled event";
+}
+
+TEST(GameNotifyTest, TheWatchOfASettledNotificationEndsNoLaterOnesWait)
+{
+    auto t = RestoredTable();
+    CGameTableView* v = t->v;
+    const NotifyCardToTable first = Laid(OWN, 3), second = Laid(OWN, 4), third = Laid(OWN, 5);
+    t->Deliver(NTF_CARD_TO_TABLE, &first, sizeof(first));
+    t->bench->Step(SETTLE_WATCH_MS - 500);
+    // The second one's steps run over the time at which the first one's watch comes: the third waits for them.
+    t->Deliver(NTF_CARD_TO_TABLE, &second, sizeof(second));
+    t->Deliver(NTF_CARD_TO_TABLE, &third, sizeof(third));
+    t->bench->Step(600);
+    EXPECT_EQ(v->PendingNotifications(), 1u);
+    EXPECT_NE(v->FindSpriteByCardId(5)->m_nState, SPRITE_STATE_ON_TABLE);
+    t->bench->Step(2000);
+    EXPECT_EQ(v->PendingNotifications(), 0u);
+    EXPECT_EQ(v->FindSpriteByCardId(5)->m_nState, SPRITE_STATE_ON_TABLE);
+}
+
+TEST(GameNotifyTest, ATurnThatWaitedBehindOthersShowsTheSecondsTheServerStillGives)
+{
+    auto t = RestoredTable();
+    CGameTableView* v = t->v;
+    for (int nCard : {3, 4, 5}) {
+        const NotifyCardToTable laid = Laid(OWN, nCard);
+        t->Deliver(NTF_CARD_TO_TABLE, &laid, sizeof(laid));
+    }
+    NotifyTurnState turn{};
+    turn.nActor = 2;
+    turn.nNextChair = OWN;
+    turn.nTurnSeconds = 20;
+    turn.nRefillSprite = -1;
+    std::fill(std::begin(turn.nTaken), std::end(turn.nTaken), -1);
+    std::fill(&turn.nRefill[0][0], &turn.nRefill[0][0] + 32, -1);
+    t->Deliver(NTF_TURN_STATE, &turn, sizeof(turn));
+    const uint32_t nSent = t->bench->Now();
+    for (int i = 0; i < 1000 && v->PendingNotifications() > 0; ++i) t->bench->Step(10);
+    ASSERT_EQ(v->PendingNotifications(), 0u);
+    const int nWaited = static_cast<int>((t->bench->Now() - nSent + 500) / 1000);
+    EXPECT_GE(nWaited, 2) << "three laid cards take their time";
+    // The clock may have ticked once since.
+    EXPECT_LE(v->GetClock()->GetValue(), 20 - nWaited);
+    EXPECT_GE(v->GetClock()->GetValue(), 20 - nWaited - 1);
+}
+
+// A view that never hears that the flip of the bottom card has ended.
+class LosingStartDealView : public CGameTableView {
+public:
+    uint32_t OnEvent(const EventRecord* record) override
+    {
+        if (record && record->code == EVT_START_DEAL) return 1;
+        return CGameTableView::OnEvent(record);
+    }
+};
+
+TEST(GameNotifyTest, AStartWhoseFlipNeverEndsIsDealtAtItsWatchAndPlayBegins)
+{
+    auto t = MakeTable(false, [] { return new LosingStartDealView(); });
+    CGameTableView* v = t->v;
+    TableStatusHeader h = RunningGame(true).header;
+    h.nStatus = 0x100;
+    h.nSpentSeconds = 0;
+    h.nFirstDealChair = 0;
+    for (int i = 0; i < h.nHandWords; ++i) h.nHand[i] = i;
+    t->Deliver(NTF_GAME_START, &h, sizeof(h));
+    const NotifyCardToTable laid = Laid(2, 40);
+    t->Deliver(NTF_CARD_TO_TABLE, &laid, sizeof(laid));
+    t->bench->Step(START_WATCH_MS - 2000);
+    EXPECT_TRUE(v->IsStartingGame());
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), 0) << "no deal without the flip's end";
+    EXPECT_EQ(v->PendingNotifications(), 1u);
+    t->bench->Step(4000);
+    EXPECT_FALSE(v->IsStartingGame());
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), h.nHandWords) << "the own hand is dealt";
+    EXPECT_EQ(v->PendingNotifications(), 0u) << "what waited behind the start comes";
+    EXPECT_TRUE(v->GetClock()->IsVisible());
+}
+
 } // namespace
+
+
+// In a tournament the table clears itself for the next round once the result's pause has run; a normal room waits
+// for its player.
+TEST(GameNotifyTest, ATournamentTableIsClearedForTheNextRoundAfterTheResultsPause)
+{
+    for (const BOOL bMatch : {FALSE, TRUE}) {
+        SCOPED_TRACE(bMatch ? "tournament" : "normal room");
+        auto t = RestoredTable();
+        t->bench->App().bMatch = bMatch;
+        Bytes result(GAME_RESULT_SIZE, 0);
+        const int32_t nPause = 3;
+        std::memcpy(result.data() + offsetof(GameResultBlock, nWaitSeconds), &nPause, 4);
+        t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+        t->bench->App().SetStatus(0);
+        t->bench->Step(2000);
+        EXPECT_EQ(t->bench->Sender().Count(REQ_PLATFORM_201221), 0u) << "the pause is given its time";
+        t->bench->Step(2000);
+        EXPECT_EQ(t->bench->Sender().Count(REQ_PLATFORM_201221), bMatch ? 1u : 0u);
+    }
+}

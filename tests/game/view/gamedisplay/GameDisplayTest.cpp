@@ -1,8 +1,8 @@
 // A whole game of the real programs on the X server that the test script starts (VESK_TEST_DISPLAY): the stand-in
 // hall starts the stand-in server and the client as the local game does; the test presses start on the client's
 // window through the X server, the client's clock acts for its chair and then switches auto-play on, and the deal
-// and the middle of the game (and, in the test that is off for now, the result box) are checked on the screen's
-// pixels. The three screens are kept as PNGs in the build tree (and in VESK_SCREENSHOT_DIR when set).
+// and the middle of the game (and, in the whole game, the result box) are checked on the screen's pixels. The
+// screens are kept as PNGs in the build tree (and in VESK_SCREENSHOT_DIR when set).
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,9 @@ void PlayOnTheScreen(bool bToTheResult)
             return s.Capture() &&
                    s.CountNotFelt(L + W / 2 - 180, T + H / 2 - 100, L + W / 2 + 180, T + H / 2 + 100) > 95;
         };
-        const bool bResult = WaitFor(result, 240000);
+        // Every laid card takes the client about a second on the screen, the computer players a fraction of it:
+        // a whole game runs some four minutes, longer on a loaded machine.
+        const bool bResult = WaitFor(result, 480000);
         s.Save(bResult ? "game-display-result.png" : "game-display-no-result.png");
         EXPECT_TRUE(bResult) << "the result box shows";
     }
@@ -266,9 +268,6 @@ void PlayOnTheScreen(bool bToTheResult)
 
 TEST(GameDisplayTest, TheRealProgramsDealAndPlayOnTheScreen) { PlayOnTheScreen(false); }
 
-// Off: the real client's table now and then stops moving in the middle of a game (every timed animation and the
-// turn clock stand still while the program waits idle for messages); until that is found, a whole game to the
-// result box does not end reliably within the test's time.
-TEST(GameDisplayTest, DISABLED_AWholeGameOfTheRealProgramsEndsInTheResultBox) { PlayOnTheScreen(true); }
+TEST(GameDisplayTest, AWholeGameOfTheRealProgramsEndsInTheResultBox) { PlayOnTheScreen(true); }
 
 } // namespace
