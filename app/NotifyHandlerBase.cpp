@@ -50,7 +50,7 @@ const Entry ENTRIES[] = {
     {211137, &CNotifyHandlerBase::OnTableEndTimeWindow, 92},
     {211138, &CNotifyHandlerBase::OnTableEndServerText, 8},
     {211150, &CNotifyHandlerBase::OnNotify211150, 0},
-    {211170, &CNotifyHandlerBase::OnPlayerExtraFields, 8},
+    {211170, &CNotifyHandlerBase::OnPlayerExtraFields, RANKING_HEAD_SIZE},
     {211190, &CNotifyHandlerBase::OnNotify211190, MATCH_END_PAYLOAD_SIZE},
     {211191, &CNotifyHandlerBase::OnNotify211191, MATCH_RESULT_PAYLOAD_SIZE},
     {211199, &CNotifyHandlerBase::OnMatchBegin, 0},

@@ -14,6 +14,7 @@ The bytes come from the system's iconv, the converter g++ itself uses for -fexec
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -205,7 +206,8 @@ def verify(commands_file, root, copy, changed):
                 continue
             if rel not in changed and not (includes_closure(root, rel, cache) & changed):
                 continue
-            args = entry["command"].split() if "command" in entry else entry["arguments"]
+            # The command as the shell would split it: a define of a quoted path stays one word.
+            args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
             objects = []
             for tree, tag in ((root, "a"), (copy, "b")):
                 out = os.path.join(tmp, tag + ".o")
@@ -220,7 +222,8 @@ def verify(commands_file, root, copy, changed):
                         continue
                     if a.startswith("-g") or a.startswith("-fsanitize") or a.startswith("-fno-sanitize"):
                         continue
-                    cmd.append(a.replace(root, tree))
+                    # Paths of defines are data (the program folder, a manifest), the same for both compiles.
+                    cmd.append(a if a.startswith("-D") else a.replace(root, tree))
                 cmd = [cmd[0], "-g0", "-fmacro-prefix-map=%s=." % tree] + cmd[1:] + ["-o", out]
                 # __DATE__ and __TIME__ must not differ between the two compiles.
                 env = dict(os.environ, SOURCE_DATE_EPOCH="0")

@@ -150,6 +150,9 @@ TEST_F(NotifyDispatchTest, EveryIdReachesItsHandlerWithShortExactAndLongBodies)
          {"box:已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点30分 ~ 11点30分\r\n14点00分 ~ 22点30分\r\n"},
          {"box:已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n0点00分 ~ 0点00分\r\n0点00分 ~ 0点00分\r\n"}, 12},
         {211138, serverText, {"box:服务器维护，请稍后再来。"}, {"box:"}, 8},
+        // The ranking's head is read whole, whatever arrived of it; without entries nothing is shown.
+        {211170, [] { return Words({0, 1, 0, 0, 0, 0, 1002, 5, 6, 7}, 24 + 64); }, {"area:80000022", "view:80000022"},
+         {}, 8},
         {211190, [] { return std::vector<BYTE>(40, 1); }, {"area:80000026", "root:QueueMatchEnd"},
          {"area:80000026", "root:QueueMatchEnd"}, 0},
         {211191, matchResult, {"root:QueueMatchResult:3"}, {"root:QueueMatchResult:0"}, 16},

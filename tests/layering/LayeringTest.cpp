@@ -37,6 +37,12 @@ bool IsOutside(const fs::path& p)
     return kOutside.count(top) != 0;
 }
 
+// A folder of the tests' own helpers that a test-side layer (the fuzz targets) may name on its "Uses:" line.
+bool IsTestHelperFolder(const std::string& relFolder)
+{
+    return relFolder.rfind("tests/", 0) == 0 && fs::is_directory(kRoot / relFolder);
+}
+
 // The folders named in backquotes on the README's "Uses:" line; false when the README has no such line.
 bool ReadUses(const fs::path& readme, std::set<std::string>* pUses)
 {
@@ -154,6 +160,8 @@ TEST(Layering, IncludesStayWithinWhatEachFolderUses)
             const std::string target = LayerOf(layers, inc.substr(0, slash));
             if (target.empty() && !fs::exists(kRoot / inc)) continue; // a header of the system or of a library
             if (target == layer || allowed.count(target)) continue;
+            if (target.empty() && IsTestHelperFolder(inc.substr(0, slash)) && allowed.count(inc.substr(0, slash)))
+                continue;
             report << Relative(file) << " (" << layer << ") includes \"" << inc << "\" of "
                    << (target.empty() ? "no layer" : target) << "\n";
         }
@@ -166,7 +174,8 @@ TEST(Layering, UsesNameLayersAndPointOneWay)
     const Layers layers = FindLayers();
     for (const auto& [layer, uses] : layers.uses)
         for (const std::string& used : uses) {
-            EXPECT_TRUE(layers.uses.count(used)) << layer << " uses " << used << ", which is not a layer";
+            EXPECT_TRUE(layers.uses.count(used) || IsTestHelperFolder(used))
+                << layer << " uses " << used << ", which is not a layer";
             EXPECT_NE(used, layer) << layer << " names itself";
         }
 

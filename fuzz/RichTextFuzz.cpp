@@ -1,0 +1,124 @@
+// Rich-text markup of any bytes in a box on the headless engine: the first bytes choose the box's flags, size and
+// line limit, the rest is markup, one AddText for each NUL-ended piece (styles must not leak from one to the next),
+// laid out and painted at once; then the pointer moves over it and clicks, everything is selected and
+// copied, the text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/text/GlyphSource.h"
+#include "engine/widgets/CRichTextBox.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/base/Process.h"
+#include "tests/support/WidgetBench.h"
+
+namespace {
+
+constexpr int VIEW_WIDTH = 400;
+constexpr int VIEW_HEIGHT = 300;
+
+// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing.
+class PatternGlyphs : public GlyphSource {
+public:
+    void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
+                     int cellHeight) override
+    {
+        const uint32_t seed = static_cast<uint8_t>(character[0]) * 31u +
+                              (length == 2 ? static_cast<uint8_t>(character[1]) : 0) +
+                              static_cast<uint32_t>(font.weight);
+        for (int y = 0; y < cellHeight; ++y)
+            for (int x = 0; x < cellWidth; ++x)
+                cell[y * cellWidth + x] = ((x * 7 + y * 13 + seed) % 5) < 2 ? 255 : 0;
+    }
+};
+
+// A box that answers "url_load=" tags as the chat does: taken when the text is not empty.
+class LoadingBox : public CRichTextBox {
+public:
+    int OnUrlLoad(const char* text, const char* url, int, const char* extra) override
+    {
+        FUZZ_CHECK(text && url);
+        (void)extra;
+        return *text ? 1 : 0;
+    }
+};
+
+bool OpenNothing(const std::string&)
+{
+    return true;
+}
+
+widgetbench::WidgetBench& Bench()
+{
+    static widgetbench::WidgetBench bench(VIEW_WIDTH, VIEW_HEIGHT);
+    static const bool ready = [] {
+        bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>());
+        bench.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
+        // What markup may name: a picture, an animation of three frames, a button's three states.
+        bench.AddSolid("pic", 30, 20, {0x3060c0});
+        bench.AddSolid("anim", 16, 16, {0x102030, 0x405060, 0x708090});
+        bench.AddSolid("btn", 24, 16, {0x808080, 0xa0a0a0, 0x606060});
+        platform::SetWebAddressOpener(&OpenNothing);
+        return true;
+    }();
+    (void)ready;
+    return bench;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    widgetbench::WidgetBench& b = Bench();
+    FuzzInput in(data, size);
+    const uint8_t choice = in.Byte();
+    uint32_t flags = RICHTEXT_IMMEDIATE;
+    if (choice & 0x01) flags |= RICHTEXT_LINKS;
+    if (choice & 0x02) flags |= RICHTEXT_URL_LOAD;
+    if (choice & 0x04) flags |= RICHTEXT_SELECTION;
+    if (choice & 0x08) flags |= RICHTEXT_SCROLLBARS;
+    if (choice & 0x10) flags |= RICHTEXT_FOLLOW;
+    if (choice & 0x20) flags |= RICHTEXT_SINGLE_LINE;
+    if (choice & 0x40) flags |= RICHTEXT_AUTO_HEIGHT;
+    if (choice & 0x80) flags |= RICHTEXT_PASSWORD;
+    const int width = 8 + (in.Byte() % 40) * 8;
+    const int height = 8 + (in.Byte() % 30) * 8;
+    const uint8_t lines = in.Byte();
+    const uint8_t pointX = in.Byte(), pointY = in.Byte();
+
+    CRichTextBox* box = (flags & RICHTEXT_URL_LOAD) ? new LoadingBox() : new CRichTextBox();
+    b.Add(box);
+    box->Create(width, height, flags, 0);
+    box->MoveTo(20 + width / 2, 20 + height / 2);
+    box->Show();
+    box->Changed();
+    if (lines & 0x80) box->SetMaxLines(1 + (lines & 0x0F));
+
+    size_t n = 0;
+    const uint8_t* rest = in.Rest(&n);
+    const std::string markup(reinterpret_cast<const char*>(rest), n);
+    for (size_t at = 0; at <= markup.size();) {
+        const size_t end = std::min(markup.find('\0', at), markup.size());
+        box->AddText(markup.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    int count = 0;
+    for (RichTextItem* item = box->FirstItem(); item; item = item->next)
+        ++count;
+    FUZZ_CHECK(count == box->GetItemCount());
+    FUZZ_CHECK(box->GetContentHeight() >= 0 && box->GetLineCount() >= 0);
+
+    b.Deliver();
+    const int x = 20 + pointX % (width + 8), y = 20 + pointY % (height + 8);
+    b.MouseMove(x, y);
+    b.Click(x, y);
+    box->SelectAll();
+    box->CopySelection();
+    box->SetTextAreaSize(width / 2 + 1, height / 2 + 1);
+    box->ScrollStepUp();
+    box->ScrollStepDown();
+    b.Deliver();
+    b.Root()->RemoveObject(box, FALSE);
+    b.Deliver();
+    return 0;
+}
