@@ -1,6 +1,7 @@
 #include "platform/backend/SdlBackend.h"
 
 #include "platform/window/Cursor.h"
+#include "platform/window/DirtyRegion.h"
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
 #include "platform/window/Window.h"
@@ -14,7 +15,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -23,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -123,6 +127,12 @@ SDL_SystemCursor SystemCursorOf(int nShape)
     }
 }
 
+bool WantsAcceleratedFramebuffer()
+{
+    const char* pszChoice = std::getenv("VESK_FRAMEBUFFER");
+    return pszChoice && std::strcmp(pszChoice, "accelerated") == 0;
+}
+
 class SdlBackend : public DisplayBackend {
 public:
     SdlBackend() = default;
@@ -195,7 +205,7 @@ public:
         });
     }
 
-    void Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty) override
+    void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) override
     {
         {
             // Copied now, on the painting thread; the display thread uploads later.
@@ -203,13 +213,17 @@ public:
             Staging& st = m_staging[hWnd];
             if (st.pixels.GetWidth() != surface.GetWidth() || st.pixels.GetHeight() != surface.GetHeight()) {
                 st.pixels = surface;
+                st.bWhole = true;
             } else {
-                for (int y = rcDirty.top; y < rcDirty.bottom; ++y) {
-                    std::memcpy(st.pixels.Row(y) + rcDirty.left, surface.Row(y) + rcDirty.left,
-                                static_cast<size_t>(rcDirty.right - rcDirty.left) * 4);
+                for (int i = 0; i < nRects; ++i) {
+                    const RECT& rc = prcDirty[i];
+                    for (int y = rc.top; y < rc.bottom; ++y) {
+                        std::memcpy(st.pixels.Row(y) + rc.left, surface.Row(y) + rc.left,
+                                    static_cast<size_t>(rc.right - rc.left) * 4);
+                    }
+                    st.dirty.Add(rc);
                 }
             }
-            st.bDirty = true;
         }
         Post([] {});
     }
@@ -405,6 +419,8 @@ public:
         });
     }
 
+    size_t UploadedPixels() const { return m_nUploadedPixels.load(); }
+
     bool PushText(HWND hWnd, const std::string& strUtf8)
     {
         return Call<bool>([this, hWnd, strUtf8] {
@@ -426,7 +442,12 @@ private:
     };
     struct Staging {
         GdiSurface pixels;
-        bool bDirty = false;
+        DirtyRegion dirty;    // what changed since the last upload
+        bool bWhole = false;  // everything: a new size, an expose, a window shown again
+        // The window surface the last upload went to: a new one (after a resize) holds nothing yet.
+        SDL_Surface* pUploadedTo = nullptr;
+        int nUploadedW = 0;
+        int nUploadedH = 0;
     };
 
     // Display thread.
@@ -485,6 +506,10 @@ private:
 #endif
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The window surface in the process's own memory unless VESK_FRAMEBUFFER asks for the accelerated one:
+        // SDL's default goes through OpenGL, which without a GPU is a software renderer costing several times
+        // the client's own CPU, tens of MB of libraries and a pool of threads (docs/performance.md).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, WantsAcceleratedFramebuffer() ? "1" : "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             ready.set_value(false);
             return;
@@ -551,27 +576,50 @@ private:
         a = state;
         std::lock_guard<std::mutex> lock(m_pixelMutex);
         auto itSt = m_staging.find(hWnd);
-        if (itSt != m_staging.end()) itSt->second.bDirty = true;
+        if (itSt != m_staging.end()) itSt->second.bWhole = true;
     }
 
     void UploadDirty()
     {
         std::lock_guard<std::mutex> lock(m_pixelMutex);
         for (auto& [h, st] : m_staging) {
-            if (!st.bDirty) continue;
+            if (!st.bWhole && st.dirty.IsEmpty()) continue;
             auto it = m_shown.find(h);
             if (it == m_shown.end() || !it->second.applied.bVisible) continue;
             SDL_Surface* pSurface = SDL_GetWindowSurface(it->second.pWindow);
             if (!pSurface) continue;
             const int w = std::min(pSurface->w, st.pixels.GetWidth());
             const int hgt = std::min(pSurface->h, st.pixels.GetHeight());
+            if (pSurface != st.pUploadedTo || pSurface->w != st.nUploadedW || pSurface->h != st.nUploadedH)
+                st.bWhole = true;
+            DirtyRegion rgn;
+            if (st.bWhole)
+                rgn.Add(RECT{0, 0, w, hgt});
+            else
+                rgn = st.dirty;
+            rgn.Clip(RECT{0, 0, w, hgt});
+            std::vector<SDL_Rect> rects;
             SDL_LockSurface(pSurface);
-            // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
-            SDL_ConvertPixels(w, hgt, SDL_PIXELFORMAT_ARGB8888, st.pixels.Pixels().data(), st.pixels.GetWidth() * 4,
-                              pSurface->format->format, pSurface->pixels, pSurface->pitch);
+            const int nBytes = pSurface->format->BytesPerPixel;
+            for (const RECT& rc : rgn.Rects()) {
+                const int rw = rc.right - rc.left;
+                const int rh = rc.bottom - rc.top;
+                // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
+                SDL_ConvertPixels(rw, rh, SDL_PIXELFORMAT_ARGB8888, st.pixels.Row(rc.top) + rc.left,
+                                  st.pixels.GetWidth() * 4, pSurface->format->format,
+                                  static_cast<uint8_t*>(pSurface->pixels) + static_cast<size_t>(rc.top) * pSurface->pitch +
+                                      static_cast<size_t>(rc.left) * nBytes,
+                                  pSurface->pitch);
+                rects.push_back(SDL_Rect{rc.left, rc.top, rw, rh});
+                m_nUploadedPixels += static_cast<size_t>(rw) * static_cast<size_t>(rh);
+            }
             SDL_UnlockSurface(pSurface);
-            SDL_UpdateWindowSurface(it->second.pWindow);
-            st.bDirty = false;
+            if (!rects.empty()) SDL_UpdateWindowSurfaceRects(it->second.pWindow, rects.data(), static_cast<int>(rects.size()));
+            st.dirty.Clear();
+            st.bWhole = false;
+            st.pUploadedTo = pSurface;
+            st.nUploadedW = pSurface->w;
+            st.nUploadedH = pSurface->h;
         }
     }
 
@@ -671,7 +719,7 @@ private:
             case SDL_WINDOWEVENT_EXPOSED: {
                 std::lock_guard<std::mutex> lock(m_pixelMutex);
                 auto it = m_staging.find(h);
-                if (it != m_staging.end()) it->second.bDirty = true;
+                if (it != m_staging.end()) it->second.bWhole = true;
                 break;
             }
             case SDL_WINDOWEVENT_CLOSE:
@@ -699,6 +747,7 @@ private:
     POINT m_ptLast{};
     std::mutex m_pixelMutex;
     std::map<HWND, Staging> m_staging;
+    std::atomic<size_t> m_nUploadedPixels{0};
     std::mutex m_geometryMutex;
     RECT m_rcScreen{0, 0, 1024, 768};
     RECT m_rcWork{0, 0, 1024, 768};
@@ -717,6 +766,12 @@ bool SdlPushTestClick(DisplayBackend* pBackend, HWND hWnd, int x, int y)
 {
     auto* p = dynamic_cast<SdlBackend*>(pBackend);
     return p && p->PushClick(hWnd, x, y);
+}
+
+size_t SdlUploadedPixels(DisplayBackend* pBackend)
+{
+    auto* p = dynamic_cast<SdlBackend*>(pBackend);
+    return p ? p->UploadedPixels() : 0;
 }
 
 bool SdlPushTestText(DisplayBackend* pBackend, HWND hWnd, const std::string& strUtf8)
