@@ -73,6 +73,7 @@ void GdiPaintModule::ReleaseBuffers()
     m_pBackground.reset();
     m_pComposition.reset();
     m_pOutput.reset();
+    m_pOutputPixels = nullptr;
     m_pScreen.reset();
     if (m_hMemDC) {
         SelectObject(m_hMemDC, m_hOldBitmap);
@@ -113,14 +114,8 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     size_t pixels = static_cast<size_t>(width) * height;
     if (pixels == 0) return;
     m_pBackground.reset(new (std::nothrow) uint32_t[pixels]());
-    m_pOutput.reset(new (std::nothrow) uint32_t[pixels]());
     m_pComposition.reset(new (std::nothrow) uint32_t[pixels]());
     if (m_nBitsPerPixel != 32) m_pScreen.reset(new (std::nothrow) uint8_t[pixels * m_nBitsPerPixel / 8]());
-    if (!m_pBackground || !m_pOutput || !m_pComposition) {
-        ReleaseBuffers();
-        m_nViewWidth = m_nViewHeight = 0;
-        return;
-    }
     HWND main = MainWindow();
     HDC window = GetDC(main);
     m_hMemDC = CreateCompatibleDC(window);
@@ -143,6 +138,18 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
         SetBkMode(m_hMemDC, TRANSPARENT);
     }
     if (window) ReleaseDC(main, window);
+    // On a 32-bit screen the bitmap's rows are the output buffer's very layout: the finished rectangles are
+    // copied into the bitmap itself, and a second frame-sized buffer would only hold the same pixels.
+    if (m_nBitsPerPixel == 32 && m_pBitmapBits) {
+        m_pOutputPixels = reinterpret_cast<uint32_t*>(m_pBitmapBits);
+    } else {
+        m_pOutput.reset(new (std::nothrow) uint32_t[pixels]());
+        m_pOutputPixels = m_pOutput.get();
+    }
+    if (!m_pBackground || !m_pOutputPixels || !m_pComposition || (m_nBitsPerPixel != 32 && !m_pScreen)) {
+        ReleaseBuffers();
+        m_nViewWidth = m_nViewHeight = 0;
+    }
 }
 
 void GdiPaintModule::RenderFrame(DrawBatch* batch)
@@ -183,7 +190,7 @@ void GdiPaintModule::RenderFrame(DrawBatch* batch)
     }
     m_bClipToFrame = false;
     for (uint32_t i = 0; i < batch->rectCount; ++i)
-        CopyRect(m_pOutput.get(), m_pComposition.get(), batch->rects[i], m_nViewWidth);
+        CopyRect(m_pOutputPixels, m_pComposition.get(), batch->rects[i], m_nViewWidth);
     ConvertOutput(batch->rects, batch->rectCount);
     HWND engine = GetCore() ? GetCore()->GetMainWnd() : nullptr;
     for (uint32_t i = 0; i < batch->rectCount; ++i) InvalidateRect(engine, &batch->rects[i], FALSE);
@@ -344,7 +351,7 @@ void GdiPaintModule::ConvertOutput()
 
 void GdiPaintModule::ConvertOutput(const RECT* prcRects, uint32_t nRects)
 {
-    if (!m_pOutput) return;
+    if (!m_pOutputPixels) return;
     if (m_nBitsPerPixel != 32 && m_nBitsPerPixel != 24 && m_nBitsPerPixel != 16) {
         SendCommand(LUMADEX_MODULE_REPORT, LUMADEX_REPORT_SCREEN_DEPTH, 0, 0);
         return;
@@ -356,14 +363,9 @@ void GdiPaintModule::ConvertOutput(const RECT* prcRects, uint32_t nRects)
         ClampRect(&r, w, h);
         if (r.right <= r.left || r.bottom <= r.top) continue;
         const size_t n = static_cast<size_t>(r.right - r.left);
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            const uint32_t* out = m_pOutput.get() + static_cast<size_t>(y) * m_nViewWidth + r.left;
-            uint8_t* bits = m_pBitmapBits ? m_pBitmapBits + static_cast<size_t>(y) * m_nBitmapStride + r.left * nBytes
-                                          : nullptr;
-            if (m_nBitsPerPixel == 32) {
-                if (bits) std::memcpy(bits, out, n * 4);
-                continue;
-            }
+        // On a 32-bit screen the output is the bitmap: the composed rectangles are there already.
+        for (int32_t y = r.top; m_nBitsPerPixel != 32 && y < r.bottom; ++y) {
+            const uint32_t* out = m_pOutputPixels + static_cast<size_t>(y) * m_nViewWidth + r.left;
             // The screen buffer keeps the packed rows; the bitmap's rows are padded to four bytes.
             uint8_t* screen = m_pScreen.get() + (static_cast<size_t>(y) * m_nViewWidth + r.left) * nBytes;
             for (size_t x = 0; x < n; ++x) {
@@ -378,7 +380,8 @@ void GdiPaintModule::ConvertOutput(const RECT* prcRects, uint32_t nRects)
                     std::memcpy(screen + x * 2, &v, 2);
                 }
             }
-            if (bits) std::memcpy(bits, screen, n * nBytes);
+            if (m_pBitmapBits)
+                std::memcpy(m_pBitmapBits + static_cast<size_t>(y) * m_nBitmapStride + r.left * nBytes, screen, n * nBytes);
         }
         m_nConvertedBytes += n * static_cast<size_t>(r.bottom - r.top) * nBytes;
     }

@@ -46,10 +46,10 @@ public:
     // The parameters of a draw record for the rasteriser.
     DrawParams MakeDrawParams(const struct DrawRecord& record) const;
     const uint32_t* GetCompositionBuffer() const { return m_pComposition.get(); }
-    const uint32_t* GetOutputBuffer() const { return m_pOutput.get(); }
+    const uint32_t* GetOutputBuffer() const { return m_pOutputPixels; }
     const uint8_t* GetScreenBuffer() const { return m_pScreen.get(); }
     uint32_t GetBitsPerPixel() const { return m_nBitsPerPixel; }
-    // Bytes of the screen format written into the bitmap, and pixels copied onto the window, so far.
+    // Bytes of the screen format that reached the bitmap, and pixels copied onto the window, so far.
     uint64_t GetConvertedBytes() const { return m_nConvertedBytes; }
     uint64_t GetPresentedPixels() const { return m_nPresentedPixels; }
 
@@ -60,7 +60,8 @@ protected:
 
     std::unique_ptr<uint32_t[]> m_pBackground;
     std::unique_ptr<uint32_t[]> m_pComposition;
-    std::unique_ptr<uint32_t[]> m_pOutput;
+    std::unique_ptr<uint32_t[]> m_pOutput; // only when the screen is not 32-bit
+    uint32_t* m_pOutputPixels = nullptr;   // the bitmap's rows on a 32-bit screen, else m_pOutput
     std::unique_ptr<uint8_t[]> m_pScreen;  // only when the screen is not 32-bit
     HBITMAP m_hBitmap = nullptr;  // a DIB section of the screen's depth, written in place
     uint8_t* m_pBitmapBits = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/window/Cursor.h"
 #include "platform/window/DirtyRegion.h"
+#include "platform/window/Gdi.h"
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
 #include "platform/window/Window.h"
@@ -193,7 +194,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_pixelMutex);
-            m_staging.erase(hWnd);
+            m_targets.erase(hWnd);
         }
         Call<int>([this, hWnd] {
             auto it = m_shown.find(hWnd);
@@ -208,20 +209,26 @@ public:
     void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) override
     {
         {
-            // Copied now, on the painting thread; the display thread uploads later.
+            // Converted now, on the painting thread, straight into the window surface; the display thread shows
+            // the rectangles. Without a surface of this size (not shown yet, being resized) the pixels wait for
+            // the paint the display thread asks for once it has one.
             std::lock_guard<std::mutex> lock(m_pixelMutex);
-            Staging& st = m_staging[hWnd];
-            if (st.pixels.GetWidth() != surface.GetWidth() || st.pixels.GetHeight() != surface.GetHeight()) {
-                st.pixels = surface;
-                st.bWhole = true;
+            Target& t = m_targets[hWnd];
+            SDL_Surface* p = t.pSurface;
+            if (!p || p->w != surface.GetWidth() || p->h != surface.GetHeight()) {
+                t.bCheck = true;
             } else {
+                const int nBytes = p->format->BytesPerPixel;
                 for (int i = 0; i < nRects; ++i) {
                     const RECT& rc = prcDirty[i];
-                    for (int y = rc.top; y < rc.bottom; ++y) {
-                        std::memcpy(st.pixels.Row(y) + rc.left, surface.Row(y) + rc.left,
-                                    static_cast<size_t>(rc.right - rc.left) * 4);
-                    }
-                    st.dirty.Add(rc);
+                    // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
+                    SDL_ConvertPixels(rc.right - rc.left, rc.bottom - rc.top, SDL_PIXELFORMAT_ARGB8888,
+                                      surface.Row(rc.top) + rc.left, surface.GetWidth() * 4, p->format->format,
+                                      static_cast<uint8_t*>(p->pixels) + static_cast<size_t>(rc.top) * p->pitch +
+                                          static_cast<size_t>(rc.left) * nBytes,
+                                      p->pitch);
+                    t.dirty.Add(rc);
+                    m_nUploadedPixels += static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
                 }
             }
         }
@@ -440,14 +447,14 @@ private:
         SDL_Window* pWindow = nullptr;
         DisplayWindowState applied;
     };
-    struct Staging {
-        GdiSurface pixels;
-        DirtyRegion dirty;    // what changed since the last upload
-        bool bWhole = false;  // everything: a new size, an expose, a window shown again
-        // The window surface the last upload went to: a new one (after a resize) holds nothing yet.
-        SDL_Surface* pUploadedTo = nullptr;
-        int nUploadedW = 0;
-        int nUploadedH = 0;
+    // A window's surface as the painting threads see it, under m_pixelMutex.
+    struct Target {
+        // The window surface painters convert into; null while there is none yet or it is being replaced
+        // (SDL frees the old one when the display thread next asks for it).
+        SDL_Surface* pSurface = nullptr;
+        DirtyRegion dirty;    // converted into the surface, not shown yet
+        bool bCheck = true;   // the display thread is to ask SDL for the surface again
+        bool bWhole = false;  // show all of it again (an expose)
     };
 
     // Display thread.
@@ -563,6 +570,7 @@ private:
         const int h = std::max(1, static_cast<int>(state.rcScreen.bottom - state.rcScreen.top));
         if (!state.bMinimized) {
             if (w != a.rcScreen.right - a.rcScreen.left || h != a.rcScreen.bottom - a.rcScreen.top) {
+                ForgetSurface(hWnd);
                 SDL_SetWindowSize(p, w, h);
             }
             if (state.rcScreen.left != a.rcScreen.left || state.rcScreen.top != a.rcScreen.top) {
@@ -575,52 +583,54 @@ private:
         if (state.bVisible && !state.bMinimized && a.bMinimized) SDL_RestoreWindow(p);
         a = state;
         std::lock_guard<std::mutex> lock(m_pixelMutex);
-        auto itSt = m_staging.find(hWnd);
-        if (itSt != m_staging.end()) itSt->second.bWhole = true;
+        m_targets[hWnd].bCheck = true;
     }
 
-    void UploadDirty()
+    // Display thread: painters stop writing into the window's surface before SDL replaces it.
+    void ForgetSurface(HWND hWnd)
     {
         std::lock_guard<std::mutex> lock(m_pixelMutex);
-        for (auto& [h, st] : m_staging) {
-            if (!st.bWhole && st.dirty.IsEmpty()) continue;
-            auto it = m_shown.find(h);
-            if (it == m_shown.end() || !it->second.applied.bVisible) continue;
-            SDL_Surface* pSurface = SDL_GetWindowSurface(it->second.pWindow);
-            if (!pSurface) continue;
-            const int w = std::min(pSurface->w, st.pixels.GetWidth());
-            const int hgt = std::min(pSurface->h, st.pixels.GetHeight());
-            if (pSurface != st.pUploadedTo || pSurface->w != st.nUploadedW || pSurface->h != st.nUploadedH)
-                st.bWhole = true;
-            DirtyRegion rgn;
-            if (st.bWhole)
-                rgn.Add(RECT{0, 0, w, hgt});
-            else
-                rgn = st.dirty;
-            rgn.Clip(RECT{0, 0, w, hgt});
-            std::vector<SDL_Rect> rects;
-            SDL_LockSurface(pSurface);
-            const int nBytes = pSurface->format->BytesPerPixel;
-            for (const RECT& rc : rgn.Rects()) {
-                const int rw = rc.right - rc.left;
-                const int rh = rc.bottom - rc.top;
-                // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
-                SDL_ConvertPixels(rw, rh, SDL_PIXELFORMAT_ARGB8888, st.pixels.Row(rc.top) + rc.left,
-                                  st.pixels.GetWidth() * 4, pSurface->format->format,
-                                  static_cast<uint8_t*>(pSurface->pixels) + static_cast<size_t>(rc.top) * pSurface->pitch +
-                                      static_cast<size_t>(rc.left) * nBytes,
-                                  pSurface->pitch);
-                rects.push_back(SDL_Rect{rc.left, rc.top, rw, rh});
-                m_nUploadedPixels += static_cast<size_t>(rw) * static_cast<size_t>(rh);
+        Target& t = m_targets[hWnd];
+        t.pSurface = nullptr;
+        t.dirty.Clear();
+        t.bCheck = true;
+    }
+
+    // Display thread: shows what painters converted; takes a window's new surface and has the window paint
+    // itself into it.
+    void UploadDirty()
+    {
+        std::vector<HWND> repaint;
+        {
+            std::lock_guard<std::mutex> lock(m_pixelMutex);
+            for (auto& [h, t] : m_targets) {
+                if (!t.bCheck && !t.bWhole && t.dirty.IsEmpty()) continue;
+                auto it = m_shown.find(h);
+                if (it == m_shown.end() || !it->second.applied.bVisible) continue;
+                SDL_Window* pWindow = it->second.pWindow;
+                SDL_Surface* pSurface = SDL_GetWindowSurface(pWindow);
+                if (!pSurface) continue;
+                if (pSurface != t.pSurface) {
+                    t.pSurface = pSurface;
+                    t.dirty.Clear();
+                    t.bWhole = false;
+                    repaint.push_back(h);
+                } else if (t.bWhole) {
+                    SDL_UpdateWindowSurface(pWindow);
+                    m_nUploadedPixels += static_cast<size_t>(pSurface->w) * static_cast<size_t>(pSurface->h);
+                } else if (!t.dirty.IsEmpty()) {
+                    std::vector<SDL_Rect> rects;
+                    for (const RECT& rc : t.dirty.Rects())
+                        rects.push_back(SDL_Rect{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top});
+                    SDL_UpdateWindowSurfaceRects(pWindow, rects.data(), static_cast<int>(rects.size()));
+                }
+                t.dirty.Clear();
+                t.bWhole = false;
+                t.bCheck = false;
             }
-            SDL_UnlockSurface(pSurface);
-            if (!rects.empty()) SDL_UpdateWindowSurfaceRects(it->second.pWindow, rects.data(), static_cast<int>(rects.size()));
-            st.dirty.Clear();
-            st.bWhole = false;
-            st.pUploadedTo = pSurface;
-            st.nUploadedW = pSurface->w;
-            st.nUploadedH = pSurface->h;
         }
+        // A new surface holds nothing yet: the window paints itself whole into it, as after an expose on Win32.
+        for (HWND h : repaint) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
 
     HWND WindowOf(Uint32 id)
@@ -709,6 +719,7 @@ private:
                 if (!m_shown[h].applied.bMaximized) InputRouter::WindowShow(h, SW_SHOWMAXIMIZED);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                ForgetSurface(h);
                 // The desktop resized the window: the window's size follows, and it paints again.
                 const RECT& rc = m_shown[h].applied.rcScreen;
                 if (rc.right - rc.left != e.window.data1 || rc.bottom - rc.top != e.window.data2) {
@@ -717,9 +728,10 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED: {
+                // The surface still holds the last frame: shown again whole.
                 std::lock_guard<std::mutex> lock(m_pixelMutex);
-                auto it = m_staging.find(h);
-                if (it != m_staging.end()) it->second.bWhole = true;
+                auto it = m_targets.find(h);
+                if (it != m_targets.end()) it->second.bWhole = true;
                 break;
             }
             case SDL_WINDOWEVENT_CLOSE:
@@ -746,7 +758,7 @@ private:
     std::map<int, SDL_Cursor*> m_cursors; // display thread
     POINT m_ptLast{};
     std::mutex m_pixelMutex;
-    std::map<HWND, Staging> m_staging;
+    std::map<HWND, Target> m_targets;
     std::atomic<size_t> m_nUploadedPixels{0};
     std::mutex m_geometryMutex;
     RECT m_rcScreen{0, 0, 1024, 768};
