@@ -486,9 +486,14 @@ TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
         return screen.GetPixel(x, y);
     };
     auto rest = [&]() {
-        // The last work: the input module's look under the cursor after a frame, at its 100 ms pace, and the
-        // hover time of a cursor at rest.
+        // The last work: the input module's look under the cursor after a frame, at its 100 ms pace, the hover
+        // time of a cursor at rest, and the music module's watch of its output's opening, which settles on
+        // the real clock.
         Run(static_cast<int>(DEFAULT_HOVER_DELAY) + 200);
+        for (int i = 0; i < 500 && wnd->GetCore().GetWakeDelay() != ENGINE_NO_WAKE; ++i) {
+            Sleep(10);
+            Run(110);
+        }
         return wnd->GetCore().IsResting();
     };
 
@@ -600,6 +605,59 @@ TEST_F(HostWindowTest, AFrameCarriesOnlyTheRectanglesThatChangedToTheScreen)
     EXPECT_EQ(screen.GetPixel(73, 100), 0x000000u);
     EXPECT_EQ(screen.GetPixel(539, 350), demoscene::RED);
     EXPECT_EQ(screen.GetPixel(468, 350), 0x000000u);
+}
+
+// A sign of four 200 ms frames, pulsing without end, as a ready sign at a seat: the scene's only motion.
+class PulsingSignRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        using namespace demoscene;
+        AddImage(GetResourceModule(), "sign", 56, 28, {GREEN, BLUE, GREEN, BLUE}, 200);
+        FillBackground(0x000000);
+        ImageRefState state;
+        m_pSign = CreatePicture(FindResource(&state, "sign", 0));
+        m_pSign->MoveTo(300, 200);
+        m_pSign->Show();
+        m_pSign->Changed();
+        PlayFrames(m_pSign, FRAMES_LOOP, -1, 0, 0, nullptr);
+    }
+    CPictureObject* m_pSign = nullptr;
+};
+
+// Without the music module, whose output opens on the real clock.
+void SilentDemoModules(LumadexModules* out, bool withResource)
+{
+    demoscene::DemoModules(out, withResource);
+    delete out->music;
+    out->music = nullptr;
+}
+
+TEST_F(HostWindowTest, APulsingSignRestsBetweenItsStepsAndRepaintsOnlyItself)
+{
+    SetLumadexModuleFactory(SilentDemoModules);
+    CountingWnd* wnd = MakeOnTestClock(640, 480);
+    auto* root = new PulsingSignRoot();
+    wnd->Start(root, nullptr);
+    Run(1000);
+    const int ticks = wnd->ticks;
+    const size_t presented = platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd);
+    Run(2000);
+    // Ten steps in 2 s: a tick each, where 5 ms ticks would make 400.
+    EXPECT_LE(wnd->ticks - ticks, 12);
+    EXPECT_GE(wnd->ticks - ticks, 9);
+    EXPECT_TRUE(wnd->GetCore().IsResting());
+    // Each step shows the sign's own rectangle only.
+    const size_t perStep = 56 * 28;
+    const size_t shown = platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd) - presented;
+    EXPECT_GE(shown, perStep * 9);
+    EXPECT_LE(shown, perStep * 11);
+    // Each frame in its time: 200 ms after a change the other colour shows.
+    GdiSurface before, after;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &before));
+    Run(200);
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &after));
+    EXPECT_NE(before.GetPixel(300, 200), after.GetPixel(300, 200));
 }
 
 std::shared_future<void> g_audioGate;
