@@ -147,6 +147,9 @@ TableFigures MeasureTable(const Options& o)
                 t.strWhy = "the client did not go on auto-play";
                 return t;
             }
+        } else {
+            // A new game may start with auto-play off again; without it each turn waits for its clock.
+            eyes.TurnAutoPlayOn(run.Screen());
         }
         if (!WaitFor([&] { return GamesIn(run.Database()) >= game + 1; }, 900000, 500)) {
             t.strWhy = "game " + std::to_string(game + 1) + " did not end";
