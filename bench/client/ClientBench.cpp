@@ -7,6 +7,7 @@
 //   start  - exec to the first frame (the frame's ready notice to the hall) beside a bare SDL2 program that
 //            opens a window and presents one frame, on one more private Xvfb (bench_app's two start cases).
 // It prints a table and then one JSON document of the same figures; --json=FILE writes the document there too.
+// A part that cannot run (no Xvfb, no built programs) says why in the document.
 // Options: --games=N (5), --rest-seconds=S (20), --deal-seconds=S (4), --think-ms=MS (300), --seed=S (11).
 
 #include <algorithm>
@@ -285,5 +286,6 @@ int main(int argc, char** argv)
     json << "  \"all_goals_met\": " << (bMet ? "true" : "false") << "\n}\n";
     std::printf("%s", json.str().c_str());
     if (!o.strJson.empty()) std::ofstream(o.strJson) << json.str();
-    return t.bOk && s.bOk ? 0 : 1;
+    // What could not be measured is in the document ("ok": false, "error"); scripts/bench goes on with the rest.
+    return 0;
 }
