@@ -18,7 +18,6 @@
 #include "engine/core/EventRecord.h"
 #include "engine/widgets/EngineBoards.h"
 #include "game/rules/RoundHistoryRecord.h"
-#include "game/rules/VeskTableState.h"
 #include "net/GameCommThread.h"
 #include "net/RequestSenderBase.h"
 #include "platform/base/CodePage.h"
@@ -456,13 +455,6 @@ BYTE* CGameApp::GetRoundHistoryBytes(DWORD* pSize)
 {
     RoundHistoryRecord* p = GetRoundHistory();
     *pSize = p ? sizeof(RoundHistoryRecord) : 0;
-    return reinterpret_cast<BYTE*>(p);
-}
-
-BYTE* CGameApp::GetTableStateBytes(DWORD* pSize)
-{
-    VeskTableState* p = GetTableState();
-    *pSize = p ? sizeof(VeskTableState) : 0;
     return reinterpret_cast<BYTE*>(p);
 }
 

@@ -25,7 +25,6 @@ class CNotifyHandlerBase;
 class CRectPanelObject;
 class CRequestSenderBase;
 struct RoundHistoryRecord;
-struct VeskTableState;
 
 constexpr DWORD GAME_LOG_FLAGS = 0xA001D;
 constexpr DWORD MAIN_WINDOW_STYLE = 0x23080000;
@@ -71,7 +70,6 @@ public:
     virtual CNotifyHandlerBase* GetNotifyHandler() { return nullptr; }
     virtual CRequestSenderBase* GetRequestSender() { return nullptr; }
     virtual RoundHistoryRecord* GetRoundHistory() { return nullptr; }
-    virtual VeskTableState* GetTableState() { return nullptr; }
     virtual CGameDataHolderBase* GetGameDataHolder() { return nullptr; }
     virtual void PlayGameSound(UINT /*nResourceId*/, UINT /*nFlags*/) {}
     virtual BOOL IsSoundMuted() { return FALSE; }
@@ -115,7 +113,6 @@ public:
     void SetRoomTypeFlags(DWORD dwFlags) override { m_session.SetRoomTypeFlags(dwFlags); }
     void UpdateOtherPlayers(const BYTE* pBody, DWORD nLength) override { m_session.UpdateOtherPlayers(pBody, nLength); }
     BYTE* GetRoundHistoryBytes(DWORD* pSize) override;
-    BYTE* GetTableStateBytes(DWORD* pSize) override;
     void AddSystemText(LPCSTR pszText) override;
     void ShowTextAndQuit(LPCSTR pszText) override;
     void GetLastNotification(DWORD out[4]) override;

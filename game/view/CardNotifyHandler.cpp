@@ -4,7 +4,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/services/LogFile.h"
 #include "platform/mfc/Afx.h"
 #include "game/view/CardTableView.h"

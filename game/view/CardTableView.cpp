@@ -6,7 +6,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
@@ -182,7 +182,7 @@ void CCardTableView::Create()
 BYTE* CCardTableView::GetTableState()
 {
     CGameApp* pApp = GetApp();
-    VeskTableState* pState = pApp ? pApp->GetTableState() : nullptr;
+    VeskTableState* pState = GetHeldTableState(pApp);
     return pState ? reinterpret_cast<BYTE*>(&pState->body) : nullptr;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
@@ -205,7 +205,7 @@ void CCardTableView::OnGameStart()
 {
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    VeskTableState* pState = pApp->GetTableState();
+    VeskTableState* pState = GetHeldTableState(pApp);
     if (!pApp->IsReplayMode()) {
         int32_t nRound = 0;
         std::memcpy(&nRound, reinterpret_cast<const BYTE*>(&pApp->GetSession().Data().matchStart) + 224, 4);

@@ -7,7 +7,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/NotifyHandlerBase.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"

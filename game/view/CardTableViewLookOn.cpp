@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/core/EngineEvents.h"

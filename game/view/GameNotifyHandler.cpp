@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/services/LogFile.h"
 #include "game/rules/GameResultBlock.h"
 #include "game/rules/VeskTableState.h"

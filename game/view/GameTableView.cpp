@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/MatchPanels.h"
 #include "app/services/LogFile.h"
@@ -62,14 +62,12 @@ CGameTableView::~CGameTableView() { StoredSortMode() = m_nSortMode; }
 
 CGameDataHolder* CGameTableView::GetGameDataHolder()
 {
-    CGameApp* pApp = GetApp();
-    return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
+    return GetHeldGameData(GetApp());
 }
 
 VeskTableState* CGameTableView::State()
 {
-    CGameApp* pApp = GetApp();
-    return pApp ? pApp->GetTableState() : nullptr;
+    return GetHeldTableState(GetApp());
 }
 
 VeskTableBody* CGameTableView::Body()

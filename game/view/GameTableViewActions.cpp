@@ -8,7 +8,7 @@
 #include <random>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"

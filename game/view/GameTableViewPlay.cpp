@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/SystemAreaPort.h"
 #include "app/services/LogFile.h"
