@@ -9,7 +9,7 @@
 
 #include "engine/host/PanelObject.h"
 #include "game/view/ReplayPanelPort.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 class CButtonObject;
 class CCanvasObject;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/File.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 #include "replay/CReplayPanelA.h"
 #include "replay/CReplayPanelB.h"
 #include "tests/game/view/ViewBench.h"
