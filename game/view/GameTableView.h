@@ -307,7 +307,8 @@ protected:
     // The visible round end of the three round-ending plays and the turn states.
     void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
     void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
-    // The end of a round in which the collector takes the cards (given cards or a give-up), as the body says it.
+    // The end of a round as the body says it: the collector takes the cards (given cards or a give-up), or the
+    // defender passed them on (no collector).
     struct RoundEnd {
         int nCollector;
         const int32_t* pTaken;
@@ -322,6 +323,9 @@ protected:
         int nSeconds;
     };
     void EndRoundByTaking(const RoundEnd& end);
+    // The end every kind of round shares once its cards have left the table (nEndKind 1 taken, 0 passed on).
+    void CloseRound(int nEndKind, const RoundEnd& end, int nRoundOver = 1);
+    void ClearRoundTable(VeskTableBody& body);
     void NextGiver(int nNext, int nSeconds);
     void ShowPlaces(const int32_t* pPlaces);
     void SetRoles(int nAttacker, int nDefender, int nHelper);
