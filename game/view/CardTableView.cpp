@@ -1,3 +1,5 @@
+// The card tier's ground: construction and creation, the session queries, seats and boards, the table state, the
+// skin metrics, the sprites, buttons and clock it makes, their layout, and players entering and leaving.
 #include "game/view/CardTableView.h"
 
 #include <algorithm>

@@ -8,6 +8,15 @@
 // card id and sprite index against its range before anything changes (a bad body is logged and dropped), and which
 // holds them back while the start of a game (the flip and the deal) is still on the screen: they are applied in
 // order once play begins. A replay feeds the same path. UI thread.
+//
+// Where the tier's operations live (the card tier's are listed in CardTableView.h):
+//   GameTableView.cpp         construction, creation, layout, the table state, the table's events and the
+//                             notification path (OnGameNotification and its hold-back)
+//   GameTableViewPlay.cpp     a game on the table: the flip, the deal, the turns, the laid, given, passed and
+//                             swapped cards, the round ends with their refills, the result box
+//   GameTableViewActions.cpp  the player's side: sorting, selection, the buttons of each phase, the game requests,
+//                             auto-play, the clock, hints and card marks, decorations, sounds and voices
+//   GameTableViewReplay.cpp   the table and a replay: settling, the stop before a seek, the hands after a deal
 
 #include <cstdint>
 #include <deque>
