@@ -16,6 +16,7 @@
 #include "platform/mfc/MfcWinApp.h"
 
 class CCanvasObject;
+class CGameApp;
 class CEngineObject;
 class CGameCommThread;
 class CGameDataHolderBase;
@@ -48,6 +49,10 @@ std::string UrlHost(const char* pszUrl);
 std::string ToLowerAscii(std::string s);
 // Flashes the main window once when another window is in front.
 void FlashMainWindow();
+
+// The application of the process (AfxGetApp) as its platform tier, without a cast: the object registers itself
+// while it lives. Null before it is built, after it is gone, or while the process's application is of another kind.
+CGameApp* GetGameApp();
 
 class CGameApp : public CWinApp, public CNetApp {
 public:

@@ -28,10 +28,7 @@ int32_t Word(const BYTE* p, int n)
 
 } // namespace
 
-CGameApp* GetPanelApp()
-{
-    return dynamic_cast<CGameApp*>(AfxGetApp());
-}
+CGameApp* GetPanelApp() { return GetGameApp(); }
 
 CRequestSenderBase* GetPanelSender()
 {

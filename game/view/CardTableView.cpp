@@ -21,6 +21,7 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/ReplayPanelPort.h"
+#include "game/view/TierAccess.h"
 #include "platform/window/Cursor.h"
 
 namespace {
@@ -85,13 +86,13 @@ BOOL CCardTableView::IsGamePlaying()
 
 int CCardTableView::TurnSeconds()
 {
-    auto* pApp = dynamic_cast<CCardGameApp*>(GetApp());
+    auto* pApp = GetCardGameApp();
     return pApp ? pApp->GetStateWord16() : 0;
 }
 
 int CCardTableView::LevelValue()
 {
-    auto* pApp = dynamic_cast<CCardGameApp*>(GetApp());
+    auto* pApp = GetCardGameApp();
     return pApp ? pApp->GetValue13() : 0;
 }
 
@@ -422,7 +423,7 @@ void CCardTableView::OnStartupComplete()
         m_pReplayPanel->GetPanelObject()->MoveTo((rc.left + rc.right) / 2.0, (rc.top + rc.bottom) / 2.0);
         m_pReplayPanel->GetPanelObject()->Changed();
         // The file named on the command line plays once the table stands.
-        if (auto* pCardApp = dynamic_cast<CCardGameApp*>(pApp); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
+        if (auto* pCardApp = GetCardGameApp(); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
             m_pReplayPanel->LoadFile(pCardApp->GetReplayPath());
     }
 }

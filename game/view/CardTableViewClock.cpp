@@ -15,6 +15,7 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
+#include "game/view/TierAccess.h"
 #include "net/RequestSenderBase.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "game/view/GameDataHolder.h"
 
-#include "app/GameApp.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -89,15 +87,4 @@ void CGameDataHolder::StoreTableState(const BYTE* pBody, DWORD nLength)
 {
     if (!pBody || nLength == 0) return;
     std::memcpy(&m_state, pBody, std::min<DWORD>(nLength, sizeof(m_state)));
-}
-
-CGameDataHolder* GetHeldGameData(CGameApp* pApp)
-{
-    return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
-}
-
-VeskTableState* GetHeldTableState(CGameApp* pApp)
-{
-    CGameDataHolder* pHolder = GetHeldGameData(pApp);
-    return pHolder ? pHolder->GetTableState() : nullptr;
 }

@@ -54,9 +54,3 @@ private:
     GameResultBlock m_result;
     int m_nReserved = 0;
 };
-
-class CGameApp;
-
-// This game's holder of the application, and the table state it holds; null outside a client.
-CGameDataHolder* GetHeldGameData(CGameApp* pApp);
-VeskTableState* GetHeldTableState(CGameApp* pApp);

@@ -9,24 +9,25 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/GameTableView.h"
 #include "game/view/MarkupText.h"
+#include "game/view/TierAccess.h"
 #include "net/LotteryRecords.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/MfcWnd.h"
 
 namespace {
 
-CGameApp* TheApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* TheApp() { return GetGameApp(); }
 
 CGameTableView* GameView()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CGameTableView*>(pApp->GetTableView()) : nullptr;
+    return GetGameTableView(pApp);
 }
 
 CGameDataHolder* Holder()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
+    return GetHeldGameData(pApp);
 }
 
 constexpr DWORD NTF_PLATFORM_211028 = 211028;

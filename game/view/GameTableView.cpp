@@ -17,6 +17,7 @@
 #include "engine/widgets/CNumberDisplay.h"
 #include "game/rules/CardModel.h"
 #include "game/view/PlayerBoard.h"
+#include "game/view/TierAccess.h"
 #include "platform/window/Cursor.h"
 
 namespace {

@@ -28,7 +28,7 @@ RECT FindTableRect(CServiceObject* pFrom)
     return RECT{0, 0, pFrom->GetViewWidth(), pFrom->GetViewHeight()};
 }
 
-CGameApp* GetViewApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* GetViewApp() { return GetGameApp(); }
 
 CMainGameBase* GetMainGameObject()
 {

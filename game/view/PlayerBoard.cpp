@@ -13,6 +13,7 @@
 #include "game/view/CardTableView.h"
 #include "game/view/GameDataHolder.h"
 #include "game/view/GameViewBase.h"
+#include "game/view/TierAccess.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "engine/sound/MusicModule.h"
 #include "game/view/CardTableView.h"
 #include "game/view/PlayerBoard.h"
+#include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
 #include "net/RequestIds.h"
 #include "net/WireBytes.h"
