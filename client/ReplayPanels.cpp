@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/GameApp.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Path.h"
 #include "replay/CReplayPanelA.h"
@@ -49,8 +50,8 @@ CString ChooseReplayFile(const CString& strStartFolder)
 
 CReplayPanelPort* CreateReplayPanel(BOOL bMatch)
 {
-    if (bMatch) return new CReplayPanelB();
-    return new CReplayPanelA();
+    if (bMatch) return new CReplayPanelB(GetGameApp());
+    return new CReplayPanelA(GetGameApp());
 }
 
 void RegisterReplayPanels()

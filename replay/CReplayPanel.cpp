@@ -54,11 +54,11 @@ void Enable(CButtonObject* pButton, BOOL bOn)
 
 void SetReplayFileChooser(ReplayFileChooser chooser) { g_chooser = chooser; }
 
-CReplayPanel::CReplayPanel(ReplayVariant variant) : m_image(variant) {}
+CReplayPanel::CReplayPanel(ReplayVariant variant, CGameApp* pApp) : m_pApp(pApp), m_image(variant) {}
 
 CReplayPanel::~CReplayPanel() = default;
 
-CGameApp* CReplayPanel::App() { return GetGameApp(); }
+CGameApp* CReplayPanel::App() { return m_pApp; }
 
 void CReplayPanel::OnCreate()
 {

@@ -36,7 +36,8 @@ void SetReplayFileChooser(ReplayFileChooser chooser);
 
 class CReplayPanel : public CPanelObject, public CReplayPanelPort {
 public:
-    explicit CReplayPanel(ReplayVariant variant);
+    // The program hands the panel its application when it makes it.
+    CReplayPanel(ReplayVariant variant, CGameApp* pApp);
     ~CReplayPanel() override;
 
     void OnCreate() override;
@@ -120,6 +121,7 @@ protected:
 
     CGameApp* App();
 
+    CGameApp* const m_pApp;
     CReplayImage m_image;
     uint32_t m_nMaxGap = REPLAY_PANEL_DEFAULT_MAX_GAP_MS;
     CButtonObject* m_pPlay = nullptr;

@@ -43,7 +43,9 @@ struct ButtonSpec {
 
 } // namespace
 
-CCardTableView::CCardTableView()
+CCardTableView::CCardTableView() : CCardTableView(GetGameApp()) {}
+
+CCardTableView::CCardTableView(CGameApp* pApp) : CGameViewBase(pApp)
 {
     ClearCombinationEntry(&m_LastHint);
     ClearCombinationEntry(&m_HintBase);
@@ -57,7 +59,7 @@ void CCardTableView::OnCreate()
     Create();
 }
 
-CGameApp* CCardTableView::GetApp() { return GetViewApp(); }
+CGameApp* CCardTableView::GetApp() { return m_pApp; }
 
 int CCardTableView::Chairs()
 {

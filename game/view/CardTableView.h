@@ -169,6 +169,7 @@ inline int32_t BodyWordAt(const BYTE* pBody, size_t nOffset)
 
 class CCardTableView : public CGameViewBase {
 public:
+    explicit CCardTableView(CGameApp* pApp);
     CCardTableView();
     ~CCardTableView() override = default;
 

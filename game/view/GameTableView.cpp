@@ -47,7 +47,9 @@ int& CGameTableView::StoredSortMode()
     return s_nSortMode;
 }
 
-CGameTableView::CGameTableView()
+CGameTableView::CGameTableView() : CGameTableView(GetGameApp()) {}
+
+CGameTableView::CGameTableView(CGameApp* pApp) : CCardTableView(pApp)
 {
     std::fill(std::begin(m_nTaken), std::end(m_nTaken), EMPTY_CARD);
     std::fill(std::begin(m_nLastRound), std::end(m_nLastRound), EMPTY_CARD);

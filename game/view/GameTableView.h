@@ -94,6 +94,7 @@ constexpr int SORT_MODE_VALUE = 10;
 
 class CGameTableView : public CCardTableView {
 public:
+    explicit CGameTableView(CGameApp* pApp);
     CGameTableView();
     ~CGameTableView() override;
 

@@ -17,8 +17,8 @@ namespace replaybench {
 
 inline CReplayPanelPort* MakePanel(BOOL bMatch)
 {
-    if (bMatch) return new CReplayPanelB();
-    return new CReplayPanelA();
+    if (bMatch) return new CReplayPanelB(GetGameApp());
+    return new CReplayPanelA(GetGameApp());
 }
 
 struct Rec {
