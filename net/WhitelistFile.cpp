@@ -68,7 +68,7 @@ bool WriteFile(const char* pszPath, const BYTE* pKey16, const std::vector<std::s
 
 std::string GetAdvertDomainFile()
 {
-    return GetPlatformDir() + "Share\\advert\\domain.dat";
+    return GetPlatformDir() + ADVERT_DOMAIN_FILE;
 }
 
 bool LoadKeyFrom(const char* pszKeyFile, BYTE* pOut16)

@@ -14,6 +14,8 @@
 constexpr size_t WHITELIST_RECORD_BYTES = 64;
 constexpr size_t WHITELIST_KEY_BYTES = 16;
 constexpr char WHITELIST_KEY_SETTING[] = "AdvertDomainKey";
+// The advert view's list, in the platform folder.
+constexpr char ADVERT_DOMAIN_FILE[] = "Share\\advert\\domain.dat";
 
 namespace webwhitelist {
 
@@ -22,7 +24,7 @@ namespace webwhitelist {
 std::vector<std::string> LoadFile(const char* pszPath, const BYTE* pKey16);
 // Writes the hosts (at most 63 bytes each) as enciphered records; FALSE when the file cannot be written.
 bool WriteFile(const char* pszPath, const BYTE* pKey16, const std::vector<std::string>& hosts);
-// "Share\advert\domain.dat" in the platform folder.
+// ADVERT_DOMAIN_FILE in the platform folder.
 std::string GetAdvertDomainFile();
 // The key from a key file (Windows form); false (and out zeroed) when it is not set or not 32 hex digits.
 bool LoadKeyFrom(const char* pszKeyFile, BYTE* pOut16);

@@ -263,9 +263,9 @@ BOOL StandInHall::PrepareFolders(std::string& strError)
     } else if (!m_options.strClientProgram.empty()) {
         strProgramPosix = m_options.strClientProgram.substr(0, m_options.strClientProgram.find_last_of('/') + 1);
     }
-    // The advert pages the asset builder made beside the program, served as the platform's web host's.
-    if (!strProgramPosix.empty()) m_pImpl->web.SetPagesFolder(JoinPosix(strProgramPosix, "platform/Share/advert/web"));
     if (!strProgramPosix.empty()) {
+        // The advert pages the asset builder made beside the program, served as the platform's web host's.
+        m_pImpl->web.SetPagesFolder(JoinPosix(strProgramPosix, "platform/Share/advert/web"));
         std::string strIni;
         if (ToWindowsPath(JoinPosix(strProgramPosix, "Vesk.ini"), strIni))
             WritePrivateProfileString("Test", "IsMatch", m_options.eScenario == HallScenario::Tournament ? "1" : "0",
@@ -279,7 +279,7 @@ BOOL StandInHall::PrepareFolders(std::string& strError)
 void StandInHall::WriteAdvertWhitelist()
 {
     const std::string strPlatform = GetPlatformFolder();
-    const std::string strList = strPlatform + "Share\\advert\\domain.dat";
+    const std::string strList = strPlatform + ADVERT_DOMAIN_FILE;
     BYTE key[WHITELIST_KEY_BYTES];
     if (!webwhitelist::LoadKeyFrom((strPlatform + CZebKeyFile::FILE_NAME).c_str(), key)) {
         ::DeleteFile(strList.c_str());
