@@ -10,7 +10,7 @@
 
 #include "bench/client/PlayWorld.h"
 #include "tests/client/TablePixels.h"
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 
 namespace {
 

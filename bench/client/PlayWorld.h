@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 
 namespace playworld {
 
