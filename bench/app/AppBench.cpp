@@ -1,5 +1,5 @@
 // The client's start, from exec to its first presented frame (the frame's ready notice to the hall follows its
-// first update at once), beside a bare SDL2 program that opens a window and presents one frame; the client's
+// first update at once; the client has the packs and settings the build made beside it), beside a bare SDL2 program that opens a window and presents one frame; the client's
 // resident memory once it has logged in. And one notification's trip from the server through the socket thread
 // and the communication thread to the frame's handler, beside a bare post ping-pong between two threads.
 //
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,7 @@ struct BenchWorld {
         setenv("VESK_REGISTRY_FILE", (strRoot + "/registry.dat").c_str(), 1);
         strKeys = strRoot + "/keys.ini";
         std::ofstream(strKeys) << KeyFileText(PACKET_KEY, HALL_KEY);
+        LinkBuiltProgram(strRoot + "/program");
         ChooseDisplay();
     }
     ~BenchWorld()
@@ -76,6 +78,27 @@ struct BenchWorld {
             waitpid(xvfb, nullptr, 0);
         }
         if (!strRoot.empty()) std::system(("rm -rf '" + strRoot + "'").c_str());
+    }
+    // The client starts with the packs, sounds and settings the build made beside it, as a player's does: its
+    // first frame is the table's. The settings file is a copy, since the hall writes into it.
+    static void LinkBuiltProgram(const std::string& strFolder)
+    {
+        const std::string strProgram = VESK_CLIENT_PROGRAM;
+        const std::string strBuilt = strProgram.substr(0, strProgram.rfind('/'));
+        DIR* dir = opendir(strBuilt.c_str());
+        if (!dir) return;
+        while (const dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string from = strBuilt + "/" + name, to = strFolder + "/" + name;
+            if (name == "Vesk.ini") {
+                std::ifstream in(from, std::ios::binary);
+                std::ofstream(to, std::ios::binary) << in.rdbuf();
+            } else {
+                symlink(from.c_str(), to.c_str());
+            }
+        }
+        closedir(dir);
     }
     void ChooseDisplay()
     {
