@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <curl/curl.h>
 #include <string>
 
 #include "app/services/LogFile.h"
+#include "platform/mfc/CurlCalls.h"
 #include "platform/base/Path.h"
 #include "platform/base/Thread.h"
 #include "platform/window/Message.h"
@@ -96,7 +96,7 @@ int FtpPutFile(FtpUploadJob* pJob)
     std::fseek(pFile, 0, SEEK_SET);
     Transfer transfer{pJob, pFile, nSize > 0 ? static_cast<uint64_t>(nSize) : 0};
 
-    CURL* pCurl = curl_easy_init();
+    CURL* pCurl = Curl().ok ? Curl().easy_init() : nullptr;
     if (!pCurl) {
         std::fclose(pFile);
         SetError(pJob, "no transfer could be set up");
@@ -109,42 +109,42 @@ int FtpPutFile(FtpUploadJob* pJob)
     while (nStart <= strRemote.size()) {
         size_t nSlash = strRemote.find_first_of("/\\", nStart);
         if (nSlash == std::string::npos) nSlash = strRemote.size();
-        char* pszPiece = curl_easy_escape(pCurl, strRemote.data() + nStart, static_cast<int>(nSlash - nStart));
+        char* pszPiece = Curl().easy_escape(pCurl, strRemote.data() + nStart, static_cast<int>(nSlash - nStart));
         strUrl += pszPiece ? pszPiece : "";
-        curl_free(pszPiece);
+        Curl().free(pszPiece);
         if (nSlash < strRemote.size()) strUrl += "/";
         nStart = nSlash + 1;
     }
     char szCurlError[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
-    curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
-    curl_easy_setopt(pCurl, CURLOPT_USERNAME, pJob->szUser);
-    curl_easy_setopt(pCurl, CURLOPT_PASSWORD, pJob->szPassword);
-    curl_easy_setopt(pCurl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(pCurl, CURLOPT_READFUNCTION, ReadChunk);
-    curl_easy_setopt(pCurl, CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(pCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.nTotal));
+    Curl().easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    Curl().easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    Curl().easy_setopt(pCurl, CURLOPT_USERNAME, pJob->szUser);
+    Curl().easy_setopt(pCurl, CURLOPT_PASSWORD, pJob->szPassword);
+    Curl().easy_setopt(pCurl, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(pCurl, CURLOPT_TRANSFERTEXT, 0L);
+    Curl().easy_setopt(pCurl, CURLOPT_READFUNCTION, ReadChunk);
+    Curl().easy_setopt(pCurl, CURLOPT_READDATA, &transfer);
+    Curl().easy_setopt(pCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.nTotal));
     // Active mode, as the operator's servers expect; the data connection comes back to this host.
-    curl_easy_setopt(pCurl, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(pCurl, CURLOPT_FTPPORT, "-");
+    Curl().easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
     const long nWait = static_cast<long>(pJob->nTimeoutSeconds);
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, nWait);
-    curl_easy_setopt(pCurl, CURLOPT_ACCEPTTIMEOUT_MS, nWait * 1000L);
-    curl_easy_setopt(pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, nWait);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, nWait);
-    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, szCurlError);
-    const CURLcode code = curl_easy_perform(pCurl);
+    Curl().easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, nWait);
+    Curl().easy_setopt(pCurl, CURLOPT_ACCEPTTIMEOUT_MS, nWait * 1000L);
+    Curl().easy_setopt(pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, nWait);
+    Curl().easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, nWait);
+    Curl().easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(pCurl, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easy_setopt(pCurl, CURLOPT_ERRORBUFFER, szCurlError);
+    const CURLcode code = Curl().easy_perform(pCurl);
     long nResponse = 0;
-    curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nResponse);
-    curl_easy_cleanup(pCurl);
+    Curl().easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nResponse);
+    Curl().easy_cleanup(pCurl);
     std::fclose(pFile);
     if (code != CURLE_OK) {
-        SetError(pJob, szCurlError[0] ? szCurlError : curl_easy_strerror(code));
+        SetError(pJob, szCurlError[0] ? szCurlError : Curl().easy_strerror(code));
         return 0;
     }
     pJob->nBytesSent = transfer.nTotal;

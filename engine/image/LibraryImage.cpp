@@ -4,19 +4,36 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <vector>
+
+#include "platform/base/LoadedLibrary.h"
 
 namespace {
 
 void IgnoreLibraryMessage(FREE_IMAGE_FORMAT, const char*) {}
 
-void EnsureLibrary()
+// The library's calls this decoder makes. FreeImage, with the decoders it pulls in (OpenEXR, LibRaw, JPEG XR,
+// WebP...), is loaded the first time a picture of another format than the engine's own is decoded: a start that
+// decodes none does not pay for mapping it.
+#define VESK_FREEIMAGE_CALLS(X, P)                                                                                     \
+    X(P, Clone) X(P, CloseMemory) X(P, CloseMultiBitmap) X(P, ConvertTo24Bits) X(P, ConvertTo32Bits)                  \
+    X(P, ConvertToStandardType) X(P, FIFSupportsNoPixels) X(P, FlipVertical) X(P, GetBPP) X(P, GetColorsUsed)         \
+    X(P, GetHeight) X(P, GetImageType) X(P, GetMetadata) X(P, GetPageCount) X(P, GetPalette) X(P, GetPixelColor)      \
+    X(P, GetPixelIndex) X(P, GetScanLine) X(P, GetTagType) X(P, GetTagValue) X(P, GetTransparencyCount)               \
+    X(P, GetTransparencyTable) X(P, GetWidth) X(P, Initialise) X(P, IsTransparent) X(P, LoadFromMemory)               \
+    X(P, LoadMultiBitmapFromMemory) X(P, LockPage) X(P, OpenMemory) X(P, SeekMemory) X(P, SetOutputMessage)           \
+    X(P, Unload) X(P, UnlockPage)
+
+VESK_LOADED_CALLS(FreeImageCalls, VESK_FREEIMAGE_CALLS, FreeImage_)
+
+// Loaded and set up once; ok is false when the library or one of its calls is missing, and every image then
+// fails to decode.
+const FreeImageCalls& Fi()
 {
-    static std::once_flag s_once;
-    std::call_once(s_once, [] {
-        FreeImage_Initialise(FALSE);
-        FreeImage_SetOutputMessage(IgnoreLibraryMessage);
+    return LoadedLibrary::CallsOnce<FreeImageCalls>(VESK_FREEIMAGE_LIBRARY, [](FreeImageCalls& c) {
+        c.Initialise(FALSE);
+        c.SetOutputMessage(IgnoreLibraryMessage);
+        return true;
     });
 }
 
@@ -41,16 +58,16 @@ FREE_IMAGE_FORMAT FormatOf(uint32_t format)
 FIBITMAP* Normalise(FIBITMAP* dib)
 {
     if (!dib) return nullptr;
-    if (FreeImage_GetImageType(dib) != FIT_BITMAP) {
-        FIBITMAP* converted = FreeImage_ConvertToStandardType(dib, TRUE);
-        FreeImage_Unload(dib);
+    if (Fi().GetImageType(dib) != FIT_BITMAP) {
+        FIBITMAP* converted = Fi().ConvertToStandardType(dib, TRUE);
+        Fi().Unload(dib);
         dib = converted;
         if (!dib) return nullptr;
     }
-    unsigned bpp = FreeImage_GetBPP(dib);
+    unsigned bpp = Fi().GetBPP(dib);
     if (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32) return dib;
-    FIBITMAP* converted = (bpp == 16) ? FreeImage_ConvertTo24Bits(dib) : FreeImage_ConvertTo32Bits(dib);
-    FreeImage_Unload(dib);
+    FIBITMAP* converted = (bpp == 16) ? Fi().ConvertTo24Bits(dib) : Fi().ConvertTo32Bits(dib);
+    Fi().Unload(dib);
     return converted;
 }
 
@@ -257,13 +274,13 @@ bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t
     if (format == FIF_TARGA && !TgaHeaderAllowed(data, size)) return false;
     if (format == FIF_MNG && !MngChunksAllowed(data, size)) return false;
     if (format == FIF_PCX && !PcxHeaderAllowed(data, size)) return false;
-    if (FreeImage_FIFSupportsNoPixels(format)) {
-        FreeImage_SeekMemory(mem, 0, SEEK_SET);
+    if (Fi().FIFSupportsNoPixels(format)) {
+        Fi().SeekMemory(mem, 0, SEEK_SET);
         FIBITMAP* header =
-            FreeImage_LoadFromMemory(format, mem, FIF_LOAD_NOPIXELS | (format == FIF_ICO ? ICO_MAKEALPHA : 0));
+            Fi().LoadFromMemory(format, mem, FIF_LOAD_NOPIXELS | (format == FIF_ICO ? ICO_MAKEALPHA : 0));
         if (!header) return false;
-        const bool allowed = SizeAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
-        FreeImage_Unload(header);
+        const bool allowed = SizeAllowed(Fi().GetWidth(header), Fi().GetHeight(header));
+        Fi().Unload(header);
         return allowed;
     }
     if (format == FIF_GIF) return GifSizesAllowed(data, size);
@@ -297,7 +314,7 @@ struct LibraryImage::Impl {
     ~Impl() { Clear(); }
     void Clear()
     {
-        for (Frame& f : frames) FreeImage_Unload(f.dib);
+        for (Frame& f : frames) Fi().Unload(f.dib);
         frames.clear();
         current = 0;
     }
@@ -310,58 +327,58 @@ bool LibraryImage::Impl::Load()
 {
     Clear();
     if (format == FIF_UNKNOWN || !data || size == 0) return false;
-    FIMEMORY* mem = FreeImage_OpenMemory(const_cast<BYTE*>(data), size);
+    FIMEMORY* mem = Fi().OpenMemory(const_cast<BYTE*>(data), size);
     if (!mem) return false;
     if (!DeclaredSizeAllowed(format, data, size, mem)) {
-        FreeImage_CloseMemory(mem);
+        Fi().CloseMemory(mem);
         return false;
     }
     pages = 1;
     if (format == FIF_GIF) {
-        FIMULTIBITMAP* probe = FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, mem, 0);
+        FIMULTIBITMAP* probe = Fi().LoadMultiBitmapFromMemory(FIF_GIF, mem, 0);
         if (probe) {
-            int n = FreeImage_GetPageCount(probe);
+            int n = Fi().GetPageCount(probe);
             pages = n > 0 ? static_cast<uint32_t>(n) : 1;
-            FreeImage_CloseMultiBitmap(probe, 0);
+            Fi().CloseMultiBitmap(probe, 0);
         }
     }
     if (format == FIF_GIF && pages > 1) {
         // Played back, every frame is the whole picture at that moment, 32-bit with alpha.
-        FreeImage_SeekMemory(mem, 0, SEEK_SET);
-        FIMULTIBITMAP* multi = FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, mem, GIF_PLAYBACK);
+        Fi().SeekMemory(mem, 0, SEEK_SET);
+        FIMULTIBITMAP* multi = Fi().LoadMultiBitmapFromMemory(FIF_GIF, mem, GIF_PLAYBACK);
         if (multi) {
             uint32_t wanted = retrieveAll ? pages : 1;
             for (uint32_t i = 0; i < wanted; ++i) {
-                FIBITMAP* page = FreeImage_LockPage(multi, static_cast<int>(i));
+                FIBITMAP* page = Fi().LockPage(multi, static_cast<int>(i));
                 if (!page) break;
                 uint32_t delay = 0;
                 FITAG* tag = nullptr;
-                if (FreeImage_GetMetadata(FIMD_ANIMATION, page, "FrameTime", &tag) && tag &&
-                    FreeImage_GetTagType(tag) == FIDT_LONG && FreeImage_GetTagValue(tag))
-                    delay = *static_cast<const uint32_t*>(FreeImage_GetTagValue(tag));
-                FIBITMAP* copy = Normalise(FreeImage_Clone(page));
-                FreeImage_UnlockPage(multi, page, FALSE);
+                if (Fi().GetMetadata(FIMD_ANIMATION, page, "FrameTime", &tag) && tag &&
+                    Fi().GetTagType(tag) == FIDT_LONG && Fi().GetTagValue(tag))
+                    delay = *static_cast<const uint32_t*>(Fi().GetTagValue(tag));
+                FIBITMAP* copy = Normalise(Fi().Clone(page));
+                Fi().UnlockPage(multi, page, FALSE);
                 if (!copy) break;
                 frames.push_back({copy, delay});
             }
-            FreeImage_CloseMultiBitmap(multi, 0);
+            Fi().CloseMultiBitmap(multi, 0);
         }
     } else {
         int flags = (format == FIF_ICO) ? ICO_MAKEALPHA : 0;
-        FreeImage_SeekMemory(mem, 0, SEEK_SET);
-        FIBITMAP* dib = Normalise(FreeImage_LoadFromMemory(format, mem, flags));
+        Fi().SeekMemory(mem, 0, SEEK_SET);
+        FIBITMAP* dib = Normalise(Fi().LoadFromMemory(format, mem, flags));
         // This library's targa reader hands rows over in file order whatever the origin says, the reverse of
         // its bottom-up convention.
-        if (dib && format == FIF_TARGA) FreeImage_FlipVertical(dib);
+        if (dib && format == FIF_TARGA) Fi().FlipVertical(dib);
         if (dib) frames.push_back({dib, 0});
     }
-    FreeImage_CloseMemory(mem);
+    Fi().CloseMemory(mem);
     if (frames.empty()) return false;
     // All frames must share the first one's shape.
     for (const Frame& f : frames)
-        if (FreeImage_GetWidth(f.dib) != FreeImage_GetWidth(frames[0].dib) ||
-            FreeImage_GetHeight(f.dib) != FreeImage_GetHeight(frames[0].dib) ||
-            FreeImage_GetBPP(f.dib) != FreeImage_GetBPP(frames[0].dib)) {
+        if (Fi().GetWidth(f.dib) != Fi().GetWidth(frames[0].dib) ||
+            Fi().GetHeight(f.dib) != Fi().GetHeight(frames[0].dib) ||
+            Fi().GetBPP(f.dib) != Fi().GetBPP(frames[0].dib)) {
             Clear();
             return false;
         }
@@ -375,11 +392,11 @@ void LibraryImage::Impl::Classify()
     paletteAlpha = false;
     alpha = false;
     FIBITMAP* dib = frames[0].dib;
-    unsigned bpp = FreeImage_GetBPP(dib);
+    unsigned bpp = Fi().GetBPP(dib);
     if (bpp <= 8) {
-        if (!FreeImage_IsTransparent(dib)) return;
-        const BYTE* table = FreeImage_GetTransparencyTable(dib);
-        int count = FreeImage_GetTransparencyCount(dib);
+        if (!Fi().IsTransparent(dib)) return;
+        const BYTE* table = Fi().GetTransparencyTable(dib);
+        int count = Fi().GetTransparencyCount(dib);
         for (int i = 0; table && i < count; ++i) {
             if (table[i] != 0 && table[i] != 255) paletteAlpha = true;
             if (table[i] == 0 && transIndex < 0) transIndex = i;
@@ -389,15 +406,14 @@ void LibraryImage::Impl::Classify()
         return;
     }
     if (bpp == 32)
-        for (const Frame& f : frames) alpha = alpha || FreeImage_IsTransparent(f.dib);
+        for (const Frame& f : frames) alpha = alpha || Fi().IsTransparent(f.dib);
 }
 
 LibraryImage::LibraryImage(const uint8_t* data, uint32_t size, uint32_t format) : m_pImpl(std::make_unique<Impl>())
 {
-    EnsureLibrary();
     m_pImpl->data = data;
     m_pImpl->size = size;
-    m_pImpl->format = FormatOf(format);
+    m_pImpl->format = Fi().ok ? FormatOf(format) : FIF_UNKNOWN;
     m_pImpl->Load();
 }
 
@@ -406,20 +422,20 @@ LibraryImage::~LibraryImage() = default;
 bool LibraryImage::IsValid() const { return m_pImpl->Dib() != nullptr; }
 bool LibraryImage::IsTransparent() const { return IsValid() && m_pImpl->transIndex >= 0; }
 bool LibraryImage::AlphaIsValid() const { return IsValid() && m_pImpl->alpha; }
-uint32_t LibraryImage::GetWidth() const { return IsValid() ? FreeImage_GetWidth(m_pImpl->Dib()) : 0; }
-uint32_t LibraryImage::GetHeight() const { return IsValid() ? FreeImage_GetHeight(m_pImpl->Dib()) : 0; }
+uint32_t LibraryImage::GetWidth() const { return IsValid() ? Fi().GetWidth(m_pImpl->Dib()) : 0; }
+uint32_t LibraryImage::GetHeight() const { return IsValid() ? Fi().GetHeight(m_pImpl->Dib()) : 0; }
 uint32_t LibraryImage::GetNumFrames() const { return IsValid() ? m_pImpl->pages : 0; }
 
 uint32_t LibraryImage::GetPaletteSize() const
 {
-    if (!IsValid() || FreeImage_GetBPP(m_pImpl->Dib()) > 8) return 0;
-    return FreeImage_GetColorsUsed(m_pImpl->Dib()) * 4;
+    if (!IsValid() || Fi().GetBPP(m_pImpl->Dib()) > 8) return 0;
+    return Fi().GetColorsUsed(m_pImpl->Dib()) * 4;
 }
 
 uint32_t LibraryImage::GetPaletteColor(uint32_t index) const
 {
     if (index * 4 >= GetPaletteSize()) return 0;
-    const RGBQUAD* p = FreeImage_GetPalette(m_pImpl->Dib());
+    const RGBQUAD* p = Fi().GetPalette(m_pImpl->Dib());
     if (!p) return 0;
     return p[index].rgbRed | (p[index].rgbGreen << 8) | (p[index].rgbBlue << 16);
 }
@@ -452,38 +468,38 @@ uint32_t LibraryImage::GetFrameDelay() const
 uint32_t LibraryImage::GetPixelColor(uint32_t x, uint32_t y) const
 {
     FIBITMAP* dib = m_pImpl->Dib();
-    if (!dib || x >= FreeImage_GetWidth(dib) || y >= FreeImage_GetHeight(dib)) return 0;
-    if (FreeImage_GetBPP(dib) <= 8) {
+    if (!dib || x >= Fi().GetWidth(dib) || y >= Fi().GetHeight(dib)) return 0;
+    if (Fi().GetBPP(dib) <= 8) {
         uint32_t c = GetPaletteColor(GetPixelIndex(x, y));
         return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
     RGBQUAD q{};
-    FreeImage_GetPixelColor(dib, x, y, &q);
+    Fi().GetPixelColor(dib, x, y, &q);
     return (static_cast<uint32_t>(q.rgbRed) << 16) | (static_cast<uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
 }
 
 uint8_t LibraryImage::GetPixelIndex(uint32_t x, uint32_t y) const
 {
     FIBITMAP* dib = m_pImpl->Dib();
-    if (!dib || FreeImage_GetBPP(dib) > 8 || x >= FreeImage_GetWidth(dib) || y >= FreeImage_GetHeight(dib)) return 0;
+    if (!dib || Fi().GetBPP(dib) > 8 || x >= Fi().GetWidth(dib) || y >= Fi().GetHeight(dib)) return 0;
     BYTE index = 0;
-    FreeImage_GetPixelIndex(dib, x, y, &index);
+    Fi().GetPixelIndex(dib, x, y, &index);
     return index;
 }
 
 uint8_t LibraryImage::AlphaGet(uint32_t x, uint32_t y) const
 {
     FIBITMAP* dib = m_pImpl->Dib();
-    if (!dib || x >= FreeImage_GetWidth(dib) || y >= FreeImage_GetHeight(dib)) return 0;
-    if (FreeImage_GetBPP(dib) == 32) {
+    if (!dib || x >= Fi().GetWidth(dib) || y >= Fi().GetHeight(dib)) return 0;
+    if (Fi().GetBPP(dib) == 32) {
         RGBQUAD q{};
-        FreeImage_GetPixelColor(dib, x, y, &q);
+        Fi().GetPixelColor(dib, x, y, &q);
         return q.rgbReserved;
     }
-    if (FreeImage_GetBPP(dib) <= 8 && m_pImpl->paletteAlpha) {
+    if (Fi().GetBPP(dib) <= 8 && m_pImpl->paletteAlpha) {
         uint8_t index = GetPixelIndex(x, y);
-        const BYTE* table = FreeImage_GetTransparencyTable(dib);
-        return (table && index < FreeImage_GetTransparencyCount(dib)) ? table[index] : 255;
+        const BYTE* table = Fi().GetTransparencyTable(dib);
+        return (table && index < Fi().GetTransparencyCount(dib)) ? table[index] : 255;
     }
     return 255;
 }
@@ -491,11 +507,11 @@ uint8_t LibraryImage::AlphaGet(uint32_t x, uint32_t y) const
 bool LibraryImage::GetRowColors(uint32_t y, uint32_t* out) const
 {
     FIBITMAP* dib = m_pImpl->Dib();
-    if (!dib || !out || y >= FreeImage_GetHeight(dib)) return false;
-    const unsigned bpp = FreeImage_GetBPP(dib);
+    if (!dib || !out || y >= Fi().GetHeight(dib)) return false;
+    const unsigned bpp = Fi().GetBPP(dib);
     if (bpp != 24 && bpp != 32) return false;
-    const BYTE* line = FreeImage_GetScanLine(dib, static_cast<int>(y));
-    const uint32_t width = FreeImage_GetWidth(dib), step = bpp / 8;
+    const BYTE* line = Fi().GetScanLine(dib, static_cast<int>(y));
+    const uint32_t width = Fi().GetWidth(dib), step = bpp / 8;
     for (uint32_t x = 0; x < width; ++x, line += step) {
         const uint32_t a = step == 4 ? line[FI_RGBA_ALPHA] : 255;
         out[x] = (a << 24) | (static_cast<uint32_t>(line[FI_RGBA_RED]) << 16) |
@@ -507,11 +523,11 @@ bool LibraryImage::GetRowColors(uint32_t y, uint32_t* out) const
 bool LibraryImage::GetRowIndices(uint32_t y, uint8_t* indices, uint8_t* alphas) const
 {
     FIBITMAP* dib = m_pImpl->Dib();
-    if (!dib || !indices || y >= FreeImage_GetHeight(dib)) return false;
-    const unsigned bpp = FreeImage_GetBPP(dib);
+    if (!dib || !indices || y >= Fi().GetHeight(dib)) return false;
+    const unsigned bpp = Fi().GetBPP(dib);
     if (bpp != 1 && bpp != 4 && bpp != 8) return false;
-    const BYTE* line = FreeImage_GetScanLine(dib, static_cast<int>(y));
-    const uint32_t width = FreeImage_GetWidth(dib);
+    const BYTE* line = Fi().GetScanLine(dib, static_cast<int>(y));
+    const uint32_t width = Fi().GetWidth(dib);
     for (uint32_t x = 0; x < width; ++x) {
         if (bpp == 8)
             indices[x] = line[x];
@@ -521,8 +537,8 @@ bool LibraryImage::GetRowIndices(uint32_t y, uint8_t* indices, uint8_t* alphas) 
             indices[x] = (line[x / 8] >> (7 - (x & 7))) & 1;
     }
     if (alphas) {
-        const BYTE* table = m_pImpl->paletteAlpha ? FreeImage_GetTransparencyTable(dib) : nullptr;
-        const uint32_t count = table ? static_cast<uint32_t>(FreeImage_GetTransparencyCount(dib)) : 0;
+        const BYTE* table = m_pImpl->paletteAlpha ? Fi().GetTransparencyTable(dib) : nullptr;
+        const uint32_t count = table ? static_cast<uint32_t>(Fi().GetTransparencyCount(dib)) : 0;
         for (uint32_t x = 0; x < width; ++x)
             alphas[x] = indices[x] < count ? table[indices[x]] : 255;
     }
@@ -532,7 +548,7 @@ bool LibraryImage::GetRowIndices(uint32_t y, uint8_t* indices, uint8_t* alphas) 
 void LibraryImage::DestroyFrames()
 {
     if (m_pImpl->frames.size() > 1) {
-        for (size_t i = 1; i < m_pImpl->frames.size(); ++i) FreeImage_Unload(m_pImpl->frames[i].dib);
+        for (size_t i = 1; i < m_pImpl->frames.size(); ++i) Fi().Unload(m_pImpl->frames[i].dib);
         m_pImpl->frames.resize(1);
     }
     m_pImpl->current = 0;

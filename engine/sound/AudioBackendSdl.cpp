@@ -6,7 +6,25 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/base/LoadedLibrary.h"
+
 namespace {
+// The mixer's calls. SDL_mixer, with the decoders and synthesiser it pulls in (FluidSynth, GLib, PulseAudio,
+// JACK...), is opened by the first backend that opens its output, on the module's opening thread: the start of
+// the program does not map it.
+#define VESK_MIXER_CALLS(X, P)                                                                                         \
+    X(P, AllocateChannels) X(P, CloseAudio) X(P, FreeChunk) X(P, GetChunk) X(P, HaltChannel) X(P, HookMusic)          \
+    X(P, Init) X(P, LoadWAV_RW) X(P, MasterVolume) X(P, OpenAudio) X(P, Pause) X(P, Paused) X(P, PlayChannel)         \
+    X(P, Playing) X(P, QuerySpec) X(P, Quit) X(P, Resume)
+
+VESK_LOADED_CALLS(MixerCalls, VESK_MIXER_CALLS, Mix_)
+
+// ok is false when the library or one of its calls is missing: no output opens, and the game runs silent.
+const MixerCalls& Mixer()
+{
+    return LoadedLibrary::CallsOnce<MixerCalls>(VESK_SDL2_MIXER_LIBRARY, [](MixerCalls&) { return true; });
+}
+
 constexpr int OUTPUT_RATE = 44100;
 constexpr int OUTPUT_CHUNK = 1024;
 constexpr int FIRST_MIX_CHANNELS = 16;
@@ -20,7 +38,7 @@ int g_nMixerUsers = 0;
 
 int MixChannels()
 {
-    return Mix_AllocateChannels(-1);
+    return Mixer().AllocateChannels(-1);
 }
 } // namespace
 
@@ -32,21 +50,21 @@ AudioBackendSdl::~AudioBackendSdl()
 bool AudioBackendSdl::Open()
 {
     if (m_bOpen) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!Mixer().ok || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     std::lock_guard<std::mutex> lock(g_mixerLock);
     if (g_nMixerUsers == 0) {
-        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-        if (Mix_OpenAudio(OUTPUT_RATE, AUDIO_S16SYS, 2, OUTPUT_CHUNK) != 0) {
-            Mix_Quit();
+        Mixer().Init(MIX_INIT_OGG | MIX_INIT_MP3);
+        if (Mixer().OpenAudio(OUTPUT_RATE, AUDIO_S16SYS, 2, OUTPUT_CHUNK) != 0) {
+            Mixer().Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        Mix_AllocateChannels(FIRST_MIX_CHANNELS);
+        Mixer().AllocateChannels(FIRST_MIX_CHANNELS);
     }
     ++g_nMixerUsers;
     m_bSubsystem = true;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&m_nSampleRate, &format, &m_nChannels)) {
+    if (!Mixer().QuerySpec(&m_nSampleRate, &format, &m_nChannels)) {
         m_nSampleRate = OUTPUT_RATE;
         m_nChannels = 2;
     }
@@ -62,20 +80,20 @@ void AudioBackendSdl::EndOpeningThread()
 void AudioBackendSdl::Close()
 {
     if (!m_bOpen) return;
-    if (m_pfnRender) Mix_HookMusic(nullptr, nullptr);
+    if (m_pfnRender) Mixer().HookMusic(nullptr, nullptr);
     m_pfnRender = nullptr;
     m_pRenderUser = nullptr;
     for (auto& [handle, stream] : m_mapStreams) {
         const int channel = OwnChannel(stream);
-        if (channel >= 0) Mix_HaltChannel(channel);
-        Mix_FreeChunk(static_cast<Mix_Chunk*>(stream.pChunk));
+        if (channel >= 0) Mixer().HaltChannel(channel);
+        Mixer().FreeChunk(static_cast<Mix_Chunk*>(stream.pChunk));
     }
     m_mapStreams.clear();
     {
         std::lock_guard<std::mutex> lock(g_mixerLock);
         if (--g_nMixerUsers == 0) {
-            Mix_CloseAudio();
-            Mix_Quit();
+            Mixer().CloseAudio();
+            Mixer().Quit();
         }
     }
     if (m_bSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -92,14 +110,14 @@ void AudioBackendSdl::GetOutputFormat(int* sampleRate, int* channels) const
 float AudioBackendSdl::GetVolume()
 {
     if (!m_bOpen) return 1.0f;
-    return static_cast<float>(Mix_MasterVolume(-1)) / MIX_MAX_VOLUME;
+    return static_cast<float>(Mixer().MasterVolume(-1)) / MIX_MAX_VOLUME;
 }
 
 void AudioBackendSdl::SetVolume(float volume)
 {
     if (!m_bOpen) return;
     float v = std::clamp(volume, 0.0f, 1.0f);
-    Mix_MasterVolume(static_cast<int>(v * MIX_MAX_VOLUME + 0.5f));
+    Mixer().MasterVolume(static_cast<int>(v * MIX_MAX_VOLUME + 0.5f));
 }
 
 uint32_t AudioBackendSdl::CreateStream(const void* data, uint32_t size)
@@ -107,7 +125,7 @@ uint32_t AudioBackendSdl::CreateStream(const void* data, uint32_t size)
     if (!m_bOpen || !data || size == 0 || size > static_cast<uint32_t>(INT32_MAX)) return 0;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) return 0;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* chunk = Mixer().LoadWAV_RW(rw, 1);
     if (!chunk) return 0;
     uint32_t handle = m_nNextHandle++;
     if (handle == 0) handle = m_nNextHandle++;
@@ -120,16 +138,16 @@ void AudioBackendSdl::FreeStream(uint32_t handle)
     auto it = m_mapStreams.find(handle);
     if (it == m_mapStreams.end()) return;
     int channel = OwnChannel(it->second);
-    if (channel >= 0) Mix_HaltChannel(channel);
-    Mix_FreeChunk(static_cast<Mix_Chunk*>(it->second.pChunk));
+    if (channel >= 0) Mixer().HaltChannel(channel);
+    Mixer().FreeChunk(static_cast<Mix_Chunk*>(it->second.pChunk));
     m_mapStreams.erase(it);
 }
 
 int AudioBackendSdl::OwnChannel(const Stream& stream) const
 {
     if (stream.nChannel < 0 || stream.nChannel >= MixChannels()) return -1;
-    if (Mix_GetChunk(stream.nChannel) != stream.pChunk) return -1;
-    return Mix_Playing(stream.nChannel) ? stream.nChannel : -1;
+    if (Mixer().GetChunk(stream.nChannel) != stream.pChunk) return -1;
+    return Mixer().Playing(stream.nChannel) ? stream.nChannel : -1;
 }
 
 bool AudioBackendSdl::Play(uint32_t handle, bool restart)
@@ -140,16 +158,16 @@ bool AudioBackendSdl::Play(uint32_t handle, bool restart)
     auto* chunk = static_cast<Mix_Chunk*>(stream.pChunk);
     int channel = OwnChannel(stream);
     if (channel >= 0) {
-        if (restart) return Mix_PlayChannel(channel, chunk, 0) >= 0;
-        if (Mix_Paused(channel)) Mix_Resume(channel);
+        if (restart) return Mixer().PlayChannel(channel, chunk, 0) >= 0;
+        if (Mixer().Paused(channel)) Mixer().Resume(channel);
         return true;
     }
-    channel = Mix_PlayChannel(-1, chunk, 0);
+    channel = Mixer().PlayChannel(-1, chunk, 0);
     if (channel < 0) {
         std::lock_guard<std::mutex> lock(g_mixerLock);
         for (int n = MixChannels(); channel < 0 && n < MAX_MIX_CHANNELS; n = MixChannels()) {
-            Mix_AllocateChannels(n * 2);
-            channel = Mix_PlayChannel(-1, chunk, 0);
+            Mixer().AllocateChannels(n * 2);
+            channel = Mixer().PlayChannel(-1, chunk, 0);
         }
     }
     stream.nChannel = channel;
@@ -161,7 +179,7 @@ void AudioBackendSdl::Pause(uint32_t handle)
     auto it = m_mapStreams.find(handle);
     if (it == m_mapStreams.end()) return;
     int channel = OwnChannel(it->second);
-    if (channel >= 0) Mix_Pause(channel);
+    if (channel >= 0) Mixer().Pause(channel);
 }
 
 void AudioBackendSdl::Stop(uint32_t handle)
@@ -169,7 +187,7 @@ void AudioBackendSdl::Stop(uint32_t handle)
     auto it = m_mapStreams.find(handle);
     if (it == m_mapStreams.end()) return;
     int channel = OwnChannel(it->second);
-    if (channel >= 0) Mix_HaltChannel(channel);
+    if (channel >= 0) Mixer().HaltChannel(channel);
 }
 
 uint32_t AudioBackendSdl::IsActive(uint32_t handle)
@@ -178,17 +196,17 @@ uint32_t AudioBackendSdl::IsActive(uint32_t handle)
     if (it == m_mapStreams.end()) return AUDIO_STOPPED;
     int channel = OwnChannel(it->second);
     if (channel < 0) return AUDIO_STOPPED;
-    return Mix_Paused(channel) ? AUDIO_PAUSED : AUDIO_PLAYING;
+    return Mixer().Paused(channel) ? AUDIO_PAUSED : AUDIO_PLAYING;
 }
 
 void AudioBackendSdl::SetRenderHook(AudioRenderFn fn, void* user)
 {
     if (!m_bOpen) return;
     // Mix_HookMusic takes the audio lock, so the old hook is not running once it returns.
-    Mix_HookMusic(nullptr, nullptr);
+    Mixer().HookMusic(nullptr, nullptr);
     m_pfnRender = fn;
     m_pRenderUser = user;
-    if (fn) Mix_HookMusic(RenderThunk, this);
+    if (fn) Mixer().HookMusic(RenderThunk, this);
 }
 
 // Runs on SDL's audio thread.

@@ -1,9 +1,9 @@
 #include "platform/mfc/InternetSession.h"
 
 #include <cstring>
-#include <curl/curl.h>
-#include <mutex>
 #include <strings.h>
+
+#include "platform/mfc/CurlCalls.h"
 
 namespace {
 
@@ -66,46 +66,42 @@ UINT CHttpFile::Read(void* lpBuf, UINT nCount)
     return static_cast<UINT>(n);
 }
 
-CInternetSession::CInternetSession(LPCSTR pszAgent) : m_strAgent(pszAgent ? pszAgent : "Vesk")
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CInternetSession::CInternetSession(LPCSTR pszAgent) : m_strAgent(pszAgent ? pszAgent : "Vesk") {}
 
 CInternetSession::~CInternetSession() = default;
 
 CHttpFile* CInternetSession::OpenURL(LPCSTR pszUrl, DWORD_PTR, DWORD dwFlags, LPCSTR, DWORD)
 {
-    if (!pszUrl || !IsWebAddress(pszUrl)) return nullptr;
-    CURL* pCurl = curl_easy_init();
+    if (!pszUrl || !IsWebAddress(pszUrl) || !Curl().ok) return nullptr;
+    CURL* pCurl = Curl().easy_init();
     if (!pCurl) return nullptr;
     Download download;
     download.nMax = m_nMaxBytes;
-    curl_easy_setopt(pCurl, CURLOPT_URL, pszUrl);
-    curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, (dwFlags & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
-    curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, m_nTimeoutSeconds);
-    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, m_strAgent.c_str());
-    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &download);
+    Curl().easy_setopt(pCurl, CURLOPT_URL, pszUrl);
+    Curl().easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, (dwFlags & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
+    Curl().easy_setopt(pCurl, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, 10L);
+    Curl().easy_setopt(pCurl, CURLOPT_TIMEOUT, m_nTimeoutSeconds);
+    Curl().easy_setopt(pCurl, CURLOPT_USERAGENT, m_strAgent.c_str());
+    Curl().easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, OnData);
+    Curl().easy_setopt(pCurl, CURLOPT_WRITEDATA, &download);
     if (m_pCancel) {
-        curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_pCancel));
+        Curl().easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+        Curl().easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        Curl().easy_setopt(pCurl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_pCancel));
     }
-    const CURLcode rc = curl_easy_perform(pCurl);
+    const CURLcode rc = Curl().easy_perform(pCurl);
     long nStatus = 0;
-    curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+    Curl().easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
     const char* pszType = nullptr;
-    curl_easy_getinfo(pCurl, CURLINFO_CONTENT_TYPE, &pszType);
+    Curl().easy_getinfo(pCurl, CURLINFO_CONTENT_TYPE, &pszType);
     const char* pszLocation = nullptr;
-    curl_easy_getinfo(pCurl, CURLINFO_REDIRECT_URL, &pszLocation);
+    Curl().easy_getinfo(pCurl, CURLINFO_REDIRECT_URL, &pszLocation);
     std::string strType = pszType ? pszType : "", strLocation = pszLocation ? pszLocation : "";
-    curl_easy_cleanup(pCurl);
+    Curl().easy_cleanup(pCurl);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && download.bTruncated)) return nullptr;
     return new CHttpFile(std::move(download.body), static_cast<DWORD>(nStatus), download.bTruncated,
                          std::move(strType), std::move(strLocation));
