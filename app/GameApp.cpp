@@ -16,6 +16,7 @@
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
 #include "engine/core/EventRecord.h"
+#include "engine/text/FontGlyphSource.h"
 #include "engine/widgets/EngineBoards.h"
 #include "game/rules/RoundHistoryRecord.h"
 #include "net/GameCommThread.h"
@@ -172,7 +173,10 @@ void CGameApp::ReadSkinColors()
 BOOL CGameApp::InitInstance()
 {
     ZebLogInit("Game", GAME_LOG_FLAGS);
+    // Asking for the screen starts the display, which goes on starting beside the rest of the start, as do the
+    // fonts: the engine's first text finds them ready.
     m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
+    FontGlyphSource::PrepareShared();
     if (!ParseCommandLine()) return FALSE;
     CSystemInfoBox::SetLinkOpener(OpenBoxLink);
     CSystemInfoBox::SetDefaultCaption(m_session.GetGameName());

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <strings.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +81,7 @@ FaceClass ClassOf(const char* face)
 } // namespace
 
 struct FontGlyphSource::Impl {
+    std::mutex mutex; // FreeType's faces and the caches serve one call at a time
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> opened;
@@ -334,8 +337,51 @@ std::unique_ptr<FontGlyphSource> FontGlyphSource::Create()
     return std::unique_ptr<FontGlyphSource>(new FontGlyphSource(std::move(impl)));
 }
 
+namespace {
+
+// The shared source and the flag that makes it once. Made before the thread that may make the source, so that at
+// exit that thread is joined first and the source let go after it.
+struct SharedSource {
+    std::once_flag once;
+    std::shared_ptr<FontGlyphSource> source;
+};
+
+SharedSource& TheSharedSource()
+{
+    static SharedSource shared;
+    return shared;
+}
+
+} // namespace
+
+std::shared_ptr<FontGlyphSource> FontGlyphSource::Shared()
+{
+    SharedSource& shared = TheSharedSource();
+    std::call_once(shared.once, [&shared] { shared.source = Create(); });
+    return shared.source;
+}
+
+void FontGlyphSource::PrepareShared()
+{
+    TheSharedSource();
+    // Joined at exit, before the source and the libraries it uses are let go, should the program end while it
+    // still works.
+    struct Preparer {
+        std::thread thread;
+        ~Preparer()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Preparer preparer;
+    static std::once_flag once;
+    // The thread only makes the shared source, which serves every thread under its mutex.
+    std::call_once(once, [] { preparer.thread = std::thread([] { Shared(); }); });
+}
+
 std::string FontGlyphSource::FontFileFor(const char* face, int weight)
 {
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
     const std::vector<ResolvedFace>& chain = m_pImpl->Chain(face ? face : "", weight >= 600);
     if (chain.empty()) return std::string();
     for (const auto& [key, opened] : m_pImpl->opened)
@@ -357,6 +403,7 @@ void FontGlyphSource::RenderGlyph(const GlyphFont& font, const char* character, 
     if (used != static_cast<size_t>(length)) drawGlyph = false;
     if (!drawGlyph && !font.underline) return;
 
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
     const uint64_t key = static_cast<uint64_t>(code) << 32 | static_cast<uint64_t>(cellWidth) << 16 |
                          static_cast<uint64_t>(cellHeight) << 1 | (drawGlyph ? 1u : 0u);
     const size_t bytes = static_cast<size_t>(cellWidth) * cellHeight;

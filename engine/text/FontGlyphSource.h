@@ -13,6 +13,12 @@ class FontGlyphSource : public GlyphSource {
 public:
     // Null when no Chinese face can be found.
     static std::unique_ptr<FontGlyphSource> Create();
+    // The process's one source, made at the first call (a later caller waits for it): every renderer draws from
+    // the same faces and the same cache, so each font file is opened and mapped once. Null as Create is.
+    static std::shared_ptr<FontGlyphSource> Shared();
+    // Makes the shared source on a thread of its own (fontconfig's setup and the faces take milliseconds), so
+    // that the first renderer finds it ready.
+    static void PrepareShared();
     ~FontGlyphSource() override;
 
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,

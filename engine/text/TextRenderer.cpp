@@ -89,7 +89,7 @@ void TextRenderer::Init()
     m_bFontSelected = false;
     m_pCell = std::make_unique<uint8_t[]>(static_cast<size_t>(TEXT_MAX_SIZE) * TEXT_MAX_SIZE);
     if (!m_pSource) {
-        m_pSource = FontGlyphSource::Create();
+        m_pSource = FontGlyphSource::Shared();
         m_bSourceFailed = !m_pSource;
         if (m_bSourceFailed) ErrorLog("%s", "字体创建错误，没有可用的中文字体");
     }

@@ -94,7 +94,7 @@ private:
     TextStyle m_entryStyle;
     TextStyle m_lineStartStyle;
 
-    std::unique_ptr<GlyphSource> m_pSource;
+    std::shared_ptr<GlyphSource> m_pSource; // the process's fonts, shared by every renderer, unless a test set one
     bool m_bSourceFailed;
     bool m_bFontSelected;
     std::unique_ptr<uint8_t[]> m_pCell; // TEXT_MAX_SIZE x TEXT_MAX_SIZE coverage of the glyph being drawn
