@@ -384,8 +384,12 @@ void CCanvasObject::ApplyColorKey()
     if (!m_pPixels) return;
     uint32_t key = KeyWord(GetColorKey());
     size_t n = static_cast<size_t>(GetSurfaceWidth()) * GetSurfaceHeight();
-    for (size_t i = 0; i < n; ++i)
-        if ((m_pPixels[i] & 0xFFFFFFu) == key) m_pPixels[i] &= 0xFFFFFFu;
+    // Every word is written, keyed or not, so that the compiler turns the loop into vector operations: a canvas
+    // is keyed again after each picture drawn into it.
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = m_pPixels[i];
+        m_pPixels[i] = (p & 0xFFFFFFu) == key ? p & 0xFFFFFFu : p;
+    }
     MarkImageChanged();
     Changed();
 }
