@@ -262,7 +262,7 @@ bool ClosedWithin(USHORT nPort, int nMs, bool bGreet = true)
 TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
 {
     TempFolder folder;
-    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=1\nLoginSeconds=1\n"));
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=1\nLoginSeconds=1\n[Room1]\n"));
     GameServerOptions game;
     std::string error;
     ASSERT_TRUE(game.rooms.Load(folder.File("rooms.ini"), error)) << error;
