@@ -117,12 +117,17 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     if (!m_options.strDatabasePath.empty()) {
         m_pDatabase = std::make_unique<PlayerDatabase>();
         if (!m_pDatabase->Open(m_options.strDatabasePath, strError)) {
-            strError = "cannot open the database " + m_options.strDatabasePath + ": " + strError;
             m_pDatabase.reset();
             return false;
         }
     }
     m_pStore = std::make_unique<PlayerStore>(m_pDatabase.get(), m_options.log);
+    // Tables that waited for the database start their games as soon as it takes writes again.
+    m_pStore->SetResumeHandler([this] {
+        for (auto& [room, tables] : m_tables)
+            for (auto& t : tables)
+                m_scheduler.Schedule(t.get(), GetTickCount64());
+    });
 
     const ServerLimits& limits = m_options.rooms.GetLimits();
     TableSettings settings;
@@ -186,6 +191,7 @@ void GameServer::Stop()
 {
     if (!m_bRunning) return;
     m_bRunning = false;
+    m_pStore->SetResumeHandler(nullptr);
     if (m_pTransport) {
         m_pTransport->SetDefaultHandler(nullptr);
         m_pTransport->SetConnectionHandlers(nullptr, nullptr);
@@ -610,7 +616,15 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     }
     if (dwOld && m_pTransport) m_pTransport->DropConnection(dwOld);
 
-    PlayerAccount account = m_pStore->GetOrCreate(login.nUserId, szName, pRoom->nStartSilver, false);
+    // A player never seen before is stored only once seated: a refused login leaves nothing behind.
+    PlayerAccount account;
+    const bool bNew = !m_pStore->Load(login.nUserId, account);
+    if (bNew) {
+        account = PlayerAccount();
+        account.nUserId = login.nUserId;
+        account.strName = szName;
+        account.nSilver = pRoom->nStartSilver;
+    }
     auto& tables = m_tables[pRoom->nRoomId];
     ServerTable* pTable = nullptr;
     // A user keeps at most one seat: one it still holds wins over the table asked for.
@@ -631,6 +645,10 @@ ServerReply GameServer::OnLogin(RequestContext& c)
                                                pTable->FindChairOf(login.nUserId) >= 0 ? -1 : login.nChair);
     if (seat.dwCode != RPL_LOGIN_210200 && seat.dwCode != RPL_LOGIN_210210 && seat.dwCode != RPL_LOGIN_210220)
         return Reply(seat.dwCode);
+    if (bNew && !m_pStore->Create(account)) {
+        pTable->Leave(login.nUserId, true);
+        return Reply(RC_ENTER_FAILED_210060);
+    }
     GameSession s = c.session;
     s.bLoggedIn = true;
     s.nUserId = login.nUserId;
