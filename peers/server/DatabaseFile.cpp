@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -80,8 +81,13 @@ sqlite3* DatabaseFile::Open(const std::string& strPath, const DatabaseSchema& sc
     sqlite3_busy_timeout(pDb, nBusyMs);
     std::string strText;
     bool bRow = false;
-    if (!QueryText(pDb, "PRAGMA quick_check(1)", nullptr, strText, bRow) || !bRow || strText != "ok")
+    if (!QueryText(pDb, "PRAGMA quick_check(1)", nullptr, strText, bRow) || !bRow || strText != "ok") {
+        // The check's own report spans lines; the error is one.
+        const std::string strHead = "*** in database main ***\n";
+        if (strText.rfind(strHead, 0) == 0) strText.erase(0, strHead.size());
+        std::replace(strText.begin(), strText.end(), '\n', ' ');
         return fail("is damaged: " + (strText.empty() ? std::string("no answer to the check") : strText));
+    }
     // WAL with NORMAL sync: a committed transaction survives the process being killed; only a crash of the
     // machine itself may lose the last ones, never half of one.
     if (!Exec(pDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", strText))
