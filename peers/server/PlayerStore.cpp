@@ -343,18 +343,6 @@ void PlayerStore::SetResumeHandler(std::function<void()> resume)
     m_resume = std::move(resume);
 }
 
-// Under m_lock. A write that failed for a reason of its own (a player without a record) leaves the database
-// writable; one whose small write fails too marks it as not writable.
-void PlayerStore::Failed(const std::string& strWhat, const std::string& strError, bool bWritable)
-{
-    m_nFailures++;
-    m_strLastError = strError;
-    Log("cannot " + strWhat + ": " + strError);
-    if (bWritable || !m_bWritable) return;
-    m_bWritable = false;
-    Log("the players' database cannot be written: no new game starts until it can");
-}
-
 // The writer thread: the database's only writer, one job at a time in the order queued; while the database cannot
 // be written, a small write tried again and again, further apart each time.
 void PlayerStore::Run()
@@ -363,12 +351,12 @@ void PlayerStore::Run()
     ULONGLONG ullRetryMs = FIRST_RETRY_MS;
     ULONGLONG ullNextTry = 0;
     ULONGLONG ullLastLog = 0;
-    auto writable = [&](bool bWas) {
+    auto writable = [&](bool bWas, bool bLog) {
         ullRetryMs = FIRST_RETRY_MS;
         if (bWas) return;
         m_bWritable = true;
         std::function<void()> resume = m_resume;
-        Log("the players' database can be written again: play goes on");
+        if (bLog) Log("the players' database can be written again: play goes on");
         guard.unlock();
         if (resume) resume();
         guard.lock();
@@ -379,18 +367,40 @@ void PlayerStore::Run()
             m_jobs.pop_front();
             m_bBusy = true;
             guard.unlock();
-            std::string strError, strProbe;
+            std::string strError;
             const bool bStored = task.job(*m_pDatabase, strError);
-            const bool bWorks = bStored || m_pDatabase->ProbeWrite(strProbe);
             guard.lock();
-            if (!bStored) {
-                if (m_bWritable && !bWorks) ullLastLog = GetTickCount64();
-                Failed(task.strWhat, strError.empty() ? "unknown error" : strError, bWorks);
-                ullNextTry = GetTickCount64() + ullRetryMs;
+            const bool bWasWritable = m_bWritable;
+            if (bStored) {
+                writable(bWasWritable, true);
+            } else {
+                // No game starts from here until a write is seen to work.
+                m_bWritable = false;
+                m_nFailures++;
+                m_strLastError = strError.empty() ? "unknown error" : strError;
+                Log("cannot " + task.strWhat + ": " + m_strLastError);
             }
-            if (bWorks) writable(m_bWritable);
             guard.unlock();
             if (task.after) task.after(bStored);
+            if (!bStored) {
+                // A write that failed for a reason of its own (a player without a record) leaves the file as
+                // writable as it was; otherwise the small write fails too.
+                std::string strProbe;
+                const bool bWorks = m_pDatabase->ProbeWrite(strProbe);
+                guard.lock();
+                if (bWorks) {
+                    writable(false, !bWasWritable);
+                } else {
+                    const ULONGLONG ullNow = GetTickCount64();
+                    if (bWasWritable) {
+                        ullLastLog = ullNow;
+                        Log("the players' database cannot be written (" + strProbe +
+                            "): no new game starts until it can");
+                    }
+                    ullNextTry = ullNow + ullRetryMs;
+                }
+                guard.unlock();
+            }
             guard.lock();
             m_bBusy = false;
             m_changed.notify_all();
@@ -411,7 +421,7 @@ void PlayerStore::Run()
         const bool bWorks = m_pDatabase->ProbeWrite(strError);
         guard.lock();
         if (bWorks) {
-            writable(false);
+            writable(false, true);
             continue;
         }
         m_strLastError = strError;

@@ -89,7 +89,6 @@ private:
     void Queue(Task task);
     void Run();
     void Complete();
-    void Failed(const std::string& strWhat, const std::string& strError, bool bWritable);
     void Log(const std::string& strLine);
 
     PlayerDatabase* m_pDatabase;

@@ -378,15 +378,23 @@ void ServerTable::FillEmptyChairsWithBots()
     }
     int nAllowed = m_settings.bBotTable ? VESK_CHAIRS : nPeople > 0 ? m_settings.nBotChairs - nBots : 0;
     bool bAdded = false;
+    m_bBotsMissing = false;
     for (int c = 0; c < VESK_CHAIRS && nAllowed > 0; c++) {
         if (m_seats[c].kind != SeatKind::Empty) continue;
         int32_t nId = BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + c;
         static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
         char szName[PLAYER_NAME_BYTES];
         std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, c + 1);
+        // A computer player sits down only with a stored record: its games could not be stored otherwise.
+        PlayerAccount account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
+        PlayerAccount stored;
+        if (!m_store.Find(nId, stored)) {
+            m_bBotsMissing = true;
+            continue;
+        }
         Seat& s = m_seats[c];
         s.kind = SeatKind::Bot;
-        s.account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
+        s.account = account;
         auto pUser = std::make_unique<TableUser>();
         std::memset(pUser.get(), 0, sizeof(TableUser));
         pUser->nUserId = nId;
@@ -1151,6 +1159,8 @@ bool ServerTable::ActForCurrent()
 ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    // Computer players whose records could not be stored try again.
+    if (m_bBotsMissing && !m_bPlaying && !m_nStoring) FillEmptyChairsWithBots();
     for (int n = 0; n < 64; n++) {
         if (m_bPlaying) {
             int nChair = m_flow.GetCurrentChair();
@@ -1190,6 +1200,7 @@ ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
         // The store has finished: start now; while it cannot write, ask again in a second.
         if (bAllStarted) ullNext = m_store.IsWritable() ? ullNow : ullNow + 1000;
     }
+    if (!ullNext && m_bBotsMissing) ullNext = ullNow + 1000;
     return ullNext;
 }
 

@@ -265,6 +265,7 @@ private:
     ULONGLONG m_ullTurnStart = 0;
     int m_nTurnSeconds = 0;
     ULONGLONG m_ullBotStartDue = 0;
+    bool m_bBotsMissing = false; // a computer player could not sit down for want of a stored record
     uint64_t m_nGamesFinished = 0;
     MatchGameDone m_matchDone;
 };
