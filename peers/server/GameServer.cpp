@@ -258,40 +258,71 @@ void GameServer::WakeHousekeeping(ULONGLONG ullDue)
 void GameServer::DropIdleConnections(ULONGLONG ullNow)
 {
     const ServerLimits& limits = m_options.rooms.GetLimits();
-    std::vector<DWORD> drop;
+    std::vector<std::pair<DWORD, std::string>> drop;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (const auto& [id, s] : m_sessions) {
             ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
             if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
-                drop.push_back(id);
+                drop.emplace_back(id, "no login within " + std::to_string(limits.nLoginSeconds) + " s");
             else if (s.bLoggedIn && ullQuiet > static_cast<ULONGLONG>(limits.nIdleSeconds) * 1000)
-                drop.push_back(id);
+                drop.emplace_back(id, "quiet for " + std::to_string(limits.nIdleSeconds) + " s");
         }
     }
-    for (DWORD id : drop) {
-        Log("connection " + std::to_string(id) + " dropped for idling");
+    for (const auto& [id, why] : drop) {
+        Log("connection " + std::to_string(id) + " dropped: " + why);
         if (m_pTransport) m_pTransport->DropConnection(id);
     }
 }
 
 void GameServer::OnConnectionOpened(DWORD dwConnectionId)
 {
-    bool bFull;
+    const ServerLimits& limits = m_options.rooms.GetLimits();
+    const std::string strPeer = m_pTransport ? m_pTransport->GetPeerAddress(dwConnectionId) : std::string();
+    std::string strRefused;
+    DWORD dwLetGo = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        bFull = static_cast<int>(m_sessions.size()) >= m_options.rooms.GetLimits().nMaxConnections;
-        if (!bFull) {
+        int nLoggedIn = 0, nPending = 0, nFromPeer = 0;
+        auto oldest = m_sessions.end();
+        for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
+            const GameSession& s = it->second;
+            if (s.bLoggedIn) {
+                nLoggedIn++;
+                continue;
+            }
+            nPending++;
+            nFromPeer += s.strPeer == strPeer;
+            if (oldest == m_sessions.end() || std::make_pair(s.ullOpened, it->first) <
+                                                  std::make_pair(oldest->second.ullOpened, oldest->first))
+                oldest = it;
+        }
+        if (nLoggedIn >= limits.nMaxConnections) {
+            strRefused = "the server holds its most logged-in players (" + std::to_string(nLoggedIn) + ")";
+        } else if (nFromPeer >= limits.nPendingPerPeer) {
+            strRefused = std::to_string(nFromPeer) + " connections from " + strPeer + " wait to log in";
+        } else {
+            // A full pool of connections that have not logged in makes room: the oldest goes.
+            if (nPending >= limits.nMaxPending && oldest != m_sessions.end()) {
+                dwLetGo = oldest->first;
+                m_sessions.erase(oldest);
+            }
             GameSession s;
             s.dwConnectionId = dwConnectionId;
+            s.strPeer = strPeer;
             s.ullOpened = GetTickCount64();
             s.dChatTokens = CHAT_BURST;
             s.ullChatRefill = s.ullOpened;
             m_sessions[dwConnectionId] = s;
         }
     }
-    if (bFull) {
-        Log("connection " + std::to_string(dwConnectionId) + " refused: too many connections");
+    if (dwLetGo) {
+        Log("connection " + std::to_string(dwLetGo) + " dropped: the oldest of " +
+            std::to_string(limits.nMaxPending) + " connections that have not logged in, for a newcomer");
+        if (m_pTransport) m_pTransport->DropConnection(dwLetGo);
+    }
+    if (!strRefused.empty()) {
+        Log("connection " + std::to_string(dwConnectionId) + " refused: " + strRefused);
         if (m_pTransport) m_pTransport->DropConnection(dwConnectionId);
     }
 }

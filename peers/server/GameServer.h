@@ -50,6 +50,7 @@ enum class ServerNoticeKind { Board, Page };
 // What a session knows of its connection.
 struct GameSession {
     DWORD dwConnectionId = 0;
+    std::string strPeer; // the peer's address
     ULONGLONG ullOpened = 0;
     ULONGLONG ullLastRequest = 0;
     bool bLoggedIn = false;

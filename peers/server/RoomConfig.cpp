@@ -153,6 +153,8 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
 
     ServerLimits limits;
     if (!ReadInt(strFile, "Server", "MaxConnections", 1, 100000, limits.nMaxConnections, strError) ||
+        !ReadInt(strFile, "Server", "MaxPending", 1, 100000, limits.nMaxPending, strError) ||
+        !ReadInt(strFile, "Server", "PendingPerPeer", 1, 100000, limits.nPendingPerPeer, strError) ||
         !ReadInt(strFile, "Server", "MaxLookers", 0, 64, limits.nMaxLookersPerTable, strError) ||
         !ReadInt(strFile, "Server", "LoginSeconds", 1, 3600, limits.nLoginSeconds, strError) ||
         !ReadInt(strFile, "Server", "IdleSeconds", 61, 86400, limits.nIdleSeconds, strError))

@@ -150,7 +150,9 @@ public:
             if (!msg || m.dwType != FRAGMENT_TYPE_MESSAGE) continue;
             if (msg->GetId() == 211040 && msg->dwBodyLength >= 31)
                 m_strGame.assign(reinterpret_cast<const char*>(msg->pBody), strnlen(reinterpret_cast<const char*>(msg->pBody), 31));
-            if (msg->GetId() == 211080) m_shown.push_back(m_strGame);
+            // A game the looker came into half-way has no start it saw: its result is not counted.
+            if (msg->GetId() == 211080 && !m_strGame.empty()) m_shown.push_back(m_strGame);
+            if (msg->GetId() == 211080) m_strGame.clear();
             if (msg->GetId() == 211138) m_nClosed++;
         }
     }
