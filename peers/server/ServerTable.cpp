@@ -1,5 +1,6 @@
 #include "peers/server/ServerTable.h"
 
+#include "peers/server/ChairSettlement.h"
 #include "peers/server/SafeBoxRecords.h"
 #include "peers/server/TableEndTextRecord.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "game/rules/GameResultSettlement.h"
 #include "game/rules/RoundHistoryRecord.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
@@ -762,17 +764,8 @@ void ServerTable::FinishGame()
         return;
     }
     bool bSilver = m_room.IsSilverRoom() && result.nBaseSilver != 0;
-    if (bSilver) {
-        // Capped losses are shared out among the winners rounded up, which can take a few silver more than the
-        // losers gave: that rest is the room's, so silver changes and fees still balance.
-        int64_t nSum = 0;
-        int nBest = 0;
-        for (int c = 0; c < VESK_CHAIRS; c++) {
-            nSum += static_cast<int64_t>(result.nSilverChanges[c]) + result.nFees[c];
-            if (result.nSilverChanges[c] > result.nSilverChanges[nBest]) nBest = c;
-        }
-        if (nSum < 0) result.nFees[nBest] += static_cast<int32_t>(-nSum);
-    }
+    // Silver changes and fees balance: what the rounding of capped losses left over is the room's.
+    if (bSilver) GiveRestToFees(result.nSilverChanges, result.nFees, VESK_CHAIRS);
     const VeskTableBody& body = *rules.GetTableState();
     std::vector<PenaltyBody> penalties;
     std::vector<PlayerAccount> after(VESK_CHAIRS);
@@ -788,32 +781,15 @@ void ServerTable::FinishGame()
         chair.nScoreChange = result.nScoreChanges[c];
         const bool bForced = s.kind == SeatKind::Person && s.bForcedExit;
         if (bForced) penalties.push_back(ChargeForcedExit(c, result, chair));
-        // Summed in 64 bits: a game whose silver or score would leave the records' 32 bits is not played past.
-        const int64_t nSilver = static_cast<int64_t>(chair.nSilverBefore) + chair.nSilverChange + chair.nPenaltySilver;
-        const int64_t nScore = static_cast<int64_t>(chair.nScoreBefore) + chair.nScoreChange + chair.nPenaltyScore;
-        const int64_t nValue = bSilver ? static_cast<int64_t>(chair.nSilverChange) + chair.nPenaltySilver
-                                       : static_cast<int64_t>(chair.nScoreChange) + chair.nPenaltyScore;
-        if (nSilver < 0 || nSilver > INT32_MAX || nScore < INT32_MIN || nScore > INT32_MAX || nValue < INT32_MIN ||
-            nValue > INT32_MAX) {
-            EndGameWithoutResult("game " + game.strGameId + ": chair " + std::to_string(c) + " would end at " +
-                                 std::to_string(nSilver) + " silver and " + std::to_string(nScore) +
-                                 " score, past 32 bits");
+        // A game whose silver or score would leave the records' 32 bits is not played past.
+        if (!ChairSettlement::Settle(s.account, chair, bSilver, bForced, result.nLevels[c])) {
+            EndGameWithoutResult("game " + game.strGameId + ": chair " + std::to_string(c) + " would end with " +
+                                 std::to_string(static_cast<int64_t>(chair.nSilverBefore) + chair.nSilverChange +
+                                                chair.nPenaltySilver) +
+                                 " silver, past its record's bounds");
             return;
         }
-        PlayerAccount a = s.account;
-        a.nSilver = static_cast<int32_t>(nSilver);
-        a.nScore = static_cast<int32_t>(nScore);
-        a.nLevel = result.nLevels[c];
-        a.nGames++;
-        const int32_t v = static_cast<int32_t>(nValue);
-        // A forced exit is a lost game whatever the server made of the seat.
-        a.nWins += v > 0 && !bForced;
-        a.nLosses += v < 0 || bForced;
-        a.nDraws += v == 0 && !bForced;
-        a.nHistory[a.nHistoryCount % ACCOUNT_HISTORY_GAMES] = v;
-        a.nHistoryCount++;
-        after[static_cast<size_t>(c)] = a;
-        chair.after = a;
+        after[static_cast<size_t>(c)] = chair.after;
         game.chairs.push_back(chair);
         // The others' clients take this chair's standing from its penalty, not from the result.
         if (bForced) result.nSkipChairMask |= 1u << c;
@@ -925,11 +901,7 @@ void ServerTable::OnGameStored(uint64_t nSerial, bool bStored)
 // any; the notification tells the table the chair's whole change.
 PenaltyBody ServerTable::ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair)
 {
-    chair.nPenaltyScore = -m_room.nForcedExitScore;
-    if (m_room.IsSilverRoom()) {
-        int64_t nLeft = static_cast<int64_t>(chair.nSilverBefore) + chair.nSilverChange;
-        chair.nPenaltySilver = -static_cast<int32_t>(std::clamp<int64_t>(nLeft, 0, m_room.nForcedExitSilver));
-    }
+    ChairSettlement::ChargeForcedExit(chair, m_room.IsSilverRoom(), m_room.nForcedExitScore, m_room.nForcedExitSilver);
     PenaltyBody p = {};
     p.nUserId = m_seats[nChair].account.nUserId;
     p.nChair = nChair;
