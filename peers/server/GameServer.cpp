@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/LotteryRecords.h"
+#include "peers/server/SafeBoxRecords.h"
 #include "peers/server/SafeBoxService.h"
 #include "peers/server/MatchWireRecords.h"
 #include "platform/base/CodePage.h"
@@ -183,6 +185,10 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     }
     m_bStopHousekeeping = false;
     m_housekeeping = std::thread([this] { RunHousekeeping(); });
+    if (m_pTransport) {
+        m_bStopDeferred = false;
+        m_deferredThread = std::thread([this] { RunDeferred(); });
+    }
     m_bRunning = true;
     return true;
 }
@@ -202,6 +208,14 @@ void GameServer::Stop()
     }
     m_housekeepingStop.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
+    {
+        std::lock_guard<std::mutex> guard(m_deferredLock);
+        m_bStopDeferred = true;
+        m_deferred.clear();
+        m_deferredByConnection.clear();
+    }
+    m_deferredChanged.notify_all();
+    if (m_deferredThread.joinable()) m_deferredThread.join();
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
@@ -443,11 +457,13 @@ bool GameServer::FindSession(DWORD dwConnectionId, GameSession& session) const
     return true;
 }
 
-void GameServer::UpdateSession(const GameSession& session)
+bool GameServer::UpdateSession(const GameSession& session)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_sessions.find(session.dwConnectionId);
-    if (it != m_sessions.end()) it->second = session;
+    if (it == m_sessions.end()) return false;
+    it->second = session;
+    return true;
 }
 
 ServerTable* GameServer::FindTable(int32_t nRoomId, int nTableNo)
@@ -525,6 +541,46 @@ void GameServer::Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBo
 
 // Called on the transport's thread for every request.
 ServerReply GameServer::HandleRequest(const ServerRequest& request)
+{
+    static const DWORD kMayWrite[] = {REQ_LOGIN_GAME,      REQ_ENTER_GAME,      REQ_SAFEBOX_TAKE,    REQ_SAFEBOX_SAVE,
+                                      REQ_MATCH_SIGN_UP,   REQ_MATCH_WITHDRAW,  NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
+                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE};
+    if (m_pTransport) {
+        std::lock_guard<std::mutex> guard(m_deferredLock);
+        auto it = m_deferredByConnection.find(request.dwConnectionId);
+        const bool bMayWrite = std::find(std::begin(kMayWrite), std::end(kMayWrite), request.dwMessageId) !=
+                               std::end(kMayWrite);
+        if (bMayWrite || it != m_deferredByConnection.end()) {
+            m_deferred.push_back(request);
+            m_deferredByConnection[request.dwConnectionId]++;
+            m_deferredChanged.notify_all();
+            ServerReply later;
+            later.bSend = FALSE;
+            return later;
+        }
+    }
+    return Dispatch(request);
+}
+
+// The request thread: the deferred requests in the order they came, each answered when it is done.
+void GameServer::RunDeferred()
+{
+    std::unique_lock<std::mutex> guard(m_deferredLock);
+    for (;;) {
+        m_deferredChanged.wait(guard, [this] { return m_bStopDeferred || !m_deferred.empty(); });
+        if (m_deferred.empty()) break;
+        const ServerRequest request = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        guard.unlock();
+        const ServerReply reply = Dispatch(request);
+        if (request.bNeedReply && reply.bSend) m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
+        guard.lock();
+        auto it = m_deferredByConnection.find(request.dwConnectionId);
+        if (it != m_deferredByConnection.end() && --it->second == 0) m_deferredByConnection.erase(it);
+    }
+}
+
+ServerReply GameServer::Dispatch(const ServerRequest& request)
 {
     Handler handler;
     GameSession session;
@@ -687,7 +743,11 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     s.nTableNo = pTable->GetTableNo();
     s.nChair = seat.nChair;
     s.bLookOn = seat.dwCode == RPL_LOGIN_210220 || (login.nLookOn && pTable->FindChairOf(login.nUserId) < 0);
-    UpdateSession(s);
+    if (!UpdateSession(s)) {
+        // The connection closed while the login was on its way: nobody holds the seat.
+        pTable->Leave(login.nUserId, true);
+        return Reply(RC_OBJECT_NOT_FOUND);
+    }
     SendWelcome(s.dwConnectionId, s.nRoomId, s.nUserId);
     return Reply(seat.dwCode, seat.body);
 }

@@ -358,6 +358,22 @@ BOOL ServerTransport::PushNotification(DWORD dwConnectionId, DWORD dwMessageId, 
     return bOk;
 }
 
+BOOL ServerTransport::SendReply(DWORD dwConnectionId, DWORD dwSequence, const ServerReply& reply)
+{
+    Impl& d = *m_pImpl;
+    BOOL bOk = FALSE;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        auto it = d.connections.find(dwConnectionId);
+        if (it == d.connections.end()) return FALSE;
+        Units units = d.Encode(*it->second, FRAGMENT_TYPE_RESPONSE, dwSequence, reply.dwResultCode, reply.body.data(),
+                               static_cast<DWORD>(reply.body.size()), FRAGMENT_CHUNK_LIMIT);
+        bOk = d.QueueLocked(dwConnectionId, units);
+    }
+    if (bOk) d.Wake();
+    return bOk;
+}
+
 void ServerTransport::Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength)
 {
     for (DWORD id : GetConnectionIds())

@@ -79,6 +79,8 @@ public:
     void SetLogHandler(LogHandler log);
 
     BOOL PushNotification(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nBodyLength);
+    // The reply to a request whose handler withheld it (bSend = FALSE) to answer it later, from any thread.
+    BOOL SendReply(DWORD dwConnectionId, DWORD dwSequence, const ServerReply& reply);
     void Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength);
     BOOL DropConnection(DWORD dwConnectionId);
     // The connection's peer address ("127.0.0.1"), empty when it is gone.

@@ -193,7 +193,7 @@ struct Case {
     DWORD dwCode = RC_SUCCESS;
     std::vector<int32_t> words;  // expected reply words
     int32_t nGameChange = 0;     // of the game's silver, when accepted
-    std::vector<int32_t> takenFirst; // taken from the box the same day before the request
+    std::vector<int32_t> takenFirst = {}; // taken from the box the same day before the request
 };
 
 TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)

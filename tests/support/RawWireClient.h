@@ -53,6 +53,8 @@ public:
     RawWireClient(const RawWireClient&) = delete;
     RawWireClient& operator=(const RawWireClient&) = delete;
     bool Connected() const { return m_bConnected; }
+    // For a benchmark that reads many clients with one readiness call.
+    int Fd() const { return m_fd; }
 
     // All the bytes, or false.
     bool SendBytes(const BYTE* p, size_t n)
