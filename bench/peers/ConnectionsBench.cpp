@@ -206,6 +206,9 @@ ClientFigures RunClients(USHORT nPort, int nReport)
     {
         RawWireClient probe(nPort, KEY);
         probe.SendGreeting();
+        // Logged in, at a table of its own, so that the login deadline leaves it alone.
+        probe.SendRequest(200110, LoginBody(800000, TABLES + 50, 0), TRUE);
+        NextReply(probe, 30000);
         std::vector<double> times;
         for (int i = 0; i < PROBES; i++) {
             const auto s = Clock::now();
@@ -285,6 +288,10 @@ void BM_TenThousandConnections(benchmark::State& state)
         game.bSeeded = true;
         game.nSeed = 3;
         game.strServerIni = strFolder + "/VeskSvr.ini";
+        if (std::getenv("VESK_BENCH_VERBOSE"))
+            game.log = [](const std::string& line) {
+                if (line.find("choice") == std::string::npos) std::fprintf(stderr, "server: %s\n", line.c_str());
+            };
         ServerTransport transport;
         GameServer server;
         ServerOptions options;

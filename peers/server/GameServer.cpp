@@ -273,9 +273,16 @@ void GameServer::DropIdleConnections(ULONGLONG ullNow)
 {
     const ServerLimits& limits = m_options.rooms.GetLimits();
     std::vector<std::pair<DWORD, std::string>> drop;
+    // A connection whose requests wait on the request thread (its login among them) is not quiet.
+    std::unordered_map<DWORD, int> waiting;
+    {
+        std::lock_guard<std::mutex> guard(m_deferredLock);
+        waiting = m_deferredByConnection;
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (const auto& [id, s] : m_sessions) {
+            if (waiting.count(id)) continue;
             ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
             if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
                 drop.emplace_back(id, "no login within " + std::to_string(limits.nLoginSeconds) + " s");

@@ -620,7 +620,14 @@ void ServerMatch::SendResult(Entrant& e, int nRank)
                               : nRank == 3 ? m_room.match.nPrize / 4
                                            : 0;
     settlement.nRankPointsGained = std::max(0, RANK_POINTS_FOR_FIRST - RANK_POINTS_STEP_DOWN * (nRank - 1));
-    m_store.CommitMatch(settlement);
+    // The result tells only of a prize that is stored.
+    if (!m_store.CommitMatch(settlement)) {
+        if (m_hooks.log)
+            m_hooks.log("the tournament result of " + std::to_string(settlement.nUserId) +
+                        " could not be stored: it is told without its prize");
+        settlement.nPrizeSilver = 0;
+        settlement.nRankPointsGained = 0;
+    }
     PlayerAccount fresh;
     if (m_store.Find(e.account.nUserId, fresh)) e.account = fresh;
     if (e.account.bBot || !e.dwConnection) return;
