@@ -97,24 +97,10 @@ double ResidentMegabytes()
     return 0;
 }
 
-// A greeted connection from the loopback address 127.0.h.l.
+// A greeted connection from the loopback address 127.2.h.l, one of 60,000.
 int Connect(USHORT nPort, int nFrom)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl((127u << 24) | (2u << 16) | static_cast<uint32_t>(nFrom % 60000 + 1));
-    to.sin_port = htons(nPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    CZebBuffer greeting;
-    CZebFraming::BuildGreeting(greeting);
-    ::send(fd, greeting.GetData(), greeting.GetSize(), MSG_NOSIGNAL);
-    return fd;
+    return ConnectGreetedFrom((127u << 24) | (2u << 16) | static_cast<uint32_t>(nFrom % 60000 + 1), nPort);
 }
 
 std::vector<BYTE> LoginBody(int32_t nUserId, int32_t nTableNo, int32_t nLookOn)

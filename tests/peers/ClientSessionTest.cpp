@@ -259,24 +259,12 @@ bool ClosedWithin(USHORT nPort, int nMs, bool bGreet = true)
     return bClosed;
 }
 
-// A TCP client from one of the loopback addresses (127.0.0.N), greeted; -1 when it cannot connect.
+// A TCP client from one of the loopback addresses, greeted; -1 when it cannot connect.
 int ConnectFrom(const char* pszFrom, USHORT nPort)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    ::inet_pton(AF_INET, pszFrom, &from.sin_addr);
-    to.sin_port = htons(nPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    CZebBuffer greeting;
-    CZebFraming::BuildGreeting(greeting);
-    ::send(fd, greeting.GetData(), greeting.GetSize(), MSG_NOSIGNAL);
-    return fd;
+    in_addr from{};
+    ::inet_pton(AF_INET, pszFrom, &from);
+    return ConnectGreetedFrom(ntohl(from.s_addr), nPort);
 }
 
 bool IsClosed(int fd, int nMs)
