@@ -279,10 +279,6 @@ void BM_TenThousandConnections(benchmark::State& state)
                 if (line.find("choice") == std::string::npos) std::fprintf(stderr, "server: %s\n", line.c_str());
             };
         ServerTransport transport;
-        if (std::getenv("VESK_BENCH_VERBOSE"))
-            transport.SetLogHandler([](const std::string& line) {
-                if (line.find("accepted") == std::string::npos) std::fprintf(stderr, "transport: %s\n", line.c_str());
-            });
         GameServer server;
         ServerOptions options;
         std::memcpy(options.key, KEY, 16);

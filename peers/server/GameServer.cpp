@@ -188,7 +188,6 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     if (m_pTransport) {
         m_bStopDeferred = false;
         m_deferredThread = std::thread([this] { RunDeferred(); });
-        m_bDeferring = true;
     }
     m_bRunning = true;
     return true;
@@ -209,7 +208,6 @@ void GameServer::Stop()
     }
     m_housekeepingStop.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
-    m_bDeferring = false;
     {
         std::lock_guard<std::mutex> guard(m_deferredLock);
         m_bStopDeferred = true;
@@ -361,15 +359,8 @@ void GameServer::OnConnectionClosed(DWORD dwConnectionId)
         m_sessions.erase(it);
     }
     if (!s.bLoggedIn) return;
-    auto leave = [this, s, dwConnectionId] {
-        if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
-        if (ServerMatch* pMatch = FindMatch(s.nRoomId)) pMatch->ConnectionClosed(s.nUserId, dwConnectionId);
-    };
-    // Behind a transport the seat is let go on the request thread, after what the connection asked before.
-    if (m_bDeferring)
-        Defer(dwConnectionId, leave);
-    else
-        leave();
+    if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
+    if (ServerMatch* pMatch = FindMatch(s.nRoomId)) pMatch->ConnectionClosed(s.nUserId, dwConnectionId);
 }
 
 ServerMatch* GameServer::FindMatch(int32_t nRoomId)
@@ -558,17 +549,16 @@ void GameServer::Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBo
 // Called on the transport's thread for every request.
 ServerReply GameServer::HandleRequest(const ServerRequest& request)
 {
-    // These touch no table and no file: they are answered at once.
-    const bool bQuick = request.dwMessageId == REQ_CHECK_VERSION || request.dwMessageId == REQ_NET_STATS ||
-                        request.dwMessageId == REQ_CLIENT_STATUS;
+    static const DWORD kMayWrite[] = {REQ_LOGIN_GAME,      REQ_ENTER_GAME,      REQ_SAFEBOX_TAKE,    REQ_SAFEBOX_SAVE,
+                                      REQ_MATCH_SIGN_UP,   REQ_MATCH_WITHDRAW,  NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
+                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE};
     if (m_pTransport) {
         std::lock_guard<std::mutex> guard(m_deferredLock);
-        if (!bQuick || m_deferredByConnection.count(request.dwConnectionId)) {
-            m_deferred.push_back({request.dwConnectionId, [this, request] {
-                                      const ServerReply reply = Dispatch(request);
-                                      if (request.bNeedReply && reply.bSend)
-                                          m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
-                                  }});
+        auto it = m_deferredByConnection.find(request.dwConnectionId);
+        const bool bMayWrite = std::find(std::begin(kMayWrite), std::end(kMayWrite), request.dwMessageId) !=
+                               std::end(kMayWrite);
+        if (bMayWrite || it != m_deferredByConnection.end()) {
+            m_deferred.push_back(request);
             m_deferredByConnection[request.dwConnectionId]++;
             m_deferredChanged.notify_all();
             ServerReply later;
@@ -579,28 +569,20 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     return Dispatch(request);
 }
 
-void GameServer::Defer(DWORD dwConnectionId, std::function<void()> job)
-{
-    std::lock_guard<std::mutex> guard(m_deferredLock);
-    m_deferred.push_back({dwConnectionId, std::move(job)});
-    m_deferredByConnection[dwConnectionId]++;
-    m_deferredChanged.notify_all();
-}
-
-// The request thread: the requests of every connection (and its close) in the order they came, each answered
-// when it is done. The transport's thread never waits for a table or the database.
+// The request thread: the deferred requests in the order they came, each answered when it is done.
 void GameServer::RunDeferred()
 {
     std::unique_lock<std::mutex> guard(m_deferredLock);
     for (;;) {
         m_deferredChanged.wait(guard, [this] { return m_bStopDeferred || !m_deferred.empty(); });
         if (m_deferred.empty()) break;
-        DeferredJob job = std::move(m_deferred.front());
+        const ServerRequest request = std::move(m_deferred.front());
         m_deferred.pop_front();
         guard.unlock();
-        job.run();
+        const ServerReply reply = Dispatch(request);
+        if (request.bNeedReply && reply.bSend) m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
         guard.lock();
-        auto it = m_deferredByConnection.find(job.dwConnectionId);
+        auto it = m_deferredByConnection.find(request.dwConnectionId);
         if (it != m_deferredByConnection.end() && --it->second == 0) m_deferredByConnection.erase(it);
     }
 }
@@ -751,8 +733,6 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (!pTable) pTable = FindTable(pRoom->nRoomId, login.nTableNo);
     if (!pTable) return Reply(RC_ENTER_FAILED_210060);
 
-    // The table's computer players are stored before its lock is taken: no commit is waited for under it.
-    pTable->PrepareBotAccounts();
     SeatResult seat = login.nLookOn && pTable->FindChairOf(login.nUserId) < 0
                           ? pTable->AddLooker(account, c.session.dwConnectionId, login.nChair)
                           : pTable->SeatPerson(account, c.session.dwConnectionId,
@@ -927,7 +907,6 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
     if (!pNew) return Reply(RC_REQUEST_FAILED);
     PlayerAccount account;
     if (!m_pStore->Find(c.session.nUserId, account)) return Reply(RC_OBJECT_NOT_FOUND);
-    pNew->PrepareBotAccounts();
     c.pTable->Leave(c.session.nUserId, false);
     SeatResult seat = pNew->SeatPerson(account, c.session.dwConnectionId, -1, true);
     GameSession s = c.session;

@@ -86,9 +86,10 @@ public:
     bool Start(const GameServerOptions& options, ServerTransport* pTransport, std::string& strError);
     void Stop();
 
-    // Behind a transport, every request but the version check and the client's reports (and a connection's
-    // close) is handled on the server's request thread, in order, and answered from there: the transport's thread
-    // never waits for a table or a commit. Without a transport every request is handled at once.
+    // Behind a transport, a request that may wait for the database (a login, a safe-box move, a start, a draw...)
+    // and every later request of its connection are handled on the server's request thread, in order, and
+    // answered from there: a slow commit never holds the transport's thread. Without a transport every request
+    // is handled at once.
     ServerReply HandleRequest(const ServerRequest& request);
     void OnConnectionOpened(DWORD dwConnectionId);
     void OnConnectionClosed(DWORD dwConnectionId);
@@ -124,7 +125,6 @@ public:
 private:
     void Send(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength) override;
     ServerReply Dispatch(const ServerRequest& request);
-    void Defer(DWORD dwConnectionId, std::function<void()> job);
     void RunDeferred();
     void Log(const std::string& strLine) const;
     void InstallHandlers();
@@ -184,14 +184,9 @@ private:
 
     std::mutex m_deferredLock;
     std::condition_variable m_deferredChanged;
-    struct DeferredJob {
-        DWORD dwConnectionId;
-        std::function<void()> run;
-    };
-    std::deque<DeferredJob> m_deferred;
+    std::deque<ServerRequest> m_deferred;
     std::unordered_map<DWORD, int> m_deferredByConnection; // requests of each connection waiting there
     bool m_bStopDeferred = false;
-    std::atomic<bool> m_bDeferring{false};
     std::thread m_deferredThread;
 
     std::mutex m_housekeepingLock;

@@ -383,9 +383,12 @@ void ServerTable::FillEmptyChairsWithBots()
     m_bBotsMissing = false;
     for (int c = 0; c < VESK_CHAIRS && nAllowed > 0; c++) {
         if (m_seats[c].kind != SeatKind::Empty) continue;
-        const int32_t nId = BotUserId(c);
+        int32_t nId = BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + c;
+        static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
+        char szName[PLAYER_NAME_BYTES];
+        std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, c + 1);
         // A computer player sits down only with a stored record: its games could not be stored otherwise.
-        PlayerAccount account = m_store.GetOrCreate(nId, BotName(c), m_room.nStartSilver, true);
+        PlayerAccount account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
         PlayerAccount stored;
         if (!m_store.Find(nId, stored)) {
             m_bBotsMissing = true;
@@ -407,33 +410,6 @@ void ServerTable::FillEmptyChairsWithBots()
     if (bAdded && !m_bPlaying && m_ullBotStartDue == 0) m_ullBotStartDue = GetTickCount64() + m_settings.dwThinkMs;
 }
 
-int32_t ServerTable::BotUserId(int nChair) const
-{
-    static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
-    return BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + nChair;
-}
-
-std::string ServerTable::BotName(int nChair) const
-{
-    char szName[PLAYER_NAME_BYTES];
-    std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, nChair + 1);
-    return szName;
-}
-
-// The chairs a computer player may take are looked up under the lock, their records stored without it.
-void ServerTable::PrepareBotAccounts()
-{
-    std::vector<int> chairs;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_settings.bMatchTable || (!m_settings.bBotTable && m_settings.nBotChairs == 0)) return;
-        for (int c = 0; c < VESK_CHAIRS; c++)
-            if (m_seats[c].kind != SeatKind::Person) chairs.push_back(c);
-    }
-    for (int c : chairs)
-        m_store.GetOrCreate(BotUserId(c), BotName(c), m_room.nStartSilver, true);
-}
-
 void ServerTable::RemoveBots()
 {
     for (int c = 0; c < VESK_CHAIRS; c++)
@@ -442,13 +418,9 @@ void ServerTable::RemoveBots()
 
 void ServerTable::FillWithBots()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_settings.bMatchTable) return;
-        m_settings.bBotTable = true;
-    }
-    PrepareBotAccounts();
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_settings.bMatchTable) return;
+    m_settings.bBotTable = true;
     FillEmptyChairsWithBots();
     m_ullBotStartDue = GetTickCount64();
     Reschedule();

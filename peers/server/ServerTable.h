@@ -107,8 +107,6 @@ public:
 
     // A computer-player table fills all four chairs and starts at once.
     void FillWithBots();
-    // Reads or stores the records of the table's computer players, so that seating them waits for no commit.
-    void PrepareBotAccounts();
 
     // People and lookers. nChair -1 picks a free chair. After a change of table the newcomer gets the table's
     // players in one table-changed notification rather than one by one.
@@ -223,8 +221,6 @@ private:
     void EndMatch(const MatchGameOutcome& outcome);
     void SendCardGameData(int32_t nSubCode, int32_t nPayload);
     void FillEmptyChairsWithBots();
-    int32_t BotUserId(int nChair) const;
-    std::string BotName(int nChair) const;
     void RemoveBots();
     void FreeSeat(int nChair);
     std::vector<BYTE> BuildTableState(int nChair, uint32_t dwSeeMask);

@@ -561,7 +561,7 @@ void ServerTransport::Impl::Run()
             // A hang-up with nothing left to read: the peer is gone both ways.
             if (c->bPeerDone && (ev & (EPOLLHUP | EPOLLERR))) {
                 std::lock_guard<std::mutex> guard(lock);
-                DropLocked(*c, "the peer hung up");
+                DropLocked(*c, "");
             }
         }
         // Connections whose last turn ended at the read limit go on, after everybody else had a turn.
@@ -609,7 +609,7 @@ void ServerTransport::Impl::SendDirty()
                 if (it == connections.end()) continue;
                 Connection& c = *it->second;
                 c.bDirty = false;
-                if (!c.bDrop && c.out.GetSize() && !Flush(c)) DropLocked(c, std::string("cannot send: ") + std::strerror(errno));
+                if (!c.bDrop && c.out.GetSize() && !Flush(c)) DropLocked(c, "");
                 // A peer that has finished sending is kept only while its answers are on their way.
                 if (!c.bDrop && c.bPeerDone && c.out.GetSize() == 0 && !HasDelayed(id)) c.bDrop = true;
                 if (c.bDrop) {
@@ -733,7 +733,7 @@ void ServerTransport::Impl::OnReadable(Connection& c)
             c.bPeerDone = true;
             MarkDirty(c);
         } else {
-            DropLocked(c, std::string("cannot read: ") + std::strerror(errno));
+            DropLocked(c, "");
         }
         break;
     }
