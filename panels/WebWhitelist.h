@@ -12,6 +12,8 @@
 #include "platform/base/Types.h"
 
 constexpr size_t WHITELIST_RECORD_BYTES = 64;
+// A list of more hosts is no list of the platform's (and would be read for every address judged).
+constexpr size_t WHITELIST_MAX_HOSTS = 65536;
 constexpr size_t WHITELIST_KEY_BYTES = 16;
 constexpr char WHITELIST_KEY_SETTING[] = "AdvertDomainKey";
 
@@ -26,7 +28,7 @@ std::string HostOf(const std::string& strUrl);
 // after its first '.', or its last two labels must be on the list (a numeric address only itself).
 bool IsAllowed(const std::string& strUrl, const std::vector<std::string>& list);
 // The records of the file, each deciphered, lower-cased; a short last record is left out. Empty when the file
-// cannot be read.
+// cannot be read, is no regular file or holds more than WHITELIST_MAX_HOSTS records.
 std::vector<std::string> LoadFile(const char* pszPath, const BYTE* pKey16);
 // Writes the hosts (at most 63 bytes each) as enciphered records; FALSE when the file cannot be written.
 bool WriteFile(const char* pszPath, const BYTE* pKey16, const std::vector<std::string>& hosts);

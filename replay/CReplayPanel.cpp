@@ -453,7 +453,7 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
 {
     if (!pszPath || !*pszPath) return FALSE;
     uint32_t nSize = 0;
-    uint8_t* pData = ReadWholeFile(pszPath, &nSize);
+    uint8_t* pData = ReadWholeFile(pszPath, &nSize, REPLAY_MAX_FILE_BYTES);
     if (!pData) return FALSE;
     const BOOL bLoaded = Load(pData, nSize);
     delete[] pData;

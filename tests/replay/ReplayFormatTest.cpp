@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/base/File.h"
 #include "replay/CReplayImage.h"
 #include "tools/replay/ReplayInfo.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace {
 
@@ -281,6 +285,39 @@ TEST(ReplayFormatTest, TheCommittedGameReplaysReadWhole)
         EXPECT_STREQ(line, "error: header game short name\n");
         EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
     }
+}
+
+// replay-info on what is no replay file it could read: a FIFO and a folder refused at once (nothing waits), and a
+// file over the bound refused from its size, both told.
+TEST(ReplayFormatTest, ReplayInfoSaysWhyItRefusesAFile)
+{
+    TempFolder folder;
+    WatchedFifo fifo(folder.File("pipe.zrrep"));
+    ASSERT_TRUE(fifo.Made());
+    const std::string big = folder.File("big.zrrep");
+    const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(REPLAY_MAX_FILE_BYTES) + 1), 0); // sparse: no disk taken
+    close(fd);
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {fifo.Path(), "replay-info: " + fifo.Path() + " is not a regular file\n"},
+        {folder.Path(), "replay-info: " + folder.Path() + " is not a regular file\n"},
+        {big, "replay-info: " + big + " is too large for a replay: " + std::to_string(REPLAY_MAX_FILE_BYTES + 1ull) +
+                  " bytes, at most " + std::to_string(REPLAY_MAX_FILE_BYTES) + "\n"},
+        {folder.File("none.zrrep"), "replay-info: " + folder.File("none.zrrep") + " does not exist\n"},
+    };
+    for (const auto& c : cases) {
+        FILE* p = popen((std::string(VESK_REPLAY_INFO) + " '" + c.path + "' 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[512] = {};
+        ASSERT_NE(fgets(line, sizeof line, p), nullptr) << c.path;
+        EXPECT_EQ(std::string(line), c.said);
+        EXPECT_EQ(WEXITSTATUS(pclose(p)), 1) << c.path;
+    }
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 } // namespace
