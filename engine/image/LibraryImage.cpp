@@ -188,24 +188,43 @@ bool IcoHeadersAllowed(const uint8_t* data, uint32_t size)
     return true;
 }
 
-// A targa file: uncompressed pixels must be in the file; run-length packets give at most 128 pixels a byte.
+// A targa file: uncompressed pixels must be in the file; run-length data is walked whole, since the library
+// trusts it: its packets must give exactly the declared pixels, none of them crossing the end of a row (the
+// library writes a run that does past its bitmap), all of them in the file (it reads a short stream past its
+// buffer). A colour map must fit the library's palette of 256.
 bool TgaHeaderAllowed(const uint8_t* data, uint32_t size)
 {
     if (size < 18) return false;
     const uint32_t idLength = data[0], mapType = data[1], type = data[2];
-    const uint64_t mapLength = Le16(data + 5), mapBits = data[7];
+    const uint64_t mapFirst = Le16(data + 3), mapLength = Le16(data + 5), mapBits = data[7];
     const uint64_t width = Le16(data + 12), height = Le16(data + 14), bits = data[16];
     if (width == 0 || height == 0 || !SizeAllowed(width, height) || mapType > 1) return false;
     if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
+    const bool mapped = type == 1 || type == 9;
+    if (mapped && (mapType != 1 || bits != 8 || mapFirst + mapLength > 256 || mapLength == 0 ||
+                   (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)))
+        return false;
     const uint64_t header = 18 + idLength + (mapType ? mapLength * ((mapBits + 7) / 8) : 0);
     if (header > size) return false;
-    const uint64_t available = size - header;
+    const uint64_t pixelBytes = (bits + 7) / 8;
     const uint64_t pixels = width * height;
     switch (type) {
-    case 1: case 2: case 3: return pixels * ((bits + 7) / 8) <= available;
-    case 9: case 10: case 11: return pixels <= available * 128;
+    case 1: case 2: case 3: return pixels * pixelBytes <= size - header;
+    case 9: case 10: case 11: break;
     default: return false;
     }
+    uint64_t pos = header;
+    for (uint64_t done = 0; done < pixels;) {
+        if (pos >= size) return false;
+        const uint8_t packet = data[pos++];
+        const uint64_t count = (packet & 0x7Fu) + 1;
+        if (done % width + count > width) return false;
+        const uint64_t bytes = (packet & 0x80) ? pixelBytes : count * pixelBytes;
+        if (bytes > size - pos) return false;
+        pos += bytes;
+        done += count;
+    }
+    return true;
 }
 
 // A PCX file: the planes and bits must be a kind the library reads, a scan line must fit both the line the
