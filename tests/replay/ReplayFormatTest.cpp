@@ -183,6 +183,8 @@ TEST(ReplayFormatTest, DamagedAndLyingFilesAreRefusedByTheirField)
         {"a normal file in a tournament room", V::B, V::A, [](Bytes b) { return b; }, ReplayError::GameName},
         {"a body length past the cap", V::A, V::A, header(64, 0xFFFFFFF0u), ReplayError::BodyLength},
         {"a body shorter than the table block", V::A, V::A, header(64, 100), ReplayError::BodyLength},
+        {"a negative chair", V::A, V::A, header(72, 0xFFFFFFFFu), ReplayError::Chair},
+        {"a chair past the table's", V::B, V::B, header(68, 8), ReplayError::Chair},
         {"a body that inflates past its claim", V::A, V::A, [](Bytes b) { Put(b, 64, Get(b, 64) - 1); return b; },
          ReplayError::Body},
         {"a body that inflates short of its claim", V::B, V::B, [](Bytes b) { Put(b, 60, Get(b, 60) + 1); return b; },
