@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzLoopback.h"
 #include "net/WaitableProxySocket.h"
 #include "net/ZebSocketClient.h"
 #include "peers/proxy/StandInProxy.h"
@@ -26,12 +27,8 @@ std::vector<BYTE> g_answer;
 StandInProxy& Proxy()
 {
     static StandInProxy* s_pProxy = [] {
-        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
-        RegisterZebSocketWindowClass();
-        auto* proxy = new StandInProxy();
-        proxy->SetCredentials("alice", "s3cret");
-        proxy->MapName("vesk..game", "127.0.0.1");
-        proxy->SetScript([](ProxyStep step, const std::vector<BYTE>&) {
+        fuzzloopback::UseHeadlessSockets();
+        return fuzzloopback::StartProxy([](ProxyStep step, const std::vector<BYTE>&) {
             std::lock_guard<std::mutex> guard(g_lock);
             // The steps before the chosen one are answered properly; a connect is never let through, so nothing
             // is relayed anywhere.
@@ -39,9 +36,6 @@ StandInProxy& Proxy()
                 return ProxyAction{ProxyAction::Kind::SendThenClose, step == g_step ? g_answer : std::vector<BYTE>{}};
             return ProxyAction{};
         });
-        std::string strError;
-        if (!proxy->Start(strError)) std::abort();
-        return proxy;
     }();
     return *s_pProxy;
 }

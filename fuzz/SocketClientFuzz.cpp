@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzLoopback.h"
 #include "net/CodecStageHeader.h"
 #include "net/FragmentHeader.h"
 #include "net/NetMessage.h"
@@ -32,8 +33,7 @@ std::vector<BYTE> g_script;
 ServerTransport& Server()
 {
     static ServerTransport* s_pServer = [] {
-        if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
-        RegisterZebSocketWindowClass();
+        fuzzloopback::UseHeadlessSockets();
         auto* server = new ServerTransport();
         ServerOptions options;
         std::memcpy(options.key, KEY, 16);
