@@ -70,6 +70,9 @@ widgetbench::WidgetBench& Bench()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     widgetbench::WidgetBench& b = Bench();
+    // The bench as every input finds it: what one input made is gone before the next.
+    static const uint32_t s_nObjects = b.Objects().GetObjectCount();
+    FUZZ_CHECK(b.Objects().GetObjectCount() == s_nObjects);
     FuzzInput in(data, size);
     const uint8_t choice = in.Byte();
     uint32_t flags = RICHTEXT_IMMEDIATE;
@@ -120,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.Deliver();
     b.Root()->RemoveObject(box, FALSE);
     b.Deliver();
+    b.Step(20);
     return 0;
 }

@@ -36,6 +36,10 @@ CRichTextBox::~CRichTextBox()
             if (item->IsObject() && item->ObjectId()) ids.push_back(item->ObjectId());
         for (const auto& entry : m_linkMap)
             ids.push_back(entry.second);
+        // Linked without the flag that takes a child along with its parent, the selection and caret canvases
+        // would outlive the box.
+        for (CCanvasObject* canvas : {m_pSelCanvas, m_pCaretCanvas})
+            if (canvas && m_pObjectModule->IsRegistered(canvas)) ids.push_back(canvas->GetId());
         for (uint32_t id : ids)
             if (CEngineObject* object = m_pObjectModule->FindById(id))
                 ModuleCommandNow(LUMADEX_CMD_DESTROY_OBJECT, ToModuleParam(object), 0);

@@ -250,6 +250,13 @@ TEST_F(RichTextLayoutTest, ABoxThatGoesTakesItsObjectsAlong)
     b.Root()->RemoveObject(box, FALSE);
     EXPECT_EQ(b.Root()->FindObjectById(picture), nullptr);
     EXPECT_EQ(b.Root()->FindObjectById(link), nullptr);
+    // Every object a box of every part made goes with it: the engine holds what it held before.
+    const uint32_t before = b.Objects().GetObjectCount();
+    ProbeBox* full = Box(RICHTEXT_LINKS | RICHTEXT_SELECTION | RICHTEXT_CARET | RICHTEXT_SCROLLBARS | RICHTEXT_IMMEDIATE);
+    full->AddText("<z=tall><url=http://a.cn>text");
+    b.Root()->RemoveObject(full, FALSE);
+    b.Step(20);
+    EXPECT_EQ(b.Objects().GetObjectCount(), before);
 }
 
 TEST_F(RichTextLayoutTest, CreateSetsUpFlagsFacesAndFont)
