@@ -54,6 +54,8 @@ widgetbench::WidgetBench& Bench()
     static const bool ready = [] {
         bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>());
         bench.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
+        // Nothing reads what the frames draw: a view of one pixel costs none of their time.
+        bench.Paint().SetViewSize(1, 1);
         // What markup may name: a picture, an animation of three frames, a button's three states.
         bench.AddSolid("pic", 30, 20, {0x3060c0});
         bench.AddSolid("anim", 16, 16, {0x102030, 0x405060, 0x708090});

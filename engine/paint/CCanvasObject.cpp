@@ -214,8 +214,10 @@ void CCanvasObject::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, BOO
     if (!OrderAndClamp(&x1, &y1, &x2, &y2) || x1 == x2 || y1 == y2) return;
     COLORREF color = m_style.color;
     if (filled) {
+        // The corners are inside the surface once clamped: each row is filled in one go.
+        const uint32_t pixel = ColorToPixel(color, GetColorKey());
         for (int32_t y = y1; y <= y2; ++y)
-            for (int32_t x = x1; x <= x2; ++x) SetPixel(x, y, color);
+            if (uint32_t* row = PixelPtr(x1, y)) std::fill_n(row, x2 - x1 + 1, pixel);
     } else {
         for (int32_t x = x1; x <= x2; ++x) {
             SetPixel(x, y1, color);
