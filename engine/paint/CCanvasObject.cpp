@@ -276,7 +276,24 @@ void CCanvasObject::DrawImage(const ImageRefState* state, int32_t x, int32_t y, 
                         state->matteColor);
         delete[] frame.pixels;
     }
-    ApplyColorKey();
+    // Only what the picture covered can have taken the key's colour; a turned picture may cover anything.
+    if (angle == 0.0)
+        KeyPixelsIn(x - 1, y - 1, x + width, y + height);
+    else
+        ApplyColorKey();
+}
+
+void CCanvasObject::KeyPixelsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (!OrderAndClamp(&x1, &y1, &x2, &y2)) return;
+    const uint32_t key = KeyWord(GetColorKey());
+    for (int32_t y = y1; y <= y2; ++y) {
+        uint32_t* row = PixelPtr(x1, y);
+        for (int32_t x = 0; row && x <= x2 - x1; ++x)
+            if ((row[x] & 0xFFFFFFu) == key) row[x] &= 0xFFFFFFu;
+    }
+    MarkImageChanged();
+    Changed();
 }
 
 void CCanvasObject::DrawVertical3(const ImageRefState* top, const ImageRefState* middle, const ImageRefState* bottom)
