@@ -119,8 +119,8 @@ void CCanvasObject::ClearRect(int32_t left, int32_t top, int32_t right, int32_t 
     right = std::min(right, GetSurfaceWidth());
     bottom = std::min(bottom, GetSurfaceHeight());
     uint32_t pixel = ColorToPixel(m_crBack, GetColorKey());
-    for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x) *PixelPtr(x, y) = pixel;
+    for (int32_t y = top; y < bottom && left < right; ++y)
+        std::fill_n(PixelPtr(left, y), right - left, pixel);
     MarkImageChanged();
 }
 
