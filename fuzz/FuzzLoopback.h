@@ -63,6 +63,10 @@ inline std::string Exchange(USHORT nPort, const uint8_t* data, size_t size)
         if (n <= 0) break;
         reply.append(buffer, static_cast<size_t>(n));
     }
+    // Closed with a reset: tens of thousands of connections a run would leave their ports waiting out their time
+    // until none is free.
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(fd);
     return reply;
 }

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetPacketHead head{0, 0, 1, 0};
     NetMessage reply;
     int nTimedOut = 0;
-    if (client.SendRequest(&head, request.get(), &reply, &nTimedOut, 2000, 0, 0, TRUE, "127.0.0.1", server.GetPort())) {
+    if (client.SendRequest(&head, request.get(), &reply, &nTimedOut, 200, 0, 0, TRUE, "127.0.0.1", server.GetPort())) {
         FUZZ_CHECK(reply.dwBodyLength == 0 || reply.pBody);
     }
     client.Close();
