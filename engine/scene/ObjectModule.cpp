@@ -295,6 +295,15 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
     WakeCore();
 }
 
+std::vector<uint32_t> ObjectModule::GetObjectIds() const
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(m_mapRegistry.size());
+    for (const auto& entry : m_mapRegistry)
+        ids.push_back(entry.first);
+    return ids;
+}
+
 void ObjectModule::DestroyObject(uint32_t id)
 {
     StopObjectEvents(id);

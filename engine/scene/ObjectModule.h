@@ -79,6 +79,8 @@ public:
     virtual uint32_t PostEvent(const EventRecord* record);
 
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_mapRegistry.size()); }
+    // The ids registered, in registration order.
+    std::vector<uint32_t> GetObjectIds() const;
     uint32_t CountTimedEvents() const;
     RECT GetViewRect() const { return m_rcView; }
     void RefreshView();

@@ -651,6 +651,9 @@ private:
         // SDL's default goes through OpenGL, which without a GPU is a software renderer costing several times
         // the client's own CPU, tens of MB of libraries and a pool of threads (docs/performance.md).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, WantsAcceleratedFramebuffer() ? "1" : "0");
+        // The layer catches the end signals itself (EndSignals): SDL's handlers would turn them into an event
+        // nobody reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         RECT rcScreen{}, rcWork{};
         const bool bEarly = ReadX11Geometry(&rcScreen, &rcWork);
         if (bEarly) {
