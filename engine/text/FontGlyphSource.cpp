@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <strings.h>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -341,11 +341,13 @@ std::unique_ptr<FontGlyphSource> FontGlyphSource::Create()
 
 namespace {
 
-// The shared source and the flag that makes it once. Made before the thread that may make the source, so that at
-// exit that thread is joined first and the source let go after it.
+// The source the renderers share while any of them holds it: when the last one goes, so do the faces (fontconfig's
+// caches with them, which a program may then let go), and the next renderer makes them again. A source made ahead
+// of the first renderer waits for it in prepared; at exit its making is waited for before it is let go.
 struct SharedSource {
-    std::once_flag once;
-    std::shared_ptr<FontGlyphSource> source;
+    std::mutex mutex;
+    std::weak_ptr<FontGlyphSource> current;
+    std::shared_future<std::shared_ptr<FontGlyphSource>> prepared;
 };
 
 SharedSource& TheSharedSource()
@@ -359,26 +361,21 @@ SharedSource& TheSharedSource()
 std::shared_ptr<FontGlyphSource> FontGlyphSource::Shared()
 {
     SharedSource& shared = TheSharedSource();
-    std::call_once(shared.once, [&shared] { shared.source = Create(); });
-    return shared.source;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (std::shared_ptr<FontGlyphSource> source = shared.current.lock()) return source;
+    std::shared_ptr<FontGlyphSource> source = shared.prepared.valid() ? shared.prepared.get() : Create();
+    shared.prepared = {};
+    shared.current = source;
+    return source;
 }
 
 void FontGlyphSource::PrepareShared()
 {
-    TheSharedSource();
-    // Joined at exit, before the source and the libraries it uses are let go, should the program end while it
-    // still works.
-    struct Preparer {
-        std::thread thread;
-        ~Preparer()
-        {
-            if (thread.joinable()) thread.join();
-        }
-    };
-    static Preparer preparer;
-    static std::once_flag once;
-    // The thread only makes the shared source, which serves every thread under its mutex.
-    std::call_once(once, [] { preparer.thread = std::thread([] { Shared(); }); });
+    SharedSource& shared = TheSharedSource();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!shared.current.expired() || shared.prepared.valid()) return;
+    // The thread only makes the source, which serves every thread under its own mutex.
+    shared.prepared = std::async(std::launch::async, [] { return std::shared_ptr<FontGlyphSource>(Create()); }).share();
 }
 
 std::string FontGlyphSource::FontFileFor(const char* face, int weight)

@@ -13,8 +13,9 @@ class FontGlyphSource : public GlyphSource {
 public:
     // Null when no Chinese face can be found.
     static std::unique_ptr<FontGlyphSource> Create();
-    // The process's one source, made at the first call (a later caller waits for it): every renderer draws from
-    // the same faces and the same cache, so each font file is opened and mapped once. Null as Create is.
+    // The source every renderer of the process shares while any holds it (a later caller waits for its making):
+    // they draw from the same faces and the same cache, so each font file is opened and mapped once. Null as
+    // Create is.
     static std::shared_ptr<FontGlyphSource> Shared();
     // Makes the shared source on a thread of its own (fontconfig's setup and the faces take milliseconds), so
     // that the first renderer finds it ready.
