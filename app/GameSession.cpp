@@ -446,12 +446,12 @@ BOOL CGameSession::SetRoomTableInfo(const BYTE* pBody, DWORD nLength)
 
 BOOL CGameSession::SetMatchStart(const BYTE* pBody, DWORD nLength)
 {
-    if (!pBody || nLength < MATCH_START_RECORD_SIZE) return FALSE;
-    std::memcpy(&m_pData->matchStart, pBody, MATCH_START_RECORD_SIZE);
-    const DWORD nFit = (nLength - MATCH_START_RECORD_SIZE) / sizeof(MatchPlayerRecord);
+    if (!pBody || nLength < sizeof(MatchStartRecord)) return FALSE;
+    std::memcpy(&m_pData->matchStart, pBody, sizeof(MatchStartRecord));
+    const DWORD nFit = (nLength - sizeof(MatchStartRecord)) / sizeof(MatchPlayerRecord);
     const int n = std::clamp<int>(m_pData->matchStart.nPlayerCount, 0, std::min<int>(MATCH_PLAYERS, nFit));
     std::memset(m_pData->matchPlayers, 0, sizeof(m_pData->matchPlayers));
-    std::memcpy(m_pData->matchPlayers, pBody + MATCH_START_RECORD_SIZE, n * sizeof(MatchPlayerRecord));
+    std::memcpy(m_pData->matchPlayers, pBody + sizeof(MatchStartRecord), n * sizeof(MatchPlayerRecord));
     m_pData->nMatchPlayerCount = n;
     m_pData->room.room.nRoomId = m_pData->matchStart.nRoomId;
     m_pData->nMatchExtra = m_pData->matchStart.nExtra;

@@ -433,7 +433,7 @@ void CMatchPanels::OnEliminationRoundStart()
     HideMatchTip();
     CGameSession* pSession = Session();
     const int32_t nRound =
-        pSession ? ReadWord(reinterpret_cast<const uint8_t*>(&pSession->Data().matchStart), MATCH_START_RECORD_SIZE,
+        pSession ? ReadWord(reinterpret_cast<const uint8_t*>(&pSession->Data().matchStart), sizeof(MatchStartRecord),
                             MATCH_START_ROUND_OFFSET)
                  : 0;
     if (m_pRound && nRound > 0) {

@@ -11,6 +11,7 @@
 #include "app/services/HallLinkRecords.h"
 #include "net/GameDataHolderBase.h"
 #include "net/RequestSenderBase.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
 #include "platform/mfc/Afx.h"
@@ -29,53 +30,53 @@ struct Entry {
 
 // Sorted by id.
 const Entry ENTRIES[] = {
-    {201200, &CNotifyHandlerBase::OnHailPlayer, 20},
-    {201210, &CNotifyHandlerBase::OnChatLine, 48},
-    {201212, &CNotifyHandlerBase::OnExitRequest, 84},
-    {201213, &CNotifyHandlerBase::OnExitAnswer, 24},
-    {210530, &CNotifyHandlerBase::OnServerMessageBox, 0},
-    {211000, &CNotifyHandlerBase::OnNotify211000, 28},
-    {211010, &CNotifyHandlerBase::OnPlayerLeft, 36},
-    {211011, &CNotifyHandlerBase::OnPlayerEntered, sizeof(CompactPlayerRecord)},
-    {211020, &CNotifyHandlerBase::OnNotify211020, 4},
-    {211025, &CNotifyHandlerBase::OnHallForward, 4},
-    {211028, &CNotifyHandlerBase::OnNotify211028, 12},
-    {211030, &CNotifyHandlerBase::OnPlayerRecords, 20},
-    {211110, &CNotifyHandlerBase::OnTableEndNoSilver, 4},
-    {211120, &CNotifyHandlerBase::OnTableEndNotSeated, 0},
-    {211130, &CNotifyHandlerBase::OnTableEndNoScore, 4},
-    {211132, &CNotifyHandlerBase::OnTableEndScoreLimit, 4},
-    {211134, &CNotifyHandlerBase::OnTableEndPlayerRounds, 16},
-    {211136, &CNotifyHandlerBase::OnTableEndTableRounds, 12},
-    {211137, &CNotifyHandlerBase::OnTableEndTimeWindow, 92},
-    {211138, &CNotifyHandlerBase::OnTableEndServerText, 8},
-    {211150, &CNotifyHandlerBase::OnNotify211150, 0},
-    {211170, &CNotifyHandlerBase::OnPlayerExtraFields, RANKING_HEAD_SIZE},
-    {211190, &CNotifyHandlerBase::OnNotify211190, MATCH_END_PAYLOAD_SIZE},
-    {211191, &CNotifyHandlerBase::OnNotify211191, MATCH_RESULT_PAYLOAD_SIZE},
-    {211199, &CNotifyHandlerBase::OnMatchBegin, 0},
-    {211200, &CNotifyHandlerBase::OnChatRecord, 36},
-    {211201, &CNotifyHandlerBase::OnMatchCancelled, 0},
-    {211202, &CNotifyHandlerBase::OnNoAction, 0},
-    {211203, &CNotifyHandlerBase::OnMatchSignedUp, 0},
-    {211204, &CNotifyHandlerBase::OnMatchWithdrawn, 0},
-    {211205, &CNotifyHandlerBase::OnMatchSignUpFailed, 16},
-    {211206, &CNotifyHandlerBase::OnMatchWithdrawFailed, 16},
-    {211210, &CNotifyHandlerBase::OnMatchOutFull, 12},
-    {211220, &CNotifyHandlerBase::OnMatchPromotion, 28},
-    {211230, nullptr, 0},
-    {211241, &CNotifyHandlerBase::OnNotify211241, 160},
-    {211242, &CNotifyHandlerBase::OnMatchSignUpCount, 12},
-    {211243, &CNotifyHandlerBase::OnSystemBoardText, 24},
-    {211400, &CNotifyHandlerBase::OnServerNotice, 32},
-    {211410, &CNotifyHandlerBase::OnMatchResultBox, 32},
-    {211510, &CNotifyHandlerBase::OnNotify211510, 64},
-    {211600, &CNotifyHandlerBase::OnNotify211600, 20},
-    {211700, &CNotifyHandlerBase::OnNotify211700, 0},
-    {211800, &CNotifyHandlerBase::OnIdleRoundsChangeTable, 12},
-    {211900, &CNotifyHandlerBase::OnAmuletNotice, 0},
-    {211910, &CNotifyHandlerBase::OnNotify211910, 52 * 8},
-    {211920, &CNotifyHandlerBase::OnTextEvent, 0},
+    {MSG_HAIL_PLAYER, &CNotifyHandlerBase::OnHailPlayer, 20},
+    {NTF_CHAT, &CNotifyHandlerBase::OnChatLine, 48},
+    {MSG_EXIT_REQUEST, &CNotifyHandlerBase::OnExitRequest, 84},
+    {MSG_EXIT_ANSWER, &CNotifyHandlerBase::OnExitAnswer, 24},
+    {NTF_SERVER_MESSAGE_BOX, &CNotifyHandlerBase::OnServerMessageBox, 0},
+    {NTF_PLATFORM_211000, &CNotifyHandlerBase::OnNotify211000, 28},
+    {NTF_PLAYER_LEFT, &CNotifyHandlerBase::OnPlayerLeft, 36},
+    {NTF_PLAYER_ENTERED, &CNotifyHandlerBase::OnPlayerEntered, sizeof(CompactPlayerRecord)},
+    {NTF_PLATFORM_211020, &CNotifyHandlerBase::OnNotify211020, 4},
+    {NTF_HALL_FORWARD, &CNotifyHandlerBase::OnHallForward, 4},
+    {NTF_PLATFORM_211028, &CNotifyHandlerBase::OnNotify211028, 12},
+    {NTF_PLAYER_RECORDS, &CNotifyHandlerBase::OnPlayerRecords, 20},
+    {NTF_TABLE_END_NO_SILVER, &CNotifyHandlerBase::OnTableEndNoSilver, 4},
+    {NTF_TABLE_END_NOT_SEATED, &CNotifyHandlerBase::OnTableEndNotSeated, 0},
+    {NTF_TABLE_END_NO_SCORE, &CNotifyHandlerBase::OnTableEndNoScore, 4},
+    {NTF_TABLE_END_SCORE_LIMIT, &CNotifyHandlerBase::OnTableEndScoreLimit, 4},
+    {NTF_TABLE_END_PLAYER_ROUNDS, &CNotifyHandlerBase::OnTableEndPlayerRounds, 16},
+    {NTF_TABLE_END_TABLE_ROUNDS, &CNotifyHandlerBase::OnTableEndTableRounds, 12},
+    {NTF_TABLE_END_TIME_WINDOW, &CNotifyHandlerBase::OnTableEndTimeWindow, 92},
+    {NTF_TABLE_END_SERVER_TEXT, &CNotifyHandlerBase::OnTableEndServerText, 8},
+    {NTF_PLATFORM_211150, &CNotifyHandlerBase::OnNotify211150, 0},
+    {NTF_PLAYER_EXTRA_FIELDS, &CNotifyHandlerBase::OnPlayerExtraFields, RANKING_HEAD_SIZE},
+    {NTF_PLATFORM_211190, &CNotifyHandlerBase::OnNotify211190, MATCH_END_PAYLOAD_SIZE},
+    {NTF_PLATFORM_211191, &CNotifyHandlerBase::OnNotify211191, MATCH_RESULT_PAYLOAD_SIZE},
+    {NTF_MATCH_BEGIN, &CNotifyHandlerBase::OnMatchBegin, 0},
+    {NTF_CHAT_RECORD, &CNotifyHandlerBase::OnChatRecord, 36},
+    {NTF_MATCH_CANCELLED, &CNotifyHandlerBase::OnMatchCancelled, 0},
+    {NTF_PLATFORM_211202, &CNotifyHandlerBase::OnNoAction, 0},
+    {NTF_MATCH_SIGNED_UP, &CNotifyHandlerBase::OnMatchSignedUp, 0},
+    {NTF_MATCH_WITHDRAWN, &CNotifyHandlerBase::OnMatchWithdrawn, 0},
+    {NTF_MATCH_SIGN_UP_FAILED, &CNotifyHandlerBase::OnMatchSignUpFailed, 16},
+    {NTF_MATCH_WITHDRAW_FAILED, &CNotifyHandlerBase::OnMatchWithdrawFailed, 16},
+    {NTF_MATCH_OUT_FULL, &CNotifyHandlerBase::OnMatchOutFull, 12},
+    {NTF_MATCH_PROMOTION, &CNotifyHandlerBase::OnMatchPromotion, 28},
+    {NTF_MATCH_ROUND_TIMEOUT, nullptr, 0},
+    {NTF_PLATFORM_211241, &CNotifyHandlerBase::OnNotify211241, 160},
+    {NTF_MATCH_SIGN_UP_COUNT, &CNotifyHandlerBase::OnMatchSignUpCount, 12},
+    {NTF_SYSTEM_BOARD_TEXT, &CNotifyHandlerBase::OnSystemBoardText, 24},
+    {NTF_SERVER_NOTICE, &CNotifyHandlerBase::OnServerNotice, 32},
+    {NTF_MATCH_RESULT_BOX, &CNotifyHandlerBase::OnMatchResultBox, 32},
+    {NTF_PLATFORM_211510, &CNotifyHandlerBase::OnNotify211510, 64},
+    {NTF_PLATFORM_211600, &CNotifyHandlerBase::OnNotify211600, 20},
+    {NTF_PLATFORM_211700, &CNotifyHandlerBase::OnNotify211700, 0},
+    {NTF_IDLE_ROUNDS_CHANGE_TABLE, &CNotifyHandlerBase::OnIdleRoundsChangeTable, 12},
+    {NTF_AMULET_NOTICE, &CNotifyHandlerBase::OnAmuletNotice, 0},
+    {NTF_PLATFORM_211910, &CNotifyHandlerBase::OnNotify211910, 52 * 8},
+    {NTF_TEXT_EVENT, &CNotifyHandlerBase::OnTextEvent, 0},
 };
 
 const Entry* FindEntry(DWORD dwId)
@@ -87,7 +88,6 @@ const Entry* FindEntry(DWORD dwId)
 
 constexpr int RANKING_ENTRY_WORDS = 16;
 constexpr int PLAYER_RECORD_ENTRY_WORDS = 13;
-constexpr int TIME_WINDOW_SLOTS = 8;
 constexpr size_t SERVER_NOTICE_SIZE = 256;
 
 } // namespace

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "net/RequestSenderBase.h"
+#include "net/protocol/MessageIds.h"
 
-constexpr DWORD CARD_REQUEST_ID_FLOOR = 220000;
-constexpr DWORD NTF_CARD_GAME_DATA = 229500;
 constexpr DWORD CLIENT_STATUS_SIZE = 128;
 constexpr DWORD CARD_GAME_DATA_HEAD_SIZE = 20;
 // The largest payload a card-game data request carries; a larger one is refused before it is sent.

@@ -4,6 +4,7 @@
 // application implements it; tests give a small fake. Every default answers as an empty session would.
 
 #include "app/services/PlayerRecord.h"
+#include "net/protocol/PlatformRecords.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 #include "platform/window/Message.h"

@@ -9,14 +9,13 @@
 #include "net/WaitableProxySocket.h"
 #include "net/ZebKeyFile.h"
 #include "net/ZebSocketClient.h"
+#include "net/protocol/PlatformRecords.h"
 #include "platform/base/CString.h"
 
 constexpr char GAME_CHANNEL_GREETING[] = "Hello! Game Channel.";
 constexpr UINT CONNECT_TIMEOUT_SECONDS = 10;
 constexpr DWORD GREETING_WAIT_MS = 10000;
 constexpr int PROXY_TEXT_SIZE = 32;
-constexpr int CHAT_TEXT_SIZE = 80;   // at most 61 characters of it are sent, and a NUL
-constexpr int CHAT_TEXT_CHARS = 61;
 constexpr DWORD NET_STATS_CAP_MS = 60000;
 
 // Proxy kinds of [PROXY] "Sock".

@@ -38,8 +38,6 @@ constexpr size_t CHAT_BODY_TEXT_AT = 48;
 constexpr size_t CHAT_BODY_TEXT_BYTES = 80;
 constexpr size_t CHAT_RECORD_TEXT_AT = 36;
 constexpr size_t CHAT_RECORD_TEXT_BYTES = 256;
-constexpr int CHAT_RECORD_READY_TEXT = 2;
-constexpr int CHAT_RECORD_LINE = 8;
 constexpr size_t NAME_BYTES = 64;
 
 const char* const QUICK_PHRASES[] = {

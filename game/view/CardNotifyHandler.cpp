@@ -8,20 +8,10 @@
 #include "app/services/LogFile.h"
 #include "platform/mfc/Afx.h"
 #include "game/view/CardTableView.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 
-constexpr DWORD NTF_PLAYER_STARTED = 201160;
-constexpr DWORD NTF_PLAYER_OFFLINE = 211240;
-constexpr DWORD NTF_BOARDS_RESET = 211300;
-constexpr DWORD NTF_CARD_NOTICE_221165 = 221165;
-constexpr DWORD NTF_CARD_NOTICE_221168 = 221168;
-constexpr DWORD NTF_CARD_TO_TABLE_ID = 221170;
-constexpr DWORD NTF_TURN_STATE_ID = 223100;
-constexpr DWORD NTF_CARD_GAME_DATA_ID = 229500;
-constexpr DWORD MSG_LOOK_ON_REQUEST_ID = 229550;
-constexpr DWORD NTF_LOOK_ON_REPLY_ID = 229570;
-constexpr DWORD NTF_CARD_HAND_SHOWN_ID = 229580;
 constexpr DWORD STARTED_BODY_SIZE = 16;
 
 CGameApp* TheApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
@@ -67,22 +57,22 @@ void CCardNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
     case NTF_CARD_NOTICE_221168:
         OnCardNotice221168(pBody, nLength);
         break;
-    case NTF_CARD_TO_TABLE_ID:
+    case NTF_CARD_TO_TABLE:
         OnCardToTable(pBody, nLength);
         break;
-    case NTF_TURN_STATE_ID:
+    case NTF_TURN_STATE:
         OnTurnState(pBody, nLength);
         break;
-    case NTF_CARD_GAME_DATA_ID:
+    case NTF_CARD_GAME_DATA:
         OnCardGameData(pBody, nLength);
         break;
-    case MSG_LOOK_ON_REQUEST_ID:
+    case MSG_LOOK_ON_REQUEST:
         OnLookOnRequest(pBody, nLength);
         break;
-    case NTF_LOOK_ON_REPLY_ID:
+    case NTF_LOOK_ON_REPLY:
         OnLookOnReply(pBody, nLength);
         break;
-    case NTF_CARD_HAND_SHOWN_ID:
+    case NTF_CARD_HAND_SHOWN:
         OnHandShown(pBody, nLength);
         break;
     default:
@@ -95,7 +85,7 @@ void CCardNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 void CCardNotifyHandler::AfterNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
     CNotifyHandlerBase::AfterNotify(dwId, pBody, nLength);
-    if (dwId == NTF_CARD_GAME_DATA_ID && pBody && nLength >= 12) m_dwLastSubCode = static_cast<DWORD>(WordAt(pBody, 2));
+    if (dwId == NTF_CARD_GAME_DATA && pBody && nLength >= 12) m_dwLastSubCode = static_cast<DWORD>(WordAt(pBody, 2));
 }
 
 void CCardNotifyHandler::OnPlayerStarted(const BYTE* pBody, DWORD nLength)

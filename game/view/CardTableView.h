@@ -39,6 +39,8 @@
 #include "game/view/CardSpriteBase.h"
 #include "game/view/GameViewBase.h"
 #include "game/view/InstantTimeline.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/base/Types.h"
 
 class CButtonObject;
@@ -106,25 +108,14 @@ constexpr uint32_t EVT_BTN_NOTHING = 80000134;
 constexpr uint32_t EVT_BTN_TABLE_OPTION_FIRST = 80000135;
 constexpr uint32_t EVT_BTN_TABLE_OPTION_LAST = 80000138;
 
-// Card-layer sub-codes of notification 229500 and request 229510.
-constexpr DWORD CARD_CMD_PLAYER_BACK = 19840324;
-constexpr DWORD CARD_CMD_PRESENCE = 19840325;
-constexpr DWORD CARD_CMD_CLOCK_OVERRUN = 19840327;
-constexpr DWORD CARD_CMD_AUTO_PLAY_ON = 19840329;
-constexpr DWORD CARD_CMD_AUTO_PLAY_OFF = 19840330;
-constexpr DWORD CARD_CMD_LAST_OF_FIRST_RANGE = 19840332;
-constexpr DWORD CARD_CMD_FIRST_OF_SECOND_RANGE = 19840335;
-constexpr DWORD CARD_CMD_CHAIR_CARDS = 19840337;
-
 // The card-game data record: {room, user, sub-code, 0, payload length} and the payload.
-constexpr DWORD CARD_DATA_HEAD_SIZE = 20;
+constexpr DWORD CARD_DATA_HEAD_SIZE = sizeof(CardGameDataHead);
 // A chair's cards: {not read, chair, count, count card ids}.
-constexpr DWORD CHAIR_CARDS_HEAD_SIZE = 12;
-constexpr int CHAIR_CARDS_MAX = 64;
+constexpr DWORD CHAIR_CARDS_HEAD_SIZE = sizeof(ChairCardsHead);
 // Notification bodies as this tier reads them.
-constexpr DWORD LOOK_ON_REQUEST_SIZE = 32;
-constexpr DWORD LOOK_ON_ANSWER_SIZE = 40;
-constexpr DWORD TURN_MOVED_MIN_SIZE = 8;
+constexpr DWORD LOOK_ON_REQUEST_SIZE = sizeof(IdentityBody);
+constexpr DWORD LOOK_ON_ANSWER_SIZE = sizeof(AnswerBody);
+constexpr DWORD TURN_MOVED_MIN_SIZE = sizeof(TurnNoticeBody);
 // The lead on the table in the table's card state: the lead chair, then its combination.
 constexpr DWORD TABLE_LEAD_CHAIR_OFFSET = 0;
 constexpr DWORD TABLE_LEAD_COMBINATION_OFFSET = 4;

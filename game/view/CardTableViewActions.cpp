@@ -111,7 +111,7 @@ void CCardTableView::ToggleAutoPlay()
     if (!pApp) return;
     const int32_t nChair = OwnChair();
     if (m_bAutoPlay) {
-        SendCardGameData(CARD_CMD_AUTO_PLAY_OFF, 4, &nChair, 0);
+        SendCardGameData(CARD_SUB_AUTO_PLAY_OFF, 4, &nChair, 0);
         return;
     }
     const uint32_t now = GetTime();
@@ -122,7 +122,7 @@ void CCardTableView::ToggleAutoPlay()
         pApp->AddSystemText(strLine);
         return;
     }
-    SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &nChair, 0);
+    SendCardGameData(CARD_SUB_AUTO_PLAY_ON, 4, &nChair, 0);
 }
 
 void CCardTableView::ApplySoundSetting()

@@ -41,15 +41,15 @@ void CCardTableView::OnCardGameData(const BYTE* pBody, DWORD nLength)
         return;
     }
     const BYTE* pPayload = pBody + CARD_DATA_HEAD_SIZE;
-    if (dwSubCode >= CARD_CMD_PLAYER_BACK && dwSubCode <= CARD_CMD_LAST_OF_FIRST_RANGE)
+    if (dwSubCode >= CARD_SUB_PLAYER_BACK && dwSubCode <= CARD_SUB_LAST_OF_FIRST_RANGE)
         OnCardGameCommand(dwSubCode, pPayload, nPayload);
-    else if (dwSubCode >= CARD_CMD_FIRST_OF_SECOND_RANGE && dwSubCode <= CARD_CMD_CHAIR_CARDS)
+    else if (dwSubCode >= CARD_SUB_FIRST_OF_SECOND_RANGE && dwSubCode <= CARD_SUB_CHAIR_CARDS)
         OnCardGameCommand2(dwSubCode, pPayload, nPayload);
 }
 
 void CCardTableView::OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode != CARD_CMD_PLAYER_BACK && dwSubCode != CARD_CMD_AUTO_PLAY_ON && dwSubCode != CARD_CMD_AUTO_PLAY_OFF)
+    if (dwSubCode != CARD_SUB_PLAYER_BACK && dwSubCode != CARD_SUB_AUTO_PLAY_ON && dwSubCode != CARD_SUB_AUTO_PLAY_OFF)
         return;
     if (!pPayload || nLength < 4) return;
     const int nChair = BodyWordAt(pPayload, 0);
@@ -57,11 +57,11 @@ void CCardTableView::OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DW
         DropBody("card command with a chair out of range", nLength);
         return;
     }
-    if (dwSubCode == CARD_CMD_AUTO_PLAY_ON) {
+    if (dwSubCode == CARD_SUB_AUTO_PLAY_ON) {
         OnAutoPlayOn(nChair);
         return;
     }
-    if (dwSubCode == CARD_CMD_AUTO_PLAY_OFF) {
+    if (dwSubCode == CARD_SUB_AUTO_PLAY_OFF) {
         OnAutoPlayOff(nChair);
         return;
     }
@@ -85,7 +85,7 @@ void CCardTableView::OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DW
 
 void CCardTableView::OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode == CARD_CMD_CHAIR_CARDS) OnChairCards(pPayload, nLength);
+    if (dwSubCode == CARD_SUB_CHAIR_CARDS) OnChairCards(pPayload, nLength);
 }
 
 void CCardTableView::OnChairCards(const BYTE* pRecord, DWORD nLength)

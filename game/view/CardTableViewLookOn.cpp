@@ -140,7 +140,7 @@ void CCardTableView::OnPlayerOffline(int nUserId)
     const int nChair = pApp->GetUserChair(nUserId);
     if (!pApp->IsLookOn() && nChair == OwnChair()) {
         // The server takes this client for gone: it reports itself present.
-        SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0);
+        SendCardGameData(CARD_SUB_PRESENCE, 0, nullptr, 0);
         return;
     }
     CString strLine;

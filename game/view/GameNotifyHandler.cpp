@@ -29,8 +29,6 @@ CGameDataHolder* Holder()
     return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
 }
 
-constexpr DWORD NTF_PLATFORM_211028 = 211028;
-
 } // namespace
 
 void CGameNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)

@@ -435,7 +435,7 @@ void CGameTableView::RestoreTable()
         RefreshSeatsAndScores();
         return;
     }
-    if (!IsLooker()) SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0);
+    if (!IsLooker()) SendCardGameData(CARD_SUB_PRESENCE, 0, nullptr, 0);
     for (int s = 0; s < VIEW_CHAIRS; ++s)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtSeat(s))) pBoard->HideFigure();
     WriteHeaderLine();

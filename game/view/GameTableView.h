@@ -13,7 +13,8 @@
 #include <deque>
 #include <vector>
 
-#include "game/rules/PlayRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlayRecords.h"
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardSprite.h"
 #include "game/view/CardTableView.h"
@@ -57,21 +58,6 @@ constexpr uint32_t SETTLE_WATCH_MS = 6000;
 // The flip and the deal have had their time: what of them has not come comes at once (param1: the start's number).
 constexpr uint32_t EVT_START_WATCH = 80000186;
 constexpr uint32_t START_WATCH_MS = 45000;
-
-// The game's notifications and requests.
-constexpr DWORD NTF_GAME_START = 211040;
-constexpr DWORD NTF_GAME_RESULT = 211080;
-constexpr DWORD NTF_TABLE_STATE = 211160;
-constexpr DWORD NTF_CARD_TO_TABLE = 221170;
-constexpr DWORD NTF_TURN_STATE = 223100;
-constexpr DWORD NTF_CARDS_PLAYED = 19840341;
-constexpr DWORD NTF_GAVE_UP = 19840343;
-constexpr DWORD NTF_BOTTOM_SWAPPED = 19840345;
-constexpr DWORD NTF_CARDS_PASSED = 19840347;
-constexpr DWORD REQ_PLAY_CARDS = 19840340;
-constexpr DWORD REQ_GIVE_UP = 19840342;
-constexpr DWORD REQ_SWAP_BOTTOM = 19840344;
-constexpr DWORD REQ_PASS_CARDS = 19840346;
 
 // Table status flags of the header.
 constexpr int32_t TABLE_PHASE_GIVING = 0x80;

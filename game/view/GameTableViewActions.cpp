@@ -413,7 +413,7 @@ void CGameTableView::OnClockTick()
     if (s < 0) return;
     if (m_nClockOverdue == 0) AutoAct();
     ++m_nClockOverdue;
-    if (m_nClockOverdue % 10 == 3) SendCardGameData(CARD_CMD_CLOCK_OVERRUN, 0, nullptr, 0);
+    if (m_nClockOverdue % 10 == 3) SendCardGameData(CARD_SUB_CLOCK_AT_ZERO, 0, nullptr, 0);
 }
 
 void CGameTableView::AutoAct()
@@ -627,7 +627,7 @@ void CGameTableView::OnHandShown(const BYTE* pRecord, DWORD nLength)
 
 void CGameTableView::OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode != CARD_CMD_CHAIR_CARDS || !pPayload || nLength < CHAIR_CARDS_HEAD_SIZE) return;
+    if (dwSubCode != CARD_SUB_CHAIR_CARDS || !pPayload || nLength < CHAIR_CARDS_HEAD_SIZE) return;
     // The count of this path carries four more than the cards; the server's buffer stays as it came.
     std::vector<BYTE> copy(pPayload, pPayload + nLength);
     const int32_t nCount = BodyWordAt(copy.data(), 8) - 4;

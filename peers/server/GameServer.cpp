@@ -14,11 +14,9 @@ namespace {
 constexpr size_t LOGIN_BODY_SHORT = sizeof(LoginRecord);
 constexpr size_t LOGIN_BODY_LONG = sizeof(LoginRecord) + sizeof(CompactPlayerRecord);
 constexpr size_t CARD_PLAY_HEAD = 64;
-constexpr int32_t CARD_GAME_PAYLOAD_MAX = 4096;
 constexpr double CHAT_BURST = 5;
 constexpr double CHAT_PER_SECOND = 1;
 constexpr ULONGLONG TABLE_CHANGE_GAP_MS = 5000;
-constexpr int CHAT_TEXT_MAX = 61;
 
 ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
 {
@@ -554,10 +552,10 @@ void GameServer::InstallHandlers()
         {REQ_SWAP_BOTTOM, &GameServer::OnSwapBottom},
         {REQ_PASS_CARDS, &GameServer::OnPassCards},
         {REQ_ENTER_GAME, &GameServer::OnEnterMatch},
-        {REQ_MATCH_READY, &GameServer::OnMatchReady},
-        {REQ_MATCH_PLAYER_DETAIL, &GameServer::OnMatchDetail},
-        {REQ_MATCH_SIGN_UP, &GameServer::OnMatchSignUp},
-        {REQ_MATCH_WITHDRAW, &GameServer::OnMatchWithdraw},
+        {REQ_PLATFORM_201221, &GameServer::OnMatchReady},
+        {REQ_PLATFORM_201230, &GameServer::OnMatchDetail},
+        {REQ_PLATFORM_201231, &GameServer::OnMatchSignUp},
+        {REQ_PLATFORM_201232, &GameServer::OnMatchWithdraw},
     };
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& h : kHandlers)
@@ -572,7 +570,7 @@ void GameServer::InstallHandlers()
 ServerReply GameServer::OnVersion(RequestContext& c)
 {
     if (!c.request.body.empty()) return Reply(RC_INVALID_PARAM);
-    int32_t words[7] = {VERSION_MAJOR, VERSION_MINOR, 0, 0, 0, 0, 0};
+    int32_t words[7] = {PROGRAM_VERSION_MAJOR, PROGRAM_VERSION_MINOR, 0, 0, 0, 0, 0};
     return Reply(RC_SUCCESS, std::vector<BYTE>(reinterpret_cast<BYTE*>(words), reinterpret_cast<BYTE*>(words + 7)));
 }
 
@@ -742,7 +740,7 @@ ServerReply GameServer::OnChat(RequestContext& c)
     UpdateSession(s);
     if (!bSend) return Reply(RC_REQUEST_FAILED);
     TerminateText(body.machineId);
-    TerminateText(body.szText, CHAT_TEXT_MAX);
+    TerminateText(body.szText, CHAT_TEXT_CHARS);
     c.pTable->RelayExcept(c.session.nUserId, NTF_CHAT, &body, sizeof body);
     // The sender's own line comes back to him as the table's record of it, which his chat shows as his.
     ChatRecordBody record{};
@@ -814,7 +812,7 @@ ServerReply GameServer::OnCardGameData(RequestContext& c)
     if (raw.size() < sizeof(CardGameDataHead)) return Reply(RC_INVALID_PARAM);
     CardGameDataHead head;
     std::memcpy(&head, raw.data(), sizeof head);
-    if (head.nPayloadLength < 0 || head.nPayloadLength > CARD_GAME_PAYLOAD_MAX ||
+    if (head.nPayloadLength < 0 || static_cast<DWORD>(head.nPayloadLength) > CARD_GAME_PAYLOAD_MAX ||
         raw.size() != sizeof head + static_cast<size_t>(head.nPayloadLength))
         return Reply(RC_INVALID_PARAM);
     if (head.nUserId != c.session.nUserId || head.nRoomId != c.session.nRoomId) return Reply(RC_NO_PERMISSION);

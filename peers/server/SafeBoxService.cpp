@@ -151,13 +151,13 @@ DWORD SafeBoxService::JudgeKeyResult(int32_t nUserId, int32_t nResult, const Saf
 
 void SafeBoxService::TellTable(RequestContext& c, int nKind, int32_t nAmount, const PlayerAccount& after)
 {
-    ChairSilverBody body{};
+    ChairScoreBody body{};
     body.nUserId = after.nUserId;
     body.nChair = c.session.nChair;
     body.nKind = nKind;
     body.nAmount = nAmount;
     body.nSilver = after.nSilver;
-    c.pTable->Relay(NTF_CHAIR_SILVER, &body, sizeof body);
+    c.pTable->Relay(NTF_PLATFORM_211600, &body, sizeof body);
 }
 
 ServerReply SafeBoxService::OnSave(RequestContext& c)

@@ -212,7 +212,7 @@ CompactPlayerRecord ServerTable::MakeCompactRecord(int nChair) const
     const PlayerAccount& a = m_seats[nChair].account;
     r.nUserId = a.nUserId;
     r.nTableNo = m_nTableNo;
-    r.nChair = nChair;
+    r.nChairNo = nChair;
     CopyGbkField(r.szName, a.strName.c_str());
     r.nSilver = a.nSilver;
     r.nLevelId = a.nLevel;
@@ -257,10 +257,10 @@ void ServerTable::SendChairSilver(int nChair)
     ChairScoreBody b = {};
     b.nUserId = m_seats[nChair].account.nUserId;
     b.nChair = nChair;
-    b.bApply = 1;
-    b.nTableNo = m_nTableNo;
-    b.nValue = m_seats[nChair].account.nSilver;
-    EmitAll(NTF_CHAIR_SCORE, &b, sizeof b);
+    b.nKind = 1;
+    b.nAmount = m_nTableNo;
+    b.nSilver = m_seats[nChair].account.nSilver;
+    EmitAll(NTF_PLATFORM_211600, &b, sizeof b);
 }
 
 void ServerTable::SendCardGameData(int32_t nSubCode, int32_t nPayload)
@@ -459,7 +459,7 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
             head.nCount++;
         }
         std::memcpy(msg.data(), &head, sizeof head);
-        if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_CHANGED, msg.data(), static_cast<DWORD>(msg.size()));
+        if (m_pOutput) m_pOutput->Send(dwConnection, NTF_PLATFORM_211700, msg.data(), static_cast<DWORD>(msg.size()));
     } else {
         for (int c = 0; c < VESK_CHAIRS; c++)
             if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
@@ -526,7 +526,7 @@ void ServerTable::Leave(int32_t nUserId, bool bConnectionLost)
         if (m_lookers[i].account.nUserId != nUserId) continue;
         m_lookers.erase(m_lookers.begin() + static_cast<long>(i));
         int32_t body[4] = {nUserId, 0, 0, 0};
-        EmitAll(NTF_LOOKER_LEFT, body, sizeof body);
+        EmitAll(NTF_PLATFORM_211020, body, sizeof body);
         return;
     }
     int nChair = ChairOfUser(nUserId);
@@ -771,7 +771,7 @@ void ServerTable::FinishGame()
         return Bytes(r);
     });
     for (const PenaltyBody& p : penalties)
-        EmitAll(NTF_PLAYER_PENALTY, &p, sizeof p);
+        EmitAll(NTF_PLATFORM_211510, &p, sizeof p);
     m_nGamesFinished++;
     rules.PrepareNextGame();
     m_flow.EndGame();
@@ -1307,10 +1307,10 @@ void ServerTable::LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow)
     answer.nValueB = bAllow ? 1 : 0;
     if (m_pOutput) m_pOutput->Send(pLooker->dwConnection, NTF_LOOK_ON_REPLY, &answer, sizeof answer);
     if (!bAllow || !m_bPlaying) return;
-    HandShownBody shown = {};
-    shown.nChair = nChair;
-    FillMinus(shown.nCards, WIRE_CARDS);
-    shown.nCount = m_pRules->GetSeatHand(nChair, shown.nCards, WIRE_CARDS);
-    DWORD nLength = static_cast<DWORD>(offsetof(HandShownBody, nCards) + sizeof(int32_t) * shown.nCount);
+    ChairCards shown = {};
+    shown.head.nChair = nChair;
+    FillMinus(shown.nCards, CHAIR_CARDS_MAX);
+    shown.head.nCount = m_pRules->GetSeatHand(nChair, shown.nCards, WIRE_CARDS);
+    DWORD nLength = static_cast<DWORD>(sizeof(ChairCardsHead) + sizeof(int32_t) * shown.head.nCount);
     if (m_pOutput) m_pOutput->Send(pLooker->dwConnection, NTF_CARD_HAND_SHOWN, &shown, nLength);
 }

@@ -299,7 +299,7 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
                         ? OpenBody(k.nOtherUser ? k.nOtherUser : id.nUserId, k.nLength ? k.nLength : 76)
                         : TransferBody(k.nOtherUser ? Identity{k.nOtherUser, id.nRoomId, id.nTableNo, id.nChair} : id,
                                        k.nAmount, nKey, k.dwRequest == REQ_SAFEBOX_SAVE, k.nLength ? k.nLength : 112);
-        const size_t nNoticesBefore = NoticesTo(dwConn, NTF_CHAIR_SILVER).size();
+        const size_t nNoticesBefore = NoticesTo(dwConn, NTF_PLATFORM_211600).size();
         const ServerReply reply = Request(dwConn, k.dwRequest, body);
         EXPECT_EQ(reply.dwResultCode, k.dwCode);
         for (size_t w = 0; w < k.words.size(); ++w) {
@@ -317,7 +317,7 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         EXPECT_EQ(stored.nSilver, expected.nSilver) << "in the database";
         EXPECT_EQ(stored.nBox, expected.nBox) << "in the database";
         // The table hears of a move, and only of one.
-        const std::vector<Body> notices = NoticesTo(dwConn, NTF_CHAIR_SILVER);
+        const std::vector<Body> notices = NoticesTo(dwConn, NTF_PLATFORM_211600);
         if (reply.dwResultCode == RC_SUCCESS && bMoves) {
             ASSERT_EQ(notices.size(), nNoticesBefore + 1);
             const Body& n = notices.back();

@@ -4,12 +4,11 @@
 #include <mutex>
 #include <thread>
 
+#include "net/protocol/MessageIds.h"
 #include "peers/server/GameServer.h"
 #include "platform/base/Time.h"
 
 namespace {
-
-constexpr uint32_t GAME_RESULT = 211080;
 
 class ChairRecorder : public TableObserver {
 public:
@@ -23,7 +22,7 @@ public:
         const ULONGLONG now = GetTickCount64();
         if (m_messages.empty()) m_ullStart = now;
         m_messages.push_back({static_cast<uint32_t>(now - m_ullStart), dwId, body});
-        if (dwId == GAME_RESULT) {
+        if (dwId == NTF_GAME_RESULT) {
             m_bDone = true;
             m_changed.notify_all();
         }

@@ -174,7 +174,7 @@ TEST(OfflineTest, AnOfflinePlayerIsAnnouncedAndThisClientReportsItselfPresent)
     v->OnPlayerOffline(1000);
     EXPECT_EQ(b.App().lines.size(), 1u);
     ASSERT_EQ(b.Sender().Count(REQ_CARD_GAME_DATA), 1u);
-    EXPECT_EQ(WordOf(b.Sender().Last(REQ_CARD_GAME_DATA)->body, 2), static_cast<int32_t>(CARD_CMD_PRESENCE));
+    EXPECT_EQ(WordOf(b.Sender().Last(REQ_CARD_GAME_DATA)->body, 2), static_cast<int32_t>(CARD_SUB_PRESENCE));
     EXPECT_EQ(b.Sender().Last(REQ_CARD_GAME_DATA)->body.size(), CARD_DATA_HEAD_SIZE);
     v->OnPlayerOffline(4242);
     EXPECT_EQ(b.App().lines.size(), 1u);
