@@ -93,7 +93,7 @@ BOOL CCardRequestSender::SendRequest221070(int nValueA, int nValueB)
 std::vector<BYTE> CCardRequestSender::BuildGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload)
 {
     std::vector<BYTE> body;
-    if (nLength > CARD_GAME_DATA_MAX_PAYLOAD || (nLength && !pPayload)) return body;
+    if (nLength > CARD_GAME_PAYLOAD_MAX || (nLength && !pPayload)) return body;
     body.assign(CARD_GAME_DATA_HEAD_SIZE + nLength, 0);
     CNetApp* pApp = GetApp();
     WriteLE32(body.data() + 0, static_cast<DWORD>(pApp->GetRoomId()));

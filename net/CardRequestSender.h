@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "net/RequestSenderBase.h"
+#include "net/protocol/CardRecords.h"
 #include "net/protocol/MessageIds.h"
 
 constexpr DWORD CLIENT_STATUS_SIZE = 128;
 constexpr DWORD CARD_GAME_DATA_HEAD_SIZE = 20;
-// The largest payload a card-game data request carries; a larger one is refused before it is sent.
-constexpr DWORD CARD_GAME_DATA_MAX_PAYLOAD = 8192;
 constexpr DWORD CARD_PLAY_HEAD_SIZE = 64;
 constexpr DWORD CARD_PLAY_MAX_CARDS = 64;
 constexpr DWORD CARD_PASS_BODY_SIZE = 56;
@@ -37,7 +36,8 @@ public:
     virtual BOOL SendRequest221070(int nValueA, int nValueB);
 
     // 229510: the 20-byte head {room, user, sub-code, 0, payload length} and the payload (null for length 0). The
-    // reply's result code (0 when none was waited for), or 10100 when the request did not go out.
+    // reply's result code (0 when none was waited for), or 10100 when the request did not go out: a payload larger
+    // than the server takes (CARD_GAME_PAYLOAD_MAX) is not sent.
     DWORD SendGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload, int bWait);
     // As SendGameData, waited for: the reply body (the caller frees it with delete[]) and its length in *pLength,
     // or null with *pResultCode 10100 and *pLength 0. *pLength gives the payload length on the way in.

@@ -312,6 +312,15 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     Body lying = nudge;
     requests::Put(lying, 16, 4);
     EXPECT_EQ(Request(1, 229510, lying).dwResultCode, RC_INVALID_PARAM) << "a payload the body does not hold";
+    // The largest payload the client builds is taken; one byte more is not.
+    Body largest = nudge;
+    requests::Put(largest, 8, 19840325);
+    requests::Put(largest, 16, static_cast<int32_t>(CARD_GAME_PAYLOAD_MAX));
+    largest.resize(20 + CARD_GAME_PAYLOAD_MAX, 0);
+    EXPECT_EQ(Request(1, 229510, largest).dwResultCode, RC_SUCCESS);
+    requests::Put(largest, 16, static_cast<int32_t>(CARD_GAME_PAYLOAD_MAX + 1));
+    largest.push_back(0);
+    EXPECT_EQ(Request(1, 229510, largest).dwResultCode, RC_INVALID_PARAM);
 }
 
 TEST_F(GameRequestTest, AutoPlayOnAndOffIsToldToTheTableForTheSendersOwnChair)
