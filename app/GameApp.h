@@ -113,7 +113,7 @@ public:
     }
     void SetLoginState(int nState) override { m_nLoginState = nState; }
     void SetRoomTypeFlags(DWORD dwFlags) override { m_session.SetRoomTypeFlags(dwFlags); }
-    void UpdateOtherPlayers(const BYTE* pBody, DWORD nLength) override { m_session.UpdateOtherPlayers(pBody, nLength); }
+    void UpdateOtherPlayers(const SeatRecordsMessage& seats) override { m_session.UpdateOtherPlayers(seats); }
     BYTE* GetRoundHistoryBytes(DWORD* pSize) override;
     BYTE* GetTableStateBytes(DWORD* pSize) override;
     void AddSystemText(LPCSTR pszText) override;

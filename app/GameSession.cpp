@@ -419,18 +419,12 @@ BOOL CGameSession::LoadTableRecordsByChair(const BYTE* pBody, DWORD nLength)
     return TRUE;
 }
 
-BOOL CGameSession::UpdateOtherPlayers(const BYTE* pBody, DWORD nLength)
+void CGameSession::UpdateOtherPlayers(const SeatRecordsMessage& seats)
 {
-    if (!pBody || nLength < 60) return FALSE;
-    const int32_t n = Word(pBody, 2);
-    if (n < 0 || n > SESSION_CHAIRS || nLength < 60 + static_cast<DWORD>(n) * sizeof(CompactPlayerRecord)) return FALSE;
-    for (int i = 0; i < n; ++i) {
-        CompactPlayerRecord r;
-        std::memcpy(&r, pBody + 60 + i * sizeof(r), sizeof(r));
+    for (const CompactPlayerRecord& r : seats.players) {
         if (r.nChairNo == GetChairNo()) continue;
         if (PlayerRecord* pSlot = ChairSlot(r.nChairNo)) UnpackPlayerRecord(r, *pSlot);
     }
-    return TRUE;
 }
 
 BOOL CGameSession::SetRoomTableInfo(const BYTE* pBody, DWORD nLength)

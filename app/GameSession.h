@@ -117,7 +117,8 @@ public:
     // Loaders of server bodies: FALSE (and nothing changed) for a body too short for what it claims.
     BOOL LoadTableRecords(const BYTE* pBody, DWORD nLength);
     BOOL LoadTableRecordsByChair(const BYTE* pBody, DWORD nLength);
-    BOOL UpdateOtherPlayers(const BYTE* pBody, DWORD nLength);
+    // The seat records of the login reply: every chair's but the own.
+    void UpdateOtherPlayers(const SeatRecordsMessage& seats);
     BOOL SetRoomTableInfo(const BYTE* pBody, DWORD nLength);
     BOOL SetMatchStart(const BYTE* pBody, DWORD nLength);
 

@@ -9,12 +9,6 @@
 #include "net/protocol/CardRecords.h"
 #include "net/protocol/MessageIds.h"
 
-constexpr DWORD CLIENT_STATUS_SIZE = 128;
-constexpr DWORD CARD_GAME_DATA_HEAD_SIZE = 20;
-constexpr DWORD CARD_PLAY_HEAD_SIZE = 64;
-constexpr DWORD CARD_PLAY_MAX_CARDS = 64;
-constexpr DWORD CARD_PASS_BODY_SIZE = 56;
-
 class CCardRequestSender : public CRequestSenderBase {
 public:
     CCardRequestSender() : CRequestSenderBase(nullptr, 0, 0, 0) {}
@@ -27,11 +21,14 @@ public:
 
     // 229550: a looker asks the watched player to show the cards; not waited for. The result of the send.
     virtual BOOL AskLookOn();
-    // 221080: the 64-byte head whose word 15 is the card count n, then n card ids (64 + 4n of the nSize bytes at
-    // pBody); waited for. The reply's result code, or 10100 when it failed or the record does not hold n cards.
-    virtual DWORD SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize);
-    // 223000: a 56-byte body; waited for. The reply's result code, or 10100.
-    virtual DWORD SendRequest223000(CString& strError, const BYTE* pBody56);
+    // 221080: the play's head and its count of card ids; waited for. The reply's result code, or 10100 when it
+    // failed or the count is not 0 to 64.
+    virtual DWORD SendRequest221080(CString& strError, const PlayRecord& play);
+    // The same from nSize bytes at pBody, which must hold the head and its count of ids.
+    DWORD SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize);
+    // 223000: waited for. The reply's result code, or 10100.
+    virtual DWORD SendRequest223000(CString& strError, const EndTurnBody& body);
+    DWORD SendRequest223000(CString& strError, const BYTE* pBody56);
     // 221070: the identity block, a and b; waited for. 1 when the reply's code is 10.
     virtual BOOL SendRequest221070(int nValueA, int nValueB);
 
@@ -46,6 +43,11 @@ public:
 protected:
     // Sends with waiting and drops the reply body: the reply's result code, or 10100 when nothing came back.
     DWORD SendWaited(CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength);
+    template <WireRecord T> DWORD SendWaited(CString& strError, DWORD dwId, const T& body)
+    {
+        const std::span<const BYTE> bytes = Encode(body);
+        return SendWaited(strError, dwId, bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
 
 private:
     // The head and payload of a 229510 body; empty when the payload is too large.

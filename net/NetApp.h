@@ -41,7 +41,8 @@ public:
     // What replies change.
     virtual void SetLoginState(int /*nState*/) {}
     virtual void SetRoomTypeFlags(DWORD /*dwFlags*/) {}
-    virtual void UpdateOtherPlayers(const BYTE* /*pBody*/, DWORD /*nLength*/) {}
+    // The other players of the login reply's seat records.
+    virtual void UpdateOtherPlayers(const SeatRecordsMessage& /*seats*/) {}
     // The blocks replies are copied into, with their sizes; null when there is none.
     virtual BYTE* GetRoundHistoryBytes(DWORD* pSize)
     {

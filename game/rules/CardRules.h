@@ -19,6 +19,17 @@ constexpr int DEAL_HAND_SEATS = 4;
 constexpr int DEAL_HAND_CARDS = 54;
 constexpr int AUCTION_MAX_RECORDS = 32;
 
+// A play of the combination: its three kind words, its first nCount cards (at most a play's) and their count.
+inline void PutCombination(PlayRecord& play, const CombinationEntry& entry, int nCount)
+{
+    play.nKinds = entry.nKind;
+    play.nWord13[0] = static_cast<int32_t>(entry.nKindMask);
+    play.nWord13[1] = static_cast<int32_t>(entry.nValue);
+    play.nCardCount = nCount < 0 ? 0 : (nCount > PLAY_RECORD_CARDS ? PLAY_RECORD_CARDS : nCount);
+    for (int i = 0; i < play.nCardCount; ++i)
+        play.nCards[i] = entry.nCards[i];
+}
+
 // One bid of the score auction.
 struct BidRecord {
     int32_t nWord0[3];

@@ -160,12 +160,7 @@ void CCardTableView::OnPassButton()
     ClearSelection();
     auto* pSender = dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender());
     if (!pSender) return;
-    BYTE body[CARD_PASS_BODY_SIZE] = {};
-    WriteLE32(body + 0, static_cast<DWORD>(pApp->GetUserId()));
-    WriteLE32(body + 4, static_cast<DWORD>(pApp->GetRoomId()));
-    WriteLE32(body + 8, static_cast<DWORD>(OwnChair()));
-    WriteLE32(body + 12, static_cast<DWORD>(pApp->GetTableNo()));
-    WriteLE32(body + 16, static_cast<DWORD>(TableLeadChair()));
+    const EndTurnBody body{pApp->GetUserId(), pApp->GetRoomId(), OwnChair(), pApp->GetTableNo(), TableLeadChair(), {}};
     CString strError;
     pSender->SendRequest223000(strError, body);
 }

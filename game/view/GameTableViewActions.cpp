@@ -309,20 +309,20 @@ DWORD CGameTableView::PlaySelectedCards(const int32_t* pCards, int nCount)
         std::memcpy(&target, pBody->nAttackData, sizeof(target));
         if (!PickBeatingCombination(&target, &list)) PickBestCombination(&list);
     }
-    BYTE body[320] = {};
+    PlayRecord play{};
     const IdentityBlock id = Identity(pApp);
-    std::memcpy(body, &id, sizeof(id));
-    const int32_t nBefore = (id.nChair + VIEW_CHAIRS - 1) % VIEW_CHAIRS;
-    std::memcpy(body + 16, &nBefore, 4);
+    play.nWord0 = id.nUserId;
+    play.nWord1 = id.nRoomId;
+    play.nWord2 = id.nTableNo;
+    play.nChair = id.nChair;
+    play.nNextChair = (id.nChair + VIEW_CHAIRS - 1) % VIEW_CHAIRS;
     const CombinationEntry& pick = list.entries[0];
-    std::memcpy(body + 48, &pick, 12);
     int32_t nCards = 0;
     while (nCards < COMBINATION_MAX_CARDS && pick.nCards[nCards] >= 0)
         ++nCards;
-    std::memcpy(body + 60, &nCards, 4);
-    std::memcpy(body + 64, pick.nCards, 4 * static_cast<size_t>(std::min(nCards, 64)));
+    PutCombination(play, pick, nCards);
     CString strError;
-    return pSender->SendRequest221080(strError, body, 64 + 4 * static_cast<DWORD>(nCards));
+    return pSender->SendRequest221080(strError, play);
 }
 
 DWORD CGameTableView::SendPlayCards(const int32_t* pCards, int nCount) { return SendPlayCardsBody(pCards, nCount); }
@@ -371,10 +371,10 @@ void CGameTableView::OnPassOrCollect()
     if (!pApp || !pBody || !pSender) return;
     HideActionButtons();
     ClearSelection();
-    int32_t body[14] = {pApp->GetUserId(), pApp->GetRoomId(), pApp->GetChairNo(), pApp->GetTableNo(),
-                        pBody->nLastChair};
+    const EndTurnBody body{pApp->GetUserId(), pApp->GetRoomId(), pApp->GetChairNo(), pApp->GetTableNo(),
+                           pBody->nLastChair, {}};
     CString strError;
-    pSender->SendRequest223000(strError, reinterpret_cast<const BYTE*>(body));
+    pSender->SendRequest223000(strError, body);
 }
 
 void CGameTableView::ToggleAutoPlay()
@@ -1098,7 +1098,7 @@ DWORD CGameTableView::SendPlayCardsBody(const int32_t* pCards, int nCount)
     b.nCount = nCount;
     std::copy(pCards, pCards + nCount, b.nCards);
     CString strError;
-    return pSender->SendRequest19840340(strError, reinterpret_cast<const BYTE*>(&b));
+    return pSender->SendPlayCards(strError, b);
 }
 
 void CGameTableView::OnGiveUpButton()
@@ -1116,7 +1116,7 @@ void CGameTableView::OnGiveUpButton()
     std::fill(&b.nRefill[0][0], &b.nRefill[0][0] + WIRE_CHAIRS * WIRE_REFILL_ROW, -1);
     b.id = Identity(pApp);
     CString strError;
-    pSender->SendRequest19840342(strError, reinterpret_cast<const BYTE*>(&b));
+    pSender->SendGiveUp(strError, b);
 }
 
 void CGameTableView::OnPassCardsButton()
@@ -1133,7 +1133,7 @@ void CGameTableView::OnPassCardsButton()
     std::fill(&b.nRefill[0][0], &b.nRefill[0][0] + WIRE_CHAIRS * WIRE_REFILL_ROW, -1);
     b.id = Identity(pApp);
     CString strError;
-    pSender->SendRequest19840346(strError, reinterpret_cast<const BYTE*>(&b));
+    pSender->SendPassCards(strError, b);
 }
 
 void CGameTableView::OnSwapBottomButton()
@@ -1154,7 +1154,7 @@ void CGameTableView::OnSwapBottomButton()
     b.nNextChair = -1;
     b.nSeconds = m_pClock ? m_pClock->GetValue() : 0;
     CString strError;
-    pSender->SendRequest19840344(strError, reinterpret_cast<const BYTE*>(&b));
+    pSender->SendSwapBottom(strError, b);
 }
 
 // Recording hooks: this game's application never asks for a recorder, so they find none.
