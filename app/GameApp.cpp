@@ -704,8 +704,6 @@ void SendToChild(CRectPanelObject* pArea, const char* pszChild, UINT code)
     pChild->OnEvent(&record);
 }
 
-constexpr DWORD PENALTY_BODY_MIN = 48;
-constexpr DWORD CHAIR_SCORE_BODY_MIN = 20;
 
 int32_t BodyWord(const BYTE* pBody, DWORD nLength, int nWord)
 {
@@ -893,60 +891,51 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
     if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
 }
 
-void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
+void CGameApp::ApplyPlayerPenalty(const PenaltyBody& body)
 {
-    // A body without all its numbers would charge someone with zeros: it is dropped.
-    if (!pBody || nLength < PENALTY_BODY_MIN) return;
-    const int nChair = BodyWord(pBody, nLength, 1);
+    const int nChair = body.nChair;
     if (nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
     PlayerRecord* r = m_session.ChairSlot(nChair);
-    r->nLevelId = BodyWord(pBody, nLength, 11);
+    r->nLevelId = body.nLevel;
     std::memset(r->szLevelText, 0, sizeof(r->szLevelText));
-    if (nLength > 48)
-        CopyGbkField(r->szLevelText, sizeof(r->szLevelText), reinterpret_cast<const char*>(pBody + 48),
-                     strnlen(reinterpret_cast<const char*>(pBody + 48), nLength - 48));
-    r->nScore = BodyWord(pBody, nLength, 6) + BodyWord(pBody, nLength, 8);
-    r->nSilver = BodyWord(pBody, nLength, 7) + BodyWord(pBody, nLength, 9);
+    const std::string_view level = FieldView(body.szLevelName);
+    CopyGbkField(r->szLevelText, sizeof(r->szLevelText), level.data(), level.size());
+    r->nScore = body.nScoreBefore + body.nScoreChange;
+    r->nSilver = body.nSilverBefore + body.nSilverChange;
     ++r->nGames;
     ++r->nLosses;
     RefreshUserList();
     if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
 }
 
-void CGameApp::SetChairScore(const BYTE* pBody, DWORD nLength)
+void CGameApp::SetChairScore(const ChairScoreBody& body)
 {
-    if (!pBody || nLength < CHAIR_SCORE_BODY_MIN) return;
-    const int nChair = BodyWord(pBody, nLength, 1);
-    if (!BodyWord(pBody, nLength, 2) || nChair < 0 || nChair >= SESSION_CHAIRS ||
-        !m_session.IsChairTaken(nChair))
-        return;
-    const int nValue = BodyWord(pBody, nLength, 4);
+    const int nChair = body.nChair;
+    if (!body.nKind || nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
     if (IsMatch()) {
-        if (nChair < MATCH_PLAYERS) SetMatchWord(m_session.Data().matchPlayers[nChair], 192 / 4, nValue);
+        if (nChair < MATCH_PLAYERS) m_session.Data().matchPlayers[nChair].nMatchChips = body.nSilver;
     } else {
-        m_session.ChairSlot(nChair)->nSilver = nValue;
+        m_session.ChairSlot(nChair)->nSilver = body.nSilver;
     }
     RefreshUserList();
     if (CMainGameBase* pRoot = GetRootObject()) {
         pRoot->RefreshPlayerDetail();
-        pRoot->OnScoreChanged(pBody);
+        pRoot->OnScoreChanged(body);
     }
 }
 
-void CGameApp::SetChairTexts(const BYTE* pBody, DWORD nLength)
+void CGameApp::SetChairTexts(const ChairTextsMessage& body)
 {
-    if (!pBody) return;
-    const int nChairs = std::min(GetChairCount(), SESSION_CHAIRS);
+    const int nChairs = std::min({GetChairCount(), SESSION_CHAIRS, body.nChairs});
     for (int c = 0; c < nChairs; ++c) {
-        const size_t nOffset = 52 * static_cast<size_t>(c);
-        if (!m_session.IsChairTaken(c) || nOffset >= nLength) continue;
+        if (!m_session.IsChairTaken(c)) continue;
         // The 52-byte text goes into the 32-byte name, cut on a character.
-        const char* p = reinterpret_cast<const char*>(pBody + nOffset);
+        const std::string_view text = FieldView(body.texts.szTexts[c]);
         PlayerRecord* r = m_session.ChairSlot(c);
         std::memset(r->szName, 0, sizeof(r->szName));
-        CopyGbkField(r->szName, sizeof(r->szName), p, strnlen(p, std::min<size_t>(52, nLength - nOffset)));
+        CopyGbkField(r->szName, sizeof(r->szName), text.data(), text.size());
     }
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnChairTextsChanged(pBody);
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnChairTextsChanged(body.texts);
 }
 
 void CGameApp::SortMatchRanking()

@@ -214,9 +214,9 @@ public:
     // One value per chair below the chair count.
     virtual void AddRoundScores(const int32_t* pValues);
     virtual void ApplyGameResult(const BYTE* pBody, DWORD nLength);
-    virtual void ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength);
-    virtual void SetChairScore(const BYTE* pBody, DWORD nLength);
-    virtual void SetChairTexts(const BYTE* pBody, DWORD nLength);
+    virtual void ApplyPlayerPenalty(const PenaltyBody& body);
+    virtual void SetChairScore(const ChairScoreBody& body);
+    virtual void SetChairTexts(const ChairTextsMessage& body);
     virtual void SortMatchRanking();
     virtual int GetMatchStartWord35();
     CString GetUserLabel(int nUserId) { return m_session.GetUserLabel(nUserId); }

@@ -28,7 +28,7 @@ public:
 
     void DrawNormal(const PlayerRecord& record);
     void DrawMatch(const MatchPlayerDetail& detail);
-    void OnMatchDetail(const uint8_t* pBody);
+    void OnMatchDetail(const MatchPlayerDetail& detail);
     // Beside the point, opening towards the table's middle; bKeepInside applies the game tier's margin rule.
     void PlaceBeside(int nUserId, int x, int y, BOOL bGameTier);
     void PlaceAtSide(int nUserId, BOOL bLock);

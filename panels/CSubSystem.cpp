@@ -34,10 +34,6 @@ namespace {
 constexpr COLORREF DEFAULT_MY_NAME = 0x408000;
 constexpr COLORREF DEFAULT_OTHER_NAME = 0xF67130;
 constexpr COLORREF DEFAULT_OTHER_TEXT = 0x404040;
-constexpr size_t CHAT_BODY_TEXT_AT = 48;
-constexpr size_t CHAT_BODY_TEXT_BYTES = 80;
-constexpr size_t CHAT_RECORD_TEXT_AT = 36;
-constexpr size_t CHAT_RECORD_TEXT_BYTES = 256;
 constexpr size_t NAME_BYTES = 64;
 
 const char* const QUICK_PHRASES[] = {
@@ -46,13 +42,6 @@ const char* const QUICK_PHRASES[] = {
     "这牌打的也太给力了吧!",     "神马都是浮云，打好牌才是关键。", "真不好意思，我要离开一会。",
     "下次再玩，我要走了。",
 };
-
-int32_t Word(const BYTE* p, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
 
 int ImageHeight(CServiceObject* from, const char* name)
 {
@@ -379,35 +368,33 @@ void CSubSystem::AddMyChatLine(const char* pszText)
         bar->AddSystemText(chattext::MyLocalLine(s, crMe, chattext::EscapePlayerText(line.c_str(), line.size())).c_str());
 }
 
-void CSubSystem::AddOtherChatLine(const BYTE* pBody)
+void CSubSystem::AddOtherChatLine(const ChatBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp) return;
-    const int sender = Word(pBody, 0);
+    if (!pApp) return;
+    const int sender = body.id.nUserId;
     CGameSession& session = pApp->GetSession();
     chattext::Sender s;
     s.bMember = session.IsUserFlag1(sender) != 0;
     s.bRedBold = session.IsUserFlag1000(sender) != 0;
-    const std::string text = chattext::EscapePlayerText(reinterpret_cast<const char*>(pBody + CHAT_BODY_TEXT_AT),
-                                                        CHAT_BODY_TEXT_BYTES);
+    const std::string text = chattext::EscapePlayerText(body.szText, sizeof(body.szText));
     AddToChat(chattext::OtherLine(
         s, static_cast<COLORREF>(GetPanelSetting(this, SETTING_OTHER_NAME_COLOUR, DEFAULT_OTHER_NAME)),
         static_cast<COLORREF>(GetPanelSetting(this, SETTING_OTHER_TEXT_COLOUR, DEFAULT_OTHER_TEXT)),
         PlayerText(session.GetUserName(sender)), text));
 }
 
-void CSubSystem::AddChatRecord(const BYTE* pBody)
+void CSubSystem::AddChatRecord(const ChatRecordBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp || !GetChatBar()) return;
-    const int kind = Word(pBody, 8);
-    const char* text = reinterpret_cast<const char*>(pBody + CHAT_RECORD_TEXT_AT);
+    if (!pApp || !GetChatBar()) return;
+    const int kind = body.nKind;
     if (kind == CHAT_RECORD_READY_TEXT) {
-        AddToChat(std::string(text, strnlen(text, CHAT_RECORD_TEXT_BYTES)));
+        AddToChat(std::string(FieldView(body.szText)));
         return;
     }
     if (kind != CHAT_RECORD_LINE) return;
-    const int sender = Word(pBody, 0);
+    const int sender = body.nUserId;
     CGameSession& session = pApp->GetSession();
     const CString name = session.GetUserName(sender);
     if (name.IsEmpty()) return;
@@ -418,18 +405,18 @@ void CSubSystem::AddChatRecord(const BYTE* pBody)
         s, sender == pApp->GetUserId(),
         static_cast<COLORREF>(GetPanelSetting(this, SETTING_MY_NAME_COLOUR, DEFAULT_MY_NAME)),
         static_cast<COLORREF>(GetPanelSetting(this, SETTING_OTHER_NAME_COLOUR, DEFAULT_OTHER_NAME)), PlayerText(name),
-        chattext::EscapePlayerText(text, CHAT_RECORD_TEXT_BYTES)));
+        chattext::EscapePlayerText(body.szText, sizeof(body.szText))));
 }
 
-void CSubSystem::NoticeAmulet(const BYTE* pBody)
+void CSubSystem::NoticeAmulet(const AmuletNoticeBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp || !(Word(pBody, 0) & 1)) return;
+    if (!pApp || !(body.nFlags & 1)) return;
     CChatBoxBar* bar = GetChatBar();
     const int chairs = std::min(GetPanelChairCount(), 4);
     for (int i = 0; i < chairs; ++i) {
-        const int user = Word(pBody, 4 + 4 * static_cast<size_t>(i));
-        const int points = Word(pBody, 36 + 4 * static_cast<size_t>(i));
+        const int user = body.nUserIds[i];
+        const int points = body.nPoints[i];
         if (!pApp->GetSession().IsUserFlag1(user) || points <= 0 || !bar) continue;
         bar->AddSystemText(chattext::AmuletLine(static_cast<COLORREF>(GetPanelSetting(
                                                     this, SETTING_OTHER_NAME_COLOUR, DEFAULT_OTHER_NAME)),
@@ -555,12 +542,12 @@ void CSubSystem::NoticeTableChanged()
     ClearScoreHistory();
 }
 
-void CSubSystem::NoticeSafeBox(const BYTE* pBody)
+void CSubSystem::NoticeSafeBox(const ChairScoreBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp) return;
-    const int user = Word(pBody, 0), kind = Word(pBody, 8), amount = Word(pBody, 12);
-    const int silver = Word(pBody, 16), base = Word(pBody, 20);
+    if (!pApp) return;
+    const int user = body.nUserId, kind = body.nKind, amount = body.nAmount;
+    const int silver = body.nSilver, base = body.nBaseSilver;
     const std::string line = chattext::SafeBoxNotice(kind, PlayerText(pApp->GetSession().GetUserName(user)), amount,
                                                      silver);
     if (!line.empty()) AddText(line);
@@ -664,7 +651,6 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
 {
     if (!record) return 1;
     auto* player = FromEventParam<PlayerRecord>(record->param1);
-    const auto* body = FromEventParam<const BYTE>(record->param1);
     const auto* text = FromEventParam<const char>(record->param1);
     switch (record->code) {
     case EVT_SYSBAR_CLEAR_CHAT:
@@ -707,7 +693,7 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         NoticeTableChanged();
         break;
     case EVT_SUBSYS_SAFEBOX_NOTICE:
-        NoticeSafeBox(body);
+        if (const auto* pScore = FromEventParam<const ChairScoreBody>(record->param1)) NoticeSafeBox(*pScore);
         break;
     case EVT_SUBSYS_MATCH_RANKS:
         if (CMatchListBar* bar = GetMatchListBar()) bar->BuildRankItems();
@@ -725,10 +711,10 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(text);
         break;
     case EVT_SUBSYS_OTHER_CHAT:
-        AddOtherChatLine(body);
+        if (const auto* pChat = FromEventParam<const ChatBody>(record->param1)) AddOtherChatLine(*pChat);
         break;
     case EVT_SUBSYS_CHAT_RECORD:
-        AddChatRecord(body);
+        if (const auto* pRecord = FromEventParam<const ChatRecordBody>(record->param1)) AddChatRecord(*pRecord);
         break;
     case EVT_SUBSYS_ADVERT_URL:
         if (CAdvertBar* bar = GetAdvertBar())
@@ -736,7 +722,7 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         delete[] FromEventParam<char>(record->param1);
         break;
     case EVT_SUBSYS_AMULET:
-        NoticeAmulet(body);
+        if (const auto* pAmulet = FromEventParam<const AmuletNoticeBody>(record->param1)) NoticeAmulet(*pAmulet);
         break;
     case EVT_SUBSYS_NOTICE_FILE:
         AppendNotice(text);

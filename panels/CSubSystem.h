@@ -9,6 +9,7 @@
 
 #include "app/SystemAreaPort.h"
 #include "engine/host/RectPanelObject.h"
+#include "net/protocol/PlatformRecords.h"
 
 class CAdvertBar;
 class CCanvasObject;
@@ -36,8 +37,8 @@ public:
     virtual void ToggleFacePanel();
     virtual void UseFaceCode(const char* pszCode, EventParam param2, BOOL bInsertOnly);
     virtual void AddMyChatLine(const char* pszText);
-    virtual void AddOtherChatLine(const BYTE* pBody);
-    virtual void AddChatRecord(const BYTE* pBody);
+    virtual void AddOtherChatLine(const ChatBody& body);
+    virtual void AddChatRecord(const ChatRecordBody& body);
     virtual void AppendNotice(const char* pszText);
     virtual void CreateAdvertBar();
     virtual void CreateOperateBar();
@@ -55,14 +56,14 @@ public:
     virtual void FillQuickChatPhrases();
     virtual void OpenQuickSilverMenu();
     virtual void PrepareQuickSilverMenu();
-    virtual void NoticeAmulet(const BYTE* pBody);
+    virtual void NoticeAmulet(const AmuletNoticeBody& body);
     virtual void NoticePlayerEnter(PlayerRecord* pRecord);
     virtual void NoticePlayerLeave(PlayerRecord* pRecord);
     virtual void NoticeLookerEnter(PlayerRecord* pRecord);
     virtual void NoticeLookerLeave(PlayerRecord* pRecord);
     virtual void NoticeRandomTable();
     virtual void NoticeTableChanged();
-    virtual void NoticeSafeBox(const BYTE* pBody);
+    virtual void NoticeSafeBox(const ChairScoreBody& body);
     virtual void ShowWelcome();
 
     // The application's interface.

@@ -230,16 +230,17 @@ public:
     virtual void OnPlayerStarted(int nChair);
     virtual void OnGameStart();
     virtual void OnPlayerOffline(int nUserId);
-    virtual void OnLookOnReply(const BYTE* pBody, DWORD nLength);
-    virtual void OnLookOnRequest(const BYTE* pBody, DWORD nLength);
-    virtual void OnCardGameData(const BYTE* pBody, DWORD nLength);
+    virtual void OnLookOnReply(const LookOnAnswerBody& body);
+    virtual void OnLookOnRequest(const LookOnRequestBody& body);
+    virtual void OnCardGameData(const CardGameData& data);
+    // A sub-code's payload (nLength bytes), decoded by the command that reads it.
     virtual void OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength);
     virtual void OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength);
-    virtual void OnCardsThrown(const BYTE* pBody, DWORD nLength);
-    virtual void OnPlayerPassed(const BYTE* pBody, DWORD nLength);
-    virtual void OnChairCards(const BYTE* pRecord, DWORD nLength);
-    virtual void OnTurnMoved(const BYTE* pBody, DWORD nLength);
-    virtual void OnTurnRestarted(const BYTE* pBody, DWORD nLength);
+    virtual void OnCardsThrown(const PlayRecord& play);
+    virtual void OnPlayerPassed(const CardTurnStateBody& body);
+    virtual void OnChairCards(const ChairCards& cards);
+    virtual void OnTurnMoved(const TurnNoticeBody& body);
+    virtual void OnTurnRestarted();
     virtual DWORD SendCardGameData(DWORD dwSubCode, int nLength, const void* pPayload, int bWantReply);
     virtual void OnAutoPlayOn(int nChair);
     virtual void OnAutoPlayOff(int nChair);

@@ -588,24 +588,19 @@ void CGameTableView::ShowStartButton()
     m_pBtnStart->Changed();
 }
 
-void CGameTableView::OnHandShown(const BYTE* pRecord, DWORD nLength)
+void CGameTableView::OnHandShown(const ChairCards& record)
 {
-    if (!pRecord || nLength < CHAIR_CARDS_HEAD_SIZE) {
-        DropBody("hand shown", nLength);
-        return;
-    }
-    const int nChair = BodyWordAt(pRecord, 4), nCount = BodyWordAt(pRecord, 8);
-    if (nChair < 0 || nChair >= VIEW_CHAIRS || nCount < 0 || nCount > CHAIR_CARDS_MAX ||
-        CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<DWORD>(nCount) > nLength) {
-        DropBody("hand shown out of range", nLength);
+    const int nChair = record.head.nChair, nCount = record.head.nCount;
+    if (nChair < 0 || nChair >= VIEW_CHAIRS) {
+        DropBody("hand shown out of range", sizeof(record));
         return;
     }
     int32_t cards[CHAIR_CARDS_MAX];
     bool seen[GAME_CARDS] = {};
     for (int i = 0; i < nCount; ++i) {
-        cards[i] = BodyWordAt(pRecord, CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<size_t>(i));
+        cards[i] = record.nCards[i];
         if (cards[i] < 0 || cards[i] >= GAME_CARDS || seen[cards[i]]) {
-            DropBody("hand shown with a card out of range or twice", nLength);
+            DropBody("hand shown with a card out of range or twice", sizeof(record));
             return;
         }
         seen[cards[i]] = true;
@@ -627,16 +622,18 @@ void CGameTableView::OnHandShown(const BYTE* pRecord, DWORD nLength)
 
 void CGameTableView::OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode != CARD_SUB_CHAIR_CARDS || !pPayload || nLength < CHAIR_CARDS_HEAD_SIZE) return;
+    ChairCardsHead head;
+    if (dwSubCode != CARD_SUB_CHAIR_CARDS || !pPayload || !Decode(std::span<const BYTE>(pPayload, nLength), head)) return;
     // The count of this path carries four more than the cards; the server's buffer stays as it came.
-    std::vector<BYTE> copy(pPayload, pPayload + nLength);
-    const int32_t nCount = BodyWordAt(copy.data(), 8) - 4;
-    if (nCount < 0) {
+    head.nCount -= 4;
+    if (head.nCount < 0) {
         DropBody("hand shown with a short count", nLength);
         return;
     }
-    std::memcpy(copy.data() + 8, &nCount, 4);
-    OnHandShown(copy.data(), nLength);
+    std::vector<BYTE> copy(pPayload, pPayload + nLength);
+    std::memcpy(copy.data(), &head, sizeof(head));
+    ChairCards cards;
+    if (Decode(copy, cards)) OnHandShown(cards);
 }
 
 // Buttons, clock and roles.

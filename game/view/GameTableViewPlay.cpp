@@ -62,13 +62,6 @@ bool ValidPlaces(const int32_t* p)
     return true;
 }
 
-template <typename T> bool CopyBody(const BYTE* pBody, DWORD nLength, T* pOut)
-{
-    if (!pBody || nLength < sizeof(T)) return false;
-    std::memcpy(pOut, pBody, sizeof(T));
-    return true;
-}
-
 } // namespace
 
 void CGameTableView::Delay(uint32_t ms, uint32_t nCode, EventParam p1, EventParam p2)
@@ -511,13 +504,12 @@ void CGameTableView::ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds)
 
 // 221170: a card laid.
 
-void CGameTableView::OnCardToTable(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnCardToTable(const NotifyCardToTable& b)
 {
-    NotifyCardToTable b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.nActor) || !CardOrNone(b.nCard) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.nActor) || !CardOrNone(b.nCard) || !ChairOrNone(b.nNextChair) ||
         !ValidList(b.nTableList, WIRE_CARDS) || !ValidList(b.nHandFix, 0) || !ValidRefill(b.nRefillSprite, b.nRefill) ||
         !ValidPlaces(b.nPlaces) || b.nActorPlace < 0 || b.nActorPlace > 4) {
-        DropBody("card laid", nLength);
+        DropBody("card laid", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -599,12 +591,11 @@ void CGameTableView::OnCardToTable(const BYTE* pData, DWORD nLength)
 
 // 223100: a turn ended without a card.
 
-void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnTurnState(const NotifyTurnState& b)
 {
-    NotifyTurnState b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.nActor) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.nActor) || !ChairOrNone(b.nNextChair) ||
         !ValidList(b.nTaken, WIRE_CARDS) || !ValidRefill(b.nRefillSprite, b.nRefill) || !ValidPlaces(b.nPlaces)) {
-        DropBody("turn state", nLength);
+        DropBody("turn state", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -715,18 +706,17 @@ void CGameTableView::EndRoundByTaking(const RoundEnd& end)
 
 // 19840341: cards given.
 
-void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnCardsPlayed(const PlayCardsBody& b)
 {
-    PlayCardsBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
         !ChairOrNone(b.nCollector) || b.nCount < 0 || b.nCount > WIRE_CARDS || !ValidList(b.nTaken, WIRE_CARDS) ||
         !ValidRefill(b.nRefillSprite, b.nRefill) || !ValidPlaces(b.nPlaces) || b.nActorPlace < 0 || b.nActorPlace > 4) {
-        DropBody("cards given", nLength);
+        DropBody("cards given", sizeof(b));
         return;
     }
     for (int i = 0; i < b.nCount; ++i)
         if (b.nCards[i] < 0 || b.nCards[i] >= GAME_CARDS) {
-            DropBody("cards given with a card out of range", nLength);
+            DropBody("cards given with a card out of range", sizeof(b));
             return;
         }
     VeskTableBody* pBody = Body();
@@ -769,13 +759,12 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
 
 // 19840343: a giver gave up.
 
-void CGameTableView::OnGaveUp(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnGaveUp(const GiveUpBody& b)
 {
-    GiveUpBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
         !ChairOrNone(b.nCollector) || !ValidList(b.nTaken, WIRE_CARDS) || !ValidRefill(b.nRefillSprite, b.nRefill) ||
         !ValidPlaces(b.nPlaces)) {
-        DropBody("give-up", nLength);
+        DropBody("give-up", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -796,12 +785,11 @@ void CGameTableView::OnGaveUp(const BYTE* pData, DWORD nLength)
 
 // 19840347: the defender passed the beaten cards on.
 
-void CGameTableView::OnCardsPassed(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnCardsPassed(const PassCardsBody& b)
 {
-    PassCardsBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
         !ValidRefill(b.nRefillSprite, b.nRefill) || !ValidPlaces(b.nPlaces)) {
-        DropBody("pass", nLength);
+        DropBody("pass", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -834,12 +822,11 @@ void CGameTableView::OnCardsPassed(const BYTE* pData, DWORD nLength)
 
 // 19840345: a 2 swapped for the bottom card.
 
-void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnBottomSwapped(const SwapBottomBody& b)
 {
-    SwapBottomBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || b.nCard < 0 || b.nCard >= GAME_CARDS ||
+    if (!ValidChair(b.id.nChair) || b.nCard < 0 || b.nCard >= GAME_CARDS ||
         !ChairOrNone(b.nNextChair)) {
-        DropBody("bottom swap", nLength);
+        DropBody("bottom swap", sizeof(b));
         return;
     }
     HideActionButtons();

@@ -338,14 +338,8 @@ std::vector<LotteryWinnerRecord> CLotteryBoard::GetWinners() const
     return m_winners;
 }
 
-void CLotteryBoard::OnLotteryState(const BYTE* pBody, DWORD nLength)
+void CLotteryBoard::OnLotteryState(const LotteryStateRecord& r)
 {
-    if (!pBody || nLength < sizeof(LotteryStateRecord)) {
-        ZebLogWrite("Lottery state dropped, length %lu", static_cast<unsigned long>(nLength));
-        return;
-    }
-    LotteryStateRecord r;
-    std::memcpy(&r, pBody, sizeof(r));
     if (!r.dwOpen) {
         for (CEngineObject* p : {static_cast<CEngineObject*>(m_pEntry), static_cast<CEngineObject*>(m_pChestCounter),
                                  static_cast<CEngineObject*>(m_pChest), static_cast<CEngineObject*>(m_pPanel),
@@ -372,16 +366,8 @@ void CLotteryBoard::OnLotteryState(const BYTE* pBody, DWORD nLength)
     ShowNoticeIfWinners();
 }
 
-void CLotteryBoard::ShowLotteryResult(const BYTE* pBody, DWORD nLength)
+void CLotteryBoard::ShowLotteryResult(const LotteryDrawBody& r)
 {
-    if (!pBody || nLength < sizeof(LotteryDrawBody)) {
-        ZebLogWrite("Lottery draw result dropped, length %lu", static_cast<unsigned long>(nLength));
-        return;
-    }
-    // The body is large: it lives on the heap for the call.
-    auto pResult = std::make_unique<LotteryDrawBody>();
-    std::memcpy(pResult.get(), pBody, sizeof(LotteryDrawBody));
-    const LotteryDrawBody& r = *pResult;
     CGameApp* pApp = GetViewApp();
     const bool bOwn = pApp && static_cast<int>(r.dwChair) == pApp->GetChairNo() &&
                       static_cast<int>(r.dwUserId) == pApp->GetUserId();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/EventRecord.h"
-#include "net/LotteryRecords.h"
+#include "net/protocol/LotteryRecords.h"
 #include "platform/base/Types.h"
 
 class CButtonObject;
@@ -69,8 +69,8 @@ public:
     uint32_t OnEvent(const EventRecord* record);
 
     // The two notifications, with their bodies' lengths: a body shorter than its record is dropped.
-    void OnLotteryState(const BYTE* pBody, DWORD nLength);
-    void ShowLotteryResult(const BYTE* pBody, DWORD nLength);
+    void OnLotteryState(const LotteryStateRecord& state);
+    void ShowLotteryResult(const LotteryDrawBody& result);
 
     void ShowLotteryPanel(int bShow);
     void ToggleLotteryPanel();

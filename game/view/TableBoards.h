@@ -45,8 +45,8 @@ public:
     // by the music setting whatever the effects setting says.
     void StartBackgroundMusic();
 
-    void OnLotteryState(const BYTE* pBody, DWORD nLength) { m_lottery.OnLotteryState(pBody, nLength); }
-    void ShowLotteryResult(const BYTE* pBody, DWORD nLength) { m_lottery.ShowLotteryResult(pBody, nLength); }
+    void OnLotteryState(const LotteryStateRecord& state) { m_lottery.OnLotteryState(state); }
+    void ShowLotteryResult(const LotteryDrawBody& result) { m_lottery.ShowLotteryResult(result); }
 
     CCardMasterPanel* GetCardMaster() const { return m_pCardMaster; }
     CButtonObject* GetCardMasterButton() const { return m_pCardMasterButton; }

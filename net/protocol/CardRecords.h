@@ -58,7 +58,33 @@ struct ChairCards {
 // Refuses a body shorter than its head, or whose count is negative, above CHAIR_CARDS_MAX or beyond the body.
 bool Decode(std::span<const BYTE> body, ChairCards& out);
 
-// 221080: a card play of the card layer: a 64-byte head whose word 15 counts the card ids that follow.
+// 229550: a looker asks to see the watched player's cards (the identity's user is the looker). The card tier reads
+// it whole.
+struct LookOnRequestBody : IdentityBody {};
+static_assert(sizeof(LookOnRequestBody) == 32);
+constexpr BodyRule RuleOf(const LookOnRequestBody*) { return {sizeof(LookOnRequestBody), ShortBody::Refuse, "look-on request"}; }
+
+// 229560, relayed as 229570: the player's answer (a the looker, b 1 allowed). The card tier reads it whole.
+struct LookOnAnswerBody : AnswerBody {};
+static_assert(sizeof(LookOnAnswerBody) == 40);
+constexpr BodyRule RuleOf(const LookOnAnswerBody*) { return {sizeof(LookOnAnswerBody), ShortBody::Refuse, "look-on answer"}; }
+
+// 223100 as the card layer reads it: who passed, who plays next, whether the round is over, the next turn's
+// seconds.
+struct CardTurnStateBody {
+    int32_t nReserved0[2];
+    int32_t nChair;
+    int32_t nReserved12;
+    int32_t nNextChair;
+    int32_t bRoundOver;
+    int32_t nReserved24[2];
+    int32_t nSeconds;
+};
+static_assert(sizeof(CardTurnStateBody) == 36 && offsetof(CardTurnStateBody, nNextChair) == 16 &&
+              offsetof(CardTurnStateBody, nSeconds) == 32);
+constexpr BodyRule RuleOf(const CardTurnStateBody*) { return {sizeof(CardTurnStateBody), ShortBody::Refuse, "turn state"}; }
+
+// 221080, and the card layer's 221170: a card play, a 64-byte head whose word 15 counts the card ids that follow.
 struct PlayRecord {
     int32_t nWord0;
     int32_t nWord1;
@@ -81,6 +107,8 @@ constexpr BodyRule RuleOf(const PlayRecord*) { return {PLAY_RECORD_HEAD_SIZE, Sh
 std::vector<BYTE> Encode(const PlayRecord& record);
 // A play exactly as long as its head and its count say; the ids after the count are -1.
 bool DecodeExact(std::span<const BYTE> body, PlayRecord& out);
+// 221170 as the card layer reads it: the same record, its count 0 to 64 and inside the body, refused otherwise.
+bool Decode(std::span<const BYTE> body, PlayRecord& out);
 
 // 223000: the end of an attack, or taking; chair and table number in the other order than the identity's.
 struct EndTurnBody {

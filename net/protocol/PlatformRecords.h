@@ -278,7 +278,7 @@ struct TableRecordsHead {
     int32_t nUserIds[13];
 };
 static_assert(sizeof(TableRecordsHead) == 64 && offsetof(TableRecordsHead, nUserIds) == 12);
-constexpr BodyRule RuleOf(const TableRecordsHead*) { return {sizeof(TableRecordsHead), ShortBody::Refuse, "table records"}; }
+constexpr BodyRule RuleOf(const TableRecordsHead*) { return {sizeof(TableRecordsHead), ShortBody::Pad, "table records"}; }
 
 // 211700: the player's table was changed: this head, then its count of compact records, each in its own chair.
 struct TableChangedHead {
@@ -290,12 +290,15 @@ struct TableChangedHead {
     int32_t nReserved20[12];
 };
 static_assert(sizeof(TableChangedHead) == 68 && offsetof(TableChangedHead, nCount) == 16);
-constexpr BodyRule RuleOf(const TableChangedHead*) { return {sizeof(TableChangedHead), ShortBody::Refuse, "table change"}; }
+constexpr BodyRule RuleOf(const TableChangedHead*) { return {sizeof(TableChangedHead), ShortBody::Pad, "table change"}; }
 
-// A head of one of the forms above, its compact records (as many as its count, at most a table's chairs, all
-// inside the body) and the bytes after them. Decode refuses a body that does not hold what its head counts.
+// A head of one of the forms above, padded, and what it counts. The players are taken only when the body holds
+// the whole head and as many compact records as it counts, at most a table's chairs; otherwise the message is not
+// whole (a log line says why) and what reads it keeps what it had. The rest is what follows the counted records,
+// when they are in the body. The login reply's seat records take the players the body holds whole instead.
 template <class Head> struct PlayersMessage {
     Head head;
+    bool bWhole = false;
     std::vector<CompactPlayerRecord> players;
     std::span<const BYTE> rest;
 };
@@ -446,6 +449,12 @@ struct ChairTextsBody {
 };
 static_assert(sizeof(ChairTextsBody) == 416);
 constexpr BodyRule RuleOf(const ChairTextsBody*) { return {sizeof(ChairTextsBody), ShortBody::Pad, "chair texts"}; }
+// The texts padded, and how many chairs' texts begin inside the body: the others are not told.
+struct ChairTextsMessage {
+    ChairTextsBody texts;
+    int nChairs;
+};
+bool Decode(std::span<const BYTE> body, ChairTextsMessage& out);
 
 // 211800: a player has sat out too many rounds.
 struct IdleRoundsBody {

@@ -24,34 +24,37 @@ template <class T> size_t EntriesThatFit(std::span<const BYTE> body, size_t nHea
 }
 
 // A head whose count must be 0 to a table's chairs and whose records must all be in the body.
-template <class Head> bool DecodeCountedPlayers(std::span<const BYTE> body, int32_t Head::*pCount,
-                                                PlayersMessage<Head>& out)
+template <class Head> void DecodeCountedPlayers(std::span<const BYTE> body, int32_t Head::*pCount, PlayersMessage<Head>& out)
 {
     out.players.clear();
     out.rest = {};
-    if (!Decode(body, out.head)) return false;
+    Decode(body, out.head);
     const int32_t n = out.head.*pCount;
-    if (n < 0 || n > TABLE_CHAIRS_MAX || static_cast<size_t>(n) > EntriesThatFit<CompactPlayerRecord>(body, sizeof(Head))) {
-        WireLog("notify: %s of %zu bytes counting %d players dropped", RuleFor<Head>().pszName, body.size(),
+    const bool bHead = body.size() >= sizeof(Head);
+    const bool bInBody = bHead && n >= 0 && static_cast<size_t>(n) <= EntriesThatFit<CompactPlayerRecord>(body, sizeof(Head));
+    out.bWhole = bInBody && n <= TABLE_CHAIRS_MAX;
+    if (!out.bWhole)
+        WireLog("notify: %s of %zu bytes counting %d players not taken", RuleFor<Head>().pszName, body.size(),
                 static_cast<int>(n));
-        return false;
-    }
-    for (int32_t i = 0; i < n; ++i)
-        out.players.push_back(EntryAt<CompactPlayerRecord>(body, sizeof(Head), static_cast<size_t>(i)));
+    if (!bInBody) return;
+    if (out.bWhole)
+        for (int32_t i = 0; i < n; ++i)
+            out.players.push_back(EntryAt<CompactPlayerRecord>(body, sizeof(Head), static_cast<size_t>(i)));
     out.rest = body.subspan(sizeof(Head) + static_cast<size_t>(n) * sizeof(CompactPlayerRecord));
-    return true;
 }
 
 } // namespace
 
 bool Decode(std::span<const BYTE> body, PlayersMessage<TableRecordsHead>& out)
 {
-    return DecodeCountedPlayers(body, &TableRecordsHead::nCount, out);
+    DecodeCountedPlayers(body, &TableRecordsHead::nCount, out);
+    return true;
 }
 
 bool Decode(std::span<const BYTE> body, PlayersMessage<TableChangedHead>& out)
 {
-    return DecodeCountedPlayers(body, &TableChangedHead::nCount, out);
+    DecodeCountedPlayers(body, &TableChangedHead::nCount, out);
+    return true;
 }
 
 // The reply takes the players it holds whole, at most a table's, whatever its count says.
@@ -65,9 +68,17 @@ bool Decode(std::span<const BYTE> body, PlayersMessage<SeatRecordsHead>& out)
                          ? 0
                          : std::min({static_cast<size_t>(out.head.nCount), nFit, static_cast<size_t>(TABLE_CHAIRS_MAX)});
     out.head.nCount = static_cast<int32_t>(n);
+    out.bWhole = true;
     for (size_t i = 0; i < n; ++i)
         out.players.push_back(EntryAt<CompactPlayerRecord>(body, sizeof(SeatRecordsHead), i));
     out.rest = body.subspan(sizeof(SeatRecordsHead) + n * sizeof(CompactPlayerRecord));
+    return true;
+}
+
+bool Decode(std::span<const BYTE> body, ChairTextsMessage& out)
+{
+    Decode(body, out.texts);
+    out.nChairs = static_cast<int>(std::min<size_t>((body.size() + CHAIR_TEXT_BYTES - 1) / CHAIR_TEXT_BYTES, TABLE_CHAIRS_MAX));
     return true;
 }
 
@@ -158,6 +169,21 @@ std::vector<BYTE> Encode(const PlayRecord& record)
     const BYTE* p = reinterpret_cast<const BYTE*>(&record);
     body.assign(p, p + PLAY_RECORD_HEAD_SIZE + 4 * static_cast<size_t>(record.nCardCount));
     return body;
+}
+
+bool Decode(std::span<const BYTE> body, PlayRecord& out)
+{
+    std::memset(&out, 0, sizeof(out));
+    if (RefuseShortBody(RuleFor<PlayRecord>(), body.size())) return false;
+    std::memcpy(&out, body.data(), std::min(body.size(), sizeof(out)));
+    const int32_t n = out.nCardCount;
+    if (n < 0 || n > PLAY_RECORD_CARDS || PLAY_RECORD_HEAD_SIZE + 4 * static_cast<size_t>(n) > body.size()) {
+        WireLog("notify: card play of %zu bytes counting %d cards dropped", body.size(), static_cast<int>(n));
+        std::memset(&out, 0, sizeof(out));
+        return false;
+    }
+    std::fill(out.nCards + n, std::end(out.nCards), -1);
+    return true;
 }
 
 bool DecodeExact(std::span<const BYTE> body, PlayRecord& out)

@@ -122,7 +122,7 @@ TEST_F(NotifyDispatchTest, EveryIdReachesItsHandlerWithShortExactAndLongBodies)
         return b;
     };
     auto left = [] { return Words({1002, 1, 0, 0, 0, 0, 0, 1, 0}); };
-    auto chairScore = [] { return Words({0, 1, 1, 0, 777}); };
+    auto chairScore = [] { return Words({0, 1, 1, 0, 777, 0}); };
     auto penalty = [] { return Words({0, 1, 0, 0, 0, 0, 100, 500, -20, -50, 0, 3}, 64); };
     auto detail = [] {
         std::vector<BYTE> b(160, 0);
@@ -259,6 +259,16 @@ TEST_F(NotifyDispatchTest, ARefusedExitRequestForgetsItsTimeAndTheNoticeIsKeptCu
     Dispatch(211400, notice);
     EXPECT_EQ(std::strlen(app.GetSession().Data().szLastServerNotice), 255u);
     EXPECT_EQ(app.area.lines.back().size(), 255u);
+}
+
+TEST_F(NotifyDispatchTest, AChairsSilverIsTakenOnlyWhole)
+{
+    // The system area reads the move's kind, amount, silver and base: a body without its base is refused.
+    EXPECT_TRUE(Dispatch(211600, Words({1002, 1, 1, 50, 777})).empty());
+    EXPECT_EQ(app.GetSession().ChairSlot(1)->nSilver, 0);
+    EXPECT_EQ(Dispatch(211600, Words({1002, 1, 1, 50, 777, 0})),
+              (Calls{"root:RefreshPlayerDetail", "root:OnScoreChanged"}));
+    EXPECT_EQ(app.GetSession().ChairSlot(1)->nSilver, 777);
 }
 
 TEST_F(NotifyDispatchTest, RankingCountsAreBoundedByTheBodyAndTheBlock)

@@ -145,12 +145,12 @@ TEST_F(ClockTest, TheTurnNoticesGiveTheTurnToTheChairThatPlaysNext)
         v->calls.clear();
         Bytes body;
         PutWord(body, 1, c.chair);
-        v->OnTurnMoved(body.data(), static_cast<DWORD>(body.size()));
+        b.Notify(NTF_CARD_NOTICE_221165, body);
         EXPECT_EQ(v->calls, std::vector<std::string>{c.call});
     }
     v->calls.clear();
     b.App().SetCurrentChair(2);
-    v->OnTurnRestarted(nullptr, 0);
+    v->OnTurnRestarted();
     EXPECT_EQ(v->calls, (std::vector<std::string>{"SetTurn 2 20", "UpdateTurnControls"}));
 }
 
@@ -188,14 +188,14 @@ TEST_F(CommandsTest, APlayerBackIsAnnouncedOnlyWhenItsBoardShowsOffline)
     EXPECT_EQ(Clock()->GetValue(), 11);
     // No offline mark: no line, the clock as it was.
     const Bytes back2 = CardData(CARD_SUB_PLAYER_BACK, {2});
-    v->OnCardGameData(back2.data(), static_cast<DWORD>(back2.size()));
+    b.Notify(NTF_CARD_GAME_DATA, back2);
     EXPECT_TRUE(b.App().lines.empty());
     // The chair to play comes back: the clock shows its running seconds; another chair's return only shows it.
     b.App().GetTableState()->seats[2].nSecondsLeft = 9;
     v->Board(2)->ShowOffline(1);
     v->Board(3)->ShowOffline(1);
     Clock()->Hide();
-    v->OnCardGameData(back2.data(), static_cast<DWORD>(back2.size()));
+    b.Notify(NTF_CARD_GAME_DATA, back2);
     ASSERT_EQ(b.App().lines.size(), 1u);
     EXPECT_NE(b.App().lines[0].find("重新回到了游戏"), std::string::npos);
     EXPECT_NE(b.App().lines[0].find("<c=16150832>"), std::string::npos); // 0xF67130
@@ -203,7 +203,7 @@ TEST_F(CommandsTest, APlayerBackIsAnnouncedOnlyWhenItsBoardShowsOffline)
     EXPECT_TRUE(Clock()->IsVisible());
     EXPECT_EQ(Clock()->GetValue(), 9);
     const Bytes back3 = CardData(CARD_SUB_PLAYER_BACK, {3});
-    v->OnCardGameData(back3.data(), static_cast<DWORD>(back3.size()));
+    b.Notify(NTF_CARD_GAME_DATA, back3);
     EXPECT_EQ(b.App().lines.size(), 2u);
     EXPECT_EQ(Clock()->GetValue(), 9);
 }
@@ -212,17 +212,17 @@ TEST_F(CommandsTest, AutoPlayMarksFollowTheServerAndOnlyTheOwnChairSwitchesTheVi
 {
     TestView* v = b.View();
     const Bytes on1 = CardData(CARD_SUB_AUTO_PLAY_ON, {1});
-    v->OnCardGameData(on1.data(), static_cast<DWORD>(on1.size()));
+    b.Notify(NTF_CARD_GAME_DATA, on1);
     EXPECT_EQ(v->IsAutoPlay(), 0);
     EXPECT_TRUE(v->Board(1)->GetStatusAnim()->IsVisible());
     EXPECT_TRUE(b.App().lines.empty());
     const Bytes on0 = CardData(CARD_SUB_AUTO_PLAY_ON, {0});
-    v->OnCardGameData(on0.data(), static_cast<DWORD>(on0.size()));
+    b.Notify(NTF_CARD_GAME_DATA, on0);
     EXPECT_EQ(v->IsAutoPlay(), 1);
     ASSERT_EQ(b.App().lines.size(), 1u);
     EXPECT_NE(b.App().lines[0].find("游戏托管已启动"), std::string::npos);
     const Bytes off0 = CardData(CARD_SUB_AUTO_PLAY_OFF, {0});
-    v->OnCardGameData(off0.data(), static_cast<DWORD>(off0.size()));
+    b.Notify(NTF_CARD_GAME_DATA, off0);
     EXPECT_EQ(v->IsAutoPlay(), 0);
     EXPECT_FALSE(v->Board(0)->GetStatusAnim()->IsVisible());
     // Switching it on again within five seconds is refused with the seconds still to wait.
@@ -254,7 +254,7 @@ TEST_F(CommandsTest, AChairsCardsAreShownFaceUpAndOtherSubCodesChangeNothing)
     for (size_t i = 0; i < record.size(); ++i)
         PutWord(payload, i, record[i]);
     Bytes body = CardData(CARD_SUB_CHAIR_CARDS, record);
-    v->OnCardGameData(body.data(), static_cast<DWORD>(body.size()));
+    b.Notify(NTF_CARD_GAME_DATA, body);
     int shown = 0;
     for (int i = 0; i < 54; ++i) {
         const CCardSpriteBase* p = v->GetSprite(i);
@@ -265,7 +265,7 @@ TEST_F(CommandsTest, AChairsCardsAreShownFaceUpAndOtherSubCodesChangeNothing)
     for (DWORD sub : {19840323u, 19840325u, 19840326u, 19840327u, 19840328u, 19840331u, 19840332u, 19840333u,
                       19840334u, 19840335u, 19840336u, 19840338u}) {
         const Bytes other = CardData(sub, {1});
-        v->OnCardGameData(other.data(), static_cast<DWORD>(other.size()));
+        b.Notify(NTF_CARD_GAME_DATA, other);
     }
     EXPECT_TRUE(b.App().lines.empty());
     EXPECT_TRUE(b.Sender().sent.empty());
@@ -307,7 +307,7 @@ TEST_F(CommandsTest, MalformedBodiesAreDroppedAndTheTableStaysAsItWas)
         const char* what;
         std::function<void()> feed;
     };
-    auto data = [&](const Bytes& body, DWORD length) { v->OnCardGameData(body.data(), length); };
+    auto data = [&](const Bytes& body, DWORD length) { b.Notify(NTF_CARD_GAME_DATA, body, length); };
     const Bytes good = CardData(CARD_SUB_AUTO_PLAY_ON, {1});
     const Case cases[] = {
         {"a head shorter than 20 bytes", [&] { data(good, 19); }},
@@ -323,11 +323,11 @@ TEST_F(CommandsTest, MalformedBodiesAreDroppedAndTheTableStaysAsItWas)
         {"chair cards for chair 9", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(9, 8, 8, 5)), 64); }},
         {"chair cards with card 54", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, 8, 8, 54)), 64); }},
         {"chair cards with card -7", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, 8, 8, -7)), 64); }},
-        {"a turn notice of 4 bytes", [&] { Bytes t(4, 0); v->OnTurnMoved(t.data(), 4); }},
-        {"a turn notice for chair 6", [&] { Bytes t; PutWord(t, 1, 6); v->OnTurnMoved(t.data(), 8); }},
-        {"a null body", [&] { v->OnCardGameData(nullptr, 40); v->OnChairCards(nullptr, 40); }},
-        {"a look-on request of 31 bytes", [&] { Bytes r(31, 0); v->OnLookOnRequest(r.data(), 31); }},
-        {"a look-on answer of 39 bytes", [&] { Bytes r(39, 0); v->OnLookOnReply(r.data(), 39); }},
+        {"a turn notice of 4 bytes", [&] { b.Notify(NTF_CARD_NOTICE_221165, Bytes(4, 0)); }},
+        {"a turn notice for chair 6", [&] { Bytes t; PutWord(t, 1, 6); b.Notify(NTF_CARD_NOTICE_221165, t); }},
+        {"a null body", [&] { b.Notify(NTF_CARD_GAME_DATA, {}); b.Notify(NTF_CARD_HAND_SHOWN, {}); }},
+        {"a look-on request of 31 bytes", [&] { b.Notify(MSG_LOOK_ON_REQUEST, Bytes(31, 0)); }},
+        {"a look-on answer of 39 bytes", [&] { b.Notify(NTF_LOOK_ON_REPLY, Bytes(39, 0)); }},
     };
     for (const Case& c : cases) {
         c.feed();

@@ -67,19 +67,18 @@ TEST(PlatformTierTest, TheIdleKickArmsOnceForPositiveSecondsInRoomsThatHaveIt)
     }
 }
 
-TEST(PlatformTierTest, ATextNoticeReachesItsHookOnlyWithATextInsideItsBody)
+TEST(PlatformTierTest, ATextNoticeReachesItsHookOnlyWithAText)
 {
     ViewBench b(1024, 768);
     TestView* v = b.View();
-    Bytes body(40, 0);
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), body.size());
-    body[32] = 'h';
-    body[33] = 'i';
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), 34); // no NUL inside the body
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), 32);
+    TextEventBody body{};
+    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(&body));
     EXPECT_TRUE(v->calls.empty());
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), body.size());
+    // A text that fills its field has its end there.
+    std::memset(body.szText, 'h', sizeof(body.szText));
+    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(&body));
     EXPECT_EQ(v->calls, std::vector<std::string>{"OnTextNotice"});
+    EXPECT_EQ(v->noticeText.size(), sizeof(body.szText));
 }
 
 // A replay panel that records what the view asks of it.

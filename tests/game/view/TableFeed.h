@@ -62,9 +62,11 @@ inline DWORD Apply(viewbench::TestApp& app, CCardTableView* v, DWORD dwId, const
         v->SetTurn(h.nCurrentChair, h.nWaitSeconds);
         break;
     }
-    case 229500:
-        v->OnCardGameData(pBody, nLength);
+    case 229500: {
+        CardGameData data;
+        if (Decode(std::span<const BYTE>(pBody, pBody ? nLength : 0), data)) v->OnCardGameData(data);
         break;
+    }
     default:
         break;
     }

@@ -17,6 +17,7 @@
 #include "app/GameSettings.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
+#include "game/view/CardNotifyHandler.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/image/ResourceModule.h"
 #include "engine/paint/GdiPaintModule.h"
@@ -99,6 +100,14 @@ public:
     std::map<DWORD, Answer> answers;
     std::vector<SentRequest> sent;
 };
+
+// A body as its record, by the record's rule (zeros where a refused body was).
+template <class T> T As(std::span<const BYTE> body)
+{
+    T record{};
+    Decode(body, record);
+    return record;
+}
 
 // The notifications fed back to the application's handler.
 class RecordingHandler : public CNotifyHandlerBase {
@@ -290,10 +299,11 @@ public:
         calls.push_back("OnPassButton");
         CCardTableView::OnPassButton();
     }
-    void OnTextNotice(const BYTE* pBody, DWORD nLength) override
+    void OnTextNotice(const TextEventBody& body) override
     {
         calls.push_back("OnTextNotice");
-        CCardTableView::OnTextNotice(pBody, nLength);
+        noticeText = std::string(FieldView(body.szText));
+        CCardTableView::OnTextNotice(body);
     }
     CPlayerBoard* Board(int nSeat) { return dynamic_cast<CPlayerBoard*>(BoardAtSeat(nSeat)); }
     CButtonObject* SortBigButton() const { return m_pBtnSortBig; }
@@ -305,6 +315,7 @@ public:
     }
     std::vector<std::string> sounds;
     std::vector<std::string> calls;
+    std::string noticeText;
 };
 
 class ViewBench {
@@ -347,6 +358,13 @@ public:
     {
         m_bench.Input().OnRButtonUp(x, y, 0);
         Deliver();
+    }
+    // A notification through the card tier of the handler, cut to nLength bytes, as the frame hands it over.
+    void Notify(DWORD dwId, const Bytes& body, size_t nLength = SIZE_MAX)
+    {
+        CCardNotifyHandler handler;
+        const size_t n = std::min(nLength, body.size());
+        handler.OnNotify(dwId, n ? body.data() : nullptr, static_cast<DWORD>(n));
     }
     // An event to the view, as an engine object would send it.
     uint32_t Send(uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0)

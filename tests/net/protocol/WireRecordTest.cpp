@@ -162,14 +162,22 @@ TEST_F(WireRecordTest, CountedRecordsTakeWhatTheBodyHoldsAndTheirOwnerKeeps)
     EXPECT_FALSE(Decode(Words({0, 1, -1}), cards));
     EXPECT_FALSE(Decode(Words({0, 1, 65}, 12 + 65 * 4), cards)) << "more than the record holds";
 
-    // A table's players: refused when the count is not what the body holds, or more than a table's chairs.
+    // A table's players: taken only when the body holds what the count says, at most a table's chairs; what
+    // follows the counted records is there for whoever reads it.
     Bytes table = Words({0, 3, 2}, 64 + 2 * 136 + 8);
     TableRecordsMessage seated;
     ASSERT_TRUE(Decode(table, seated));
+    EXPECT_TRUE(seated.bWhole);
     EXPECT_EQ(seated.players.size(), 2u);
     EXPECT_EQ(seated.rest.size(), 8u) << "the game's start data behind the players";
-    EXPECT_FALSE(Decode(Words({0, 3, 3}, 64 + 2 * 136), seated));
-    EXPECT_FALSE(Decode(Words({0, 3, 9}, 64 + 9 * 136), seated));
+    ASSERT_TRUE(Decode(Words({0, 3, 3}, 64 + 2 * 136), seated));
+    EXPECT_FALSE(seated.bWhole);
+    EXPECT_TRUE(seated.players.empty());
+    ASSERT_TRUE(Decode(Words({0, 3, 9}, 64 + 9 * 136 + 4), seated));
+    EXPECT_FALSE(seated.bWhole) << "more than a table's chairs";
+    EXPECT_EQ(seated.rest.size(), 4u);
+    ASSERT_TRUE(Decode(Words({0, 3, 0}, 40), seated));
+    EXPECT_FALSE(seated.bWhole) << "shorter than its head";
 
     // The login reply's seat records: what the body holds, at most a table's, whatever the count says.
     SeatRecordsMessage seats;
