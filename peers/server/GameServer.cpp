@@ -13,7 +13,6 @@ namespace {
 
 constexpr size_t LOGIN_BODY_SHORT = sizeof(LoginRecord);
 constexpr size_t LOGIN_BODY_LONG = sizeof(LoginRecord) + sizeof(CompactPlayerRecord);
-constexpr size_t CARD_PLAY_HEAD = 64;
 constexpr double CHAT_BURST = 5;
 constexpr double CHAT_PER_SECOND = 1;
 constexpr ULONGLONG TABLE_CHANGE_GAP_MS = 5000;
@@ -26,12 +25,8 @@ ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
     return reply;
 }
 
-template <class T> bool ReadBody(const ServerRequest& request, T& out)
-{
-    if (request.body.size() != sizeof(T)) return false;
-    std::memcpy(&out, request.body.data(), sizeof(T));
-    return true;
-}
+// A request's body is its record, whole: a shorter or longer one is refused.
+template <class T> bool ReadBody(const ServerRequest& request, T& out) { return DecodeExact(request.body, out); }
 
 // The identity words of a request must be the sender's own: user, room, table and chair.
 DWORD CheckIdentity(const GameSession& s, int32_t nUserId, int32_t nRoomId, int32_t nTableNo, int32_t nChair)
@@ -80,14 +75,18 @@ template <size_t N> void TerminateText(char (&text)[N], size_t nMax = N - 1)
     std::memcpy(text, copy, nLength);
 }
 
-// A tournament request of the sender's own user and room, in the words where the request has them.
-DWORD CheckMatchRequest(const RequestContext& c, size_t nSize, int nUserWord, int nRoomWord)
+// A request of no effect here: answered 10 when its body is its record, 1011 otherwise.
+template <class T> ServerReply TakeAndAnswer(RequestContext& c)
 {
-    if (c.request.body.size() != nSize) return RC_INVALID_PARAM;
-    int32_t nUser, nRoom;
-    std::memcpy(&nUser, c.request.body.data() + 4 * nUserWord, 4);
-    std::memcpy(&nRoom, c.request.body.data() + 4 * nRoomWord, 4);
-    return nUser == c.session.nUserId && nRoom == c.session.nRoomId ? RC_SUCCESS : RC_NO_PERMISSION;
+    T body;
+    return Reply(ReadBody(c.request, body) ? RC_SUCCESS : RC_INVALID_PARAM);
+}
+
+// A tournament request, whole, of the sender's own user and room.
+template <class T> DWORD ReadMatchBody(const RequestContext& c, T& body)
+{
+    if (!ReadBody(c.request, body)) return RC_INVALID_PARAM;
+    return body.nUserId == c.session.nUserId && body.nRoomId == c.session.nRoomId ? RC_SUCCESS : RC_NO_PERMISSION;
 }
 
 } // namespace
@@ -521,7 +520,6 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
 void GameServer::InstallHandlers()
 {
     using Member = ServerReply (GameServer::*)(RequestContext&);
-    auto ignore = [](RequestContext&) { return Reply(RC_SUCCESS); };
     const struct {
         DWORD dwId;
         Member pfn;
@@ -560,9 +558,11 @@ void GameServer::InstallHandlers()
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& h : kHandlers)
         m_handlers[h.dwId] = [this, pfn = h.pfn](RequestContext& c) { return (this->*pfn)(c); };
-    // Requests whose meaning lies with the platform's own server: taken and answered, nothing more.
-    for (DWORD dwId : {REQ_NET_STATS, REQ_PLATFORM_201161, REQ_PLATFORM_201180, REQ_CARD_221070})
-        m_handlers[dwId] = ignore;
+    // Requests whose meaning lies with the platform's own server: taken and answered when whole, nothing more.
+    m_handlers[REQ_NET_STATS] = &TakeAndAnswer<NetStatsBody>;
+    m_handlers[REQ_PLATFORM_201161] = &TakeAndAnswer<IdentityBody>;
+    m_handlers[REQ_PLATFORM_201180] = &TakeAndAnswer<Request201180Body>;
+    m_handlers[REQ_CARD_221070] = &TakeAndAnswer<AnswerBody>;
 }
 
 // --- Platform requests ----------------------------------------------------------------------------------------
@@ -580,7 +580,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (body.size() != LOGIN_BODY_SHORT && body.size() != LOGIN_BODY_LONG) return Reply(RC_INVALID_PARAM);
     if (c.session.bLoggedIn) return Reply(RC_OBJECT_EXISTS);
     LoginRecord login;
-    std::memcpy(&login, body.data(), sizeof login);
+    Decode(body, login);
     if (login.nUserId <= 0 || login.nUserId >= BOT_USER_ID_BASE || (login.nLookOn != 0 && login.nLookOn != 1))
         return Reply(RC_INVALID_PARAM);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(login.nRoomId);
@@ -590,7 +590,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     char szName[PLAYER_NAME_BYTES] = {};
     if (body.size() == LOGIN_BODY_LONG) {
         CompactPlayerRecord record;
-        std::memcpy(&record, body.data() + sizeof login, sizeof record);
+        Decode(std::span<const BYTE>(body).subspan(sizeof login), record);
         TerminateText(record.szName);
         std::memcpy(szName, record.szName, sizeof szName);
     }
@@ -707,12 +707,11 @@ ServerReply GameServer::OnSilverCheck(RequestContext& c)
 
 ServerReply GameServer::OnClientStatus(RequestContext& c)
 {
-    if (c.request.body.size() != 128) return Reply(RC_INVALID_PARAM);
-    int32_t words[13];
-    std::memcpy(words, c.request.body.data(), sizeof words);
+    ClientStatusRecord status;
+    if (!ReadBody(c.request, status)) return Reply(RC_INVALID_PARAM);
     Log("connection " + std::to_string(c.session.dwConnectionId) + " failed to handle notification " +
-        std::to_string(words[5]) + " (sub-code " + std::to_string(words[6]) + ", " + std::to_string(words[7]) +
-        " bytes)");
+        std::to_string(status.nFailedId) + " (sub-code " + std::to_string(status.nFailedSubCode) + ", " +
+        std::to_string(status.nFailedLength) + " bytes)");
     return Reply(RC_SUCCESS);
 }
 
@@ -808,13 +807,12 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
 
 ServerReply GameServer::OnCardGameData(RequestContext& c)
 {
-    const std::vector<BYTE>& raw = c.request.body;
-    if (raw.size() < sizeof(CardGameDataHead)) return Reply(RC_INVALID_PARAM);
-    CardGameDataHead head;
-    std::memcpy(&head, raw.data(), sizeof head);
-    if (head.nPayloadLength < 0 || static_cast<DWORD>(head.nPayloadLength) > CARD_GAME_PAYLOAD_MAX ||
-        raw.size() != sizeof head + static_cast<size_t>(head.nPayloadLength))
+    // The head and exactly its payload, no larger than the one limit both sides keep.
+    CardGameData data;
+    if (!Decode(c.request.body, data) || data.payload.size() > CARD_GAME_PAYLOAD_MAX ||
+        c.request.body.size() != sizeof(CardGameDataHead) + data.payload.size())
         return Reply(RC_INVALID_PARAM);
+    const CardGameDataHead& head = data.head;
     if (head.nUserId != c.session.nUserId || head.nRoomId != c.session.nRoomId) return Reply(RC_NO_PERMISSION);
     if (head.nSubCode == CARD_SUB_CLOCK_AT_ZERO && c.pTable) c.pTable->ClockAtZero(c.session.nUserId);
     // A player's own client plays for it on auto-play; the table only hears that it does.
@@ -825,7 +823,7 @@ ServerReply GameServer::OnCardGameData(RequestContext& c)
 
 ServerReply GameServer::OnLookOnRequest(RequestContext& c)
 {
-    IdentityBody body;
+    LookOnRequestBody body;
     DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (!c.session.bLookOn || !c.pTable) return Reply(RC_NO_PERMISSION);
@@ -835,7 +833,7 @@ ServerReply GameServer::OnLookOnRequest(RequestContext& c)
 
 ServerReply GameServer::OnLookOnAnswer(RequestContext& c)
 {
-    AnswerBody body;
+    LookOnAnswerBody body;
     DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
@@ -845,16 +843,8 @@ ServerReply GameServer::OnLookOnAnswer(RequestContext& c)
 
 ServerReply GameServer::OnCardPlay(RequestContext& c)
 {
-    const std::vector<BYTE>& raw = c.request.body;
-    if (raw.size() < CARD_PLAY_HEAD || raw.size() > sizeof(PlayRecord) || raw.size() % 4 != 0)
-        return Reply(RC_INVALID_PARAM);
     PlayRecord play;
-    std::memset(&play, 0, sizeof play);
-    std::memcpy(&play, raw.data(), raw.size());
-    int nCount = play.nCardCount;
-    if (nCount < 1 || nCount > PLAY_RECORD_CARDS || raw.size() != CARD_PLAY_HEAD + 4 * static_cast<size_t>(nCount))
-        return Reply(RC_INVALID_PARAM);
-    std::fill(play.nCards + nCount, std::end(play.nCards), -1);
+    if (!DecodeExact(c.request.body, play) || play.nCardCount < 1) return Reply(RC_INVALID_PARAM);
     IdentityBlock id = {play.nWord0, play.nWord1, play.nWord2, play.nChair};
     DWORD dwCode = CheckPlayer(c, id);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
@@ -945,7 +935,8 @@ ServerReply GameServer::OnEnterMatch(RequestContext& c)
 
 ServerReply GameServer::OnMatchReady(RequestContext& c)
 {
-    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchReadyBody), 0, 2);
+    MatchReadyBody body;
+    DWORD dwCode = ReadMatchBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (ServerMatch* pMatch = FindMatch(c.session.nRoomId)) pMatch->Ready(c.session.nUserId);
     return Reply(RC_SUCCESS);
@@ -954,8 +945,8 @@ ServerReply GameServer::OnMatchReady(RequestContext& c)
 ServerReply GameServer::OnMatchDetail(RequestContext& c)
 {
     MatchDetailQuery query;
-    DWORD dwCode = CheckMatchRequest(c, sizeof query, 1, 0);
-    if (dwCode != RC_SUCCESS || !ReadBody(c.request, query)) return Reply(dwCode);
+    DWORD dwCode = ReadMatchBody(c, query);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     if (!pMatch) return Reply(RC_REQUEST_FAILED);
     pMatch->SendDetail(c.session.dwConnectionId, query.nTargetUserId);
@@ -964,7 +955,8 @@ ServerReply GameServer::OnMatchDetail(RequestContext& c)
 
 ServerReply GameServer::OnMatchSignUp(RequestContext& c)
 {
-    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    MatchSignBody body;
+    DWORD dwCode = ReadMatchBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
@@ -975,7 +967,8 @@ ServerReply GameServer::OnMatchSignUp(RequestContext& c)
 
 ServerReply GameServer::OnMatchWithdraw(RequestContext& c)
 {
-    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    MatchSignBody body;
+    DWORD dwCode = ReadMatchBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     if (!pMatch) return Reply(RC_REQUEST_FAILED);

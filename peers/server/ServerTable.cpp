@@ -1301,7 +1301,7 @@ void ServerTable::LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow)
     Looker* pLooker = FindLooker(nLookerId);
     if (nChair < 0 || !pLooker || pLooker->nChair != nChair) return;
     pLooker->bMaySee = bAllow;
-    AnswerBody answer = {};
+    LookOnAnswerBody answer = {};
     answer.id = {nUserId, m_room.nRoomId, m_nTableNo, nChair};
     answer.nValueA = nLookerId;
     answer.nValueB = bAllow ? 1 : 0;

@@ -202,6 +202,26 @@ TEST_F(GameRequestTest, RefusedRequestsChangeNothing)
 
 } // namespace
 
+TEST_F(GameRequestTest, RequestsOfNoEffectHereAreAnsweredOnlyWhenWhole)
+{
+    const Identity me = {1001, 1, 0, 2};
+    ASSERT_EQ(Request(1, 200110, requests::Login(me)).dwResultCode, 210200u);
+    const struct {
+        DWORD dwId;
+        size_t nSize;
+    } kRequests[] = {{201020, 16}, {201161, 32}, {201180, 36}, {221070, 40}};
+    for (const auto& r : kRequests) {
+        SCOPED_TRACE(r.dwId);
+        const Body whole = requests::WithIdentity(r.nSize, me);
+        Body longer = whole;
+        longer.resize(r.nSize + 4, 0);
+        EXPECT_EQ(Request(1, r.dwId, whole).dwResultCode, RC_SUCCESS);
+        EXPECT_EQ(Request(1, r.dwId, Body(whole.begin(), whole.end() - 4)).dwResultCode, RC_INVALID_PARAM);
+        EXPECT_EQ(Request(1, r.dwId, longer).dwResultCode, RC_INVALID_PARAM);
+        EXPECT_EQ(Request(1, r.dwId, {}).dwResultCode, RC_INVALID_PARAM);
+    }
+}
+
 TEST_F(GameRequestTest, APersonBackAtItsSeatGetsTheGameAsItStands)
 {
     GameServerOptions options;
