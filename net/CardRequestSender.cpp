@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/services/LogFile.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 #include "platform/base/Time.h"
 

@@ -7,9 +7,9 @@
 
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
-#include "net/RequestIds.h"
-#include "net/ResultTexts.h"
 #include "net/protocol/MatchRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/ResultTexts.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Time.h"
@@ -578,7 +578,10 @@ BOOL CRequestSenderBase::SendChatLine201210(LPCSTR pszText)
     return SendOnly(NTF_CHAT, MakeChatBody(GetIdentity(), pszText));
 }
 
-BOOL CRequestSenderBase::SendChatLine(LPCSTR pszText) { return SendOnly(REQ_CHAT, MakeChatBody(GetIdentity(), pszText)); }
+BOOL CRequestSenderBase::SendChatLine(LPCSTR pszText)
+{
+    return SendOnly(REQ_CHAT, MakeChatBody(GetIdentity(), pszText));
+}
 
 BOOL CRequestSenderBase::SendRequest201230(int nValue)
 {
@@ -677,7 +680,8 @@ BOOL CRequestSenderBase::ChangeTable(CString& strError)
     if (GetApp()->IsLookOn()) return FALSE;
     ReplyBody reply;
     DWORD dwCode = 0;
-    if (!SendRecord(strError, REQ_CHANGE_TABLE, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n)) return FALSE;
+    if (!SendRecord(strError, REQ_CHANGE_TABLE, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n))
+        return FALSE;
     if (dwCode == RC_SUCCESS) return TRUE;
     if (dwCode == RPL_CHANGE_TABLE_TOO_OFTEN)
         GetApp()->AddSystemText(" <z=zr系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n");

@@ -4,9 +4,9 @@
 
 #include "app/GameApp.h"
 #include "engine/paint/CCanvasObject.h"
-#include "net/RequestIds.h"
-#include "panels/CComboBar.h"
+#include "net/protocol/MessageIds.h"
 #include "net/RequestSenderBase.h"
+#include "panels/CComboBar.h"
 #include "panels/CInputBar.h"
 #include "panels/CSafeBoxDlg.h"
 #include "panels/PanelApp.h"

@@ -73,4 +73,7 @@ static_assert(offsetof(GameResultBlock, nSides) == 20 && offsetof(GameResultBloc
               offsetof(GameResultBlock, nDealtHands) == 1420 && offsetof(GameResultBlock, nReserved2284) == 2284);
 
 // The game's result (211080) is read whole; a shorter body is refused.
-constexpr BodyRule RuleOf(const GameResultBlock*) { return {sizeof(GameResultBlock), ShortBody::Refuse, "game result"}; }
+constexpr BodyRule RuleOf(const GameResultBlock*)
+{
+    return {sizeof(GameResultBlock), ShortBody::Refuse, "game result"};
+}

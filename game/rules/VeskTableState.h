@@ -160,5 +160,8 @@ static_assert(offsetof(VeskTableState, seats) == SEAT_RECORDS_OFFSET && offsetof
 void ResetTableState(VeskTableState* state);
 
 // The game's start (211040) is read from its header, the table state (211160) whole; a shorter body is refused.
-constexpr BodyRule RuleOf(const TableStatusHeader*) { return {sizeof(TableStatusHeader), ShortBody::Refuse, "game start"}; }
+constexpr BodyRule RuleOf(const TableStatusHeader*)
+{
+    return {sizeof(TableStatusHeader), ShortBody::Refuse, "game start"};
+}
 constexpr BodyRule RuleOf(const VeskTableState*) { return {sizeof(VeskTableState), ShortBody::Refuse, "table state"}; }

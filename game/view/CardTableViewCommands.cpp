@@ -17,7 +17,7 @@
 #include "game/view/CardTableView.h"
 #include "game/view/MarkupText.h"
 #include "net/CardRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 

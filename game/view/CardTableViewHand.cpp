@@ -6,14 +6,14 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
+#include "engine/widgets/CButtonObject.h"
 #include "game/rules/CardModel.h"
 #include "game/rules/CardRules.h"
 #include "game/rules/PlayLegality.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
-#include "engine/widgets/CButtonObject.h"
 #include "net/CardRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 
 namespace {

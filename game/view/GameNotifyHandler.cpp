@@ -131,7 +131,8 @@ void CGameNotifyHandler::OnTableState(const VeskTableState& state)
     CGameApp* pApp = TheApp();
     CGameTableView* pView = GameView();
     if (pView) pView->ResetTable();
-    if (CGameDataHolder* pHolder = Holder()) pHolder->StoreTableState(reinterpret_cast<const BYTE*>(&state), sizeof(state));
+    if (CGameDataHolder* pHolder = Holder())
+        pHolder->StoreTableState(reinterpret_cast<const BYTE*>(&state), sizeof(state));
     if (pApp && pApp->IsMatch())
         if (CEngineObject* pSub = pApp->GetSubSystem()) {
             const EventRecord refresh = MakeEventRecord(pSub->GetId(), 80000012);

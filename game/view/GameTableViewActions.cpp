@@ -25,7 +25,7 @@
 #include "game/view/ReplayPanelPort.h"
 #include "net/CardRequestSender.h"
 #include "net/GameRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 
@@ -623,7 +623,8 @@ void CGameTableView::OnHandShown(const ChairCards& record)
 void CGameTableView::OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
     ChairCardsHead head;
-    if (dwSubCode != CARD_SUB_CHAIR_CARDS || !pPayload || !Decode(std::span<const BYTE>(pPayload, nLength), head)) return;
+    if (dwSubCode != CARD_SUB_CHAIR_CARDS || !pPayload || !Decode(std::span<const BYTE>(pPayload, nLength), head))
+        return;
     // The count of this path carries four more than the cards; the server's buffer stays as it came.
     head.nCount -= 4;
     if (head.nCount < 0) {
@@ -1160,7 +1161,7 @@ void CGameTableView::RecordNormalRoomNotification(DWORD dwId, const BYTE* pData,
 {
     CReplayPanelPort* pRecorder = m_pReplayPanel;
     if (!pRecorder) return;
-    if (dwId == NTF_GAME_START || dwId == 211028) {
+    if (dwId == NTF_GAME_START || dwId == NTF_PLATFORM_211028) {
         if (m_pResultButtons[2] && m_pResultButtons[2]->IsVisible()) m_pResultButtons[2]->SetActive(FALSE);
         pRecorder->StartRecord();
         pRecorder->RecordTableBlock();
@@ -1171,7 +1172,8 @@ void CGameTableView::RecordNormalRoomNotification(DWORD dwId, const BYTE* pData,
     if (dwId == NTF_GAME_RESULT) {
         pRecorder->RecordMessage(dwId, pData, nLength);
         RecordResultSnapshot();
-    } else if (dwId == 229500 || dwId == NTF_TURN_STATE || dwId == NTF_CARD_TO_TABLE || dwId == NTF_CARDS_PLAYED ||
+    } else if (dwId == NTF_CARD_GAME_DATA || dwId == NTF_TURN_STATE || dwId == NTF_CARD_TO_TABLE ||
+               dwId == NTF_CARDS_PLAYED ||
                dwId == NTF_GAVE_UP || dwId == NTF_BOTTOM_SWAPPED || dwId == NTF_CARDS_PASSED) {
         // This game's plays come as notifications of their own: a replay without them could not show the game.
         pRecorder->RecordMessage(dwId, pData, nLength);

@@ -10,8 +10,8 @@
 #include "game/view/DigitEdit.h"
 #include "game/view/GameViewBase.h"
 #include "net/GameRequestSender.h"
-#include "net/LotteryRecords.h"
-#include "net/RequestIds.h"
+#include "net/protocol/LotteryRecords.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 

@@ -26,7 +26,10 @@ struct CardGameDataHead {
 };
 static_assert(sizeof(CardGameDataHead) == 20 && offsetof(CardGameDataHead, nSubCode) == 8 &&
               offsetof(CardGameDataHead, nPayloadLength) == 16);
-constexpr BodyRule RuleOf(const CardGameDataHead*) { return {sizeof(CardGameDataHead), ShortBody::Refuse, "card-game data"}; }
+constexpr BodyRule RuleOf(const CardGameDataHead*)
+{
+    return {sizeof(CardGameDataHead), ShortBody::Refuse, "card-game data"};
+}
 
 // The head and its payload, which lies inside the body (the body may go on after it).
 struct CardGameData {
@@ -41,7 +44,10 @@ std::vector<BYTE> Encode(const CardGameDataHead& head, std::span<const BYTE> pay
 struct ChairPayload {
     int32_t nChair;
 };
-constexpr BodyRule RuleOf(const ChairPayload*) { return {sizeof(ChairPayload), ShortBody::Refuse, "card command"}; }
+constexpr BodyRule RuleOf(const ChairPayload*)
+{
+    return {sizeof(ChairPayload), ShortBody::Refuse, "card command"};
+}
 
 // 229580, and the payload of sub-code 19840337: a chair's cards shown face up (count ids, -1 for a card unknown).
 struct ChairCardsHead {
@@ -50,7 +56,10 @@ struct ChairCardsHead {
     int32_t nCount;
 };
 static_assert(sizeof(ChairCardsHead) == 12);
-constexpr BodyRule RuleOf(const ChairCardsHead*) { return {sizeof(ChairCardsHead), ShortBody::Refuse, "chair cards"}; }
+constexpr BodyRule RuleOf(const ChairCardsHead*)
+{
+    return {sizeof(ChairCardsHead), ShortBody::Refuse, "chair cards"};
+}
 struct ChairCards {
     ChairCardsHead head;
     int32_t nCards[CHAIR_CARDS_MAX]; // -1 after the count
@@ -62,12 +71,18 @@ bool Decode(std::span<const BYTE> body, ChairCards& out);
 // it whole.
 struct LookOnRequestBody : IdentityBody {};
 static_assert(sizeof(LookOnRequestBody) == 32);
-constexpr BodyRule RuleOf(const LookOnRequestBody*) { return {sizeof(LookOnRequestBody), ShortBody::Refuse, "look-on request"}; }
+constexpr BodyRule RuleOf(const LookOnRequestBody*)
+{
+    return {sizeof(LookOnRequestBody), ShortBody::Refuse, "look-on request"};
+}
 
 // 229560, relayed as 229570: the player's answer (a the looker, b 1 allowed). The card tier reads it whole.
 struct LookOnAnswerBody : AnswerBody {};
 static_assert(sizeof(LookOnAnswerBody) == 40);
-constexpr BodyRule RuleOf(const LookOnAnswerBody*) { return {sizeof(LookOnAnswerBody), ShortBody::Refuse, "look-on answer"}; }
+constexpr BodyRule RuleOf(const LookOnAnswerBody*)
+{
+    return {sizeof(LookOnAnswerBody), ShortBody::Refuse, "look-on answer"};
+}
 
 // 223100 as the card layer reads it: who passed, who plays next, whether the round is over, the next turn's
 // seconds.
@@ -82,7 +97,10 @@ struct CardTurnStateBody {
 };
 static_assert(sizeof(CardTurnStateBody) == 36 && offsetof(CardTurnStateBody, nNextChair) == 16 &&
               offsetof(CardTurnStateBody, nSeconds) == 32);
-constexpr BodyRule RuleOf(const CardTurnStateBody*) { return {sizeof(CardTurnStateBody), ShortBody::Refuse, "turn state"}; }
+constexpr BodyRule RuleOf(const CardTurnStateBody*)
+{
+    return {sizeof(CardTurnStateBody), ShortBody::Refuse, "turn state"};
+}
 
 // 221080, and the card layer's 221170: a card play, a 64-byte head whose word 15 counts the card ids that follow.
 struct PlayRecord {
@@ -102,7 +120,10 @@ constexpr size_t PLAY_RECORD_HEAD_SIZE = offsetof(PlayRecord, nCards);
 static_assert(sizeof(PlayRecord) == 80 * 4);
 static_assert(offsetof(PlayRecord, nChair) == 12 && offsetof(PlayRecord, nKinds) == 48 &&
               offsetof(PlayRecord, nCardCount) == 60 && PLAY_RECORD_HEAD_SIZE == 64);
-constexpr BodyRule RuleOf(const PlayRecord*) { return {PLAY_RECORD_HEAD_SIZE, ShortBody::Refuse, "card play"}; }
+constexpr BodyRule RuleOf(const PlayRecord*)
+{
+    return {PLAY_RECORD_HEAD_SIZE, ShortBody::Refuse, "card play"};
+}
 // The head and its count of ids (the body's length); empty when the count is not 0 to PLAY_RECORD_CARDS.
 std::vector<BYTE> Encode(const PlayRecord& record);
 // A play exactly as long as its head and its count say; the ids after the count are -1.
@@ -120,7 +141,10 @@ struct EndTurnBody {
     int32_t nReserved20[9];
 };
 static_assert(sizeof(EndTurnBody) == 56 && offsetof(EndTurnBody, nLastCardChair) == 16);
-constexpr BodyRule RuleOf(const EndTurnBody*) { return {sizeof(EndTurnBody), ShortBody::Refuse, "end of turn"}; }
+constexpr BodyRule RuleOf(const EndTurnBody*)
+{
+    return {sizeof(EndTurnBody), ShortBody::Refuse, "end of turn"};
+}
 
 // 221165: the turn moved on (word 1 the chair that had it). 221168, the turn begun again, is read for its id.
 struct TurnNoticeBody {
@@ -128,4 +152,7 @@ struct TurnNoticeBody {
     int32_t nChair;
 };
 static_assert(sizeof(TurnNoticeBody) == 8);
-constexpr BodyRule RuleOf(const TurnNoticeBody*) { return {sizeof(TurnNoticeBody), ShortBody::Refuse, "turn notice"}; }
+constexpr BodyRule RuleOf(const TurnNoticeBody*)
+{
+    return {sizeof(TurnNoticeBody), ShortBody::Refuse, "turn notice"};
+}

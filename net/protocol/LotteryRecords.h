@@ -63,7 +63,10 @@ static_assert(offsetof(LotteryDrawBody, dwPrize) == 10840);
 static_assert(offsetof(LotteryDrawBody, szPlayerName) == 10844);
 
 // The draw's result is shown only from a whole body.
-constexpr BodyRule RuleOf(const LotteryDrawBody*) { return {sizeof(LotteryDrawBody), ShortBody::Refuse, "lottery draw"}; }
+constexpr BodyRule RuleOf(const LotteryDrawBody*)
+{
+    return {sizeof(LotteryDrawBody), ShortBody::Refuse, "lottery draw"};
+}
 
 // The part of the state notification the client reads; the server's record may be longer.
 struct LotteryStateRecord {
@@ -82,7 +85,10 @@ static_assert(offsetof(LotteryStateRecord, dwDoubleScore) == 10804);
 static_assert(offsetof(LotteryStateRecord, dwGamesShown) == 10812);
 static_assert(offsetof(LotteryStateRecord, dwDrawsLeft) == 10820);
 static_assert(offsetof(LotteryStateRecord, dwOpen) == 10824);
-constexpr BodyRule RuleOf(const LotteryStateRecord*) { return {sizeof(LotteryStateRecord), ShortBody::Refuse, "lottery state"}; }
+constexpr BodyRule RuleOf(const LotteryStateRecord*)
+{
+    return {sizeof(LotteryStateRecord), ShortBody::Refuse, "lottery state"};
+}
 
 struct PhoneNumberBody {
     uint32_t dwUserId;
@@ -93,7 +99,10 @@ struct PhoneNumberBody {
 };
 static_assert(sizeof(PhoneNumberBody) == 28);
 static_assert(offsetof(PhoneNumberBody, szNumber) == 16);
-constexpr BodyRule RuleOf(const PhoneNumberBody*) { return {sizeof(PhoneNumberBody), ShortBody::Refuse, "phone number"}; }
+constexpr BodyRule RuleOf(const PhoneNumberBody*)
+{
+    return {sizeof(PhoneNumberBody), ShortBody::Refuse, "phone number"};
+}
 
 // True for exactly 11 ASCII digits and nothing else.
 inline bool IsElevenDigits(const char* pszText)

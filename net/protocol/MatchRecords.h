@@ -36,7 +36,10 @@ struct MatchEntryRecord {
 };
 static_assert(sizeof(MatchEntryRecord) == 176 && offsetof(MatchEntryRecord, machineId) == 28 &&
               offsetof(MatchEntryRecord, nLookOn) == 60 && offsetof(MatchEntryRecord, nRoomWord130) == 68);
-constexpr BodyRule RuleOf(const MatchEntryRecord*) { return {sizeof(MatchEntryRecord), ShortBody::Refuse, "match entry"}; }
+constexpr BodyRule RuleOf(const MatchEntryRecord*)
+{
+    return {sizeof(MatchEntryRecord), ShortBody::Refuse, "match entry"};
+}
 
 // 201231 (sign up) and 201232 (withdraw).
 struct MatchSignBody {
@@ -46,7 +49,10 @@ struct MatchSignBody {
     int32_t nReserved12[11];
 };
 static_assert(sizeof(MatchSignBody) == 56);
-constexpr BodyRule RuleOf(const MatchSignBody*) { return {sizeof(MatchSignBody), ShortBody::Refuse, "match sign"}; }
+constexpr BodyRule RuleOf(const MatchSignBody*)
+{
+    return {sizeof(MatchSignBody), ShortBody::Refuse, "match sign"};
+}
 
 // 201221: the tournament's begin has been shown.
 struct MatchReadyBody {
@@ -57,7 +63,10 @@ struct MatchReadyBody {
     int32_t nReserved16[4];
 };
 static_assert(sizeof(MatchReadyBody) == 32);
-constexpr BodyRule RuleOf(const MatchReadyBody*) { return {sizeof(MatchReadyBody), ShortBody::Refuse, "match ready"}; }
+constexpr BodyRule RuleOf(const MatchReadyBody*)
+{
+    return {sizeof(MatchReadyBody), ShortBody::Refuse, "match ready"};
+}
 
 // 201230: the user whose standing is asked for.
 struct MatchDetailQuery {
@@ -67,7 +76,10 @@ struct MatchDetailQuery {
     int32_t nReserved12[5];
 };
 static_assert(sizeof(MatchDetailQuery) == 32);
-constexpr BodyRule RuleOf(const MatchDetailQuery*) { return {sizeof(MatchDetailQuery), ShortBody::Refuse, "match detail query"}; }
+constexpr BodyRule RuleOf(const MatchDetailQuery*)
+{
+    return {sizeof(MatchDetailQuery), ShortBody::Refuse, "match detail query"};
+}
 
 // One player of a tournament: its career standing (level and rank points) and its standing in this tournament.
 // Its words are also read by number (word 24 the level, 46 on this tournament's).
@@ -106,7 +118,10 @@ static_assert(sizeof(MatchPlayerRecord) == 288 && offsetof(MatchPlayerRecord, sz
               offsetof(MatchPlayerRecord, nMatchRank) == 184 && offsetof(MatchPlayerRecord, nMatchPoints) == 188 &&
               offsetof(MatchPlayerRecord, nMatchChips) == 192 && offsetof(MatchPlayerRecord, nMatchWins) == 196 &&
               offsetof(MatchPlayerRecord, nMatchGames) == 208 && offsetof(MatchPlayerRecord, nNextLevelPoints) == 264);
-constexpr BodyRule RuleOf(const MatchPlayerRecord*) { return {sizeof(MatchPlayerRecord), ShortBody::Pad, "match player"}; }
+constexpr BodyRule RuleOf(const MatchPlayerRecord*)
+{
+    return {sizeof(MatchPlayerRecord), ShortBody::Pad, "match player"};
+}
 
 // 210500: the player's record as far as it goes, then the tournament's status words.
 struct MatchSeatReply {
@@ -127,7 +142,10 @@ static_assert(sizeof(MatchSeatReply) == MATCH_SEAT_RECORD_BYTES + 4 * MATCH_STAT
 static_assert(offsetof(MatchSeatReply, nRoomId) == 260 && offsetof(MatchSeatReply, nState) == 268 &&
               offsetof(MatchSeatReply, nSecondsToStart) == 292 && offsetof(MatchSeatReply, nNextLevelPoints) == 296 &&
               offsetof(MatchSeatReply, nSignUpCount) == 304);
-constexpr BodyRule RuleOf(const MatchSeatReply*) { return {sizeof(MatchSeatReply), ShortBody::Pad, "match seat"}; }
+constexpr BodyRule RuleOf(const MatchSeatReply*)
+{
+    return {sizeof(MatchSeatReply), ShortBody::Pad, "match seat"};
+}
 
 // 211150: the table a round seats the player at; its players follow in chair order.
 struct MatchStartRecord {
@@ -140,7 +158,10 @@ struct MatchStartRecord {
     int32_t nReserved228[4];
 };
 static_assert(sizeof(MatchStartRecord) == 244 && offsetof(MatchStartRecord, nRound) == 224);
-constexpr BodyRule RuleOf(const MatchStartRecord*) { return {sizeof(MatchStartRecord), ShortBody::Refuse, "match start"}; }
+constexpr BodyRule RuleOf(const MatchStartRecord*)
+{
+    return {sizeof(MatchStartRecord), ShortBody::Refuse, "match start"};
+}
 // The start record and as many players as it counts, the body holds whole and a table seats.
 struct MatchStartMessage {
     MatchStartRecord start;
@@ -158,7 +179,10 @@ struct MatchRankingHeader {
     int32_t nPromotionFlag;
 };
 static_assert(sizeof(MatchRankingHeader) == 24);
-constexpr BodyRule RuleOf(const MatchRankingHeader*) { return {sizeof(MatchRankingHeader), ShortBody::Pad, "ranking"}; }
+constexpr BodyRule RuleOf(const MatchRankingHeader*)
+{
+    return {sizeof(MatchRankingHeader), ShortBody::Pad, "ranking"};
+}
 
 struct MatchRankingEntry {
     uint32_t nUserId;
@@ -172,7 +196,10 @@ struct MatchRankingEntry {
 };
 static_assert(sizeof(MatchRankingEntry) == 64 && offsetof(MatchRankingEntry, nRank) == 12 &&
               offsetof(MatchRankingEntry, szName) == 32);
-constexpr BodyRule RuleOf(const MatchRankingEntry*) { return {sizeof(MatchRankingEntry), ShortBody::Refuse, "ranking entry"}; }
+constexpr BodyRule RuleOf(const MatchRankingEntry*)
+{
+    return {sizeof(MatchRankingEntry), ShortBody::Refuse, "ranking entry"};
+}
 // The head padded, and as many entries as it counts, the body holds whole and the ranking keeps.
 struct MatchRankingMessage {
     MatchRankingHeader head;
@@ -204,7 +231,10 @@ static_assert(sizeof(MatchResultRecord) == 224 && offsetof(MatchResultRecord, nU
               offsetof(MatchResultRecord, nAwardId) == 36 && offsetof(MatchResultRecord, szAwardText) == 44 &&
               offsetof(MatchResultRecord, nLevel) == 180 && offsetof(MatchResultRecord, nRankPoints) == 184 &&
               offsetof(MatchResultRecord, nNextLevelPoints) == 188);
-constexpr BodyRule RuleOf(const MatchResultRecord*) { return {sizeof(MatchResultRecord), ShortBody::Pad, "match result"}; }
+constexpr BodyRule RuleOf(const MatchResultRecord*)
+{
+    return {sizeof(MatchResultRecord), ShortBody::Pad, "match result"};
+}
 
 // 211190 (the tournament is over), 211199 (it begins), 211210 (the out places are full) and 211242 (signed up so
 // far): the room, the tournament and one value.
@@ -215,7 +245,10 @@ struct MatchStatusBody {
     int32_t nReserved12[7];
 };
 static_assert(sizeof(MatchStatusBody) == 40 && offsetof(MatchStatusBody, nValue) == 8);
-constexpr BodyRule RuleOf(const MatchStatusBody*) { return {sizeof(MatchStatusBody), ShortBody::Pad, "match status"}; }
+constexpr BodyRule RuleOf(const MatchStatusBody*)
+{
+    return {sizeof(MatchStatusBody), ShortBody::Pad, "match status"};
+}
 
 // 211203 to 211206: the outcome of a sign-up or a withdrawal; a failure's text at byte 16.
 struct MatchSignOutcome {
@@ -226,7 +259,10 @@ struct MatchSignOutcome {
     char szText[MATCH_TEXT_BYTES];
 };
 static_assert(sizeof(MatchSignOutcome) == 80 && offsetof(MatchSignOutcome, szText) == 16);
-constexpr BodyRule RuleOf(const MatchSignOutcome*) { return {offsetof(MatchSignOutcome, szText), ShortBody::Pad, "match sign outcome"}; }
+constexpr BodyRule RuleOf(const MatchSignOutcome*)
+{
+    return {offsetof(MatchSignOutcome, szText), ShortBody::Pad, "match sign outcome"};
+}
 
 // 211220: tables of the round still playing, the places that go on, and a picture name or a line of text.
 struct MatchPromotionBody {
@@ -241,7 +277,10 @@ struct MatchPromotionBody {
 };
 static_assert(sizeof(MatchPromotionBody) == 92 && offsetof(MatchPromotionBody, bPicture) == 16 &&
               offsetof(MatchPromotionBody, nTablesPlaying) == 20 && offsetof(MatchPromotionBody, szText) == 28);
-constexpr BodyRule RuleOf(const MatchPromotionBody*) { return {offsetof(MatchPromotionBody, szText), ShortBody::Pad, "match promotion"}; }
+constexpr BodyRule RuleOf(const MatchPromotionBody*)
+{
+    return {offsetof(MatchPromotionBody, szText), ShortBody::Pad, "match promotion"};
+}
 
 // 211241: a tournament player's standing, for the detail board; also made from a MatchPlayerRecord (its words in
 // brackets).
@@ -266,4 +305,7 @@ static_assert(sizeof(MatchPlayerDetail) == 160);
 static_assert(offsetof(MatchPlayerDetail, nCharacterId) == 16 && offsetof(MatchPlayerDetail, szName) == 20 &&
               offsetof(MatchPlayerDetail, nLevel) == 68 && offsetof(MatchPlayerDetail, nWins) == 80 &&
               offsetof(MatchPlayerDetail, nWords46) == 104 && offsetof(MatchPlayerDetail, reserved) == 136);
-constexpr BodyRule RuleOf(const MatchPlayerDetail*) { return {sizeof(MatchPlayerDetail), ShortBody::Pad, "match player detail"}; }
+constexpr BodyRule RuleOf(const MatchPlayerDetail*)
+{
+    return {sizeof(MatchPlayerDetail), ShortBody::Pad, "match player detail"};
+}

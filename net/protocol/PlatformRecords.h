@@ -14,7 +14,7 @@
 constexpr int MACHINE_ID_BYTES = 32;
 constexpr int PLAYER_NAME_BYTES = 32;
 constexpr int PLAYER_TAG_BYTES = 16;
-constexpr int CHAT_TEXT_BYTES = 80;  // at most 61 bytes of it are sent, and a NUL
+constexpr int CHAT_TEXT_BYTES = 80; // at most 61 bytes of it are sent, and a NUL
 constexpr int CHAT_TEXT_CHARS = 61;
 constexpr int SERVER_NOTICE_TEXT_BYTES = 256; // 255 bytes and the NUL
 constexpr int EXIT_REASON_BYTES = 64;
@@ -41,13 +41,16 @@ struct IdentityBody {
     int32_t nReserved16[4];
 };
 static_assert(sizeof(IdentityBody) == 32);
-constexpr BodyRule RuleOf(const IdentityBody*) { return {sizeof(IdentityBlock), ShortBody::Refuse, "identity body"}; }
+constexpr BodyRule RuleOf(const IdentityBody*)
+{
+    return {sizeof(IdentityBlock), ShortBody::Refuse, "identity body"};
+}
 
 // ---- Entering and leaving
 
 // 200110: the login record; in a room with option 0x40 the player's compact record follows it.
 struct LoginRecord {
-    int32_t nUserId; // word 0 of the own player record
+    int32_t nUserId;    // word 0 of the own player record
     int32_t nUserFlags; // word 1 of it
     int32_t nGameId;
     int32_t nRoomId;
@@ -64,7 +67,10 @@ struct LoginRecord {
 static_assert(sizeof(LoginRecord) == 108 && offsetof(LoginRecord, machineId) == 24 &&
               offsetof(LoginRecord, nLookOn) == 56 && offsetof(LoginRecord, nAppValue) == 72 &&
               offsetof(LoginRecord, nRoomWord130) == 88);
-constexpr BodyRule RuleOf(const LoginRecord*) { return {sizeof(LoginRecord), ShortBody::Refuse, "login record"}; }
+constexpr BodyRule RuleOf(const LoginRecord*)
+{
+    return {sizeof(LoginRecord), ShortBody::Refuse, "login record"};
+}
 
 // A player in server messages, in the long login and in replay files.
 struct CompactPlayerRecord {
@@ -96,7 +102,10 @@ static_assert(offsetof(CompactPlayerRecord, nTableNo) == 0x0C && offsetof(Compac
               offsetof(CompactPlayerRecord, szTag) == 0x44 && offsetof(CompactPlayerRecord, nSilver) == 0x54 &&
               offsetof(CompactPlayerRecord, nDisconnects) == 0x60 && offsetof(CompactPlayerRecord, nTimeValue) == 0x74);
 // 211011: a player entered; the record is read whole, missing bytes as zeros.
-constexpr BodyRule RuleOf(const CompactPlayerRecord*) { return {sizeof(CompactPlayerRecord), ShortBody::Pad, "player"}; }
+constexpr BodyRule RuleOf(const CompactPlayerRecord*)
+{
+    return {sizeof(CompactPlayerRecord), ShortBody::Pad, "player"};
+}
 
 // 201001's reply: the version the server requires (seven words, the first two read).
 struct VersionReply {
@@ -105,7 +114,10 @@ struct VersionReply {
     int32_t nReserved8[5];
 };
 static_assert(sizeof(VersionReply) == 28);
-constexpr BodyRule RuleOf(const VersionReply*) { return {8, ShortBody::Refuse, "version reply"}; }
+constexpr BodyRule RuleOf(const VersionReply*)
+{
+    return {8, ShortBody::Refuse, "version reply"};
+}
 
 // 201120 and 201125: who leaves, from where, told by whom.
 struct QuitRecord {
@@ -121,13 +133,19 @@ struct QuitRecord {
     int32_t nReserved64[8];
 };
 static_assert(sizeof(QuitRecord) == 96 && offsetof(QuitRecord, machineId) == 32);
-constexpr BodyRule RuleOf(const QuitRecord*) { return {sizeof(QuitRecord), ShortBody::Refuse, "quit record"}; }
+constexpr BodyRule RuleOf(const QuitRecord*)
+{
+    return {sizeof(QuitRecord), ShortBody::Refuse, "quit record"};
+}
 
 // A reply whose first word is all it says: 201125's 210085 (the seconds to wait), 201130's (the room's type flags).
 struct ReplyWord0 {
     int32_t nValue;
 };
-constexpr BodyRule RuleOf(const ReplyWord0*) { return {sizeof(ReplyWord0), ShortBody::Pad, "reply word"}; }
+constexpr BodyRule RuleOf(const ReplyWord0*)
+{
+    return {sizeof(ReplyWord0), ShortBody::Pad, "reply word"};
+}
 
 // 210210's reply in a random-seat room: this head, its count of compact records, then the table state.
 struct SeatRecordsHead {
@@ -136,7 +154,10 @@ struct SeatRecordsHead {
     int32_t nReserved12[12];
 };
 static_assert(sizeof(SeatRecordsHead) == 60 && offsetof(SeatRecordsHead, nCount) == 8);
-constexpr BodyRule RuleOf(const SeatRecordsHead*) { return {sizeof(SeatRecordsHead), ShortBody::Refuse, "seat records"}; }
+constexpr BodyRule RuleOf(const SeatRecordsHead*)
+{
+    return {sizeof(SeatRecordsHead), ShortBody::Refuse, "seat records"};
+}
 
 // 201020: the round trips since the last report.
 struct NetStatsBody {
@@ -146,7 +167,10 @@ struct NetStatsBody {
     int32_t nReserved12;
 };
 static_assert(sizeof(NetStatsBody) == 16);
-constexpr BodyRule RuleOf(const NetStatsBody*) { return {sizeof(NetStatsBody), ShortBody::Refuse, "net stats"}; }
+constexpr BodyRule RuleOf(const NetStatsBody*)
+{
+    return {sizeof(NetStatsBody), ShortBody::Refuse, "net stats"};
+}
 
 // 201180: the identity and a value the platform's server knows the meaning of.
 struct Request201180Body {
@@ -155,7 +179,10 @@ struct Request201180Body {
     int32_t nReserved20[4];
 };
 static_assert(sizeof(Request201180Body) == 36);
-constexpr BodyRule RuleOf(const Request201180Body*) { return {sizeof(Request201180Body), ShortBody::Refuse, "201180"}; }
+constexpr BodyRule RuleOf(const Request201180Body*)
+{
+    return {sizeof(Request201180Body), ShortBody::Refuse, "201180"};
+}
 
 // 201162: a notification whose handling failed, and the last one handled.
 struct ClientStatusRecord {
@@ -173,7 +200,10 @@ struct ClientStatusRecord {
 };
 static_assert(sizeof(ClientStatusRecord) == 128 && offsetof(ClientStatusRecord, nFailedId) == 20 &&
               offsetof(ClientStatusRecord, dwTick) == 32 && offsetof(ClientStatusRecord, dwLast) == 36);
-constexpr BodyRule RuleOf(const ClientStatusRecord*) { return {sizeof(ClientStatusRecord), ShortBody::Refuse, "client status"}; }
+constexpr BodyRule RuleOf(const ClientStatusRecord*)
+{
+    return {sizeof(ClientStatusRecord), ShortBody::Refuse, "client status"};
+}
 
 // ---- The table's talk
 
@@ -184,7 +214,10 @@ struct ChatBody {
     char szText[CHAT_TEXT_BYTES];
 };
 static_assert(sizeof(ChatBody) == 128 && offsetof(ChatBody, machineId) == 16 && offsetof(ChatBody, szText) == 48);
-constexpr BodyRule RuleOf(const ChatBody*) { return {offsetof(ChatBody, szText), ShortBody::Pad, "chat line"}; }
+constexpr BodyRule RuleOf(const ChatBody*)
+{
+    return {offsetof(ChatBody, szText), ShortBody::Pad, "chat line"};
+}
 
 // 211200: the table's record of a line (kind 2 a text made by the server, kind 8 a chat line).
 struct ChatRecordBody {
@@ -196,7 +229,10 @@ struct ChatRecordBody {
 };
 static_assert(sizeof(ChatRecordBody) == 116 && offsetof(ChatRecordBody, nKind) == 8 &&
               offsetof(ChatRecordBody, szText) == 36);
-constexpr BodyRule RuleOf(const ChatRecordBody*) { return {offsetof(ChatRecordBody, szText), ShortBody::Pad, "chat record"}; }
+constexpr BodyRule RuleOf(const ChatRecordBody*)
+{
+    return {offsetof(ChatRecordBody, szText), ShortBody::Pad, "chat record"};
+}
 constexpr int32_t CHAT_RECORD_READY_TEXT = 2;
 constexpr int32_t CHAT_RECORD_LINE = 8;
 
@@ -208,7 +244,10 @@ struct HailBody {
     int32_t nReserved24[4];
 };
 static_assert(sizeof(HailBody) == 40 && offsetof(HailBody, nTargetUserId) == 16);
-constexpr BodyRule RuleOf(const HailBody*) { return {offsetof(HailBody, nTargetChair), ShortBody::Pad, "hail"}; }
+constexpr BodyRule RuleOf(const HailBody*)
+{
+    return {offsetof(HailBody, nTargetChair), ShortBody::Pad, "hail"};
+}
 
 // 201212: a player asks the others to let him go.
 struct ExitRequestBody {
@@ -217,7 +256,10 @@ struct ExitRequestBody {
     char szReason[EXIT_REASON_BYTES];
 };
 static_assert(sizeof(ExitRequestBody) == 84 && offsetof(ExitRequestBody, szReason) == 20);
-constexpr BodyRule RuleOf(const ExitRequestBody*) { return {sizeof(ExitRequestBody), ShortBody::Pad, "exit request"}; }
+constexpr BodyRule RuleOf(const ExitRequestBody*)
+{
+    return {sizeof(ExitRequestBody), ShortBody::Pad, "exit request"};
+}
 
 // The identity and two values: the answer to an exit request (201213; a the asking user, b 1 agreed), to a
 // looker's request (229560, relayed as 229570; a the looker, b 1 allowed) and 221070.
@@ -228,7 +270,10 @@ struct AnswerBody {
     int32_t nReserved24[4];
 };
 static_assert(sizeof(AnswerBody) == 40 && offsetof(AnswerBody, nValueA) == 16 && offsetof(AnswerBody, nValueB) == 20);
-constexpr BodyRule RuleOf(const AnswerBody*) { return {offsetof(AnswerBody, nReserved24), ShortBody::Pad, "answer"}; }
+constexpr BodyRule RuleOf(const AnswerBody*)
+{
+    return {offsetof(AnswerBody, nReserved24), ShortBody::Pad, "answer"};
+}
 
 // ---- Who is at the table
 
@@ -242,7 +287,10 @@ struct TableClosedBody {
     int32_t nSilverDeduction;
 };
 static_assert(sizeof(TableClosedBody) == 28 && offsetof(TableClosedBody, nScoreDeduction) == 20);
-constexpr BodyRule RuleOf(const TableClosedBody*) { return {sizeof(TableClosedBody), ShortBody::Pad, "table closed"}; }
+constexpr BodyRule RuleOf(const TableClosedBody*)
+{
+    return {sizeof(TableClosedBody), ShortBody::Pad, "table closed"};
+}
 
 // 211010: a player left.
 struct PlayerLeftBody {
@@ -255,19 +303,28 @@ struct PlayerLeftBody {
 };
 static_assert(sizeof(PlayerLeftBody) == 40 && offsetof(PlayerLeftBody, nTableNo) == 28 &&
               offsetof(PlayerLeftBody, bAgreedExit) == 32);
-constexpr BodyRule RuleOf(const PlayerLeftBody*) { return {offsetof(PlayerLeftBody, nReserved36), ShortBody::Pad, "player left"}; }
+constexpr BodyRule RuleOf(const PlayerLeftBody*)
+{
+    return {offsetof(PlayerLeftBody, nReserved36), ShortBody::Pad, "player left"};
+}
 
 // A body of one user: a looker left (211020), a player went offline (211240).
 struct UserIdBody {
     int32_t nUserId;
 };
-constexpr BodyRule RuleOf(const UserIdBody*) { return {sizeof(UserIdBody), ShortBody::Pad, "user"}; }
+constexpr BodyRule RuleOf(const UserIdBody*)
+{
+    return {sizeof(UserIdBody), ShortBody::Pad, "user"};
+}
 
 // 211025: a word the hall is told.
 struct HallForwardBody {
     int32_t nValue;
 };
-constexpr BodyRule RuleOf(const HallForwardBody*) { return {sizeof(HallForwardBody), ShortBody::Pad, "hall forward"}; }
+constexpr BodyRule RuleOf(const HallForwardBody*)
+{
+    return {sizeof(HallForwardBody), ShortBody::Pad, "hall forward"};
+}
 
 // 211028: random seating put the player at a table; words 3 on name the players' user ids, the compact records
 // follow the head, and the game's start data follows them.
@@ -278,7 +335,10 @@ struct TableRecordsHead {
     int32_t nUserIds[13];
 };
 static_assert(sizeof(TableRecordsHead) == 64 && offsetof(TableRecordsHead, nUserIds) == 12);
-constexpr BodyRule RuleOf(const TableRecordsHead*) { return {sizeof(TableRecordsHead), ShortBody::Pad, "table records"}; }
+constexpr BodyRule RuleOf(const TableRecordsHead*)
+{
+    return {sizeof(TableRecordsHead), ShortBody::Pad, "table records"};
+}
 
 // 211700: the player's table was changed: this head, then its count of compact records, each in its own chair.
 struct TableChangedHead {
@@ -290,7 +350,10 @@ struct TableChangedHead {
     int32_t nReserved20[12];
 };
 static_assert(sizeof(TableChangedHead) == 68 && offsetof(TableChangedHead, nCount) == 16);
-constexpr BodyRule RuleOf(const TableChangedHead*) { return {sizeof(TableChangedHead), ShortBody::Pad, "table change"}; }
+constexpr BodyRule RuleOf(const TableChangedHead*)
+{
+    return {sizeof(TableChangedHead), ShortBody::Pad, "table change"};
+}
 
 // A head of one of the forms above, padded, and what it counts. The players are taken only when the body holds
 // the whole head and as many compact records as it counts, at most a table's chairs; otherwise the message is not
@@ -315,7 +378,10 @@ struct PlayerRecordsHead {
     int32_t nReserved4[4];
 };
 static_assert(sizeof(PlayerRecordsHead) == 20);
-constexpr BodyRule RuleOf(const PlayerRecordsHead*) { return {sizeof(PlayerRecordsHead), ShortBody::Pad, "player records"}; }
+constexpr BodyRule RuleOf(const PlayerRecordsHead*)
+{
+    return {sizeof(PlayerRecordsHead), ShortBody::Pad, "player records"};
+}
 struct PlayerRecordsEntry {
     int32_t nUserId;
     int32_t nReserved4;
@@ -325,7 +391,10 @@ struct PlayerRecordsEntry {
     char szLevelText[32];
 };
 static_assert(sizeof(PlayerRecordsEntry) == 52 && offsetof(PlayerRecordsEntry, szLevelText) == 20);
-constexpr BodyRule RuleOf(const PlayerRecordsEntry*) { return {sizeof(PlayerRecordsEntry), ShortBody::Refuse, "player record"}; }
+constexpr BodyRule RuleOf(const PlayerRecordsEntry*)
+{
+    return {sizeof(PlayerRecordsEntry), ShortBody::Refuse, "player record"};
+}
 // The head padded, and as many entries as it counts and the body holds whole.
 struct PlayerRecordsMessage {
     PlayerRecordsHead head;
@@ -343,7 +412,10 @@ struct TableEndBody {
     int32_t nPlayerRounds;
 };
 static_assert(sizeof(TableEndBody) == 16);
-constexpr BodyRule RuleOf(const TableEndBody*) { return {sizeof(TableEndBody), ShortBody::Pad, "table end"}; }
+constexpr BodyRule RuleOf(const TableEndBody*)
+{
+    return {sizeof(TableEndBody), ShortBody::Pad, "table end"};
+}
 
 // 211137: the hours the table is open: n windows, their starts from word 7 and ends from word 15 (hours × 100 +
 // minutes).
@@ -356,7 +428,10 @@ struct TimeWindowBody {
 };
 static_assert(sizeof(TimeWindowBody) == 92 && offsetof(TimeWindowBody, nStarts) == 28 &&
               offsetof(TimeWindowBody, nEnds) == 60);
-constexpr BodyRule RuleOf(const TimeWindowBody*) { return {sizeof(TimeWindowBody), ShortBody::Pad, "time window"}; }
+constexpr BodyRule RuleOf(const TimeWindowBody*)
+{
+    return {sizeof(TimeWindowBody), ShortBody::Pad, "time window"};
+}
 
 // A body whose text runs from byte TEXT_AT to its NUL or the body's end: the server's message box (210530 from byte
 // 0), a table's end with the server's text (211138 from byte 8), the tournament's result box (211410 from byte 32).
@@ -382,7 +457,10 @@ struct ServerNoticeBody {
     char szText[SERVER_NOTICE_TEXT_BYTES];
 };
 static_assert(sizeof(ServerNoticeBody) == 288 && offsetof(ServerNoticeBody, szText) == 32);
-constexpr BodyRule RuleOf(const ServerNoticeBody*) { return {offsetof(ServerNoticeBody, szText), ShortBody::Pad, "server notice"}; }
+constexpr BodyRule RuleOf(const ServerNoticeBody*)
+{
+    return {offsetof(ServerNoticeBody, szText), ShortBody::Pad, "server notice"};
+}
 
 // 211243: a text for the system board over the table.
 struct SystemBoardBody {
@@ -393,7 +471,10 @@ struct SystemBoardBody {
     char szText[SERVER_NOTICE_TEXT_BYTES];
 };
 static_assert(sizeof(SystemBoardBody) == 280 && offsetof(SystemBoardBody, szText) == 24);
-constexpr BodyRule RuleOf(const SystemBoardBody*) { return {offsetof(SystemBoardBody, szText), ShortBody::Pad, "system board text"}; }
+constexpr BodyRule RuleOf(const SystemBoardBody*)
+{
+    return {offsetof(SystemBoardBody, szText), ShortBody::Pad, "system board text"};
+}
 
 // 211920: a text for the table view at byte 32.
 struct TextEventBody {
@@ -401,7 +482,10 @@ struct TextEventBody {
     char szText[SERVER_NOTICE_TEXT_BYTES];
 };
 static_assert(sizeof(TextEventBody) == 288 && offsetof(TextEventBody, szText) == 32);
-constexpr BodyRule RuleOf(const TextEventBody*) { return {offsetof(TextEventBody, szText), ShortBody::Pad, "text event"}; }
+constexpr BodyRule RuleOf(const TextEventBody*)
+{
+    return {offsetof(TextEventBody, szText), ShortBody::Pad, "text event"};
+}
 
 // ---- Chairs' standing
 
@@ -424,7 +508,10 @@ static_assert(sizeof(PenaltyBody) == 64 && offsetof(PenaltyBody, nScoreBefore) =
               offsetof(PenaltyBody, nSilverChange) == 36 && offsetof(PenaltyBody, nLevel) == 44 &&
               offsetof(PenaltyBody, szLevelName) == 48);
 // A body without all its numbers would charge someone with zeros: it is refused.
-constexpr BodyRule RuleOf(const PenaltyBody*) { return {offsetof(PenaltyBody, szLevelName), ShortBody::Refuse, "penalty"}; }
+constexpr BodyRule RuleOf(const PenaltyBody*)
+{
+    return {offsetof(PenaltyBody, szLevelName), ShortBody::Refuse, "penalty"};
+}
 
 // 211600: a chair's silver (or, in a tournament, its chips) changed. Kind 1 and 2 are moves with the safe box,
 // which the system area tells; kind 3 a grant of the server's (a computer player's top-up); kind 0 changes nothing.
@@ -433,12 +520,15 @@ struct ChairScoreBody {
     int32_t nChair;
     int32_t nKind;
     int32_t nAmount;
-    int32_t nSilver; // what the chair holds now
+    int32_t nSilver;     // what the chair holds now
     int32_t nBaseSilver; // 0: not given
 };
 static_assert(sizeof(ChairScoreBody) == 24 && offsetof(ChairScoreBody, nKind) == 8 &&
               offsetof(ChairScoreBody, nSilver) == 16 && offsetof(ChairScoreBody, nBaseSilver) == 20);
-constexpr BodyRule RuleOf(const ChairScoreBody*) { return {sizeof(ChairScoreBody), ShortBody::Refuse, "chair score"}; }
+constexpr BodyRule RuleOf(const ChairScoreBody*)
+{
+    return {sizeof(ChairScoreBody), ShortBody::Refuse, "chair score"};
+}
 constexpr int32_t CHAIR_SCORE_TAKEN = 1;
 constexpr int32_t CHAIR_SCORE_SAVED = 2;
 constexpr int32_t CHAIR_SCORE_GRANT = 3;
@@ -448,7 +538,10 @@ struct ChairTextsBody {
     char szTexts[TABLE_CHAIRS_MAX][CHAIR_TEXT_BYTES];
 };
 static_assert(sizeof(ChairTextsBody) == 416);
-constexpr BodyRule RuleOf(const ChairTextsBody*) { return {sizeof(ChairTextsBody), ShortBody::Pad, "chair texts"}; }
+constexpr BodyRule RuleOf(const ChairTextsBody*)
+{
+    return {sizeof(ChairTextsBody), ShortBody::Pad, "chair texts"};
+}
 // The texts padded, and how many chairs' texts begin inside the body: the others are not told.
 struct ChairTextsMessage {
     ChairTextsBody texts;
@@ -463,7 +556,10 @@ struct IdleRoundsBody {
     int32_t nRounds;
 };
 static_assert(sizeof(IdleRoundsBody) == 12);
-constexpr BodyRule RuleOf(const IdleRoundsBody*) { return {sizeof(IdleRoundsBody), ShortBody::Pad, "idle rounds"}; }
+constexpr BodyRule RuleOf(const IdleRoundsBody*)
+{
+    return {sizeof(IdleRoundsBody), ShortBody::Pad, "idle rounds"};
+}
 
 // 211900: members' amulets gave chairs their points back (bit 0 of the flags: tell it).
 struct AmuletNoticeBody {
@@ -473,4 +569,7 @@ struct AmuletNoticeBody {
     int32_t nPoints[4];
 };
 static_assert(sizeof(AmuletNoticeBody) == 52 && offsetof(AmuletNoticeBody, nPoints) == 36);
-constexpr BodyRule RuleOf(const AmuletNoticeBody*) { return {sizeof(AmuletNoticeBody), ShortBody::Pad, "amulet notice"}; }
+constexpr BodyRule RuleOf(const AmuletNoticeBody*)
+{
+    return {sizeof(AmuletNoticeBody), ShortBody::Pad, "amulet notice"};
+}

@@ -143,9 +143,27 @@ static_assert(sizeof(PassCardsBody) == 256 && offsetof(PassCardsBody, nRefillSpr
               offsetof(PassCardsBody, nAttacker) == 48 && offsetof(PassCardsBody, bHandFix) == 60 &&
               offsetof(PassCardsBody, nRefill) == 112);
 
-constexpr BodyRule RuleOf(const NotifyCardToTable*) { return {sizeof(NotifyCardToTable), ShortBody::Refuse, "card laid"}; }
-constexpr BodyRule RuleOf(const NotifyTurnState*) { return {sizeof(NotifyTurnState), ShortBody::Refuse, "turn state"}; }
-constexpr BodyRule RuleOf(const PlayCardsBody*) { return {sizeof(PlayCardsBody), ShortBody::Refuse, "cards given"}; }
-constexpr BodyRule RuleOf(const GiveUpBody*) { return {sizeof(GiveUpBody), ShortBody::Refuse, "give-up"}; }
-constexpr BodyRule RuleOf(const SwapBottomBody*) { return {sizeof(SwapBottomBody), ShortBody::Refuse, "bottom swap"}; }
-constexpr BodyRule RuleOf(const PassCardsBody*) { return {sizeof(PassCardsBody), ShortBody::Refuse, "pass"}; }
+constexpr BodyRule RuleOf(const NotifyCardToTable*)
+{
+    return {sizeof(NotifyCardToTable), ShortBody::Refuse, "card laid"};
+}
+constexpr BodyRule RuleOf(const NotifyTurnState*)
+{
+    return {sizeof(NotifyTurnState), ShortBody::Refuse, "turn state"};
+}
+constexpr BodyRule RuleOf(const PlayCardsBody*)
+{
+    return {sizeof(PlayCardsBody), ShortBody::Refuse, "cards given"};
+}
+constexpr BodyRule RuleOf(const GiveUpBody*)
+{
+    return {sizeof(GiveUpBody), ShortBody::Refuse, "give-up"};
+}
+constexpr BodyRule RuleOf(const SwapBottomBody*)
+{
+    return {sizeof(SwapBottomBody), ShortBody::Refuse, "bottom swap"};
+}
+constexpr BodyRule RuleOf(const PassCardsBody*)
+{
+    return {sizeof(PassCardsBody), ShortBody::Refuse, "pass"};
+}

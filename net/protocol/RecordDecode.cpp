@@ -24,14 +24,16 @@ template <class T> size_t EntriesThatFit(std::span<const BYTE> body, size_t nHea
 }
 
 // A head whose count must be 0 to a table's chairs and whose records must all be in the body.
-template <class Head> void DecodeCountedPlayers(std::span<const BYTE> body, int32_t Head::*pCount, PlayersMessage<Head>& out)
+template <class Head>
+void DecodeCountedPlayers(std::span<const BYTE> body, int32_t Head::*pCount, PlayersMessage<Head>& out)
 {
     out.players.clear();
     out.rest = {};
     Decode(body, out.head);
     const int32_t n = out.head.*pCount;
     const bool bHead = body.size() >= sizeof(Head);
-    const bool bInBody = bHead && n >= 0 && static_cast<size_t>(n) <= EntriesThatFit<CompactPlayerRecord>(body, sizeof(Head));
+    const bool bInBody =
+        bHead && n >= 0 && static_cast<size_t>(n) <= EntriesThatFit<CompactPlayerRecord>(body, sizeof(Head));
     out.bWhole = bInBody && n <= TABLE_CHAIRS_MAX;
     if (!out.bWhole)
         WireLog("notify: %s of %zu bytes counting %d players not taken", RuleFor<Head>().pszName, body.size(),
@@ -64,9 +66,10 @@ bool Decode(std::span<const BYTE> body, PlayersMessage<SeatRecordsHead>& out)
     out.rest = {};
     if (!Decode(body, out.head)) return false;
     const size_t nFit = EntriesThatFit<CompactPlayerRecord>(body, sizeof(SeatRecordsHead));
-    const size_t n = out.head.nCount < 0
-                         ? 0
-                         : std::min({static_cast<size_t>(out.head.nCount), nFit, static_cast<size_t>(TABLE_CHAIRS_MAX)});
+    const size_t n =
+        out.head.nCount < 0
+            ? 0
+            : std::min({static_cast<size_t>(out.head.nCount), nFit, static_cast<size_t>(TABLE_CHAIRS_MAX)});
     out.head.nCount = static_cast<int32_t>(n);
     out.bWhole = true;
     for (size_t i = 0; i < n; ++i)
@@ -78,7 +81,8 @@ bool Decode(std::span<const BYTE> body, PlayersMessage<SeatRecordsHead>& out)
 bool Decode(std::span<const BYTE> body, ChairTextsMessage& out)
 {
     Decode(body, out.texts);
-    out.nChairs = static_cast<int>(std::min<size_t>((body.size() + CHAIR_TEXT_BYTES - 1) / CHAIR_TEXT_BYTES, TABLE_CHAIRS_MAX));
+    out.nChairs =
+        static_cast<int>(std::min<size_t>((body.size() + CHAIR_TEXT_BYTES - 1) / CHAIR_TEXT_BYTES, TABLE_CHAIRS_MAX));
     return true;
 }
 
@@ -98,9 +102,10 @@ bool Decode(std::span<const BYTE> body, MatchStartMessage& out)
     out.players.clear();
     if (!Decode(body, out.start)) return false;
     const size_t nFit = EntriesThatFit<MatchPlayerRecord>(body, sizeof(MatchStartRecord));
-    const size_t n = out.start.nPlayerCount < 0 ? 0
-                                                : std::min({static_cast<size_t>(out.start.nPlayerCount), nFit,
-                                                            static_cast<size_t>(MATCH_TABLE_PLAYERS)});
+    const size_t n =
+        out.start.nPlayerCount < 0
+            ? 0
+            : std::min({static_cast<size_t>(out.start.nPlayerCount), nFit, static_cast<size_t>(MATCH_TABLE_PLAYERS)});
     for (size_t i = 0; i < n; ++i)
         out.players.push_back(EntryAt<MatchPlayerRecord>(body, sizeof(MatchStartRecord), i));
     return true;
@@ -116,7 +121,8 @@ bool Decode(std::span<const BYTE> body, MatchRankingMessage& out)
         return false;
     }
     const size_t nFit = EntriesThatFit<MatchRankingEntry>(body, sizeof(MatchRankingHeader));
-    const size_t n = std::min({static_cast<size_t>(out.head.nEntryCount), nFit, static_cast<size_t>(RANKING_ENTRIES_MAX)});
+    const size_t n =
+        std::min({static_cast<size_t>(out.head.nEntryCount), nFit, static_cast<size_t>(RANKING_ENTRIES_MAX)});
     for (size_t i = 0; i < n; ++i)
         out.entries.push_back(EntryAt<MatchRankingEntry>(body, sizeof(MatchRankingHeader), i));
     return true;
@@ -153,7 +159,8 @@ bool Decode(std::span<const BYTE> body, ChairCards& out)
     std::fill(std::begin(out.nCards), std::end(out.nCards), -1);
     if (!Decode(body, out.head)) return false;
     const int32_t n = out.head.nCount;
-    if (n < 0 || n > CHAIR_CARDS_MAX || static_cast<size_t>(n) > EntriesThatFit<int32_t>(body, sizeof(ChairCardsHead))) {
+    if (n < 0 || n > CHAIR_CARDS_MAX ||
+        static_cast<size_t>(n) > EntriesThatFit<int32_t>(body, sizeof(ChairCardsHead))) {
         WireLog("notify: chair cards of %zu bytes counting %d cards dropped", body.size(), static_cast<int>(n));
         return false;
     }

@@ -15,7 +15,10 @@ struct SafeBoxOpenBody {
     int32_t nZero[9];
 };
 static_assert(sizeof(SafeBoxOpenBody) == 76 && offsetof(SafeBoxOpenBody, szMachineId) == 8);
-constexpr BodyRule RuleOf(const SafeBoxOpenBody*) { return {sizeof(SafeBoxOpenBody), ShortBody::Refuse, "safe box"}; }
+constexpr BodyRule RuleOf(const SafeBoxOpenBody*)
+{
+    return {sizeof(SafeBoxOpenBody), ShortBody::Refuse, "safe box"};
+}
 
 // 200041 (take) and 200042 (deposit).
 struct SafeBoxTransferBody {
@@ -35,7 +38,10 @@ struct SafeBoxTransferBody {
 static_assert(sizeof(SafeBoxTransferBody) == 112 && offsetof(SafeBoxTransferBody, nAmount) == 20 &&
               offsetof(SafeBoxTransferBody, nKeyResult) == 24 && offsetof(SafeBoxTransferBody, szMachineId) == 48 &&
               offsetof(SafeBoxTransferBody, nSilver) == 80 && offsetof(SafeBoxTransferBody, nSaving) == 84);
-constexpr BodyRule RuleOf(const SafeBoxTransferBody*) { return {sizeof(SafeBoxTransferBody), ShortBody::Refuse, "silver move"}; }
+constexpr BodyRule RuleOf(const SafeBoxTransferBody*)
+{
+    return {sizeof(SafeBoxTransferBody), ShortBody::Refuse, "silver move"};
+}
 
 // 200040's reply: word 1 the silver in the box.
 struct SafeBoxOpenReply {
@@ -44,7 +50,10 @@ struct SafeBoxOpenReply {
     int32_t nZero[6];
 };
 static_assert(sizeof(SafeBoxOpenReply) == 32);
-constexpr BodyRule RuleOf(const SafeBoxOpenReply*) { return {sizeof(SafeBoxOpenReply), ShortBody::Pad, "safe box reply"}; }
+constexpr BodyRule RuleOf(const SafeBoxOpenReply*)
+{
+    return {sizeof(SafeBoxOpenReply), ShortBody::Pad, "safe box reply"};
+}
 
 // 200043's reply: word 1 the random code of the challenge.
 struct SafeBoxQueryReply {
@@ -53,7 +62,10 @@ struct SafeBoxQueryReply {
     int32_t nZero[4];
 };
 static_assert(sizeof(SafeBoxQueryReply) == 24);
-constexpr BodyRule RuleOf(const SafeBoxQueryReply*) { return {sizeof(SafeBoxQueryReply), ShortBody::Pad, "safe box query reply"}; }
+constexpr BodyRule RuleOf(const SafeBoxQueryReply*)
+{
+    return {sizeof(SafeBoxQueryReply), ShortBody::Pad, "safe box query reply"};
+}
 
 // The replies of 200041 and 200042 that carry numbers: the two words their texts use (a limit, the amount so far).
 struct SafeBoxTransferReply {
@@ -61,4 +73,7 @@ struct SafeBoxTransferReply {
     int32_t nValueB;
 };
 static_assert(sizeof(SafeBoxTransferReply) == 8);
-constexpr BodyRule RuleOf(const SafeBoxTransferReply*) { return {sizeof(SafeBoxTransferReply), ShortBody::Pad, "silver move reply"}; }
+constexpr BodyRule RuleOf(const SafeBoxTransferReply*)
+{
+    return {sizeof(SafeBoxTransferReply), ShortBody::Pad, "silver move reply"};
+}

@@ -10,7 +10,10 @@ std::atomic<WireLogSink> g_sink{nullptr};
 
 } // namespace
 
-void SetWireLog(WireLogSink sink) { g_sink.store(sink); }
+void SetWireLog(WireLogSink sink)
+{
+    g_sink.store(sink);
+}
 
 void WireLog(const char* pszFormat, ...)
 {

@@ -39,9 +39,15 @@ void SetWireLog(WireLogSink sink);
 void WireLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
 template <class T>
-concept WireRecord = std::is_trivially_copyable_v<T> && requires { RuleOf(static_cast<const T*>(nullptr)); };
+concept WireRecord = std::is_trivially_copyable_v<T> && requires
+{
+    RuleOf(static_cast<const T*>(nullptr));
+};
 
-template <WireRecord T> constexpr BodyRule RuleFor() { return RuleOf(static_cast<const T*>(nullptr)); }
+template <WireRecord T> constexpr BodyRule RuleFor()
+{
+    return RuleOf(static_cast<const T*>(nullptr));
+}
 
 // A body too short for a record of this rule: refused (and logged) or not.
 bool RefuseShortBody(const BodyRule& rule, size_t nLength);

@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MatchRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/SafeBoxService.h"
-#include "peers/server/MatchWireRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
 

@@ -1,6 +1,7 @@
 #include "peers/server/ServerTable.h"
 
-#include "peers/server/SafeBoxRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/SafeBoxRecords.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "game/rules/VeskTable.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/BotPlayer.h"
-#include "peers/server/GameWireRecords.h"
 #include "peers/server/PlayerStore.h"
 #include "peers/server/RoomConfig.h"
 #include "peers/server/RoundFlow.h"

@@ -13,7 +13,7 @@
 #include "app/services/LogFile.h"
 #include "net/CardRequestSender.h"
 #include "net/GameRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 #include "peers/proxy/StandInProxy.h"
 #include "peers/server/ServerTransport.h"

@@ -14,10 +14,11 @@
 #include <random>
 #include <thread>
 
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/SafeBoxRecords.h"
 #include "peers/NotificationReader.h"
 #include "peers/RequestBodies.h"
 #include "peers/server/GameServer.h"
-#include "peers/server/SafeBoxRecords.h"
 #include "peers/server/SafeBoxService.h"
 #include "support/TempFolder.h"
 

@@ -103,9 +103,9 @@ TEST_F(WireRecordTest, EveryRecordReadsAnEmptyBodyByItsRule)
     EmptyBodies<IdentityBody, LoginRecord, CompactPlayerRecord, VersionReply, QuitRecord, ReplyWord0, SeatRecordsHead,
                 NetStatsBody, Request201180Body, ClientStatusRecord, ChatBody, ChatRecordBody, HailBody,
                 ExitRequestBody, AnswerBody, TableClosedBody, PlayerLeftBody, UserIdBody, HallForwardBody,
-                TableRecordsHead, TableChangedHead, PlayerRecordsHead, PlayerRecordsEntry, TableEndBody,
-                TimeWindowBody, ServerNoticeBody, SystemBoardBody, TextEventBody, PenaltyBody, ChairScoreBody,
-                ChairTextsBody, IdleRoundsBody, AmuletNoticeBody>();
+                TableRecordsHead, TableChangedHead, PlayerRecordsHead, PlayerRecordsEntry, TableEndBody, TimeWindowBody,
+                ServerNoticeBody, SystemBoardBody, TextEventBody, PenaltyBody, ChairScoreBody, ChairTextsBody,
+                IdleRoundsBody, AmuletNoticeBody>();
     EmptyBodies<CardGameDataHead, ChairPayload, ChairCardsHead, PlayRecord, EndTurnBody, TurnNoticeBody,
                 NotifyCardToTable, NotifyTurnState, PlayCardsBody, GiveUpBody, SwapBottomBody, PassCardsBody,
                 LotteryDrawBody, LotteryStateRecord, PhoneNumberBody, SafeBoxOpenBody, SafeBoxTransferBody,

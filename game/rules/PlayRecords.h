@@ -1,4 +1,0 @@
-#pragma once
-// This game's play records live in the protocol layer.
-
-#include "net/protocol/PlayRecords.h"
