@@ -21,6 +21,7 @@
 #include "game/rules/VeskTableState.h"
 #include "net/GameCommThread.h"
 #include "net/RequestSenderBase.h"
+#include "net/protocol/WireRecord.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Path.h"
@@ -163,6 +164,8 @@ void CGameApp::ReadSkinColors()
 BOOL CGameApp::InitInstance()
 {
     ZebLogInit("Game", GAME_LOG_FLAGS);
+    // Bodies the protocol refuses are told in the daily log.
+    SetWireLog(ZebLogWriteLine);
     m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
     if (!ParseCommandLine()) return FALSE;
     CSystemInfoBox::SetLinkOpener(OpenBoxLink);
