@@ -213,7 +213,8 @@ std::vector<BYTE> ServerMatch::BuildRanking(int nLeading) const
     head.nRoomId = m_room.nRoomId;
     head.nEntryCount = std::min<int32_t>(static_cast<int32_t>(order.size()), RANKING_MAX_ENTRIES);
     head.nPromotedCount = nLeading;
-    head.nRemaining = m_nMatchId;
+    head.nRemaining = static_cast<int32_t>(
+        std::count_if(m_entrants.begin(), m_entrants.end(), [](const auto& e) { return !e.second.bOut; }));
     head.nBoardValue = m_nRound;
     head.nPromotionFlag = nLeading > 0 ? 1 : 0;
     std::vector<BYTE> out;
@@ -225,7 +226,7 @@ std::vector<BYTE> ServerMatch::BuildRanking(int nLeading) const
         entry.nValue = e.nPoints;
         entry.nChips = e.nPoints;
         entry.nRank = e.bOut ? e.nRank : i + 1;
-        entry.nState = e.nGames;
+        entry.nOut = e.bOut ? 1 : 0;
         CopyGbkField(entry.szName, e.account.strName.c_str());
         Append(out, &entry, sizeof entry);
     }

@@ -253,13 +253,14 @@ void ServerTable::SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit)
     EmitAll(NTF_PLAYER_LEFT, &b, sizeof b);
 }
 
-void ServerTable::SendChairSilver(int nChair)
+void ServerTable::SendChairSilver(int nChair, int32_t nGranted)
 {
+    // A grant of the server's, which the clients apply without telling it as a move with the safe box.
     ChairScoreBody b = {};
     b.nUserId = m_seats[nChair].account.nUserId;
     b.nChair = nChair;
-    b.nKind = 1;
-    b.nAmount = m_nTableNo;
+    b.nKind = CHAIR_SCORE_GRANT;
+    b.nAmount = nGranted;
     b.nSilver = m_seats[nChair].account.nSilver;
     EmitAll(NTF_PLATFORM_211600, &b, sizeof b);
 }
@@ -638,7 +639,7 @@ void ServerTable::TopUpBot(int nChair)
     int32_t nAmount = std::max(m_room.nStartSilver, m_room.settings.nMinSilver) - s.account.nSilver;
     m_store.Grant(s.account.nUserId, nAmount, "top-up");
     SyncTableUser(nChair);
-    SendChairSilver(nChair);
+    SendChairSilver(nChair, nAmount);
 }
 
 void ServerTable::BeginGame()

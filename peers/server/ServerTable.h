@@ -201,7 +201,7 @@ private:
     void SendPlayerEntered(int nChair, DWORD dwOnlyTo);
     CompactPlayerRecord MakeCompactRecord(int nChair) const;
     void SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit);
-    void SendChairSilver(int nChair);
+    void SendChairSilver(int nChair, int32_t nGranted);
     void CheckExitAgreed(int nChair);
     void ClearExitRequests();
     PenaltyBody ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair);

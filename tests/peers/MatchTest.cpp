@@ -3,6 +3,8 @@
 // read at the offsets the client reads; the prizes and rank points in the database.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <set>
 #include <string>
@@ -110,11 +112,17 @@ protected:
                 ASSERT_EQ(b.size(), 24u + 64u * static_cast<size_t>(n));
                 EXPECT_EQ(n, 8);
                 std::set<int32_t> ranks;
+                int nOut = 0;
                 for (int i = 0; i < n; i++) {
-                    field.insert(Word(b, 24 + 64 * static_cast<size_t>(i)));
-                    ranks.insert(Word(b, 24 + 64 * static_cast<size_t>(i) + 12));
+                    const size_t at = 24 + 64 * static_cast<size_t>(i);
+                    field.insert(Word(b, at));
+                    ranks.insert(Word(b, at + 12));
+                    nOut += Word(b, at + 20);
+                    // The list shows the name from byte 32 of the entry.
+                    EXPECT_NE(strnlen(reinterpret_cast<const char*>(b.data() + at + 32), 32), 0u) << "a name";
                 }
                 EXPECT_EQ(ranks.size(), static_cast<size_t>(n)) << "one place each";
+                EXPECT_EQ(Word(b, 12), n - nOut) << "the players still in the tournament";
                 break;
             }
             case 211220:
