@@ -76,7 +76,7 @@ CGameFrameWnd::CGameFrameWnd() { RegisterFrameMessages(); }
 
 CGameFrameWnd::~CGameFrameWnd() = default;
 
-CGameApp* CGameFrameWnd::App() const { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* CGameFrameWnd::App() const { return GetGameApp(); }
 
 BOOL CGameFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {

@@ -131,7 +131,7 @@ const Entry* FindEntry(DWORD dwId)
 
 } // namespace
 
-CGameApp* CNotifyHandlerBase::App() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* CNotifyHandlerBase::App() { return GetGameApp(); }
 
 CMainGameBase* CNotifyHandlerBase::Root()
 {

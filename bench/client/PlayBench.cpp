@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "tests/client/TablePixels.h"
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 
 extern char** environ;
 

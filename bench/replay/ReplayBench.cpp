@@ -44,6 +44,7 @@ BenchApp g_app;
 // Public seeking for the bench; the panel is not on a scene, so nothing is drawn.
 class BenchPanel : public CReplayPanelA {
 public:
+    BenchPanel() : CReplayPanelA(&g_app) {}
     using CReplayPanel::Load;
 };
 

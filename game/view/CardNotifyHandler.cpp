@@ -4,22 +4,23 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/services/LogFile.h"
+#include "game/view/TierAccess.h"
 #include "platform/mfc/Afx.h"
 #include "game/view/CardTableView.h"
 #include "net/protocol/MessageIds.h"
 
 namespace {
 
-CGameApp* TheApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* TheApp() { return GetGameApp(); }
 
 } // namespace
 
 CCardTableView* CCardNotifyHandler::View()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr;
+    return GetCardTableView(pApp);
 }
 
 void CCardNotifyHandler::Record(DWORD dwId, const BYTE* pBody, DWORD nLength)
@@ -109,7 +110,7 @@ void CCardNotifyHandler::OnPlayerOffline(const UserIdBody& body)
 
 void CCardNotifyHandler::OnLookOnRequest(const LookOnRequestBody& body)
 {
-    auto* pApp = dynamic_cast<CCardGameApp*>(TheApp());
+    auto* pApp = GetCardGameApp();
     if (!pApp || pApp->IsRejectKanPaiAsk() || pApp->GetSession().GetUserWordA4(body.id.nUserId) != 0) return;
     if (CCardTableView* pView = View()) pView->OnLookOnRequest(body);
 }

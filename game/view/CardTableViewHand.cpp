@@ -12,6 +12,7 @@
 #include "game/rules/PlayLegality.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
+#include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
@@ -671,7 +672,7 @@ DWORD CCardTableView::SendPlayCards(const int32_t* pCards, int nCount)
     if (!ChoosePlay(pCards, std::min(nCount, VIEW_CARD_LIST), TableLeadChair() >= 0 ? &table : nullptr, &play))
         return RC_GAME_REQUEST_FAILED;
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetCardRequestSender(pApp);
     if (!pSender) return RC_GAME_REQUEST_FAILED;
     PlayRecord record{};
     record.nWord0 = pApp->GetUserId();

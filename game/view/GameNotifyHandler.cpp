@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/services/LogFile.h"
 #include "game/rules/GameResultBlock.h"
 #include "game/rules/VeskTableState.h"
 #include "game/view/GameTableView.h"
 #include "game/view/MarkupText.h"
+#include "game/view/TierAccess.h"
 #include "net/protocol/LotteryRecords.h"
 #include "net/protocol/MessageIds.h"
 #include "platform/mfc/Afx.h"
@@ -16,18 +17,18 @@
 
 namespace {
 
-CGameApp* TheApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* TheApp() { return GetGameApp(); }
 
 CGameTableView* GameView()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CGameTableView*>(pApp->GetTableView()) : nullptr;
+    return GetGameTableView(pApp);
 }
 
 CGameDataHolder* Holder()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
+    return GetHeldGameData(pApp);
 }
 
 } // namespace

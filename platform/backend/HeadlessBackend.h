@@ -64,6 +64,9 @@ private:
     RECT m_rcIme{};
 };
 
+// The display a program hands the window system (SetDisplayBackendFactory): SDL when there is a display, unless
+// the VESK_DISPLAY setting says "headless".
+std::unique_ptr<DisplayBackend> CreateDefaultBackend();
 // Replaces the display; only while no window exists.
 bool UseDisplayBackend(std::unique_ptr<DisplayBackend> pBackend);
 DisplayBackend* GetDisplayBackend();

@@ -61,8 +61,10 @@ public:
     }
 };
 
-// The backend chosen at first use: SDL when there is a display, unless the VESK_DISPLAY setting says "headless".
-// The backend library defines it; the window system only calls it, so it never sees a concrete display.
-std::unique_ptr<DisplayBackend> CreateDefaultBackend();
+// How the program makes its display, handed in before its first window (the backend library offers
+// CreateDefaultBackend); the window system makes the display at first use, so it never sees a concrete one. A
+// program that hands in none has no display: its windows are kept, never shown.
+using DisplayBackendFactory = std::unique_ptr<DisplayBackend> (*)();
+void SetDisplayBackendFactory(DisplayBackendFactory factory);
 
 } // namespace platform

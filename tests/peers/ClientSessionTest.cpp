@@ -23,80 +23,14 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
 #include "platform/window/Message.h"
+#include "support/NotifyThread.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 const BYTE KEY[16] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93, 0x23, 0x84, 0x62, 0x64, 0x33, 0x83, 0x27, 0x95};
 
-struct Received {
-    DWORD dwId;
-    reader::Body body;
-};
-
-// A thread with a message queue that takes the client's UM_NET_PACKET posts, as the communication thread does.
-class NotifyThread {
-public:
-    NotifyThread()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_thread = std::thread([this] {
-            MSG msg;
-            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_dwId = GetCurrentThreadId();
-            }
-            m_changed.notify_all();
-            while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-                if (msg.message != UM_NET_PACKET) continue;
-                auto* pHead = reinterpret_cast<NetPacketHead*>(msg.wParam);
-                auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
-                {
-                    std::lock_guard<std::mutex> guard(m_mutex);
-                    m_got.push_back({pMsg->GetId(), reader::Body(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
-                }
-                FreeNetPacket(pHead, pMsg);
-                m_changed.notify_all();
-            }
-        });
-        m_changed.wait(lock, [this] { return m_dwId != 0; });
-    }
-    ~NotifyThread()
-    {
-        PostThreadMessage(m_dwId, WM_QUIT, 0, 0);
-        m_thread.join();
-    }
-    DWORD GetId() const { return m_dwId; }
-    // Waits until some notification from index nFrom on satisfies the test; returns its index or -1.
-    template <class F> int WaitFor(size_t nFrom, F test, int ms = 15000)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        int nFound = -1;
-        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            for (size_t i = nFrom; i < m_got.size(); i++) {
-                if (test(m_got[i])) {
-                    nFound = static_cast<int>(i);
-                    return true;
-                }
-            }
-            return false;
-        });
-        return nFound;
-    }
-    std::vector<Received> Got()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_got;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Received> m_got;
-    DWORD m_dwId = 0;
-    std::thread m_thread;
-};
+using Received = NetNotice;
 
 class ClientSessionTest : public ::testing::Test {
 protected:
@@ -155,11 +89,11 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
     ASSERT_EQ(reader::Word(reply, 0), 5);
     ASSERT_EQ(Request(200110, requests::Login(me), true, &reply), 210200u);
     EXPECT_EQ(reply.size(), 1096u);
-    ASSERT_GE(m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211160; }), 0)
+    ASSERT_GE(m_notify.WaitForMatch(0, [](const Received& r) { return r.dwId == 211160; }), 0)
         << "the table state follows the login";
 
     ASSERT_EQ(Request(201160, requests::WithIdentity(32, me), false), RC_SUCCESS);
-    int nStart = m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211040; });
+    int nStart = m_notify.WaitForMatch(0, [](const Received& r) { return r.dwId == 211040; });
     ASSERT_GE(nStart, 0) << "the computer players start with the person";
     reader::TableState start;
     ASSERT_TRUE(reader::ReadGameStart(m_notify.Got()[static_cast<size_t>(nStart)].body, start));
@@ -170,7 +104,7 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
     // Play on until a card of the person's lies on the table.
     size_t nSeen = static_cast<size_t>(nStart);
     for (int nTurns = 0; nTurns < 200; nTurns++) {
-        int nAt = m_notify.WaitFor(nSeen, [&](const Received& r) {
+        int nAt = m_notify.WaitForMatch(nSeen, [&](const Received& r) {
             reader::Turn t;
             reader::TableState s;
             if (r.dwId == 211040 && reader::ReadGameStart(r.body, s)) return s.nCurrent == me.nChair;
@@ -185,7 +119,7 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
         requests::Action a = requests::ChooseAction(state, me);
         ASSERT_EQ(Request(a.dwId, a.body, true), RC_SUCCESS);
         if (a.dwId != 221080) continue;
-        int nLaid = m_notify.WaitFor(nSeen, [&](const Received& r) {
+        int nLaid = m_notify.WaitForMatch(nSeen, [&](const Received& r) {
             reader::Turn t;
             return r.dwId == 221170 && reader::ReadTurn(r.dwId, r.body, t) && t.nActor == me.nChair;
         });
@@ -196,7 +130,7 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
         EXPECT_EQ(t.tableList.back(), a.nCard);
         EXPECT_NE(t.nNext, me.nChair) << "the turn moves on";
         // The next notification after the person's card answers it: the table moved on.
-        EXPECT_GE(m_notify.WaitFor(static_cast<size_t>(nLaid) + 1,
+        EXPECT_GE(m_notify.WaitForMatch(static_cast<size_t>(nLaid) + 1,
                                    [](const Received& r) {
                                        reader::Turn next;
                                        return reader::ReadTurn(r.dwId, r.body, next) || r.dwId == 211080;
@@ -212,7 +146,7 @@ TEST_F(ClientSessionTest, AClosedConnectionLeavesTheSeatToTheServerUntilTheGameE
     const requests::Identity me = {5151, 1, 4, 0};
     ASSERT_EQ(Request(200110, requests::Login(me), true), 210200u);
     ASSERT_EQ(Request(201160, requests::WithIdentity(32, me), false), RC_SUCCESS);
-    ASSERT_GE(m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211040; }), 0);
+    ASSERT_GE(m_notify.WaitForMatch(0, [](const Received& r) { return r.dwId == 211040; }), 0);
     m_client.Close();
     // The server plays the seat out after the think time; the game ends without the person.
     ServerTable* pTable = m_game.FindTable(1, 4);

@@ -3,6 +3,7 @@
 // past the bytes (AddressSanitizer watches).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,12 +11,23 @@
 #include <zlib.h>
 
 #include "platform/base/File.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 #include "tools/replay/ReplayInfo.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+bool ReadLinkLine(const char* pszPath, std::string* pLine)
+{
+    FILE* f = std::fopen(pszPath, "r");
+    if (!f) return false;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        pLine->append(buf, n);
+    std::fclose(f);
+    return !pLine->empty();
+}
 
 void Put(Bytes& b, size_t nOffset, uint32_t v) { std::memcpy(b.data() + nOffset, &v, 4); }
 uint32_t Get(const Bytes& b, size_t nOffset)
@@ -281,6 +293,19 @@ TEST(ReplayFormatTest, TheCommittedGameReplaysReadWhole)
         EXPECT_STREQ(line, "error: header game short name\n");
         EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
     }
+}
+
+// replay-info reads files with the format alone: its link line (as the build wrote it) names no window, engine,
+// table or panel library, so the tool runs where none of them could.
+TEST(ReplayInfoTool, LinksNoWindowOrEngineLibrary)
+{
+    std::string line;
+    ASSERT_TRUE(ReadLinkLine(VESK_REPLAY_INFO_LINK, &line)) << VESK_REPLAY_INFO_LINK;
+    ASSERT_NE(line.find("libvesk_replay_format.a"), std::string::npos) << line;
+    for (const char* lib : {"libvesk_engine_", "libvesk_platform_window", "libvesk_platform_backend",
+                            "libvesk_platform_mfc", "libvesk_game_view", "libvesk_app.a", "libvesk_panels",
+                            "libvesk_replay.a", "SDL"})
+        EXPECT_EQ(line.find(lib), std::string::npos) << lib << " on the link line: " << line;
 }
 
 } // namespace

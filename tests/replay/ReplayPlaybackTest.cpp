@@ -49,7 +49,7 @@ TEST(ReplayPlaybackTest, RecordsArriveAtTheirTimesWithLongPausesShortened)
 
 TEST(ReplayPlaybackTest, WithoutTheViewTheLongestWaitIsTenSeconds)
 {
-    CReplayPanelA panel;
+    CReplayPanelA panel(nullptr);
     EXPECT_EQ(panel.GetMaxGap(), 10000u);
 }
 

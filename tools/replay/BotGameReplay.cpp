@@ -5,7 +5,7 @@
 #include "app/services/PlayerRecord.h"
 #include "net/protocol/MessageIds.h"
 #include "platform/base/CodePage.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 namespace {
 

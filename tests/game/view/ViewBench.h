@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/CardGameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/GameSettings.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
@@ -27,6 +27,7 @@
 #include "game/view/CardNotifyHandler.h"
 #include "game/view/CardTableView.h"
 #include "game/view/PlayerBoard.h"
+#include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
 #include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
@@ -175,7 +176,12 @@ public:
     CRequestSenderBase* GetRequestSender() override { return pSender ? pSender : &sender; }
     CNotifyHandlerBase* GetNotifyHandler() override { return pHandler ? pHandler : &handler; }
     CGameDataHolderBase* GetGameDataHolder() override { return &holder; }
-    VeskTableState* GetTableState() override { return holder.GetTableState(); }
+    VeskTableState* GetTableState() { return holder.GetTableState(); }
+    BYTE* GetTableStateBytes(DWORD* pSize) override
+    {
+        *pSize = sizeof(VeskTableState);
+        return reinterpret_cast<BYTE*>(holder.GetTableState());
+    }
     RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
     CMainGameBase* GetRootObject() override { return pRoot; }
     void AddSystemText(LPCSTR pszText) override { lines.push_back(pszText ? pszText : ""); }
@@ -251,7 +257,7 @@ public:
     SeatTimerRecord* GetSeatRecord(int nChair) override
     {
         CGameApp* pApp = GetApp();
-        VeskTableState* pState = pApp ? pApp->GetTableState() : nullptr;
+        VeskTableState* pState = GetHeldTableState(pApp);
         return pState && nChair >= 0 && nChair < TABLE_CHAIRS ? &pState->seats[nChair] : nullptr;
     }
     uint32_t PlaySound(const char* name, uint32_t times, const EventRecord* record) override

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "replay/ReplayRecords.h"
+#include "replay/format/ReplayRecords.h"
 
 enum class ReplayError {
     None,

@@ -1,4 +1,4 @@
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 #include <algorithm>
 #include <cstring>
