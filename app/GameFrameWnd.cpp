@@ -475,6 +475,19 @@ void CGameFrameWnd::ApplyQuitRules(BOOL bWithMatch, const std::function<void()>&
     }
 }
 
+void CGameFrameWnd::OnEndSession(BOOL bEnding)
+{
+    if (!bEnding) return;
+    CGameApp* pApp = App();
+    ZebLogWrite("ending on a signal");
+    if (pApp && !pApp->IsLeaving()) {
+        pApp->SendHallState(HwndToId(m_hWnd));
+        pApp->SetLeaving();
+    }
+    if (pApp) pApp->StopCommThread();
+    DestroyWindow();
+}
+
 void CGameFrameWnd::Leave()
 {
     CGameApp* pApp = App();

@@ -428,9 +428,10 @@ BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)
     const ReplayError error = m_image.Load(pData, nSize, pApp ? pApp->GetProgramName() : "");
     if (error != ReplayError::None) {
         ZebLogWrite("replay refused: %s", ReplayErrorField(error));
+        // A box that only tells: no answer of it leaves the table or closes the client.
         if (pApp)
-            pApp->ShowMessageBox(error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT,
-                                 REPLAY_BOX_SECONDS, 0, nullptr);
+            pApp->ShowConfirmBox(error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT,
+                                 nullptr, nullptr, REPLAY_BOX_SECONDS, 0, nullptr);
         return FALSE;
     }
     if (pApp && (m_image.GetVersionMajor() != pApp->GetVersionMajor() ||
@@ -438,7 +439,7 @@ BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)
         CString strText;
         strText.Format(REPLAY_VERSION_TEXT, pApp->GetVersionMajor(), pApp->GetVersionMinor(),
                        m_image.GetVersionMajor(), m_image.GetVersionMinor());
-        pApp->ShowMessageBox(strText, REPLAY_BOX_SECONDS, 0, nullptr);
+        pApp->ShowConfirmBox(strText, nullptr, nullptr, REPLAY_BOX_SECONDS, 0, nullptr);
     }
     // The recording player becomes the client's own.
     if (pApp) {
@@ -454,7 +455,7 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
 {
     if (!pszPath || !*pszPath) return FALSE;
     uint32_t nSize = 0;
-    uint8_t* pData = ReadWholeFile(pszPath, &nSize);
+    uint8_t* pData = ReadWholeFile(pszPath, &nSize, REPLAY_MAX_FILE_BYTES);
     if (!pData) return FALSE;
     const BOOL bLoaded = Load(pData, nSize);
     delete[] pData;

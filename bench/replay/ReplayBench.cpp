@@ -84,7 +84,7 @@ void BM_OpenAndSeekToEnd(benchmark::State& state)
     for (auto _ : state) {
         BenchPanel panel;
         uint32_t nSize = 0;
-        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize);
+        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize, REPLAY_MAX_FILE_BYTES);
         const BOOL bLoaded = panel.Load(pData, nSize);
         delete[] pData;
         if (!bLoaded) state.SkipWithError("the replay did not load");
@@ -100,7 +100,7 @@ void BM_ReadAndInflateOnly(benchmark::State& state)
     const std::string& path = ReplayFile();
     for (auto _ : state) {
         uint32_t nSize = 0;
-        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize);
+        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize, REPLAY_MAX_FILE_BYTES);
         uint32_t nBody;
         std::memcpy(&nBody, pData + 64, 4);
         std::vector<uint8_t> body(nBody);

@@ -448,6 +448,20 @@ using ServerMessageBoxText = TextBody<0>;
 using TableEndServerText = TextBody<8>;
 using MatchResultBoxText = TextBody<32>;
 
+// 211138 as the server sends it: the room and table, then the text (GBK, NUL-terminated) from byte 8. The client
+// reads it as TableEndServerText.
+constexpr int TABLE_END_TEXT_BYTES = 256;
+struct TableEndTextBody {
+    int32_t nRoomId;
+    int32_t nTableNo;
+    char szText[TABLE_END_TEXT_BYTES];
+};
+static_assert(sizeof(TableEndTextBody) == 264 && offsetof(TableEndTextBody, szText) == TableEndServerText::TEXT_OFFSET);
+constexpr BodyRule RuleOf(const TableEndTextBody*)
+{
+    return {offsetof(TableEndTextBody, szText), ShortBody::Pad, "table end text"};
+}
+
 // ---- The room's notices
 
 // 211400: a notice of the server's operator.

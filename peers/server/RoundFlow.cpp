@@ -9,7 +9,7 @@
 #include "net/protocol/PlatformRecords.h"
 #include "net/protocol/PlayRecords.h"
 
-RoundFlow::RoundFlow(CVeskTable& table) : m_table(table) {}
+RoundFlow::RoundFlow(CVeskTable& table, int nMaxRounds) : m_table(table), m_nMaxRounds(nMaxRounds) {}
 
 void RoundFlow::BeginGame()
 {
@@ -259,7 +259,7 @@ void RoundFlow::EndRound(RoundEnd end, FlowEvent& ev)
     m_nRounds++;
 
     if (CheckGameOver()) return;
-    if (m_nRounds >= FLOW_MAX_ROUNDS) {
+    if (m_nRounds >= m_nMaxRounds) {
         Abort();
         return;
     }

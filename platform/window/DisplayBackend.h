@@ -34,8 +34,9 @@ public:
     virtual void OnWindowCreated(HWND hWnd, const DisplayWindowState& state) = 0;
     virtual void OnWindowChanged(HWND hWnd, const DisplayWindowState& state) = 0;
     virtual void OnWindowDestroyed(HWND hWnd) = 0;
-    // The pixels of rcDirty (surface coordinates) changed.
-    virtual void Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty) = 0;
+    // The pixels of the nRects rectangles (surface coordinates, inside the surface) changed: only those are
+    // copied and uploaded.
+    virtual void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) = 0;
     virtual void SetForeground(HWND hWnd) = 0;
     virtual void Flash(HWND hWnd) = 0;
 

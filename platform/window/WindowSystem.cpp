@@ -30,7 +30,7 @@ public:
     void OnWindowCreated(HWND, const DisplayWindowState&) override {}
     void OnWindowChanged(HWND, const DisplayWindowState&) override {}
     void OnWindowDestroyed(HWND) override {}
-    void Present(HWND, const GdiSurface&, const RECT&) override {}
+    void Present(HWND, const GdiSurface&, const RECT*, int) override {}
     void SetForeground(HWND) override {}
     void Flash(HWND) override {}
     void SetCursorShape(int) override {}

@@ -1,5 +1,7 @@
 // The message client of net/ against the game server on 127.0.0.1: the session a person's client holds.
 // POSIX first: the platform header leaves its macros alone.
+#include "tests/support/RawWireClient.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -191,26 +193,123 @@ bool ClosedWithin(USHORT nPort, int nMs, bool bGreet = true)
     return bClosed;
 }
 
+// A TCP client from one of the loopback addresses, greeted; -1 when it cannot connect.
+int ConnectFrom(const char* pszFrom, USHORT nPort)
+{
+    in_addr from{};
+    ::inet_pton(AF_INET, pszFrom, &from);
+    return ConnectGreetedFrom(ntohl(from.s_addr), nPort);
+}
+
+bool IsClosed(int fd, int nMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    BYTE b;
+    return ::poll(&p, 1, nMs) > 0 && ::recv(fd, &b, 1, 0) <= 0;
+}
+
+// The server in-process on its transport, with the limits of a rooms file, and what it logged.
+class LimitedServer {
+public:
+    explicit LimitedServer(const std::string& strServerSection)
+    {
+        m_bStarted = m_folder.Write("rooms.ini", "[Server]\n" + strServerSection + "[Room1]\n") &&
+                     m_game.rooms.Load(m_folder.File("rooms.ini"), m_strError);
+        m_game.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_logLock);
+            m_strLog += line + "\n";
+        };
+        ServerOptions options;
+        std::memcpy(options.key, KEY, 16);
+        m_bStarted = m_bStarted && m_server.Start(m_game, &m_transport, m_strError) &&
+                     m_transport.Start(options, m_strError);
+    }
+    ~LimitedServer()
+    {
+        m_transport.Stop();
+        m_server.Stop();
+    }
+    bool Started() const { return m_bStarted; }
+    USHORT Port() const { return m_transport.GetPort(); }
+    ServerTransport& Transport() { return m_transport; }
+    std::string Log()
+    {
+        std::lock_guard<std::mutex> guard(m_logLock);
+        return m_strLog;
+    }
+
+private:
+    TempFolder m_folder;
+    GameServerOptions m_game;
+    ServerTransport m_transport;
+    GameServer m_server;
+    std::string m_strError;
+    bool m_bStarted = false;
+    std::mutex m_logLock;
+    std::string m_strLog;
+};
+
+// The code of the next reply the client gets; 0 when none comes.
+DWORD ReplyCode(RawWireClient& client)
+{
+    for (int i = 0; i < 100; i++) {
+        AssembledMessage m;
+        if (!client.Receive(m, 50) || m.dwType != FRAGMENT_TYPE_RESPONSE) continue;
+        NetPacketHead head{};
+        std::unique_ptr<NetMessage> msg = RawWireClient::Decode(KEY, m, head);
+        return msg ? msg->GetId() : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
 {
-    TempFolder folder;
-    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=1\nLoginSeconds=1\n"));
-    GameServerOptions game;
-    std::string error;
-    ASSERT_TRUE(game.rooms.Load(folder.File("rooms.ini"), error)) << error;
-    ServerTransport transport;
-    GameServer server;
-    ASSERT_TRUE(server.Start(game, &transport, error)) << error;
-    ServerOptions options;
-    std::memcpy(options.key, KEY, 16);
-    ASSERT_TRUE(transport.Start(options, error)) << error;
+    LimitedServer server("MaxConnections=1\nLoginSeconds=1\n");
+    ASSERT_TRUE(server.Started());
+    // A connection that never logs in is let go after its second, and the log says so.
+    const int silent = ConnectFrom("127.0.0.1", server.Port());
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(IsClosed(silent, 5000)) << "no login within a second";
+    ::close(silent);
+    EXPECT_NE(server.Log().find("dropped: no login within 1 s"), std::string::npos) << server.Log();
+    EXPECT_EQ(server.Log().find("idling"), std::string::npos);
 
-    std::thread first([&] { EXPECT_TRUE(ClosedWithin(transport.GetPort(), 5000)) << "no login within a second"; });
-    ASSERT_TRUE(transport.WaitForConnections(1, 5000));
-    EXPECT_TRUE(ClosedWithin(transport.GetPort(), 800)) << "a second connection is one too many";
-    first.join();
-    transport.Stop();
-    server.Stop();
+    // With its one player logged in, the server takes no other connection.
+    RawWireClient player(server.Port(), KEY);
+    ASSERT_TRUE(player.Connected() && player.SendGreeting());
+    ASSERT_GE(player.SendRequest(200110, requests::Login({31, 1, 0, 0}), TRUE), 0);
+    ASSERT_EQ(ReplyCode(player), 210200u);
+    EXPECT_TRUE(ClosedWithin(server.Port(), 800)) << "a second player is one too many";
+}
+
+// Silent connections count against their own pool: one address holds only so much of it, a full pool lets its
+// oldest go for a newcomer, and a player's login is never refused for them.
+TEST(ServerLimitsTest, AFloodOfSilentConnectionsNeverRefusesALogin)
+{
+    LimitedServer server("MaxConnections=10\nMaxPending=4\nPendingPerPeer=2\n");
+    ASSERT_TRUE(server.Started());
+    std::vector<int> flood;
+    for (const char* pszFrom : {"127.0.0.2", "127.0.0.2"}) {
+        flood.push_back(ConnectFrom(pszFrom, server.Port()));
+        ASSERT_TRUE(server.Transport().WaitForConnections(flood.size(), 5000));
+    }
+    const int third = ConnectFrom("127.0.0.2", server.Port());
+    EXPECT_TRUE(IsClosed(third, 2000)) << "a third silent connection from one address is refused";
+    ::close(third);
+    EXPECT_NE(server.Log().find("2 connections from 127.0.0.2 wait to log in"), std::string::npos) << server.Log();
+    for (const char* pszFrom : {"127.0.0.3", "127.0.0.4"}) {
+        flood.push_back(ConnectFrom(pszFrom, server.Port()));
+        ASSERT_TRUE(server.Transport().WaitForConnections(flood.size(), 5000));
+    }
+    // The pool is full: the player's connection lets the oldest silent one go, and the login goes through.
+    RawWireClient player(server.Port(), KEY);
+    ASSERT_TRUE(player.Connected() && player.SendGreeting());
+    ASSERT_GE(player.SendRequest(200110, requests::Login({32, 1, 0, 0}), TRUE), 0);
+    EXPECT_EQ(ReplyCode(player), 210200u);
+    EXPECT_TRUE(IsClosed(flood[0], 2000)) << "the oldest silent connection made room";
+    EXPECT_FALSE(IsClosed(flood[3], 200)) << "the youngest stays";
+    for (int fd : flood)
+        ::close(fd);
 }

@@ -146,10 +146,15 @@ public:
     {
         boxes.push_back({pszText ? pszText : "", pOk ? *pOk : EventRecord{}, pCancel ? *pCancel : EventRecord{},
                          pOk != nullptr, pCancel != nullptr, nSeconds, nFlags, pszFace ? pszFace : ""});
+        if (realBoxes) CMainGameBase::ShowConfirmBox(pszText, pOk, pCancel, nSeconds, nFlags, pszFace);
     }
+    // A notice after which the player leaves: its answers are the real one's, leave the table and close.
     void ShowMessageBox(LPCSTR pszText, int nSeconds, int nFlags, LPCSTR pszFace) override
     {
-        boxes.push_back({pszText ? pszText : "", {}, {}, false, false, nSeconds, nFlags, pszFace ? pszFace : ""});
+        boxes.push_back({pszText ? pszText : "", MakeEventRecord(GetId(), EVT_ROOT_LEAVE),
+                         MakeEventRecord(GetId(), EVT_ROOT_POST_CLOSE), true, true, nSeconds, nFlags,
+                         pszFace ? pszFace : ""});
+        if (realBoxes) CMainGameBase::ShowMessageBox(pszText, nSeconds, nFlags, pszFace);
     }
     uint32_t OnEvent(const EventRecord* record) override
     {
@@ -158,6 +163,7 @@ public:
     }
     std::vector<Box> boxes;
     std::vector<EventRecord> events;
+    bool realBoxes = false; // the boxes are shown too, and answer as they do
 };
 
 // The application as the view sees it; its session is set up by the test.
