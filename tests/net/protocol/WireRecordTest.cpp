@@ -104,8 +104,8 @@ TEST_F(WireRecordTest, EveryRecordReadsAnEmptyBodyByItsRule)
                 NetStatsBody, Request201180Body, ClientStatusRecord, ChatBody, ChatRecordBody, HailBody,
                 ExitRequestBody, AnswerBody, TableClosedBody, PlayerLeftBody, UserIdBody, HallForwardBody,
                 TableRecordsHead, TableChangedHead, PlayerRecordsHead, PlayerRecordsEntry, TableEndBody, TimeWindowBody,
-                ServerNoticeBody, SystemBoardBody, TextEventBody, PenaltyBody, ChairScoreBody, ChairTextsBody,
-                IdleRoundsBody, AmuletNoticeBody>();
+                TableEndTextBody, ServerNoticeBody, SystemBoardBody, TextEventBody, PenaltyBody, ChairScoreBody,
+                ChairTextsBody, IdleRoundsBody, AmuletNoticeBody>();
     EmptyBodies<CardGameDataHead, ChairPayload, ChairCardsHead, PlayRecord, EndTurnBody, TurnNoticeBody,
                 NotifyCardToTable, NotifyTurnState, PlayCardsBody, GiveUpBody, SwapBottomBody, PassCardsBody,
                 LotteryDrawBody, LotteryStateRecord, PhoneNumberBody, SafeBoxOpenBody, SafeBoxTransferBody,
@@ -224,6 +224,15 @@ TEST_F(WireRecordTest, ATextRunsToItsNulOrTheBodysEnd)
     MatchResultBoxText box;
     ASSERT_TRUE(Decode(body, box));
     EXPECT_EQ(box.strText, "") << "the body ends before the text's offset";
+
+    // The server's own 211138 carries its text where the client reads it.
+    TableEndTextBody sent = {};
+    sent.nRoomId = 3;
+    sent.nTableNo = 12;
+    std::memcpy(sent.szText, text, sizeof(text));
+    const std::span<const BYTE> wire = Encode(sent);
+    ASSERT_TRUE(Decode(wire, end));
+    EXPECT_EQ(end.strText, "服务器维护");
 
     ChatBody chat{};
     std::memset(chat.szText, 'x', sizeof(chat.szText));
