@@ -733,6 +733,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (!pTable) pTable = FindTable(pRoom->nRoomId, login.nTableNo);
     if (!pTable) return Reply(RC_ENTER_FAILED_210060);
 
+    pTable->PrepareBotAccounts();
     SeatResult seat = login.nLookOn && pTable->FindChairOf(login.nUserId) < 0
                           ? pTable->AddLooker(account, c.session.dwConnectionId, login.nChair)
                           : pTable->SeatPerson(account, c.session.dwConnectionId,
@@ -907,6 +908,7 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
     if (!pNew) return Reply(RC_REQUEST_FAILED);
     PlayerAccount account;
     if (!m_pStore->Find(c.session.nUserId, account)) return Reply(RC_OBJECT_NOT_FOUND);
+    pNew->PrepareBotAccounts();
     c.pTable->Leave(c.session.nUserId, false);
     SeatResult seat = pNew->SeatPerson(account, c.session.dwConnectionId, -1, true);
     GameSession s = c.session;

@@ -50,6 +50,9 @@ public:
     // Adds silver to an account (a computer player short of the room's minimum, a tournament fee given back);
     // false, and nothing changed, when the account is unknown, the sum leaves 32 bits or the write fails.
     bool Grant(int32_t nUserId, int32_t nAmount, const char* pszReason);
+    // The same without waiting: done runs on the completion thread with the outcome (inline without a database),
+    // so a caller that holds a lock others need never waits for a commit under it.
+    void GrantLater(int32_t nUserId, int32_t nAmount, const char* pszReason, Done done);
     // Takes silver from an account (a tournament's fee); false, and nothing taken, when it holds less or the
     // write fails.
     bool Charge(int32_t nUserId, int32_t nAmount, const char* pszReason);
@@ -86,6 +89,10 @@ private:
     };
     // Queues the job and waits for its outcome; true at once without a database.
     bool RunAndWait(const std::string& strWhat, Job job);
+    bool CanGrant(int32_t nUserId, int32_t nAmount) const;
+    static std::string GrantWhat(int32_t nUserId, int32_t nAmount);
+    static Job GrantJob(int32_t nUserId, int32_t nAmount, const char* pszReason);
+    void TakeGrant(int32_t nUserId, int32_t nAmount);
     void Queue(Task task);
     void Run();
     void Complete();

@@ -249,19 +249,6 @@ private:
     std::string m_strLog;
 };
 
-// The code of the next reply the client gets; 0 when none comes.
-DWORD ReplyCode(RawWireClient& client)
-{
-    for (int i = 0; i < 100; i++) {
-        AssembledMessage m;
-        if (!client.Receive(m, 50) || m.dwType != FRAGMENT_TYPE_RESPONSE) continue;
-        NetPacketHead head{};
-        std::unique_ptr<NetMessage> msg = RawWireClient::Decode(KEY, m, head);
-        return msg ? msg->GetId() : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
@@ -280,7 +267,7 @@ TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
     RawWireClient player(server.Port(), KEY);
     ASSERT_TRUE(player.Connected() && player.SendGreeting());
     ASSERT_GE(player.SendRequest(200110, requests::Login({31, 1, 0, 0}), TRUE), 0);
-    ASSERT_EQ(ReplyCode(player), 210200u);
+    ASSERT_EQ(player.NextReply(), 210200u);
     EXPECT_TRUE(ClosedWithin(server.Port(), 800)) << "a second player is one too many";
 }
 
@@ -307,7 +294,7 @@ TEST(ServerLimitsTest, AFloodOfSilentConnectionsNeverRefusesALogin)
     RawWireClient player(server.Port(), KEY);
     ASSERT_TRUE(player.Connected() && player.SendGreeting());
     ASSERT_GE(player.SendRequest(200110, requests::Login({32, 1, 0, 0}), TRUE), 0);
-    EXPECT_EQ(ReplyCode(player), 210200u);
+    EXPECT_EQ(player.NextReply(), 210200u);
     EXPECT_TRUE(IsClosed(flood[0], 2000)) << "the oldest silent connection made room";
     EXPECT_FALSE(IsClosed(flood[3], 200)) << "the youngest stays";
     for (int fd : flood)

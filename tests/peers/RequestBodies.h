@@ -203,4 +203,21 @@ inline Action ChooseAction(const reader::TableState& s, const Identity& id)
     return a;
 }
 
+// A safe-box deposit (bSave) or take of nAmount with the challenge's result nKey; n other than 112 for a body of
+// the wrong size.
+inline Body SafeBoxTransfer(const Identity& id, int32_t nAmount, int32_t nKey, bool bSave, size_t n = 112)
+{
+    Body b(n, 0);
+    Put(b, 0, id.nUserId);
+    Put(b, 4, 7);
+    Put(b, 8, id.nRoomId);
+    Put(b, 12, id.nTableNo);
+    Put(b, 16, id.nChair);
+    Put(b, 20, nAmount);
+    Put(b, 24, nKey);
+    Put(b, 84, bSave ? 1 : 0);
+    if (b.size() != n) b.resize(n);
+    return b;
+}
+
 } // namespace requests
