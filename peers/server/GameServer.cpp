@@ -21,6 +21,8 @@ constexpr double CHAT_BURST = 5;
 constexpr double CHAT_PER_SECOND = 1;
 constexpr ULONGLONG TABLE_CHANGE_GAP_MS = 5000;
 constexpr int CHAT_TEXT_MAX = 61;
+// Requests that may wait for a commit are handled on this many threads.
+constexpr int REQUEST_THREADS = 4;
 
 ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
 {
@@ -187,7 +189,8 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     m_housekeeping = std::thread([this] { RunHousekeeping(); });
     if (m_pTransport) {
         m_bStopDeferred = false;
-        m_deferredThread = std::thread([this] { RunDeferred(); });
+        for (int i = 0; i < REQUEST_THREADS; i++)
+            m_deferredThreads.emplace_back([this] { RunDeferred(); });
     }
     m_bRunning = true;
     return true;
@@ -215,7 +218,11 @@ void GameServer::Stop()
         m_deferredByConnection.clear();
     }
     m_deferredChanged.notify_all();
-    if (m_deferredThread.joinable()) m_deferredThread.join();
+    for (std::thread& t : m_deferredThreads)
+        t.join();
+    m_deferredThreads.clear();
+    m_deferredBusy.clear();
+    m_bSeating = false;
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
@@ -569,21 +576,40 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     return Dispatch(request);
 }
 
-// The request thread: the deferred requests in the order they came, each answered when it is done.
+// A request thread: the deferred requests in the order they came, each answered when it is done. The threads
+// share one queue; a connection's requests are taken one at a time, in order, and the requests that seat a user
+// one at a time among themselves, so that one user never takes two seats. A request that waits for its commit
+// holds its own connection (and seating) only.
 void GameServer::RunDeferred()
 {
+    auto seats = [](const ServerRequest& r) {
+        return r.dwMessageId == REQ_LOGIN_GAME || r.dwMessageId == REQ_ENTER_GAME || r.dwMessageId == REQ_CHANGE_TABLE;
+    };
     std::unique_lock<std::mutex> guard(m_deferredLock);
     for (;;) {
-        m_deferredChanged.wait(guard, [this] { return m_bStopDeferred || !m_deferred.empty(); });
-        if (m_deferred.empty()) break;
-        const ServerRequest request = std::move(m_deferred.front());
-        m_deferred.pop_front();
+        auto next = m_deferred.end();
+        m_deferredChanged.wait(guard, [&] {
+            if (m_bStopDeferred) return true;
+            next = std::find_if(m_deferred.begin(), m_deferred.end(), [&](const ServerRequest& r) {
+                return !m_deferredBusy.count(r.dwConnectionId) && !(m_bSeating && seats(r));
+            });
+            return next != m_deferred.end();
+        });
+        if (m_bStopDeferred) break;
+        const ServerRequest request = std::move(*next);
+        m_deferred.erase(next);
+        const bool bSeating = seats(request);
+        m_deferredBusy.insert(request.dwConnectionId);
+        m_bSeating = m_bSeating || bSeating;
         guard.unlock();
         const ServerReply reply = Dispatch(request);
         if (request.bNeedReply && reply.bSend) m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
         guard.lock();
+        m_deferredBusy.erase(request.dwConnectionId);
+        if (bSeating) m_bSeating = false;
         auto it = m_deferredByConnection.find(request.dwConnectionId);
         if (it != m_deferredByConnection.end() && --it->second == 0) m_deferredByConnection.erase(it);
+        m_deferredChanged.notify_all();
     }
 }
 

@@ -57,14 +57,6 @@ SafeBox=0
 
 constexpr const char* PASSWORD = "4321";
 
-Body OpenBody(int32_t nUserId, size_t n = 76)
-{
-    Body b(n, 0);
-    Put(b, 0, nUserId);
-    Put(b, 4, 7);
-    return b;
-}
-
 struct Balance {
     int32_t nSilver = 0, nBox = 0;
     bool operator==(const Balance& o) const { return nSilver == o.nSilver && nBox == o.nBox; }
@@ -142,7 +134,7 @@ protected:
     }
     int32_t QueryCode(DWORD dwConnection, int32_t nUserId)
     {
-        ServerReply r = Request(dwConnection, REQ_SAFEBOX_QUERY, OpenBody(nUserId));
+        ServerReply r = Request(dwConnection, REQ_SAFEBOX_QUERY, requests::SafeBoxOpen(nUserId));
         EXPECT_EQ(r.dwResultCode, RC_SUCCESS);
         return r.body.size() >= 8 ? reader::Word(r.body, 4) : 0;
     }
@@ -291,7 +283,7 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         const Balance storedBefore = Stored(id.nUserId);
         EXPECT_TRUE(before == storedBefore);
         Body body = k.dwRequest == REQ_SAFEBOX_OPEN || k.dwRequest == REQ_SAFEBOX_QUERY
-                        ? OpenBody(k.nOtherUser ? k.nOtherUser : id.nUserId, k.nLength ? k.nLength : 76)
+                        ? requests::SafeBoxOpen(k.nOtherUser ? k.nOtherUser : id.nUserId, k.nLength ? k.nLength : 76)
                         : requests::SafeBoxTransfer(k.nOtherUser ? Identity{k.nOtherUser, id.nRoomId, id.nTableNo, id.nChair} : id,
                                        k.nAmount, nKey, k.dwRequest == REQ_SAFEBOX_SAVE, k.nLength ? k.nLength : 112);
         const size_t nNoticesBefore = NoticesTo(dwConn, NTF_CHAIR_SILVER).size();
@@ -475,7 +467,7 @@ TEST_F(SafeBoxServiceTest, TheServerProgramSetsAPasswordFromItsInputAndKeepsOnly
     const Identity id{600, 1, 0, 0};
     Login(1, id);
     ASSERT_EQ(Request(1, REQ_SAFEBOX_SAVE, requests::SafeBoxTransfer(id, 3000, 0, true)).dwResultCode, RC_SUCCESS);
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_QUERY, OpenBody(id.nUserId)).dwResultCode, RC_NO_KEY_CHALLENGE);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_QUERY, requests::SafeBoxOpen(id.nUserId)).dwResultCode, RC_NO_KEY_CHALLENGE);
     m_server.Stop();
     const std::string db = m_folder.File("players.db");
     EXPECT_EQ(SetPasswordWithProgram(m_folder, db, 600, "0123\n"), 1) << "a leading zero";
