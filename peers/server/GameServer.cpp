@@ -241,6 +241,15 @@ void GameServer::RunHousekeeping()
     std::unique_lock<std::mutex> guard(m_housekeepingLock);
     ULONGLONG ullNextDrop = GetTickCount64() + 1000;
     while (!m_bStopHousekeeping) {
+        if (!m_matchClosed.empty()) {
+            std::vector<ClosedMatchSeat> closed;
+            closed.swap(m_matchClosed);
+            guard.unlock();
+            for (const ClosedMatchSeat& c : closed)
+                if (ServerMatch* pMatch = FindMatch(c.nRoomId)) pMatch->ConnectionClosed(c.nUserId, c.dwConnection);
+            guard.lock();
+            continue;
+        }
         ULONGLONG ullNow = GetTickCount64();
         ULONGLONG ullWake = m_ullMatchDue && m_ullMatchDue < ullNextDrop ? m_ullMatchDue : ullNextDrop;
         if (ullWake > ullNow) {
@@ -367,7 +376,24 @@ void GameServer::OnConnectionClosed(DWORD dwConnectionId)
     }
     if (!s.bLoggedIn) return;
     if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
-    if (ServerMatch* pMatch = FindMatch(s.nRoomId)) pMatch->ConnectionClosed(s.nUserId, dwConnectionId);
+    TellMatchGone(s.nRoomId, s.nUserId, dwConnectionId);
+}
+
+// Told on the housekeeping thread: a tournament holds its lock while a fee or prize is committed, and the caller
+// may be the transport's thread.
+void GameServer::TellMatchGone(int32_t nRoomId, int32_t nUserId, DWORD dwConnectionId)
+{
+    ServerMatch* pMatch = FindMatch(nRoomId);
+    if (!pMatch) return;
+    if (!m_pTransport) {
+        pMatch->ConnectionClosed(nUserId, dwConnectionId);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_housekeepingLock);
+        m_matchClosed.push_back({nRoomId, nUserId, dwConnectionId});
+    }
+    m_housekeepingStop.notify_all();
 }
 
 ServerMatch* GameServer::FindMatch(int32_t nRoomId)
@@ -558,7 +584,9 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
 {
     static const DWORD kMayWrite[] = {REQ_LOGIN_GAME,      REQ_ENTER_GAME,      REQ_SAFEBOX_TAKE,    REQ_SAFEBOX_SAVE,
                                       REQ_MATCH_SIGN_UP,   REQ_MATCH_WITHDRAW,  NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
-                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE};
+                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE,
+                                      // A tournament holds its lock while a fee or prize is committed.
+                                      REQ_MATCH_READY,     REQ_MATCH_PLAYER_DETAIL};
     if (m_pTransport) {
         std::lock_guard<std::mutex> guard(m_deferredLock);
         auto it = m_deferredByConnection.find(request.dwConnectionId);
@@ -793,8 +821,7 @@ ServerReply GameServer::OnQuit(RequestContext& c)
     // The client also reports others who left; only the sender's own leaving counts here.
     if (quit.bNotMe || quit.nUserId != c.session.nUserId) return Reply(RC_SUCCESS);
     if (c.pTable) c.pTable->Leave(c.session.nUserId, false);
-    if (ServerMatch* pMatch = FindMatch(c.session.nRoomId))
-        pMatch->ConnectionClosed(c.session.nUserId, c.session.dwConnectionId);
+    TellMatchGone(c.session.nRoomId, c.session.nUserId, c.session.dwConnectionId);
     GameSession s = c.session;
     s.bLoggedIn = false;
     s.nTableNo = s.nChair = -1;

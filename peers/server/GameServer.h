@@ -132,6 +132,7 @@ private:
     void InstallHandlers();
     void RunHousekeeping();
     void WakeHousekeeping(ULONGLONG ullDue);
+    void TellMatchGone(int32_t nRoomId, int32_t nUserId, DWORD dwConnectionId);
     // False when the session is gone (its connection closed meanwhile).
     bool UpdateSession(const GameSession& session);
     void SeatSession(DWORD dwConnectionId, int nTableNo, int nChair);
@@ -197,5 +198,11 @@ private:
     std::condition_variable m_housekeepingStop;
     bool m_bStopHousekeeping = false;
     ULONGLONG m_ullMatchDue = 0; // when a match wants to run, 0: none
+    struct ClosedMatchSeat {
+        int32_t nRoomId;
+        int32_t nUserId;
+        DWORD dwConnection;
+    };
+    std::vector<ClosedMatchSeat> m_matchClosed; // closed connections the tournaments are still to be told of
     std::thread m_housekeeping;
 };
