@@ -297,10 +297,12 @@ void GameServer::DropIdleConnections(ULONGLONG ullNow)
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // The clock was read before the locks were taken: a connection that opened or asked since has waited 0.
+        auto since = [ullNow](ULONGLONG ullThen) { return ullNow > ullThen ? ullNow - ullThen : 0; };
         for (const auto& [id, s] : m_sessions) {
             if (waiting.count(id)) continue;
-            ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
-            if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
+            const ULONGLONG ullQuiet = since(std::max(s.ullLastRequest, s.ullOpened));
+            if (!s.bLoggedIn && since(s.ullOpened) > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
                 drop.emplace_back(id, "no login within " + std::to_string(limits.nLoginSeconds) + " s");
             else if (s.bLoggedIn && ullQuiet > static_cast<ULONGLONG>(limits.nIdleSeconds) * 1000)
                 drop.emplace_back(id, "quiet for " + std::to_string(limits.nIdleSeconds) + " s");

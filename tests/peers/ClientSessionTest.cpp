@@ -24,6 +24,7 @@
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
+#include "platform/base/Time.h"
 #include "platform/window/Message.h"
 #include "support/NotifyThread.h"
 #include "support/TempFolder.h"
@@ -232,6 +233,7 @@ public:
     bool Started() const { return m_bStarted; }
     USHORT Port() const { return m_transport.GetPort(); }
     ServerTransport& Transport() { return m_transport; }
+    GameServer& Game() { return m_server; }
     std::string Log()
     {
         std::lock_guard<std::mutex> guard(m_logLock);
@@ -269,6 +271,27 @@ TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
     ASSERT_GE(player.SendRequest(200110, requests::Login({31, 1, 0, 0}), TRUE), 0);
     ASSERT_EQ(player.NextReply(), 210200u);
     EXPECT_TRUE(ClosedWithin(server.Port(), 800)) << "a second player is one too many";
+}
+
+// The housekeeping reads its clock before it looks at the connections: one that opened (or asked something) after
+// that reading has waited no time at all, not the most there is.
+TEST(ServerLimitsTest, ConnectionsNewerThanTheDeadlinesClockAreKept)
+{
+    LimitedServer server("LoginSeconds=10\nIdleSeconds=120\n");
+    ASSERT_TRUE(server.Started());
+    const ULONGLONG ullClock = GetTickCount64() - 1000;
+    RawWireClient waiting(server.Port(), KEY);
+    RawWireClient player(server.Port(), KEY);
+    ASSERT_TRUE(waiting.SendGreeting() && waiting.SendRequest(201001, {}, TRUE) >= 0);
+    ASSERT_EQ(waiting.NextReply(), RC_SUCCESS);
+    ASSERT_TRUE(player.SendGreeting() && player.SendRequest(200110, requests::Login({32, 1, 0, 0}), TRUE) >= 0);
+    ASSERT_EQ(player.NextReply(), 210200u);
+    server.Game().DropIdleConnections(ullClock);
+    EXPECT_EQ(server.Log().find("dropped"), std::string::npos) << server.Log();
+    for (RawWireClient* pClient : {&waiting, &player}) {
+        ASSERT_GE(pClient->SendRequest(201001, {}, TRUE), 0);
+        EXPECT_EQ(pClient->NextReply(), RC_SUCCESS) << "the connection is still open";
+    }
 }
 
 // Silent connections count against their own pool: one address holds only so much of it, a full pool lets its
