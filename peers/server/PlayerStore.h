@@ -4,7 +4,8 @@
 // the database, never the other way: a change is taken into memory only once its transaction has committed, so
 // that what the server tells a player of its silver is always what is stored. A finished game is committed in the
 // background and its table hears back (on the store's own completion thread, which may lock a table; the writer
-// never does); every other change waits for its commit on the caller's thread.
+// never does); a grant may be told so too (GrantLater); every other change waits for its commit on the
+// caller's thread, which must then hold no lock that the transport's thread takes.
 //
 // A write that fails marks the database as not writable: no new game should start until it is again. The writer
 // then tries a small write with back-off (0.25 s doubling to 30 s), logs why once a minute, and tells the resume
