@@ -844,6 +844,7 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
     }
     HideActionButtons();
     HideTurnClock();
+    BeginGroup();
     const int nOld = m_nBottomCard;
     CCardSprite* pBottom = Sprite(m_nBottomSprite);
     CCardSprite* pHand = TakeHandSprite(b.id.nChair, b.nCard);
@@ -861,18 +862,18 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         pHand->MoveTo(play.x, play.y);
         pHand->UpdateImage();
         // The two cards cross and, on arrival, the sprites exchange their card ids, not their places: the deck's
-        // sprite stays at its index, which the server's refills name.
+        // sprite stays at its index, which the server's refills name. The hand is sorted and the turn goes on
+        // once they have landed.
         pBottom->m_bMoving = TRUE;
-        BeginGroup();
         auto fly = [&](CCardSprite* p, CardPoint to, int nCard) {
             const double dx = to.x - p->GetX(), dy = to.y - p->GetY();
             const double speed = std::max(1.0, std::sqrt(dx * dx + dy * dy) / nSteps);
             const EventRecord arrival = MakeEventRecord(p->GetId(), EVT_CARD_SWAP_LANDED, static_cast<EventParam>(nCard), 0);
             MoveToOverTime(p, to.x, to.y, speed, 0.0, speed, &arrival);
         };
-        fly(pBottom, toHand, nOld);
-        fly(pHand, toDeck, b.nCard);
-        EndGroup();
+        fly(pBottom, toHand, b.nCard);
+        fly(pHand, toDeck, nOld);
+        NextGroup();
     }
     CGameApp* pApp = GetApp();
     int nGivenColour = 0, nOldColour = 0;
@@ -889,7 +890,6 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         pState->body.nFlippedCard = b.nCard;
     }
     ShowGameInfoBox();
-    BeginGroup();
     Delay(300, EVT_RESORT_HAND, static_cast<EventParam>(b.id.nChair), 0);
     NextGroup();
     if (b.bClockStopped == 0 && ValidChair(b.nNextChair))

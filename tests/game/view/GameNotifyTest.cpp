@@ -142,6 +142,39 @@ TEST(GameNotifyTest, APlayerBackAtARunningGameSeesItRebuilt)
     EXPECT_EQ(gamefeed::CheckTable(v, false), "");
 }
 
+// The own 2 of the trump suit for the bottom card: once the two cards have crossed, the hand holds the old bottom
+// card and the deck the 2, and only then does the turn go on.
+TEST(GameNotifyTest, ASwapLeavesTheBottomCardInTheHandAndTheTwoInTheDeck)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    constexpr int CLUBS_TWO = 13;
+    s.body.cards[0].nCard = CLUBS_TWO;
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(500);
+    SwapBottomBody swap{};
+    swap.id.nChair = OWN;
+    swap.nCard = CLUBS_TWO;
+    swap.nNextChair = OWN;
+    swap.nSeconds = 12;
+    t->Deliver(NTF_BOTTOM_SWAPPED, &swap, sizeof(swap));
+    // The turn comes back once the table has settled: by then the cards have landed.
+    for (int ms = 0; ms < 10000 && !v->IsTableSettled(); ms += 20) t->bench->Step(20);
+    ASSERT_TRUE(v->IsTableSettled());
+    EXPECT_TRUE(v->GetDefendButton()->IsVisible()) << "the turn goes on";
+    CCardSprite* pHand = v->FindSpriteByCardId(FLIPPED);
+    ASSERT_NE(pHand, nullptr);
+    EXPECT_TRUE(v->IsOwnHandSprite(pHand)) << "the old bottom card went into the hand";
+    CCardSprite* pTwo = v->FindSpriteByCardId(CLUBS_TWO);
+    ASSERT_NE(pTwo, nullptr);
+    EXPECT_EQ(pTwo->m_nState, SPRITE_STATE_DECK) << "the 2 lies under the deck";
+    EXPECT_EQ(v->GetBottomCard(), CLUBS_TWO);
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), 7);
+    EXPECT_EQ(gamefeed::CheckTable(v, false), "");
+}
+
 TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
 {
     auto t = MakeTable(true);
