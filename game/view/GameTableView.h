@@ -289,6 +289,8 @@ public:
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
     CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
+    // The result box's close, OK and continue buttons (0 to 2).
+    CButtonObject* GetResultButton(int i) const { return i >= 0 && i < 3 ? m_pResultButtons[i] : nullptr; }
     CCanvasObject* GetResultAvatar(int nChair) const { return nChair >= 0 && nChair < 4 ? m_pResultAvatars[nChair] : nullptr; }
     CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
     const int32_t* GetLastRoundCards() const { return m_nLastRound; }

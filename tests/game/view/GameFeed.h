@@ -59,7 +59,9 @@ inline std::string CheckTable(CGameTableView* v, bool bLooker)
 // The stand-in server, the view's connection to it and the game's handler between them.
 class GameTable {
 public:
-    explicit GameTable(viewbench::ViewBench& b) : m_b(b), m_server(b.App()) {}
+    explicit GameTable(viewbench::ViewBench& b, const StandInOptions& options = {}) : m_b(b), m_server(b.App(), options)
+    {
+    }
     bool Start(std::string* why)
     {
         if (!m_server.Started()) {
@@ -106,6 +108,7 @@ public:
         }
     }
     size_t Count(DWORD dwId) const { return static_cast<size_t>(std::count(ids.begin(), ids.end(), dwId)); }
+    const StandInServer& Server() const { return m_server.Server(); }
 
     CGameNotifyHandler handler;
     std::vector<DWORD> ids;

@@ -1,30 +1,68 @@
 #include "tests/game/view/StandInServer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "peers/server/GameServer.h"
 #include "peers/server/ServerTransport.h"
 
+namespace {
+
+// Follows every table's messages per chair; one table is watched at a time.
+class TableWatcher : public TableObserver {
+public:
+    void OnTableMessage(int32_t, int, int nChair, DWORD dwId, const std::vector<BYTE>& body) override
+    {
+        if (nChair < 0 || nChair >= VESK_CHAIRS) return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        WatchedTable& w = m_chairs[nChair];
+        if (dwId == NTF_TABLE_STATE) {
+            w.state = body;
+            ++w.nActions;
+        } else if (StandInServer::IsGameMessage(dwId)) {
+            ++w.nGameMessages;
+        }
+    }
+    bool WantsTableStates() const override { return true; }
+    WatchedTable Get(int nChair) const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return nChair >= 0 && nChair < VESK_CHAIRS ? m_chairs[nChair] : WatchedTable{};
+    }
+
+private:
+    mutable std::mutex m_lock;
+    WatchedTable m_chairs[VESK_CHAIRS];
+};
+
+} // namespace
+
 struct StandInServer::Parts {
     ServerTransport transport;
     GameServer game;
+    TableWatcher watcher;
     bool bStarted = false;
 };
 
 StandInServer::StandInServer() : m_pParts(std::make_unique<Parts>()) {}
 
-StandInServer::~StandInServer() { Stop(); }
+StandInServer::~StandInServer()
+{
+    Stop();
+}
 
-bool StandInServer::Start(const BYTE* pKey16, std::string* pError)
+bool StandInServer::Start(const BYTE* pKey16, std::string* pError, const StandInOptions& options)
 {
     GameServerOptions game;
-    game.dwThinkMs = 50;
+    game.dwThinkMs = options.dwThinkMs;
     game.bSeeded = true;
-    game.nSeed = 2121;
+    game.nSeed = options.nSeed;
+    if (options.bWatchTables) game.pObserver = &m_pParts->watcher;
     if (!m_pParts->game.Start(game, &m_pParts->transport, *pError)) return false;
-    ServerOptions options;
-    std::memcpy(options.key, pKey16, 16);
-    if (!m_pParts->transport.Start(options, *pError)) return false;
+    ServerOptions transport;
+    std::memcpy(transport.key, pKey16, 16);
+    if (!m_pParts->transport.Start(transport, *pError)) return false;
     m_pParts->bStarted = true;
     return true;
 }
@@ -37,4 +75,19 @@ void StandInServer::Stop()
     m_pParts->bStarted = false;
 }
 
-UINT StandInServer::GetPort() const { return m_pParts->transport.GetPort(); }
+UINT StandInServer::GetPort() const
+{
+    return m_pParts->transport.GetPort();
+}
+
+WatchedTable StandInServer::Watch(int nChair) const
+{
+    return m_pParts->watcher.Get(nChair);
+}
+
+bool StandInServer::IsGameMessage(DWORD dwId)
+{
+    static constexpr DWORD GAME_MESSAGES[] = {NTF_GAME_START,   NTF_GAME_RESULT, NTF_CARD_TO_TABLE,  NTF_TURN_STATE,
+                                              NTF_CARDS_PLAYED, NTF_GAVE_UP,     NTF_BOTTOM_SWAPPED, NTF_CARDS_PASSED};
+    return std::find(std::begin(GAME_MESSAGES), std::end(GAME_MESSAGES), dwId) != std::end(GAME_MESSAGES);
+}
