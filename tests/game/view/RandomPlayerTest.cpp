@@ -187,6 +187,9 @@ public:
         options.nSeed = m_nSeed;
         options.dwThinkMs = 5;
         options.bWatchTables = true;
+        // The engine's clock runs ahead of the server's here: the view takes the time its notifications waited
+        // off every turn, and the player's checks take their time too.
+        options.nTurnWaitSeconds = 120;
         m_table = std::make_unique<gamefeed::GameTable>(*m_bench, options);
         std::string why;
         ASSERT_TRUE(m_table->Start(&why)) << why;
@@ -315,6 +318,10 @@ private:
           << " pending " << m_v->PendingNotifications() << " history" << m_history << " ids";
         for (size_t i = m_table->ids.size() > 30 ? m_table->ids.size() - 30 : 0; i < m_table->ids.size(); ++i)
             o << " " << i << ":" << m_table->ids[i];
+        o << " hand";
+        for (int i = 0; i < GAME_CARDS; ++i)
+            if (CCardSprite* p = m_v->Sprite(i); p && m_v->IsOwnHandSprite(p))
+                o << " " << p->m_nCardId << (p->m_bRaised ? "^" : "") << (p->m_bMarked ? "*" : "");
         o << " buttons";
         CButtonObject* buttons[] = {m_v->GetThrowButton(),     m_v->GetPassButton(), m_v->GetDefendButton(),
                                     m_v->GetCollectButton(),   m_v->GetGiveButton(), m_v->GetGiveUpButton(),

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "peers/server/GameServer.h"
 #include "peers/server/ServerTransport.h"
 
@@ -36,12 +38,34 @@ private:
     WatchedTable m_chairs[VESK_CHAIRS];
 };
 
+// The tables' waits for the server's settings file, for the first tables of a room.
+std::string WriteTurnWaits(int nSeconds)
+{
+    char szPath[] = "/tmp/vesk-standin-XXXXXX";
+    const int fd = mkstemp(szPath);
+    if (fd < 0) return {};
+    std::string text;
+    for (const char* pszSection : {"throwwait", "flingwait", "collectwait"}) {
+        text += std::string("[") + pszSection + "]\n";
+        for (int nTable = 0; nTable < 10; ++nTable)
+            text += std::to_string(nTable) + "=" + std::to_string(nSeconds) + "\n";
+    }
+    const bool bWritten = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!bWritten) {
+        unlink(szPath);
+        return {};
+    }
+    return szPath;
+}
+
 } // namespace
 
 struct StandInServer::Parts {
     ServerTransport transport;
     GameServer game;
     TableWatcher watcher;
+    std::string strIni;
     bool bStarted = false;
 };
 
@@ -59,6 +83,14 @@ bool StandInServer::Start(const BYTE* pKey16, std::string* pError, const StandIn
     game.bSeeded = true;
     game.nSeed = options.nSeed;
     if (options.bWatchTables) game.pObserver = &m_pParts->watcher;
+    if (options.nTurnWaitSeconds > 0) {
+        m_pParts->strIni = WriteTurnWaits(options.nTurnWaitSeconds);
+        if (m_pParts->strIni.empty()) {
+            *pError = "no settings file for the turn waits";
+            return false;
+        }
+        game.strServerIni = m_pParts->strIni;
+    }
     if (!m_pParts->game.Start(game, &m_pParts->transport, *pError)) return false;
     ServerOptions transport;
     std::memcpy(transport.key, pKey16, 16);
@@ -69,10 +101,13 @@ bool StandInServer::Start(const BYTE* pKey16, std::string* pError, const StandIn
 
 void StandInServer::Stop()
 {
-    if (!m_pParts->bStarted) return;
-    m_pParts->transport.Stop();
-    m_pParts->game.Stop();
-    m_pParts->bStarted = false;
+    if (m_pParts->bStarted) {
+        m_pParts->transport.Stop();
+        m_pParts->game.Stop();
+        m_pParts->bStarted = false;
+    }
+    if (!m_pParts->strIni.empty()) unlink(m_pParts->strIni.c_str());
+    m_pParts->strIni.clear();
 }
 
 UINT StandInServer::GetPort() const

@@ -14,6 +14,8 @@ struct StandInOptions {
     DWORD dwThinkMs = 50;
     // Keep what the table shows each chair after every action (Watch).
     bool bWatchTables = false;
+    // Every turn's wait, in seconds (0: the tables' defaults).
+    int nTurnWaitSeconds = 0;
 };
 
 // What the server's table showed one chair after its latest action: the table state as a table-state
