@@ -910,7 +910,10 @@ void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
     ++r->nGames;
     ++r->nLosses;
     RefreshUserList();
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnPlayerRecordsChanged();
+    }
 }
 
 void CGameApp::SetChairScore(const BYTE* pBody, DWORD nLength)

@@ -499,6 +499,8 @@ void CMainGameBase::OnScoreChanged(const BYTE* pBody)
     RelayToArea(EVT_SCORE_CHANGED, ToEventParam(pBody));
 }
 
+void CMainGameBase::OnPlayerRecordsChanged() { RelayToView(EVT_SCORE_CHANGED, 0); }
+
 void CMainGameBase::OnChairTextsChanged(const BYTE* pBody)
 {
     RelayToArea(EVT_CHAIR_TEXTS, ToEventParam(pBody));

@@ -188,6 +188,7 @@ void CPlayerBoard::RefreshBoard()
         m_pBoardCanvas->SetColor(BOARD_LINE2_COLOUR, 1.0);
         m_pBoardCanvas->SetFont(BOARD_LINE2_FONT_SIZE, 400, "宋体");
         m_pBoardCanvas->DrawTextCentred(name.x, m_pBoardCanvas->GetSurfaceHeight() * 70 / 100, strLine);
+        m_strShownLine = strLine;
     }
     m_pBoardCanvas->Changed();
 }

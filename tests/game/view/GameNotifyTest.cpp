@@ -175,6 +175,37 @@ TEST(GameNotifyTest, ASwapLeavesTheBottomCardInTheHandAndTheTwoInTheDeck)
     EXPECT_EQ(gamefeed::CheckTable(v, false), "");
 }
 
+// A chair's silver changes between results (a computer player's top-up, the safe box) and a forced exit's
+// penalty: the seat boards show what the player list shows.
+TEST(GameNotifyTest, TheBoardsFollowSilverChangesBetweenResults)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetTypeFlags(ROOM_TYPE_SILVER);
+    t->bench->Send(EVT_VIEW_ENTERED_210200);
+    auto shown = [&](int nChair) {
+        auto* pBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(nChair));
+        return pBoard ? std::string(pBoard->GetShownLine()) : std::string("no board");
+    };
+    auto silverLine = [](int n) {
+        CString s;
+        s.Format("银子 %d", n);
+        return std::string(s);
+    };
+    EXPECT_EQ(shown(2), silverLine(12800));
+    int32_t topUp[5] = {1002, 2, 1, 0, 30000};
+    t->Deliver(211600, topUp, sizeof(topUp));
+    EXPECT_EQ(t->bench->App().Session().ChairSlot(2)->nSilver, 30000);
+    EXPECT_EQ(shown(2), silverLine(30000)) << "a top-up";
+    std::vector<int32_t> penalty(16, 0);
+    penalty[1] = 3;
+    penalty[7] = 12800;
+    penalty[9] = -300;
+    t->Deliver(211510, penalty.data(), penalty.size() * 4);
+    EXPECT_EQ(t->bench->App().Session().ChairSlot(3)->nSilver, 12500);
+    EXPECT_EQ(shown(3), silverLine(12500)) << "a forced exit's penalty";
+}
+
 TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
 {
     auto t = MakeTable(true);

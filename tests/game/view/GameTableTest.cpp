@@ -177,6 +177,14 @@ TEST(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
     EXPECT_EQ(nResultLines, 4) << "one result line per chair";
     EXPECT_EQ(v->PendingNotifications(), 0u);
     EXPECT_EQ(builtassets::DescribeMisses(b.Resources()), "") << "every picture and sound asked for is built";
+    // The boards show the score the game left, as the player list does.
+    for (int c = 0; c < 4; ++c) {
+        auto* pBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(c));
+        ASSERT_NE(pBoard, nullptr);
+        CString strScore;
+        strScore.Format("积分 %d", b.App().Session().ChairSlot(c)->nScore);
+        EXPECT_EQ(std::string(pBoard->GetShownLine()), std::string(strScore)) << "chair " << c;
+    }
 
     // Continue: the box goes, the table is cleared and the start goes out; the next game starts.
     const size_t nStarts = t.Count(NTF_GAME_START);
