@@ -269,6 +269,7 @@ uint32_t CMainGameBase::OnEvent(const EventRecord* record)
         if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr) {
             ++pHolder->m_nExitRequestCount;
             pHolder->m_dwLastExitRequestTick = GetTickCount();
+            pHolder->m_dwExitAgreedChairs = 0;
         }
         delete[] pszReason;
         m_pReasonBox = nullptr;

@@ -47,12 +47,13 @@ struct HallOptions {
     int nTableNo = 1;
     int nChairNo = 0;
     BOOL bLookOn = FALSE;
-    std::string strPlayerName = "本地玩家"; // GBK
+    std::string strPlayerName = "本地牌友"; // GBK
     std::string strGameName = "攻守大战"; // GBK
     DWORD dwRoomTypeFlags = 0x10;
     // 0x1000: players who enter or leave are taken in during a game too; a looker who joins a running game
     // learns who sits where only from the server's entered notices, which come after its login reply.
-    DWORD dwRoomOptions = 0x1000;
+    // 0x40: the client logs in with its own player record, so the server knows the hall's name for it.
+    DWORD dwRoomOptions = 0x1040;
     DWORD dwRoomOptions2 = 0;
     int nNoticePeriodSeconds = 5; // tournament
     // The rooms the server it starts plays (--rooms); the tournament's fee in the start-up data comes from the

@@ -6,6 +6,7 @@
 
 #include "app/services/HallLinkRecords.h"
 #include "app/services/LogFile.h"
+#include "app/services/PlayerRecord.h"
 #include "net/GameCommThread.h"
 #include "platform/base/File.h"
 #include "tests/support/DailyLog.h"
@@ -60,9 +61,12 @@ TEST_F(HallLinkTest, NormalStartTellsTheHallSendsTheStartupDataAndLogsIn)
     EXPECT_EQ(static_cast<int>(ready[0].dwLParam), options.nTableNo);
     EXPECT_EQ(app->GetSession().GetPlayerCount(), 1);
     EXPECT_STREQ(app->GetSession().GetRoomName(), "新手房");
+    // The hall's room asks for the player's own record with the login: the server learns the hall's name.
     const std::vector<BYTE> login = LastRequest(REQ_LOGIN_GAME);
-    ASSERT_EQ(login.size(), 108u);
+    ASSERT_EQ(login.size(), 108u + sizeof(CompactPlayerRecord));
     EXPECT_EQ(static_cast<int>(ReadLE32(login.data())), options.nUserId);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(login.data()) + 108 + offsetof(CompactPlayerRecord, szName)),
+              options.strPlayerName);
     PumpFor(300);
     EXPECT_TRUE(FrameAlive());
     EXPECT_NE(Frame()->GetTimerId(FRAME_TIMER_NET_STATS), 0u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "engine/scene/PictureObject.h"
@@ -193,6 +194,48 @@ TEST(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
     EXPECT_EQ(InState(v, SPRITE_STATE_DECK), GAME_CARDS);
     ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > nStarts; })) << "the next game starts";
     EXPECT_EQ(b.App().GetTableState()->header.nRoundCount, 2);
+}
+
+// Asking to leave a running game: the computer players agree at once, and then the player leaves the table as it
+// asked to, told so in the chat, instead of staying seated and played for. No line doubles the word 玩家 before
+// a name the server gave.
+TEST(GameTableTest, ThePlayerLeavesOnceEveryOtherPlayerAgrees)
+{
+    Seated s;
+    ASSERT_NO_FATAL_FAILURE(SitDown(s));
+    CGameTableView* v = s.v;
+    ViewBench& b = *s.bench;
+    gamefeed::GameTable& t = *s.table;
+    b.Send(EVT_VIEW_START);
+    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > 0 && !v->IsStartingGame(); })) << "play begins";
+    auto* pReason = new char[16];
+    std::strcpy(pReason, "有事先走");
+    const EventRecord asked = MakeEventRecord(b.Root()->GetId(), EVT_ROOT_EXIT_REASON, ToEventParam(pReason));
+    b.Root()->OnEvent(&asked);
+    auto left = [&] {
+        for (const EventRecord& e : b.Root()->events)
+            if (e.code == EVT_ROOT_LEAVE) return true;
+        return false;
+    };
+    ASSERT_TRUE(t.PumpUntil(left, 10000)) << "the player leaves once all have agreed";
+    bool bTold = false, bDoubled = false;
+    for (const std::string& line : b.App().lines) {
+        bTold = bTold || line.find("其他玩家都已同意您退出") != std::string::npos;
+        std::string text; // as the chat shows it, without its markup
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '<') {
+                const size_t end = line.find('>', i);
+                if (end != std::string::npos) {
+                    i = end;
+                    continue;
+                }
+            }
+            text += line[i];
+        }
+        bDoubled = bDoubled || text.find("玩家玩家") != std::string::npos;
+    }
+    EXPECT_TRUE(bTold) << "the chat says why the player leaves";
+    EXPECT_FALSE(bDoubled);
 }
 
 TEST(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
