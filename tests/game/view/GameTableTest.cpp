@@ -18,28 +18,36 @@ using namespace viewbench;
 
 namespace {
 
-struct Seated {
+// The player at chair 1 of the server's table, the computer players at the others.
+class GameTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench.reset(gamefeed::MakeBench(1, 5150));
+        v = gamefeed::ViewOf(*bench);
+        ASSERT_NE(v, nullptr);
+        table = std::make_unique<gamefeed::GameTable>(*bench);
+        std::string why;
+        ASSERT_TRUE(table->Start(&why)) << why;
+        bench->Send(EVT_VIEW_ENTERED_210200);
+        ASSERT_TRUE(table->PumpUntil([&] {
+            for (int seat = 0; seat < 4; ++seat)
+                if (!v->BoardAtSeat(seat) || v->BoardAtSeat(seat)->GetChair() < 0) return false;
+            return true;
+        })) << "the computer players sit down";
+    }
+    // The start without the button, to the first turn (or only to the game's start).
+    void StartGame(bool bToPlay)
+    {
+        bench->Send(EVT_VIEW_START);
+        ASSERT_TRUE(table->PumpUntil([&] { return table->Count(NTF_GAME_START) > 0 && !(bToPlay && v->IsStartingGame()); }))
+            << "the game starts";
+    }
+
     std::unique_ptr<ViewBench> bench;
     std::unique_ptr<gamefeed::GameTable> table;
     CGameTableView* v = nullptr;
 };
-
-// The player at chair 1 of the server's table, the computer players at the others.
-void SitDown(Seated& s)
-{
-    s.bench.reset(gamefeed::MakeBench(1, 5150));
-    s.v = gamefeed::ViewOf(*s.bench);
-    ASSERT_NE(s.v, nullptr);
-    s.table = std::make_unique<gamefeed::GameTable>(*s.bench);
-    std::string why;
-    ASSERT_TRUE(s.table->Start(&why)) << why;
-    s.bench->Send(EVT_VIEW_ENTERED_210200);
-    ASSERT_TRUE(s.table->PumpUntil([&] {
-        for (int seat = 0; seat < 4; ++seat)
-            if (!s.v->BoardAtSeat(seat) || s.v->BoardAtSeat(seat)->GetChair() < 0) return false;
-        return true;
-    })) << "the computer players sit down";
-}
 
 void ClickOn(ViewBench& b, CEngineObject* p)
 {
@@ -88,13 +96,10 @@ int InState(CGameTableView* v, int nState)
     return n;
 }
 
-TEST(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
+TEST_F(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
 {
-    Seated s;
-    ASSERT_NO_FATAL_FAILURE(SitDown(s));
-    CGameTableView* v = s.v;
-    ViewBench& b = *s.bench;
-    gamefeed::GameTable& t = *s.table;
+    ViewBench& b = *bench;
+    gamefeed::GameTable& t = *table;
 
     // Start by the button: it goes, the server starts the game, the bottom card rises and turns.
     ASSERT_TRUE(v->GetStartButton()->IsVisible());
@@ -199,15 +204,11 @@ TEST(GameTableTest, AWholeGameAgainstTheServerFromStartToContinue)
 // Asking to leave a running game: the computer players agree at once, and then the player leaves the table as it
 // asked to, told so in the chat, instead of staying seated and played for. No line doubles the word 玩家 before
 // a name the server gave.
-TEST(GameTableTest, ThePlayerLeavesOnceEveryOtherPlayerAgrees)
+TEST_F(GameTableTest, ThePlayerLeavesOnceEveryOtherPlayerAgrees)
 {
-    Seated s;
-    ASSERT_NO_FATAL_FAILURE(SitDown(s));
-    CGameTableView* v = s.v;
-    ViewBench& b = *s.bench;
-    gamefeed::GameTable& t = *s.table;
-    b.Send(EVT_VIEW_START);
-    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > 0 && !v->IsStartingGame(); })) << "play begins";
+    ViewBench& b = *bench;
+    gamefeed::GameTable& t = *table;
+    ASSERT_NO_FATAL_FAILURE(StartGame(true));
     auto* pReason = new char[16];
     std::strcpy(pReason, "有事先走");
     const EventRecord asked = MakeEventRecord(b.Root()->GetId(), EVT_ROOT_EXIT_REASON, ToEventParam(pReason));
@@ -238,15 +239,11 @@ TEST(GameTableTest, ThePlayerLeavesOnceEveryOtherPlayerAgrees)
     EXPECT_FALSE(bDoubled);
 }
 
-TEST(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
+TEST_F(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
 {
-    Seated s;
-    ASSERT_NO_FATAL_FAILURE(SitDown(s));
-    CGameTableView* v = s.v;
-    ViewBench& b = *s.bench;
-    gamefeed::GameTable& t = *s.table;
-    b.Send(EVT_VIEW_START);
-    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > 0; })) << "the game starts";
+    ViewBench& b = *bench;
+    gamefeed::GameTable& t = *table;
+    ASSERT_NO_FATAL_FAILURE(StartGame(false));
     // Nobody touches the table: the second time-out switches auto-play on, which plays the game out.
     ASSERT_TRUE(t.PumpUntil([&] { return v->IsAutoPlay() != 0 || !b.App().IsPlaying(); }, 120000, 200))
         << "the time-outs switch auto-play on";
