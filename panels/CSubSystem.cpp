@@ -372,6 +372,9 @@ void CSubSystem::AddMyChatLine(const char* pszText)
     m_bChatted = true;
     if (CInputBar* input = GetInputBar()) input->ClearInput();
     if (CRequestSenderBase* sender = pApp->GetRequestSender()) sender->SendChatLine(line.c_str());
+    // What did not fit is not sent: the player is told, rather than finding the line shortened.
+    if (std::strlen(pszText) > line.size())
+        if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(chattext::CutLineNotice().c_str());
     if (!pApp->IsStandalone()) return;
     chattext::Sender s;
     s.bMember = bMember;
