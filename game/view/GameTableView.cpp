@@ -384,6 +384,8 @@ void CGameTableView::ResetTable()
 
 void CGameTableView::ResetCardsAndBoards()
 {
+    // The next game takes the table: the lottery board opened over the last result closes (a draw goes on).
+    m_boards.Lottery().CloseLotteryPanel();
     StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) {

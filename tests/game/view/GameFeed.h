@@ -109,6 +109,7 @@ public:
     }
     size_t Count(DWORD dwId) const { return static_cast<size_t>(std::count(ids.begin(), ids.end(), dwId)); }
     const StandInServer& Server() const { return m_server.Server(); }
+    StandInServer& Server() { return m_server.Server(); }
 
     CGameNotifyHandler handler;
     std::vector<DWORD> ids;

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
 #include "game/rules/CardModel.h"
 #include "game/rules/PlayLegality.h"
+#include "game/view/LotteryBoard.h"
+#include "net/LotteryRecords.h"
 #include "tests/game/view/GameFeed.h"
 
 using namespace viewbench;
@@ -21,12 +24,13 @@ namespace {
 // The player at chair 1 of the server's table, the computer players at the others.
 class GameTableTest : public ::testing::Test {
 protected:
+    virtual StandInOptions Options() const { return {}; }
     void SetUp() override
     {
         bench.reset(gamefeed::MakeBench(1, 5150));
         v = gamefeed::ViewOf(*bench);
         ASSERT_NE(v, nullptr);
-        table = std::make_unique<gamefeed::GameTable>(*bench);
+        table = std::make_unique<gamefeed::GameTable>(*bench, Options());
         std::string why;
         ASSERT_TRUE(table->Start(&why)) << why;
         bench->Send(EVT_VIEW_ENTERED_210200);
@@ -251,6 +255,69 @@ TEST_F(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
         << "the game ends; " << Describe(v, b, t);
     EXPECT_EQ(t.fault, "");
     EXPECT_GE(v->GetTimeoutCount(), 2);
+}
+
+// The lottery at a table of the stand-in server whose draws give 2000 silver: the third game of the day opens
+// a draw, which the player opens over the result box and spins; the prize is told in the chat, the board lies over
+// the result box and its buttons, and 继续游戏 closes it for the next game.
+class LotteryTableTest : public GameTableTest {
+protected:
+    StandInOptions Options() const override
+    {
+        StandInOptions o;
+        o.bLottery = true;
+        o.nLotteryPrize = static_cast<int>(PRIZE_SILVER_2000);
+        return o;
+    }
+};
+
+struct Box {
+    double left, top, right, bottom;
+};
+Box BoxOf(CEngineObject* p) { return {p->GetLeft(), p->GetTop(), p->GetRight(), p->GetBottom()}; }
+bool Overlap(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; }
+
+TEST_F(LotteryTableTest, TheDrawAfterTheThirdGameIsToldAndGivesWayToTheNextGame)
+{
+    ViewBench& b = *bench;
+    gamefeed::GameTable& t = *table;
+    table->Server().AddLotteryGames(5150, 2);
+    ASSERT_NO_FATAL_FAILURE(StartGame(true));
+    ClickOn(b, v->GetAutoPlayButton());
+    ASSERT_TRUE(t.PumpUntil([&] { return v->GetResultBox() && v->GetResultBox()->IsVisible(); }, 60000));
+    CLotteryBoard& lottery = v->Boards().Lottery();
+    ASSERT_TRUE(t.PumpUntil([&] { return lottery.GetEntryButton()->IsVisible() && lottery.GetDrawButton()->IsInputEnabled(); }))
+        << "the third game opens a draw";
+    ClickOn(b, lottery.GetEntryButton());
+    CCanvasObject* pPanel = lottery.GetPanel();
+    ASSERT_TRUE(pPanel->IsVisible());
+    // The board lies over the result box's buttons, and its shop button stands in the gap its text leaves for it:
+    // "2、中奖后，请点击" in 14-pixel characters from x 208, then nine half-width blanks.
+    for (int i = 0; i < 3; ++i) {
+        CButtonObject* pButton = v->GetResultButton(i);
+        if (pButton && Overlap(BoxOf(pPanel), BoxOf(pButton)))
+            EXPECT_GT(pPanel->GetDepth(), pButton->GetDepth()) << "result box button " << i;
+    }
+    const Box shop = BoxOf(lottery.GetShopButton());
+    EXPECT_GE(shop.left - pPanel->GetLeft(), 208 + 7 + 8 * 14);
+    EXPECT_LE(shop.right - pPanel->GetLeft(), 208 + 7 + 8 * 14 + 9 * 7);
+    ClickOn(b, lottery.GetDrawButton());
+    ASSERT_TRUE(t.PumpUntil([&] { return lottery.GetBanner()->IsVisible() != FALSE; }, 30000)) << "the prize is revealed";
+    bool bTold = false;
+    for (const std::string& line : b.App().lines) bTold = bTold || line.find("抽中 <c=255>银子(2000两)") != std::string::npos;
+    EXPECT_TRUE(bTold) << "the chat says what was won";
+    b.Step(200);
+    {
+        GdiSurface screen;
+        ASSERT_TRUE(b.Presented(&screen));
+        SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/lottery-won.png");
+    }
+    // The player moves the board off the result box's buttons, and continues.
+    const int nGrabX = static_cast<int>(pPanel->GetLeft()) + 30, nGrabY = static_cast<int>(pPanel->GetTop()) + 60;
+    b.Drag(nGrabX, nGrabY, nGrabX, nGrabY - 300);
+    ASSERT_FALSE(Overlap(BoxOf(pPanel), BoxOf(v->GetResultButton(2)))) << "the board moved";
+    ClickOn(b, v->GetResultButton(2));
+    EXPECT_FALSE(pPanel->IsVisible()) << "the board gives way to the next game";
 }
 
 } // namespace

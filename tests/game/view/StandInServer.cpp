@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "peers/server/GameServer.h"
+#include "peers/server/LotteryService.h"
 #include "peers/server/ServerTransport.h"
 
 namespace {
@@ -65,6 +66,7 @@ struct StandInServer::Parts {
     ServerTransport transport;
     GameServer game;
     TableWatcher watcher;
+    LotteryService lottery;
     std::string strIni;
     bool bStarted = false;
 };
@@ -92,6 +94,14 @@ bool StandInServer::Start(const BYTE* pKey16, std::string* pError, const StandIn
         game.strServerIni = m_pParts->strIni;
     }
     if (!m_pParts->game.Start(game, &m_pParts->transport, *pError)) return false;
+    if (options.bLottery) {
+        LotteryOptions lottery;
+        lottery.bSeeded = true;
+        lottery.nSeed = options.nSeed;
+        lottery.nFixedPrize = options.nLotteryPrize;
+        lottery.now = [] { return std::string("12-19 13:30"); };
+        if (!m_pParts->lottery.Install(m_pParts->game, lottery, *pError)) return false;
+    }
     ServerOptions transport;
     std::memcpy(transport.key, pKey16, 16);
     if (!m_pParts->transport.Start(transport, *pError)) return false;
@@ -113,6 +123,12 @@ void StandInServer::Stop()
 UINT StandInServer::GetPort() const
 {
     return m_pParts->transport.GetPort();
+}
+
+void StandInServer::AddLotteryGames(int32_t nUserId, int n)
+{
+    for (int i = 0; i < n; ++i)
+        m_pParts->lottery.AddGame(nUserId);
 }
 
 WatchedTable StandInServer::Watch(int nChair) const

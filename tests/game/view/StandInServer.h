@@ -16,6 +16,9 @@ struct StandInOptions {
     bool bWatchTables = false;
     // Every turn's wait, in seconds (0: the tables' defaults).
     int nTurnWaitSeconds = 0;
+    // The lottery with every draw giving this prize (-1: at random); without it, no lottery.
+    bool bLottery = false;
+    int nLotteryPrize = -1;
 };
 
 // What the server's table showed one chair after its latest action: the table state as a table-state
@@ -39,6 +42,8 @@ public:
     WatchedTable Watch(int nChair) const;
     // The game messages the stand-in counts for a chair.
     static bool IsGameMessage(DWORD dwId);
+    // With the lottery: finished games counted for a player, as the end of a game counts them.
+    void AddLotteryGames(int32_t nUserId, int n);
 
 private:
     struct Parts;

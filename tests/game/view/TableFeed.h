@@ -115,6 +115,7 @@ public:
     }
     CGameRequestSender& Sender() { return m_sender; }
     const StandInServer& Server() const { return m_server; }
+    StandInServer& Server() { return m_server; }
 
 private:
     StandInServer m_server;

@@ -338,6 +338,7 @@ public:
     void LeftDown(int32_t x, int32_t y) { m_bench.LeftDown(x, y); }
     void LeftUp(int32_t x, int32_t y) { m_bench.LeftUp(x, y); }
     void Click(int32_t x, int32_t y) { m_bench.Click(x, y); }
+    void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { m_bench.Drag(x0, y0, x1, y1); }
     void RightDown(int32_t x, int32_t y)
     {
         m_bench.Input().OnRButtonDown(x, y, 0);
