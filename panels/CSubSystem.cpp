@@ -223,7 +223,18 @@ int CSubSystem::GetChatBarHeight()
 {
     const int H = m_rect.bottom - m_rect.top;
     if (m_bMatch) return H - GetOperateBarHeight() - GetMatchListBarHeight() - GetInputBarHeight();
-    return H - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarHeight() - GetInputBarHeight() - 1;
+    return H - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarLaidHeight() - GetInputBarHeight() - 1;
+}
+
+int CSubSystem::GetUserListBarLaidHeight()
+{
+    const int full = GetUserListBarHeight();
+    const int H = m_rect.bottom - m_rect.top;
+    const int chat = H - GetAdvertBarHeight() - GetOperateBarHeight() - full - GetInputBarHeight() - 1;
+    if (chat >= CHAT_BAR_MIN_HEIGHT) return full;
+    const int least = ImageHeight(this, "SystemUserListBar") + 2 * GetUserListRowHeight() +
+                      GetPanelSetting(this, SETTING_HSCROLL_HEIGHT, 0);
+    return std::max(std::min(least, full), full - (CHAT_BAR_MIN_HEIGHT - chat));
 }
 
 void CSubSystem::OnViewResized()
@@ -254,7 +265,7 @@ void CSubSystem::OnViewResized()
         bar->Changed();
     }
     if (CUserListBar* bar = GetUserListBar()) {
-        const int h = GetUserListBarHeight();
+        const int h = GetUserListBarLaidHeight();
         bar->SetSize(W - 2, h);
         bar->MoveTo(L + W / 2, T + operate + advert + h / 2.0);
         bar->Show();

@@ -269,20 +269,27 @@ void CLotteryBoard::LayoutLotteryPanel()
     if (!m_pView) return;
     const RECT rc = m_pView->GetTableRect();
     const double L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
+    // Each object moved is marked changed: after a resize the window's picture is new, and an object that only
+    // moved would not be drawn into it.
+    auto place = [](CEngineObject* p, double x, double y) {
+        if (!p) return;
+        p->MoveTo(x, y);
+        p->Changed();
+    };
     if (m_pEntry) {
         const double bx = L + m_pEntry->GetWidth() / 2, by = B - m_pEntry->GetHeight() / 2 - 20;
-        m_pEntry->MoveTo(bx, by);
-        if (m_pChestGlow) m_pChestGlow->MoveTo(bx, by);
+        place(m_pEntry, bx, by);
+        place(m_pChestGlow, bx, by);
         if (m_pChest) {
-            m_pChest->MoveTo(bx + 5, by + 35);
-            if (m_pChestCounter) m_pChestCounter->MoveTo(m_pChest->GetX() - 10, by + 35);
+            place(m_pChest, bx + 5, by + 35);
+            place(m_pChestCounter, m_pChest->GetX() - 10, by + 35);
         }
-        if (m_pDoubleScore) m_pDoubleScore->MoveTo(bx, by - m_pEntry->GetHeight() / 2);
-        if (m_pLossReduction) m_pLossReduction->MoveTo(bx, by - m_pEntry->GetHeight() / 2 - 20);
+        place(m_pDoubleScore, bx, by - m_pEntry->GetHeight() / 2);
+        place(m_pLossReduction, bx, by - m_pEntry->GetHeight() / 2 - 20);
     }
-    if (m_pPanel) m_pPanel->MoveTo(L + (R - L) / 2, T + (B - T) / 2);
-    if (m_pNotice) m_pNotice->MoveTo(R - m_pNotice->GetWidth() / 2, T + m_pNotice->GetHeight() / 2);
-    if (m_pPhoneBoard) m_pPhoneBoard->MoveTo(L + (R - L) / 2, T + (B - T) / 2);
+    place(m_pPanel, L + (R - L) / 2, T + (B - T) / 2);
+    if (m_pNotice) place(m_pNotice, R - m_pNotice->GetWidth() / 2, T + m_pNotice->GetHeight() / 2);
+    place(m_pPhoneBoard, L + (R - L) / 2, T + (B - T) / 2);
 }
 
 uint32_t CLotteryBoard::OnEvent(const EventRecord* record)

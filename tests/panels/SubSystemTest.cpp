@@ -392,3 +392,4 @@ TEST(SubSystemTest, MyOwnLinesStandAloneTheLastShowsWholeAndACutLineIsTold)
 
 } // namespace
 
+
