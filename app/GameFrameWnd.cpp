@@ -7,6 +7,7 @@
 
 #include "app/GameApp.h"
 #include "app/MainGameBase.h"
+#include "app/SystemAreaPort.h"
 #include "app/NotifyHandlerBase.h"
 #include "app/services/HallLinkRecords.h"
 #include "app/services/LogFile.h"
@@ -344,7 +345,11 @@ BOOL CGameFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         OnNetPacket(reinterpret_cast<NetPacketHead*>(wParam), reinterpret_cast<NetMessage*>(lParam));
         return TRUE;
     case UM_STARTUP_DONE:
-        if (CMainGameBase* pRoot = pApp ? pApp->GetRootObject() : nullptr) pRoot->OnStartupComplete();
+        if (CMainGameBase* pRoot = pApp ? pApp->GetRootObject() : nullptr) {
+            pRoot->OnStartupComplete();
+            // The advert page's address comes with the start-up data (the room's first web host).
+            if (CSystemAreaPort* pArea = pRoot->GetSubSystemPort()) pArea->LoadAdvert();
+        }
         return TRUE;
     case UM_RAISE_CHAT_TEXT: {
         auto* pText = reinterpret_cast<char*>(wParam);

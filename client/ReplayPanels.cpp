@@ -1,11 +1,16 @@
 #include "client/ReplayPanels.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/base/CodePage.h"
+#include "app/services/LogFile.h"
 #include "platform/base/Path.h"
 #include "replay/CReplayPanelA.h"
 #include "replay/CReplayPanelB.h"
@@ -14,17 +19,27 @@ extern char** environ;
 
 namespace {
 
-// The desktop's own file chooser (zenity), run with an argument vector; nothing when it is not there.
-CString ChooseReplayFile(const CString& strStartFolder)
+// A path and its line end; anything longer is no answer of a file chooser.
+constexpr size_t CHOOSER_ANSWER_MAX = 4096 + 2;
+
+bool EndsWithNoCase(const std::string& s, const char* tail)
 {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+} // namespace
+
+ReplayChoice ChooseReplayFile(const CString& strStartFolder, CString& strPath)
+{
+    strPath.Empty();
     std::string strFolder;
     MapPath(static_cast<const char*>(strStartFolder), strFolder);
     int fds[2];
-    if (pipe(fds) != 0) return CString();
+    if (pipe2(fds, O_CLOEXEC) != 0) return ReplayChoice::None;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     const std::string strFilename = "--filename=" + strFolder;
     const char* argv[] = {"zenity", "--file-selection", "--file-filter=Rep file(*.zrrep) | *.zrrep",
                           strFilename.c_str(), nullptr};
@@ -35,17 +50,26 @@ CString ChooseReplayFile(const CString& strStartFolder)
     std::string strOut;
     char buf[512];
     for (ssize_t n; rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0;)
-        strOut.append(buf, static_cast<size_t>(n));
+        if (strOut.size() < CHOOSER_ANSWER_MAX) strOut.append(buf, static_cast<size_t>(n));
     close(fds[0]);
+    if (rc != 0) return ReplayChoice::Unavailable;
     int status = 0;
-    if (rc == 0) waitpid(pid, &status, 0);
-    while (!strOut.empty() && (strOut.back() == '\n' || strOut.back() == '\r'))
-        strOut.pop_back();
-    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || strOut.empty()) return CString();
-    return CString(Utf8ToGbk(strOut).c_str());
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ReplayChoice::None;
+    // The answer comes from another program: one absolute path of an existing replay file, or nothing.
+    if (!strOut.empty() && strOut.back() == '\n') strOut.pop_back();
+    struct stat st {};
+    std::string strWindows;
+    if (strOut.empty() || strOut.size() >= CHOOSER_ANSWER_MAX - 1 || strOut[0] != '/' ||
+        strOut.find_first_of(std::string("\n\r\0", 3)) != std::string::npos || !EndsWithNoCase(strOut, ".zrrep") ||
+        stat(strOut.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ToWindowsPath(strOut, strWindows)) {
+        ZebLogWrite("replay: the file chooser's answer is no replay file");
+        return ReplayChoice::None;
+    }
+    strPath = strWindows.c_str();
+    return ReplayChoice::Chosen;
 }
-
-} // namespace
 
 CReplayPanelPort* CreateReplayPanel(BOOL bMatch)
 {

@@ -5,6 +5,7 @@
 //     [Keys]
 //     PacketCipherKey=<32 hex digits>
 //     HallIpcKey=<32 hex digits>
+//     AdvertDomainKey=<32 hex digits>   (the web view's list of allowed hosts, net/WhitelistFile.h)
 
 #include <string>
 

@@ -473,9 +473,15 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
 
 void CReplayPanel::OnOpenFile()
 {
-    if (!g_chooser) return;
-    const CString strPath = g_chooser(CString(GetExeRelativePath("replays\\").c_str()));
-    if (!strPath.IsEmpty()) LoadFile(strPath);
+    CString strPath;
+    const ReplayChoice choice =
+        g_chooser ? g_chooser(CString(GetExeRelativePath("replays\\").c_str()), strPath) : ReplayChoice::Unavailable;
+    if (choice == ReplayChoice::Chosen) {
+        LoadFile(strPath);
+    } else if (choice == ReplayChoice::Unavailable) {
+        ZebLogWrite("replay: no file chooser (zenity is not installed); play a file with scripts/play --replay FILE");
+        if (CGameApp* pApp = App()) pApp->AddSystemText(REPLAY_NO_CHOOSER_TEXT);
+    }
 }
 
 const int32_t* CReplayPanel::GetSnapshot() { return m_image.GetSnapshot() ? m_snapshot : nullptr; }

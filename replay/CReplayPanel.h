@@ -30,9 +30,14 @@ constexpr char REPLAY_DAMAGED_TEXT[] = "录像文件已损坏，无法播放";
 constexpr char REPLAY_VERSION_TEXT[] = "当前游戏版本:%d,%d，录像版本:%d,%d,可能出现无法预料的观看错误!";
 constexpr int REPLAY_BOX_SECONDS = 10;
 
-// Asks the player for a replay file to open; an empty text when none was chosen.
-using ReplayFileChooser = CString (*)(const CString& strStartFolder);
+// What the open button's chooser answered: a file (its path in strPath, Windows form), nothing (cancelled, or an
+// answer that is no replay file), or that the desktop has no chooser to ask.
+enum class ReplayChoice { Chosen, None, Unavailable };
+using ReplayFileChooser = ReplayChoice (*)(const CString& strStartFolder, CString& strPath);
 void SetReplayFileChooser(ReplayFileChooser chooser);
+// Said in the system area when there is no chooser.
+constexpr char REPLAY_NO_CHOOSER_TEXT[] =
+    " <z=zr系统通知> 没有可用的文件选择窗口(zenity)。播放录像文件请用: scripts/play --replay 文件\r\n";
 
 class CReplayPanel : public CPanelObject, public CReplayPanelPort {
 public:

@@ -4,12 +4,24 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 constexpr int OUTPUT_RATE = 44100;
 constexpr int OUTPUT_CHUNK = 1024;
 constexpr int FIRST_MIX_CHANNELS = 16;
 constexpr int MAX_MIX_CHANNELS = 256;
+
+// The mixer's output and channels are the process's, shared by every backend that is open (the engine's, and a
+// file played to its end on a worker thread): the first open opens it, the last close closes it, and the channel
+// count only grows, under this lock.
+std::mutex g_mixerLock;
+int g_nMixerUsers = 0;
+
+int MixChannels()
+{
+    return Mix_AllocateChannels(-1);
+}
 } // namespace
 
 AudioBackendSdl::~AudioBackendSdl()
@@ -21,20 +33,23 @@ bool AudioBackendSdl::Open()
 {
     if (m_bOpen) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    m_bSubsystem = true;
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(OUTPUT_RATE, AUDIO_S16SYS, 2, OUTPUT_CHUNK) != 0) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_bSubsystem = false;
-        return false;
+    std::lock_guard<std::mutex> lock(g_mixerLock);
+    if (g_nMixerUsers == 0) {
+        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+        if (Mix_OpenAudio(OUTPUT_RATE, AUDIO_S16SYS, 2, OUTPUT_CHUNK) != 0) {
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        Mix_AllocateChannels(FIRST_MIX_CHANNELS);
     }
+    ++g_nMixerUsers;
+    m_bSubsystem = true;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&m_nSampleRate, &format, &m_nChannels)) {
         m_nSampleRate = OUTPUT_RATE;
         m_nChannels = 2;
     }
-    m_nMixChannels = Mix_AllocateChannels(FIRST_MIX_CHANNELS);
     m_bOpen = true;
     return true;
 }
@@ -47,15 +62,22 @@ void AudioBackendSdl::EndOpeningThread()
 void AudioBackendSdl::Close()
 {
     if (!m_bOpen) return;
-    Mix_HookMusic(nullptr, nullptr);
+    if (m_pfnRender) Mix_HookMusic(nullptr, nullptr);
     m_pfnRender = nullptr;
     m_pRenderUser = nullptr;
-    Mix_HaltChannel(-1);
-    for (auto& [handle, stream] : m_mapStreams)
+    for (auto& [handle, stream] : m_mapStreams) {
+        const int channel = OwnChannel(stream);
+        if (channel >= 0) Mix_HaltChannel(channel);
         Mix_FreeChunk(static_cast<Mix_Chunk*>(stream.pChunk));
+    }
     m_mapStreams.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    {
+        std::lock_guard<std::mutex> lock(g_mixerLock);
+        if (--g_nMixerUsers == 0) {
+            Mix_CloseAudio();
+            Mix_Quit();
+        }
+    }
     if (m_bSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_bSubsystem = false;
     m_bOpen = false;
@@ -105,7 +127,7 @@ void AudioBackendSdl::FreeStream(uint32_t handle)
 
 int AudioBackendSdl::OwnChannel(const Stream& stream) const
 {
-    if (stream.nChannel < 0 || stream.nChannel >= m_nMixChannels) return -1;
+    if (stream.nChannel < 0 || stream.nChannel >= MixChannels()) return -1;
     if (Mix_GetChunk(stream.nChannel) != stream.pChunk) return -1;
     return Mix_Playing(stream.nChannel) ? stream.nChannel : -1;
 }
@@ -123,9 +145,12 @@ bool AudioBackendSdl::Play(uint32_t handle, bool restart)
         return true;
     }
     channel = Mix_PlayChannel(-1, chunk, 0);
-    while (channel < 0 && m_nMixChannels < MAX_MIX_CHANNELS) {
-        m_nMixChannels = Mix_AllocateChannels(m_nMixChannels * 2);
-        channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel < 0) {
+        std::lock_guard<std::mutex> lock(g_mixerLock);
+        for (int n = MixChannels(); channel < 0 && n < MAX_MIX_CHANNELS; n = MixChannels()) {
+            Mix_AllocateChannels(n * 2);
+            channel = Mix_PlayChannel(-1, chunk, 0);
+        }
     }
     stream.nChannel = channel;
     return channel >= 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The audio backend on SDL2_mixer: each stream is a decoded chunk played on a mixer channel of its own
-// choosing, one voice per stream; the render hook feeds the mixer's music slot.
+// choosing, one voice per stream; the render hook feeds the mixer's music slot. Several backends may be open at
+// once, on any threads: they share the process's one mixer output, and each stops and frees only its own streams.
 
 #include <map>
 
@@ -40,7 +41,6 @@ private:
     bool m_bSubsystem = false;
     int m_nSampleRate = 0;
     int m_nChannels = 0;
-    int m_nMixChannels = 0;
     uint32_t m_nNextHandle = 1;
     std::map<uint32_t, Stream> m_mapStreams;
     AudioRenderFn m_pfnRender = nullptr;

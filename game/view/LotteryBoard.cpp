@@ -1,11 +1,13 @@
 #include "game/view/LotteryBoard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "app/GameApp.h"
+#include "app/MediaPlayback.h"
 #include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
@@ -20,6 +22,9 @@
 #include "game/view/PhoneNumberBoard.h"
 #include "net/GameRequestSender.h"
 #include "platform/base/Path.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Waitable.h"
+#include "platform/window/Message.h"
 
 namespace {
 
@@ -33,7 +38,7 @@ constexpr double GLOW_DEPTH = 1000.0;
 constexpr double NOTICE_DEPTH = 59998.0;
 constexpr char PANEL_IMAGE[] = "抽奖底框";
 constexpr char NOTICE_IMAGE[] = "NoticeBG";
-constexpr char TICK_SOUND[] = "snd_Lottery";
+constexpr char TICK_SOUND_FILE[] = "sound\\snd_Lottery.wav";
 constexpr char DEFAULT_NOTICE[] = "\r\n  玩游戏，赢大奖！";
 
 const char* const RING_IMAGES[LOTTERY_RING_SLOTS] = {
@@ -71,6 +76,22 @@ const LotteryPrize PRIZES[] = {
     {"红条_恭喜你获得积分道具", {40, 47}, nullptr},
     {"红条_恭喜你获得50元话费", {43, 43}, "话费(50元)"},
 };
+std::atomic<LotterySoundStarter> g_soundStarter{nullptr};
+
+// A worker thread of its own, detached: it owns the path it was given.
+DWORD LotterySoundThreadProc(LPVOID pParam)
+{
+    std::unique_ptr<std::string> pPath(static_cast<std::string*>(pParam));
+    MSG msg{};
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) return static_cast<DWORD>(msg.wParam);
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    PlayMediaFileSync(pPath->c_str());
+    return 1;
+}
+
 const LotteryPrize UNKNOWN_PRIZE = {nullptr, {LOTTERY_STOP_DEFAULT, LOTTERY_STOP_DEFAULT}, nullptr};
 
 void ShowOrHide(CEngineObject* p, bool bShow)
@@ -581,15 +602,36 @@ void CLotteryBoard::OpenLotteryShop()
     pApp->OpenWebPage(strUrl.c_str(), TRUE);
 }
 
+std::string BuildLotterySoundPath()
+{
+    return GetProgramFolder() + TICK_SOUND_FILE;
+}
+
+void SetLotterySoundStarter(LotterySoundStarter pfnStart)
+{
+    g_soundStarter.store(pfnStart);
+}
+
+void StartLotterySoundThread(const std::string& strPath)
+{
+    if (const LotterySoundStarter pfnStart = g_soundStarter.load()) {
+        pfnStart(strPath);
+        return;
+    }
+    auto* pPath = new std::string(strPath);
+    HANDLE hThread = ::CreateThread(nullptr, 0, LotterySoundThreadProc, pPath, 0, nullptr);
+    if (!hThread) {
+        delete pPath;
+        return;
+    }
+    ::CloseHandle(hThread);
+}
+
 void CLotteryBoard::PlayLotteryTick()
 {
-    if (!m_pView) return;
-    if (!m_bTickLoaded) {
-        m_bTickLoaded = true;
-        const std::string strPath = GetProgramFolder() + "sound\\snd_Lottery.wav";
-        m_pView->AddResourceFile(strPath.c_str(), TICK_SOUND);
-    }
-    m_pView->PlaySound(TICK_SOUND, 1, nullptr);
+    CGameApp* pApp = GetViewApp();
+    if (pApp && pApp->IsSoundMuted()) return;
+    StartLotterySoundThread(BuildLotterySoundPath());
 }
 
 void CLotteryBoard::ShowLotteryPanel(int bShow) { ShowOrHide(m_pPanel, bShow != 0); }

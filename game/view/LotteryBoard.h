@@ -56,6 +56,14 @@ const char* LotteryPrizeName(uint32_t dwPrize);
 // delay table.
 uint32_t LotterySpinDelay(int nStep, int nCurrent, int nStop);
 
+// The tick of a spin step: the program folder's "sound\snd_Lottery.wav", played to its end on a detached worker
+// thread of its own, so that the ticks of the fast steps sound over each other.
+std::string BuildLotterySoundPath();
+void StartLotterySoundThread(const std::string& strPath);
+// Tests count the ticks instead of playing them; null restores the worker threads.
+using LotterySoundStarter = void (*)(const std::string& strPath);
+void SetLotterySoundStarter(LotterySoundStarter pfnStart);
+
 class CLotteryBoard {
 public:
     CLotteryBoard() = default;
@@ -84,7 +92,7 @@ public:
     void StartChestGlow();
     void ShowScoreItems(const uint32_t flags[2]);
     void AnnounceLotteryWin();
-    // One tick of the spin, played on the audio layer (many may sound at once during the fast part).
+    // One tick of the spin, unless the player turned the sounds off.
     void PlayLotteryTick();
 
     // Read by tests.
@@ -145,5 +153,4 @@ private:
     // The pending step of a running spin: a second own result stops it before it starts its own.
     uint64_t m_nSpinEvent = 0;
     std::string m_strAnnouncement;
-    bool m_bTickLoaded = false;
 };

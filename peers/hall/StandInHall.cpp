@@ -12,8 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "net/WhitelistFile.h"
 #include "net/ZebKeyFile.h"
-#include "peers/hall/HallNoticeServer.h"
+#include "peers/hall/HallWebServer.h"
 #include "peers/server/RoomConfig.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -65,7 +66,7 @@ bool ReadFile(const std::string& path, std::string& out)
 } // namespace
 
 struct StandInHall::Impl {
-    HallNoticeServer notices;
+    HallWebServer web;
     pid_t serverPid = 0;
     std::mutex taskMutex;
     std::deque<std::function<void()>> tasks;
@@ -89,10 +90,13 @@ BOOL StandInHall::Start(const HallOptions& options, std::string& strError)
         return FALSE;
     }
     if (!PrepareFolders(strError)) return FALSE;
-    if (options.eScenario == HallScenario::Tournament && !m_pImpl->notices.Start(options.nGameId, NOTICE_BODY)) {
-        strError = "the notice server cannot listen on 127.0.0.1";
+    const BOOL bWeb = options.eScenario == HallScenario::Tournament ? m_pImpl->web.Start(options.nGameId, NOTICE_BODY)
+                                                                    : m_pImpl->web.Start(options.nGameId);
+    if (!bWeb) {
+        strError = "the web server cannot listen on 127.0.0.1";
         return FALSE;
     }
+    WriteAdvertWhitelist();
     m_pImpl->hReady = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hThread = CreateThread(
         nullptr, 0,
@@ -203,7 +207,7 @@ void StandInHall::Stop()
         }
         m_pImpl->serverPid = 0;
     }
-    m_pImpl->notices.Stop();
+    m_pImpl->web.Stop();
 }
 
 BOOL StandInHall::PrepareFolders(std::string& strError)
@@ -260,12 +264,28 @@ BOOL StandInHall::PrepareFolders(std::string& strError)
         strProgramPosix = m_options.strClientProgram.substr(0, m_options.strClientProgram.find_last_of('/') + 1);
     }
     if (!strProgramPosix.empty()) {
+        // The advert pages the asset builder made beside the program, served as the platform's web host's.
+        m_pImpl->web.SetPagesFolder(JoinPosix(strProgramPosix, "platform/Share/advert/web"));
         std::string strIni;
         if (ToWindowsPath(JoinPosix(strProgramPosix, "Vesk.ini"), strIni))
             WritePrivateProfileString("Test", "IsMatch", m_options.eScenario == HallScenario::Tournament ? "1" : "0",
                                       strIni.c_str());
     }
     return TRUE;
+}
+
+// The advert view allows the hall's own web host, under the installation's key; without the key there is no
+// list, and the view shows no page.
+void StandInHall::WriteAdvertWhitelist()
+{
+    const std::string strPlatform = GetPlatformFolder();
+    const std::string strList = strPlatform + ADVERT_DOMAIN_FILE;
+    BYTE key[WHITELIST_KEY_BYTES];
+    if (!webwhitelist::LoadKeyFrom((strPlatform + CZebKeyFile::FILE_NAME).c_str(), key)) {
+        ::DeleteFile(strList.c_str());
+        return;
+    }
+    webwhitelist::WriteFile(strList.c_str(), key, {"127.0.0.1:" + std::to_string(GetWebPort())});
 }
 
 // A tournament room of eight for the server the hall starts, beside the platform's other files.
@@ -381,8 +401,8 @@ BOOL StandInHall::WaitForClientExit(DWORD dwTimeoutMs, DWORD* pdwExitCode)
 
 BOOL StandInHall::IsClientRunning() const { return m_hClient && WaitForSingleObject(m_hClient, 0) != WAIT_OBJECT_0; }
 
-USHORT StandInHall::GetNoticePort() const { return m_pImpl->notices.GetPort(); }
-size_t StandInHall::GetNoticeRequestCount() const { return m_pImpl->notices.GetRequestCount(); }
+USHORT StandInHall::GetWebPort() const { return m_pImpl->web.GetPort(); }
+size_t StandInHall::GetNoticeRequestCount() const { return m_pImpl->web.GetRequestCount(); }
 
 HWND StandInHall::GetClientFrame() const
 {
@@ -440,7 +460,7 @@ RoomRecord StandInHall::MakeRoom() const
     room.dwOptions2 = m_options.dwRoomOptions2;
     CopyGbkField(room.szAreaName, "本地大厅");
     CopyGbkField(room.szRoomName, "新手房");
-    const std::string strHost = "127.0.0.1:" + std::to_string(GetNoticePort());
+    const std::string strHost = "127.0.0.1:" + std::to_string(GetWebPort());
     CopyGbkField(room.szWebHost1, strHost.c_str());
     CopyGbkField(room.szWebHost2, strHost.c_str());
     room.nNoticePeriod = m_options.nNoticePeriodSeconds;
@@ -499,7 +519,7 @@ StandInHall::MatchInfo StandInHall::ReadMatchInfo() const
 {
     MatchInfo info;
     info.strName = "本地锦标赛";
-    info.strLink = "http://127.0.0.1:" + std::to_string(GetNoticePort()) + "/match?room=" +
+    info.strLink = "http://127.0.0.1:" + std::to_string(GetWebPort()) + "/match?room=" +
                    std::to_string(m_options.nRoomId);
     RoomConfig rooms;
     std::string strError;

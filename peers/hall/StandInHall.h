@@ -36,7 +36,7 @@ enum class SignAnswer {
 struct HallOptions {
     std::string strClientProgram; // POSIX path; empty: the caller starts the client itself
     std::string strServerProgram; // POSIX path; empty: a server already runs at nServerPort
-    std::string strKeyFile;       // POSIX path of the key file ([Keys] PacketCipherKey, HallIpcKey)
+    std::string strKeyFile;       // POSIX path of the key file ([Keys] PacketCipherKey, HallIpcKey, AdvertDomainKey)
     std::vector<std::string> serverArgs; // more arguments for the server program (--db, --bots...)
     USHORT nServerListenPort = 0;        // the port the started server listens on; 0: one it picks
     HallScenario eScenario = HallScenario::Normal;
@@ -97,7 +97,8 @@ public:
 
     HWND GetWindow() const { return m_hWnd; }
     USHORT GetServerPort() const { return m_nServerPort; }
-    USHORT GetNoticePort() const;
+    // The hall's web host: the notice file and the advert pages.
+    USHORT GetWebPort() const;
     DWORD GetClientProcessId() const { return m_dwClientPid; }
     // Waits for the client process; FALSE on time-out. *pdwExitCode receives its exit code.
     BOOL WaitForClientExit(DWORD dwTimeoutMs, DWORD* pdwExitCode = nullptr);
@@ -144,6 +145,7 @@ private:
 
     BOOL PrepareFolders(std::string& strError);
     BOOL WriteTournamentRooms(std::string& strError);
+    void WriteAdvertWhitelist();
     BOOL StartServer(std::string& strError);
     BOOL StartClient(std::string& strError);
     void ThreadMain();

@@ -11,6 +11,10 @@
 #include "platform/base/File.h"
 #include "tests/support/DailyLog.h"
 #include "platform/base/Profile.h"
+#include "panels/CAdvertBar.h"
+#include "panels/CSubSystem.h"
+
+#include <filesystem>
 
 using namespace clientsession;
 
@@ -70,6 +74,27 @@ TEST_F(HallLinkTest, NormalStartTellsTheHallSendsTheStartupDataAndLogsIn)
     PumpFor(300);
     EXPECT_TRUE(FrameAlive());
     EXPECT_NE(Frame()->GetTimerId(FRAME_TIMER_NET_STATS), 0u);
+}
+
+TEST_F(HallLinkTest, OnceStartedTheAdvertTabShowsThePageOfTheRoomsWebHost)
+{
+    // The pages the asset builder made, where the hall finds them beside the program.
+    const std::string web = GetProgramFolderPosix() + "platform/Share/advert/web";
+    std::filesystem::create_directories(web);
+    std::filesystem::copy(std::string(VESK_BUILT_PROGRAM_DIR) + "/platform/Share/advert/web", web,
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    const std::string keys = KeyFileText(PACKET_KEY, HALL_KEY) + "AdvertDomainKey=00112233445566778899aabbccddeeff\n";
+    ASSERT_TRUE(WriteAllBytesPosix(options.strKeyFile, keys.data(), keys.size()));
+    ASSERT_TRUE(StartClient());
+    CSubSystem* pArea = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        pArea = app->GetRootObject() ? dynamic_cast<CSubSystem*>(app->GetRootObject()->GetSubSystemPort()) : nullptr;
+        return pArea && pArea->GetAdvertBar();
+    }));
+    const std::string url = "http://127.0.0.1:" + std::to_string(hall.GetWebPort()) + "/advert/window/30/kw.htm";
+    CAdvertHtmlCtrl& page = pArea->GetAdvertBar()->GetWebControl();
+    EXPECT_TRUE(PumpUntil([&] { return page.GetLocationUrl() == url && !page.IsLoading(); }))
+        << "fetched: " << (page.GetFetchLog().empty() ? std::string("nothing") : page.GetFetchLog()[0]);
 }
 
 TEST_F(HallLinkTest, StartupDataWithTheWrongChairClosesTheClient)

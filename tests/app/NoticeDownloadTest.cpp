@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/hall/HallNoticeServer.h"
+#include "peers/hall/HallWebServer.h"
 #include "platform/base/File.h"
 #include "platform/base/Path.h"
 
@@ -32,7 +32,7 @@ TEST(NoticeDownloadTest, OnlyANoticeFileIsKept)
         bool bKept;
     } cases[] = {{"<NOTIFY>\r\n比赛通知", true}, {"<notify>", true}, {"<html>not a notice", false}, {"", false}};
     for (const auto& c : cases) {
-        HallNoticeServer server;
+        HallWebServer server;
         ASSERT_TRUE(server.Start(30, c.body));
         auto p = Record("127.0.0.1:" + std::to_string(server.GetPort()), 30);
         ::DeleteFile(p->szLocalFile);
@@ -49,7 +49,7 @@ TEST(NoticeDownloadTest, OnlyANoticeFileIsKept)
 
 TEST(NoticeDownloadTest, ANoticeLargerThanItsLimitIsNotKept)
 {
-    HallNoticeServer server;
+    HallWebServer server;
     ASSERT_TRUE(server.Start(31, "<notify>" + std::string(NOTICE_MAX_BYTES + 10, 'a')));
     auto p = Record("127.0.0.1:" + std::to_string(server.GetPort()), 31);
     RunNoticeDownload(*p);

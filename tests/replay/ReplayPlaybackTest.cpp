@@ -214,6 +214,36 @@ TEST(ReplayPlaybackTest, RefusedFilesLeaveThePanelEmptyWithTheirBox)
     EXPECT_EQ(s.bench.Root()->boxes[0].text, "当前游戏版本:5,0，录像版本:4,0,可能出现无法预料的观看错误!");
 }
 
+// The open button plays what the desktop's chooser answers; without a chooser it says how to play a file.
+ReplayChoice g_choice = ReplayChoice::None;
+CString g_chosen;
+ReplayChoice AnswerChoice(const CString&, CString& strPath)
+{
+    strPath = g_chosen;
+    return g_choice;
+}
+
+TEST(ReplayPlaybackTest, TheOpenButtonPlaysTheChosenFileOrSaysHowToPlayOneWithoutAChooser)
+{
+    ReplayScene s;
+    CReplayPanel* p = s.Panel();
+    SetReplayFileChooser(AnswerChoice);
+    g_chosen = s.Write("chosen.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 5})));
+    g_choice = ReplayChoice::None;
+    p->OnOpenFile();
+    EXPECT_TRUE(p->GetImage().IsEmpty()) << "cancelled";
+    g_choice = ReplayChoice::Unavailable;
+    p->OnOpenFile();
+    EXPECT_TRUE(p->GetImage().IsEmpty());
+    ASSERT_EQ(s.bench.App().lines.size(), 1u);
+    EXPECT_EQ(s.bench.App().lines[0], REPLAY_NO_CHOOSER_TEXT);
+    EXPECT_NE(s.bench.App().lines[0].find("scripts/play --replay"), std::string::npos);
+    g_choice = ReplayChoice::Chosen;
+    p->OnOpenFile();
+    EXPECT_EQ(p->GetImage().GetRecordCount(), 2u);
+    SetReplayFileChooser(nullptr);
+}
+
 // The tournament table block comes back into the tournament's start record: its long text is cut to the 64 bytes
 // the record has for it, and the field after it stays.
 TEST(ReplayPlaybackTest, ATournamentTableBlockComesBackIntoItsRecord)

@@ -26,6 +26,7 @@
 #include "game/view/GameSetBoard.h"
 #include "game/view/LotteryBoard.h"
 #include "game/view/PhoneNumberBoard.h"
+#include "platform/base/Path.h"
 #include "platform/window/Input.h"
 #include "tests/game/view/BoardsBench.h"
 #include "tests/game/view/ServerPeers.h"
@@ -352,6 +353,17 @@ std::vector<BYTE> DrawBody(int nChair, int nUserId, uint32_t prize, uint32_t dra
     return b;
 }
 
+// The ticks the spin starts, counted in place of the worker threads that would play them.
+std::vector<std::string> g_ticks;
+struct CountedTicks {
+    CountedTicks()
+    {
+        g_ticks.clear();
+        SetLotterySoundStarter([](const std::string& strPath) { g_ticks.push_back(strPath); });
+    }
+    ~CountedTicks() { SetLotterySoundStarter(nullptr); }
+};
+
 TEST(LotteryBoardTest, TheStateShowsTheChestTheCounterAndWhetherADrawIsPossible)
 {
     auto bench = MakeBench();
@@ -492,6 +504,7 @@ TEST(LotteryBoardTest, AnOwnDrawSpinsToThePrizeRevealsItAndEndsTheReveal)
                  {17, true, false, true, false, true},   {18, true, false, false, true, true},
                  {19, false, true, false, false, true},  {25, true, false, false, false, true}};
     for (const Case& c : cases) {
+        CountedTicks ticks;
         auto bench = MakeBench();
         BoardsView* v = Boards(*bench);
         CLotteryBoard& lottery = v->boards.Lottery();
@@ -509,8 +522,10 @@ TEST(LotteryBoardTest, AnOwnDrawSpinsToThePrizeRevealsItAndEndsTheReveal)
         EXPECT_EQ(lottery.GetDoubleScore()->IsVisible() != FALSE, c.bDouble) << c.prize;
         EXPECT_EQ(lottery.GetLossReduction()->IsVisible() != FALSE, c.bLoss) << c.prize;
         EXPECT_EQ(std::count(v->sounds.begin(), v->sounds.end(), "snd_WinAward") == 1, c.bWinSound) << c.prize;
-        // One tick per step.
-        EXPECT_EQ(static_cast<int>(std::count(v->sounds.begin(), v->sounds.end(), "snd_Lottery")), lottery.GetStep());
+        // One tick per step, each the program folder's lottery sound.
+        EXPECT_EQ(static_cast<int>(g_ticks.size()), lottery.GetStep());
+        EXPECT_EQ(std::count(g_ticks.begin(), g_ticks.end(), GetProgramFolder() + "sound\\snd_Lottery.wav"),
+                  static_cast<long>(g_ticks.size()));
         // Draws left: the button may be pressed again.
         EXPECT_TRUE(lottery.GetDrawButton()->IsInputEnabled());
         bench->Step(3100);
@@ -518,6 +533,19 @@ TEST(LotteryBoardTest, AnOwnDrawSpinsToThePrizeRevealsItAndEndsTheReveal)
         // After a phone-credit prize its slot stays lit.
         EXPECT_EQ(lottery.GetRingPicture(slot)->GetFrame(), c.bPhone ? 1u : 0u) << c.prize;
     }
+}
+
+TEST(LotteryBoardTest, ASpinAtATableWithItsSoundsOffStartsNoTicks)
+{
+    CountedTicks ticks;
+    auto bench = MakeBench();
+    bench->App().bMuted = TRUE;
+    CLotteryBoard& lottery = Boards(*bench)->boards.Lottery();
+    const auto body = DrawBody(0, 1000, 5, 1, 0);
+    lottery.ShowLotteryResult(body.data(), static_cast<DWORD>(body.size()));
+    RunSpin(*bench, lottery);
+    EXPECT_EQ(lottery.GetCurrentPosition(), lottery.GetStopPosition());
+    EXPECT_TRUE(g_ticks.empty());
 }
 
 TEST(LotteryBoardTest, ASecondOwnResultDuringASpinReplacesItAndOthersResultsOnlyUpdateTheWinners)
