@@ -295,8 +295,8 @@ TEST_F(LotteryTableTest, TheDrawAfterTheThirdGameIsToldAndGivesWayToTheNextGame)
     // "2、中奖后，请点击" in 14-pixel characters from x 208, then nine half-width blanks.
     for (int i = 0; i < 3; ++i) {
         CButtonObject* pButton = v->GetResultButton(i);
-        if (pButton && Overlap(BoxOf(pPanel), BoxOf(pButton)))
-            EXPECT_GT(pPanel->GetDepth(), pButton->GetDepth()) << "result box button " << i;
+        if (!pButton || !Overlap(BoxOf(pPanel), BoxOf(pButton))) continue;
+        EXPECT_GT(pPanel->GetDepth(), pButton->GetDepth()) << "result box button " << i;
     }
     const Box shop = BoxOf(lottery.GetShopButton());
     EXPECT_GE(shop.left - pPanel->GetLeft(), 208 + 7 + 8 * 14);
