@@ -12,7 +12,7 @@
 constexpr int VESK_VERSION_MAJOR = 5;
 constexpr int VESK_VERSION_MINOR = 0;
 constexpr int REPLAY_GAME_ID = 30;
-constexpr char VESK_TITLE[] = "Vesk";
+constexpr char VESK_TITLE[] = "攻守大战";
 
 class CVeskApp : public CCardGameApp {
 public:

@@ -204,8 +204,16 @@ int64_t CReplayPanel::PlayNextStep()
 
 void CReplayPanel::PlayTick()
 {
-    // Records due at the scheduled time, or earlier, are fed in one go: a loop, however many there are.
+    // Records due at the scheduled time, or earlier, are fed in one go: a loop, however many there are. None is fed
+    // while the table still shows the ones before: the bar and the clock keep to what the table shows, rather than
+    // running to the end while the table catches up.
     for (;;) {
+        if (!IsTableSettled()) {
+            StopTick();
+            const EventRecord tick = MakeEventRecord(GetId(), EVT_REPLAY_TICK);
+            m_pendingTick = Delay(REPLAY_SETTLE_POLL_MS, &tick);
+            return;
+        }
         const int64_t nNext = PlayNextStep();
         if (nNext < 0) return;
         const auto nTime = static_cast<uint32_t>(nNext);
