@@ -53,6 +53,12 @@ CTableViewPort* CMainGame::CreateTableView() { return new CGameTableView(); }
 
 void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBeside(nUserId, x, y, TRUE); }
 
+void CMainGame::OpenHelp()
+{
+    if (CGameApp* pApp = App())
+        pApp->ShowMessageBox(HELP_TEXT, HELP_BOX_SECONDS, 0, nullptr);
+}
+
 void CMainGame::ShowEliminationRound()
 {
     CImageFontText* pText = Match().GetRoundText();

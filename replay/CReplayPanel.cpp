@@ -433,11 +433,11 @@ BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)
 {
     CGameApp* pApp = App();
     const ReplayError error = m_image.Load(pData, nSize, pApp ? pApp->GetProgramName() : "");
+    m_lastError = error;
     if (error != ReplayError::None) {
         ZebLogWrite("replay refused: %s", ReplayErrorField(error));
-        if (pApp)
-            pApp->ShowMessageBox(error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT,
-                                 REPLAY_BOX_SECONDS, 0, nullptr);
+        m_strRefusal = error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT;
+        if (pApp) pApp->ShowMessageBox(m_strRefusal, REPLAY_BOX_SECONDS, 0, nullptr);
         return FALSE;
     }
     if (pApp && (m_image.GetVersionMajor() != pApp->GetVersionMajor() ||
@@ -462,10 +462,17 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
     if (!pszPath || !*pszPath) return FALSE;
     uint32_t nSize = 0;
     uint8_t* pData = ReadWholeFile(pszPath, &nSize);
-    if (!pData) return FALSE;
+    CString strLine;
+    if (!pData) {
+        strLine.Format("%s: 录像文件无法读取", pszPath);
+        CGameApp::TellTerminal(strLine);
+        return FALSE;
+    }
     const BOOL bLoaded = Load(pData, nSize);
     delete[] pData;
     if (!bLoaded) {
+        strLine.Format("%s: %s (%s)", pszPath, m_strRefusal.GetString(), ReplayErrorField(m_lastError));
+        CGameApp::TellTerminal(strLine);
         Rewind();
         UpdateButtons();
         RefreshTimeLabel();

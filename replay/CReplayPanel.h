@@ -128,6 +128,9 @@ protected:
     CGameApp* App();
 
     CReplayImage m_image;
+    // Why the last file was refused, for the terminal.
+    ReplayError m_lastError = ReplayError::None;
+    CString m_strRefusal;
     uint32_t m_nMaxGap = REPLAY_PANEL_DEFAULT_MAX_GAP_MS;
     CButtonObject* m_pPlay = nullptr;
     CButtonObject* m_pPrev = nullptr;

@@ -170,6 +170,8 @@ public:
     // The card counter, the settings board and the lottery board.
     CTableBoards& Boards() { return m_boards; }
     void OnGameEnd();
+    // A line in the chat, once a run, when there is no sound output.
+    void TellWhenSilent();
     void RefreshRankingPage();
     void ShowResultBox();
 
@@ -399,6 +401,7 @@ protected:
     // of an earlier one ends none that came after it.
     int m_bSettling = 0;
     int m_bTableStateFresh = 0;
+    bool m_bToldSilent = false;
     uint32_t m_nSettle = 0;
     // The engine time at which the notification now applied (or the game start) arrived.
     uint32_t m_dwArrival = 0;

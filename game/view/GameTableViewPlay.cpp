@@ -124,12 +124,21 @@ void CGameTableView::OnPlayerStarted(int nChair)
     if (CCardPlayerBoard* pBoard = BoardAtChair(nChair)) pBoard->ShowReady();
 }
 
+void CGameTableView::TellWhenSilent()
+{
+    // Once: the first game that would sound says so when the machine has no sound output.
+    if (m_bToldSilent || HasSoundOutput()) return;
+    m_bToldSilent = true;
+    AddChatLine(" <z=zr系统通知> 没有找到声音设备，游戏没有声音。\r\n");
+}
+
 void CGameTableView::OnGameStart()
 {
     CGameApp* pApp = GetApp();
     VeskTableState* pState = State();
     if (!pApp || !pState) return;
     PlaySound("Snd_Start", 1, nullptr);
+    TellWhenSilent();
     if (!IsLooker()) FlashMainWindow();
     m_nTimeouts = 0;
     if (m_pSlogan) {

@@ -18,6 +18,7 @@
 #include "engine/widgets/CRichEditBox.h"
 #include "platform/base/Time.h"
 #include "tests/panels/PanelFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -393,3 +394,28 @@ TEST(SubSystemTest, MyOwnLinesStandAloneTheLastShowsWholeAndACutLineIsTold)
 } // namespace
 
 
+
+namespace {
+
+// A link in the chat on a desktop without a web browser: the chat says the page did not open, rather than the
+// click doing nothing.
+TEST(SubSystemTest, ALinkWithoutABrowserSaysSoInTheChat)
+{
+    PanelScene s;
+    BuildSeated(s, 100000);
+    TempFolder empty;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* browser = std::getenv("BROWSER");
+    const std::string saved = browser ? browser : "";
+    unsetenv("BROWSER");
+    setenv("PATH", empty.Path().c_str(), 1);
+    s.Chat()->OpenUrl("http://game.example/help<x>");
+    setenv("PATH", path.c_str(), 1);
+    if (browser) setenv("BROWSER", saved.c_str(), 1);
+    const std::string shown = ChatText(s.Chat());
+    EXPECT_NE(shown.find("没有找到网页浏览器"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("http://game.example/help<x>"), std::string::npos) << "the address as its characters";
+    platform::ClearTestClock();
+}
+
+} // namespace

@@ -16,7 +16,7 @@
 namespace gamefeed {
 
 // The view the program makes, on the bench.
-inline viewbench::ViewBench* MakeBench(int nOwnChair, int nUserId, bool bLooker = false)
+inline viewbench::ViewBench* MakeBench(int nOwnChair, int nUserId, bool bLooker = false, bool bSoundOutput = true)
 {
     return new viewbench::ViewBench(
         1024, 768,
@@ -26,7 +26,7 @@ inline viewbench::ViewBench* MakeBench(int nOwnChair, int nUserId, bool bLooker 
             app.Session().Data().room.room.nRoomId = tablefeed::ROOM;
             if (!bLooker) app.Seat(nOwnChair, nUserId, "牌桌新秀", 2);
         },
-        [] { return new CGameTableView(); });
+        [] { return new CGameTableView(); }, bSoundOutput);
 }
 
 inline CGameTableView* ViewOf(viewbench::ViewBench& b) { return dynamic_cast<CGameTableView*>(b.Table()); }

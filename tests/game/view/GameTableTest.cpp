@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -25,9 +26,10 @@ namespace {
 class GameTableTest : public ::testing::Test {
 protected:
     virtual StandInOptions Options() const { return {}; }
+    virtual bool SoundOutput() const { return true; }
     void SetUp() override
     {
-        bench.reset(gamefeed::MakeBench(1, 5150));
+        bench.reset(gamefeed::MakeBench(1, 5150, false, SoundOutput()));
         v = gamefeed::ViewOf(*bench);
         ASSERT_NE(v, nullptr);
         table = std::make_unique<gamefeed::GameTable>(*bench, Options());
@@ -255,6 +257,24 @@ TEST_F(GameTableTest, TheClientsOwnTimeOutsPlayAWholeGame)
         << "the game ends; " << Describe(v, b, t);
     EXPECT_EQ(t.fault, "");
     EXPECT_GE(v->GetTimeoutCount(), 2);
+}
+
+// A machine without a sound device: the first game says so in the chat, once; the next game says nothing more.
+class SilentTableTest : public GameTableTest {
+protected:
+    bool SoundOutput() const override { return false; }
+};
+
+TEST_F(SilentTableTest, TheFirstGameSaysThereIsNoSound)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame(false));
+    auto told = [&] {
+        return std::count_if(bench->App().lines.begin(), bench->App().lines.end(),
+                             [](const std::string& l) { return l.find("没有找到声音设备") != std::string::npos; });
+    };
+    EXPECT_EQ(told(), 1);
+    v->OnGameStart();
+    EXPECT_EQ(told(), 1) << "said once";
 }
 
 // The lottery at a table of the stand-in server whose draws give 2000 silver: the third game of the day opens

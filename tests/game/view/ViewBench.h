@@ -311,8 +311,8 @@ class ViewBench {
 public:
     // The view is made by the factory (a TestView by default) once the application is set up by prepare.
     explicit ViewBench(int32_t width = 1024, int32_t height = 768, std::function<void(TestApp&)> prepare = nullptr,
-                       std::function<CCardTableView*()> factory = nullptr)
-        : m_bench(width, height)
+                       std::function<CCardTableView*()> factory = nullptr, bool bSoundOutput = true)
+        : m_bench(width, height, bSoundOutput)
     {
         // The avatars of the built program's platform folder.
         setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
