@@ -73,6 +73,25 @@ TEST(SubSystemTest, ANormalRoomStacksTheAdvertThePlayerListTheChatAndTheInput)
     EXPECT_EQ(builtassets::DescribeMisses(s.bench.Resources()), "");
 }
 
+TEST(SubSystemTest, NoColumnOfThePlayerListShowsCutAtItsRightEdge)
+{
+    PanelScene s;
+    CSubSystem* area = s.Build();
+    CUserListBar* list = area->GetUserListBar();
+    ASSERT_NE(list, nullptr);
+    const int visible = static_cast<int>(list->GetWidth() - list->GetVertBar()->GetWidth());
+    // The columns that show end at the visible edge; the rest lie wholly beyond it, for the scroll bar.
+    int end = 0;
+    bool edge = false;
+    for (const UserListColumn& c : list->GetColumns()) {
+        end += c.nWidth;
+        edge = edge || end == visible;
+        EXPECT_FALSE(end > visible && end - c.nWidth < visible) << c.nWidth << " wide column cut at " << visible;
+    }
+    EXPECT_TRUE(edge || end < visible) << "columns end at " << end << ", the list shows " << visible;
+    EXPECT_GE(list->GetColumns()[0].nWidth, 138); // never narrower than the room asked
+}
+
 TEST(SubSystemTest, AMatchRoomHasTheTournamentListAndAWindowTooLowHidesTheChat)
 {
     {
