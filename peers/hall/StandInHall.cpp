@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <future>
 #include <map>
@@ -270,6 +271,15 @@ BOOL StandInHall::PrepareFolders(std::string& strError)
         if (ToWindowsPath(JoinPosix(strProgramPosix, "Vesk.ini"), strIni))
             WritePrivateProfileString("Test", "IsMatch", m_options.eScenario == HallScenario::Tournament ? "1" : "0",
                                       strIni.c_str());
+        // The players' pictures, which the platform keeps and the client shows on the boards and in the lists: the
+        // asset builder made them beside the program. A picture already there stays; one that cannot be copied
+        // leaves its square empty, nothing more.
+        std::error_code error;
+        const std::filesystem::path pictures = JoinPosix(strProgramPosix, "platform/Share/Image/Character");
+        if (std::filesystem::is_directory(pictures, error))
+            std::filesystem::copy(pictures, JoinPosix(strPlatformPosix, "Share/Image/Character"),
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
+                                  error);
     }
     return TRUE;
 }

@@ -97,6 +97,23 @@ TEST_F(HallLinkTest, OnceStartedTheAdvertTabShowsThePageOfTheRoomsWebHost)
         << "fetched: " << (page.GetFetchLog().empty() ? std::string("nothing") : page.GetFetchLog()[0]);
 }
 
+TEST_F(HallLinkTest, ThePlayersPicturesAreWhereTheClientLooksForThem)
+{
+    // The pictures the asset builder made beside the program; the hall puts them in the platform's folder, where the
+    // client reads a player's picture by its number.
+    const std::string pictures = GetProgramFolderPosix() + "platform/Share/Image/Character";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::copy(std::string(VESK_BUILT_PROGRAM_DIR) + "/platform/Share/Image/Character", pictures,
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(WaitForLogin());
+    for (int n : {0, 2}) {
+        const CString folder = app->GetCharacterDir(n);
+        EXPECT_NE(GetFileAttributes(folder + "48x48.png"), INVALID_FILE_ATTRIBUTES) << folder.GetString();
+        EXPECT_NE(GetFileAttributes(folder + "32x32.png"), INVALID_FILE_ATTRIBUTES) << folder.GetString();
+    }
+}
+
 TEST_F(HallLinkTest, StartupDataWithTheWrongChairClosesTheClient)
 {
     options.eScenario = HallScenario::WrongChair;
