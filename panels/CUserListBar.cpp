@@ -173,7 +173,7 @@ void CUserListBar::Arrange()
             m_pHeader->ResizeSurface(m_nTotalWidth, H);
             m_pHeader->Resize(m_nTotalWidth, H);
         }
-        m_pHeader->SetClipRect(L, T, Rt, T + H);
+        m_pHeader->SetClipRect(L, T, Rt - vw, T + H); // the filler, not a column title, lies over the scroll bar
         PlaceTopLeft(m_pHeader, L, T);
         m_pFiller->MoveTo(Rt - m_pFiller->GetWidth() / 2, T + m_pFiller->GetHeight() / 2);
     }

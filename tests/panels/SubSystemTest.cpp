@@ -90,6 +90,12 @@ TEST(SubSystemTest, NoColumnOfThePlayerListShowsCutAtItsRightEdge)
     }
     EXPECT_TRUE(edge || end < visible) << "columns end at " << end << ", the list shows " << visible;
     EXPECT_GE(list->GetColumns()[0].nWidth, 138); // never narrower than the room asked
+    // The header's titles end where the rows do: over the scroll bar lies the filler, not a title's first character.
+    RECT header{}, rows{};
+    list->GetHeader()->GetClipRect(&header);
+    list->GetRows()->GetClipRect(&rows);
+    EXPECT_EQ(header.right, rows.right);
+    EXPECT_EQ(header.right, static_cast<LONG>(list->GetLeft()) + visible);
 }
 
 TEST(SubSystemTest, AMatchRoomHasTheTournamentListAndAWindowTooLowHidesTheChat)
