@@ -479,7 +479,8 @@ RoomRecord StandInHall::MakeRoom() const
 
 std::vector<BYTE> StandInHall::BuildNormalStartup(const RoomRecord& room, int nTableNo,
                                                   const std::vector<PlayerRecord>& players,
-                                                  const std::vector<PlayerRecord>& lookers)
+                                                  const std::vector<PlayerRecord>& lookers,
+                                                  const std::string& strLevelNames)
 {
     TableRecord table{};
     table.nTableNo = nTableNo;
@@ -496,6 +497,7 @@ std::vector<BYTE> StandInHall::BuildNormalStartup(const RoomRecord& room, int nT
     }
     if (room.nNameListFlag) {
         char names[NAME_LIST_SIZE] = "新手|入门|高手|大师";
+        if (!strLevelNames.empty()) CopyGbkField(names, strLevelNames.c_str());
         data.insert(data.end(), names, names + sizeof(names));
     }
     return data;
@@ -541,6 +543,22 @@ StandInHall::MatchInfo StandInHall::ReadMatchInfo() const
     return info;
 }
 
+std::string StandInHall::ReadLevelNames() const
+{
+    RoomConfig rooms;
+    std::string strError;
+    if (!m_options.strRoomsFile.empty() && !rooms.Load(m_options.strRoomsFile, strError)) rooms = RoomConfig();
+    std::string strNames;
+    for (int nLevel = 0; nLevel < NAME_LIST_MAX; ++nLevel) {
+        auto it = rooms.GetLevelNames().find(nLevel);
+        if (it == rooms.GetLevelNames().end()) break;
+        const std::string strName(it->second.szName, strnlen(it->second.szName, sizeof it->second.szName));
+        if (strNames.size() + strName.size() + 1 >= NAME_LIST_SIZE) break;
+        strNames += (nLevel ? "|" : "") + strName;
+    }
+    return strNames;
+}
+
 std::vector<BYTE> StandInHall::BuildStartupData() const
 {
     const int nChair = m_options.eScenario == HallScenario::WrongChair ? (m_options.nChairNo + 1) % 4
@@ -551,7 +569,10 @@ std::vector<BYTE> StandInHall::BuildStartupData() const
         return BuildMatchStartup(MakeRoom(), m_options.nNoticePeriodSeconds, m_options.nTableNo, self, ReadMatchInfo());
     std::vector<PlayerRecord> players, lookers;
     (m_options.bLookOn ? lookers : players).push_back(self);
-    return BuildNormalStartup(MakeRoom(), m_options.nTableNo, players, lookers);
+    // The room names the levels, so that the player list shows every player's, the computer players' too.
+    RoomRecord room = MakeRoom();
+    room.nNameListFlag = 1;
+    return BuildNormalStartup(room, m_options.nTableNo, players, lookers, ReadLevelNames());
 }
 
 BOOL StandInHall::SendSealed(HWND hTarget, DWORD dwKind, const void* pBytes, DWORD nLength, DWORD dwTimeoutMs)

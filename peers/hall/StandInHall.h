@@ -122,9 +122,14 @@ public:
     // The start-up data of the options (normal or tournament form).
     std::vector<BYTE> BuildStartupData() const;
     static PlayerRecord MakePlayer(int nUserId, int nChairNo, int nTableNo, BOOL bLookOn, const char* pszName);
+    // With the room's name-list flag the data ends with the level names ("a|b|..."; empty: four of the hall's own).
     static std::vector<BYTE> BuildNormalStartup(const RoomRecord& room, int nTableNo,
                                                 const std::vector<PlayerRecord>& players,
-                                                const std::vector<PlayerRecord>& lookers);
+                                                const std::vector<PlayerRecord>& lookers,
+                                                const std::string& strLevelNames = std::string());
+    // The server's level names, by level from 0, as its rooms file (or its defaults) has them, joined by bars: the
+    // client names a player's level by its number from this list.
+    std::string ReadLevelNames() const;
     // The tournament's record carries its name, the link of its award pages and the sign-up fee in silver.
     struct MatchInfo {
         std::string strName; // GBK

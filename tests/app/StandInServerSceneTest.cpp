@@ -16,6 +16,8 @@
 #include "panels/CChatBoxBar.h"
 #include "panels/CChatBoxCtrl.h"
 #include "panels/CSubSystem.h"
+#include "panels/CUserListBar.h"
+#include "panels/CUserListRows.h"
 #include "panels/boxes/CExitRequestBox.h"
 #include "support/StandInGame.h"
 #include "tests/app/SceneSession.h"
@@ -286,6 +288,24 @@ TEST_F(ServerLotterySceneTest, FitAndRestoreKeepTheTableAndTheChatWhole)
     Root().ToggleFit();
     ASSERT_GT(Root().GetViewHeight(), 600);
     check("fitted again");
+}
+
+TEST_F(ServerLotterySceneTest, EveryPlayerInTheListHasALevelTheComputerPlayersToo)
+{
+    auto* area = dynamic_cast<CSubSystem*>(m_app->GetSubSystem());
+    ASSERT_TRUE(area && area->GetUserListBar());
+    CUserListRows* rows = area->GetUserListBar()->GetRows();
+    auto seated = [&] {
+        int n = 0;
+        for (int i = 0; i < rows->GetRowCount(); ++i) n += rows->GetRowUserId(i) != 0;
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return seated() == 4; }, 5000)) << seated() << " players listed";
+    for (int i = 0; i < rows->GetRowCount(); ++i) {
+        if (!rows->GetRowUserId(i)) continue;
+        // A new player's level is the server's first: its name, as the hall's room lists the server's levels.
+        EXPECT_STREQ(rows->GetRowLevelText(i).GetString(), "包身工") << rows->GetRowName(i).GetString();
+    }
 }
 
 } // namespace
