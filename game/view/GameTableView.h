@@ -293,6 +293,7 @@ public:
     CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
     // The result box's close, OK and continue buttons (0 to 2).
     CButtonObject* GetResultButton(int i) const { return i >= 0 && i < 3 ? m_pResultButtons[i] : nullptr; }
+    CCanvasObject* GetDiscardPanel() const { return m_pDiscardPanel; } // the 上圈 panel, once it was first shown
     CCanvasObject* GetResultAvatar(int nChair) const { return nChair >= 0 && nChair < 4 ? m_pResultAvatars[nChair] : nullptr; }
     CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
     const int32_t* GetLastRoundCards() const { return m_nLastRound; }

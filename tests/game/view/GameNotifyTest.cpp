@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
@@ -658,3 +660,48 @@ TEST(GameNotifyTest, ATournamentTableIsClearedForTheNextRoundAfterTheResultsPaus
         EXPECT_EQ(t->bench->Sender().Count(REQ_PLATFORM_201221), bMatch ? 1u : 0u);
     }
 }
+
+namespace {
+
+// The 上圈 panel: the last round's card corners in rows right of the tip 废牌 or 收牌, and the tip within the panel's
+// frame (not cut at its top) and clear of the cards. Ink is where the drawn panel differs from its bare picture.
+TEST(GameNotifyTest, TheLastRoundPanelShowsItsTipWholeBesideTheCards)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    const int cards[] = {0, 14, 27, 51, 9};
+    for (int c : cards) v->AddRoundCard(c);
+    v->CloseRoundCards();
+    v->ToggleDiscardPanel();
+    CCanvasObject* panel = v->GetDiscardPanel();
+    ASSERT_TRUE(panel && panel->IsVisible());
+    const int w = panel->GetSurfaceWidth(), h = panel->GetSurfaceHeight();
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) shown.push_back(panel->GetPixel(x, y));
+    ImageRefState back;
+    panel->Clear();
+    panel->DrawImage(v->FindResource(&back, "废牌底框", 0), 0, 0, -1, -1, 0.0, 1.0);
+    const RECT cardsAt{55, 10, 55 + 15 * 5, 10 + 28};
+    RECT tip{w, h, 0, 0};
+    int outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (panel->GetPixel(x, y) == shown[static_cast<size_t>(y * w + x)]) continue;
+            if (x >= cardsAt.left && x < cardsAt.right && y >= cardsAt.top && y < cardsAt.bottom) continue;
+            if (x >= cardsAt.left) {
+                ++outside;
+                continue;
+            }
+            tip = {std::min<LONG>(tip.left, x), std::min<LONG>(tip.top, y), std::max<LONG>(tip.right, x + 1),
+                   std::max<LONG>(tip.bottom, y + 1)};
+        }
+    v->DrawDiscardPile();
+    EXPECT_EQ(outside, 0) << "ink right of the tip's strip that is not a card";
+    ASSERT_LT(tip.left, tip.right) << "the tip shows";
+    EXPECT_GE(tip.top, 4) << "the tip keeps off the frame's top edge";
+    EXPECT_GE(tip.left, 4);
+    EXPECT_LE(tip.bottom, h - 4);
+}
+
+} // namespace
