@@ -65,21 +65,11 @@ TEST_F(BoardsTest, TheRoleIconHidesNoneOfTheNameOrTheSilver)
         p->ShowRole(0);
         CCanvasObject* canvas = p->GetBoardCanvas();
         const int w = canvas->GetSurfaceWidth(), h = canvas->GetSurfaceHeight();
-        std::vector<COLORREF> shown;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) shown.push_back(canvas->GetPixel(x, y));
+        const std::vector<COLORREF> shown = CanvasPixels(canvas);
         ImageRefState board;
         canvas->Clear();
         canvas->DrawImage(p->FindResource(&board, "PlayerBoardSmall", 0), 0, 0, 0, 0, 0.0, 1.0);
-        RECT ink{w, h, 0, 0};
-        for (int y = 0; y < h; ++y)
-            for (int x = BOARD_TEXT_LEFT; x < w; ++x)
-                if (canvas->GetPixel(x, y) != shown[static_cast<size_t>(y * w + x)]) {
-                    ink.left = std::min<LONG>(ink.left, x);
-                    ink.top = std::min<LONG>(ink.top, y);
-                    ink.right = std::max<LONG>(ink.right, x + 1);
-                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
-                }
+        const RECT ink = ChangedBox(canvas, shown, [](int x, int) { return x >= BOARD_TEXT_LEFT; });
         p->RefreshBoard();
         ASSERT_LT(ink.left, ink.right) << "the board shows its text";
         CPictureObject* icon = p->GetRoleIcon();

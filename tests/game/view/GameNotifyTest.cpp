@@ -676,28 +676,19 @@ TEST(GameNotifyTest, TheLastRoundPanelShowsItsTipWholeBesideTheCards)
     CCanvasObject* panel = v->GetDiscardPanel();
     ASSERT_TRUE(panel && panel->IsVisible());
     const int w = panel->GetSurfaceWidth(), h = panel->GetSurfaceHeight();
-    std::vector<COLORREF> shown;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) shown.push_back(panel->GetPixel(x, y));
+    const std::vector<COLORREF> shown = CanvasPixels(panel);
     ImageRefState back;
     panel->Clear();
     panel->DrawImage(v->FindResource(&back, "废牌底框", 0), 0, 0, -1, -1, 0.0, 1.0);
     const RECT cardsAt{55, 10, 55 + 15 * 5, 10 + 28};
-    RECT tip{w, h, 0, 0};
-    int outside = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (panel->GetPixel(x, y) == shown[static_cast<size_t>(y * w + x)]) continue;
-            if (x >= cardsAt.left && x < cardsAt.right && y >= cardsAt.top && y < cardsAt.bottom) continue;
-            if (x >= cardsAt.left) {
-                ++outside;
-                continue;
-            }
-            tip = {std::min<LONG>(tip.left, x), std::min<LONG>(tip.top, y), std::max<LONG>(tip.right, x + 1),
-                   std::max<LONG>(tip.bottom, y + 1)};
-        }
+    auto inCards = [&](int x, int y) {
+        return x >= cardsAt.left && x < cardsAt.right && y >= cardsAt.top && y < cardsAt.bottom;
+    };
+    const RECT tip = ChangedBox(panel, shown, [&](int x, int) { return x < cardsAt.left; });
+    const RECT other = ChangedBox(panel, shown, [&](int x, int y) { return x >= cardsAt.left && !inCards(x, y); });
+    const bool outside = other.left < other.right;
     v->DrawDiscardPile();
-    EXPECT_EQ(outside, 0) << "ink right of the tip's strip that is not a card";
+    EXPECT_FALSE(outside) << "ink right of the tip's strip that is not a card";
     ASSERT_LT(tip.left, tip.right) << "the tip shows";
     EXPECT_GE(tip.top, 4) << "the tip keeps off the frame's top edge";
     EXPECT_GE(tip.left, 4);

@@ -416,6 +416,12 @@ inline void DealHands(CCardTableView* v, const std::vector<int32_t>& ownCards, i
     v->SortHand(1);
 }
 
+// Where a canvas's pixels now differ from those it held when `before` was taken (CanvasPixels), bounded by a
+// rectangle, among the pixels `counted` takes (all when it is empty); an empty rectangle (left ≥ right) when none do.
+std::vector<COLORREF> CanvasPixels(CCanvasObject* pCanvas);
+RECT ChangedBox(CCanvasObject* pCanvas, const std::vector<COLORREF>& before,
+                const std::function<bool(int x, int y)>& counted = {});
+
 // The window's pixels as a PNG in the build tree, for a person to look at.
 bool SavePng(const GdiSurface& screen, const std::string& path);
 
