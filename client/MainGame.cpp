@@ -56,7 +56,7 @@ void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBesid
 void CMainGame::OpenHelp()
 {
     if (CGameApp* pApp = App())
-        pApp->ShowMessageBox(HELP_TEXT, HELP_BOX_SECONDS, 0, nullptr);
+        pApp->ShowConfirmBox(HELP_TEXT, nullptr, nullptr, HELP_BOX_SECONDS, 0, nullptr); // a message box's OK leaves
 }
 
 void CMainGame::ShowEliminationRound()
