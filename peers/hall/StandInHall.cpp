@@ -460,6 +460,14 @@ PlayerRecord StandInHall::MakePlayer(int nUserId, int nChairNo, int nTableNo, BO
     return r;
 }
 
+RoomConfig StandInHall::ReadRooms() const
+{
+    RoomConfig rooms;
+    std::string strError;
+    if (!m_options.strRoomsFile.empty() && !rooms.Load(m_options.strRoomsFile, strError)) rooms = RoomConfig();
+    return rooms;
+}
+
 RoomRecord StandInHall::MakeRoom() const
 {
     RoomRecord room{};
@@ -468,6 +476,11 @@ RoomRecord StandInHall::MakeRoom() const
     room.dwTypeFlags = m_options.dwRoomTypeFlags;
     room.dwOptions = m_options.dwRoomOptions;
     room.dwOptions2 = m_options.dwRoomOptions2;
+    if (room.dwOptions & ROOM_OPTION_MOVE_SILVER) {
+        const RoomConfig rooms = ReadRooms();
+        const RoomDefinition* pRoom = rooms.FindRoom(m_options.nRoomId);
+        if (!pRoom || !pRoom->IsSilverRoom() || !pRoom->safeBox.nAllowed) room.dwOptions &= ~ROOM_OPTION_MOVE_SILVER;
+    }
     CopyGbkField(room.szAreaName, "本地大厅");
     CopyGbkField(room.szRoomName, "新手房");
     const std::string strHost = "127.0.0.1:" + std::to_string(GetWebPort());
@@ -533,9 +546,7 @@ StandInHall::MatchInfo StandInHall::ReadMatchInfo() const
     info.strName = "本地锦标赛";
     info.strLink = "http://127.0.0.1:" + std::to_string(GetWebPort()) + "/match?room=" +
                    std::to_string(m_options.nRoomId);
-    RoomConfig rooms;
-    std::string strError;
-    if (m_options.strRoomsFile.empty() || !rooms.Load(m_options.strRoomsFile, strError)) return info;
+    const RoomConfig rooms = ReadRooms();
     if (const RoomDefinition* pRoom = rooms.FindRoom(m_options.nRoomId); pRoom && pRoom->IsMatchRoom()) {
         info.strName = pRoom->strName;
         info.nFee = pRoom->match.nFee;
@@ -545,9 +556,7 @@ StandInHall::MatchInfo StandInHall::ReadMatchInfo() const
 
 std::string StandInHall::ReadLevelNames() const
 {
-    RoomConfig rooms;
-    std::string strError;
-    if (!m_options.strRoomsFile.empty() && !rooms.Load(m_options.strRoomsFile, strError)) rooms = RoomConfig();
+    const RoomConfig rooms = ReadRooms();
     std::string strNames;
     for (int nLevel = 0; nLevel < NAME_LIST_MAX; ++nLevel) {
         auto it = rooms.GetLevelNames().find(nLevel);

@@ -15,6 +15,7 @@
 
 #include "app/services/HallLinkRecords.h"
 #include "net/HallIpcCipher.h"
+#include "peers/server/RoomConfig.h"
 #include "platform/base/Types.h"
 #include "platform/window/Message.h"
 
@@ -53,8 +54,10 @@ struct HallOptions {
     // 0x1000: players who enter or leave are taken in during a game too; a looker who joins a running game
     // learns who sits where only from the server's entered notices, which come after its login reply.
     // 0x40: the client logs in with its own player record, so the server knows the hall's name for it.
-    DWORD dwRoomOptions = 0x1040;
-    DWORD dwRoomOptions2 = 0;
+    // 0x1000000: silver moves between the game and the safe box (the input bar's 划银 button), in a silver room
+    // whose safe box the server's rooms file allows (SafeBox, 1 by default); elsewhere the hall leaves it out.
+    DWORD dwRoomOptions = 0x1001040;
+    DWORD dwRoomOptions2 = 0x40000; // 0x40000: the card counter (the table's 记牌器 button)
     int nNoticePeriodSeconds = 5; // tournament
     // The rooms the server it starts plays (--rooms); the tournament's fee in the start-up data comes from the
     // room of nRoomId there. Empty in a tournament: the hall writes a tournament room of its own.
@@ -141,6 +144,8 @@ public:
     // The tournament of the room the options name, as the rooms file says.
     MatchInfo ReadMatchInfo() const;
     RoomRecord MakeRoom() const;
+    // The server's rooms file of the options, or the server's defaults without one (or when it cannot be read).
+    RoomConfig ReadRooms() const;
 
     // The window procedure's work, on the hall's thread.
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -114,6 +114,26 @@ TEST_F(HallLinkTest, ThePlayersPicturesAreWhereTheClientLooksForThem)
     }
 }
 
+// The hall's room has the safe box and the card counter, as the README says; the safe box only where the server's
+// rooms file lets silver move.
+TEST_F(HallLinkTest, TheHallsRoomHasTheSafeBoxAndTheCardCounter)
+{
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(WaitForLogin());
+    EXPECT_TRUE(app->CanMoveSilver());
+    EXPECT_TRUE(app->IsCardCounterEnabled());
+}
+
+TEST_F(HallLinkTest, ARoomWhoseSafeBoxIsClosedShowsNone)
+{
+    ASSERT_TRUE(m_folder.Write("rooms.ini", "[Rooms]\nCount=1\n[Room1]\nId=1\nName=初级场\nTables=10\nSafeBox=0\n"));
+    options.strRoomsFile = m_folder.File("rooms.ini");
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(WaitForLogin());
+    EXPECT_FALSE(app->CanMoveSilver());
+    EXPECT_TRUE(app->IsCardCounterEnabled());
+}
+
 TEST_F(HallLinkTest, StartupDataWithTheWrongChairClosesTheClient)
 {
     options.eScenario = HallScenario::WrongChair;
