@@ -361,6 +361,17 @@ TEST(BuiltAssetsTest, HeaderTextReadsOnItsHeaderStrip)
     }
 }
 
+// The advert bar's second tab names what its sheet sums, as the sheet's own header does (总银子 in silver rooms,
+// else 总积分): 银子 or 积分, never 存款, which is the safe box's.
+TEST(BuiltAssetsTest, TheScoreSheetsTabNamesWhatItsSheetSums)
+{
+    const ManifestEntry* silver = TheManifest().Find("btnDepositTab");
+    const ManifestEntry* score = TheManifest().Find("btnScoreTab");
+    ASSERT_TRUE(silver && score);
+    EXPECT_EQ(silver->Setting("text"), GbkToUtf8("银子"));
+    EXPECT_EQ(score->Setting("text"), GbkToUtf8("积分"));
+}
+
 TEST(BuiltAssetsTest, EveryLooseFileIsWritten)
 {
     for (const ManifestEntry& e : TheManifest().GetEntries()) {
