@@ -24,6 +24,7 @@
 #include "game/rules/PlayLegality.h"
 #include "game/view/MarkupText.h"
 #include "game/view/PlayerBoard.h"
+#include "platform/window/DisplayBackend.h"
 
 namespace {
 
@@ -930,6 +931,7 @@ void CGameTableView::OnGameEnd()
     const BYTE* r = reinterpret_cast<const BYTE*>(pHolder->GetResultBlock());
     AddChatLine("\r\n");
     AddChatLine(" <c=0><size=14>===本局结束===\r\n");
+    CString strResults;
     // The result shows every hand: the hands' sprites turn face up.
     for (int i = 0; i < GAME_CARDS; ++i)
         if (CCardSprite* p = Sprite(i); p && p->m_nState != SPRITE_STATE_HAND && p->m_nState != SPRITE_STATE_DECK) {
@@ -973,8 +975,13 @@ void CGameTableView::OnGameEnd()
         strPiece.Format(nChange >= 0 ? "<c=%d>+%d分\r\n" : "<c=%d>%d分\r\n", nColour, nChange);
         strLine += strPiece;
         AddChatLine(strLine);
+        strPiece.Format(nChange >= 0 ? "%s%s +%d分" : "%s%s %d分", strResults.IsEmpty() ? "" : "，",
+                        static_cast<const char*>(strName), nChange);
+        strResults += strPiece;
     }
     AddChatLine("\r\n");
+    // Without a window nobody reads the chat: the person at the terminal is told each result.
+    if (platform::IsWindowlessByChoice()) CGameApp::TellTerminal("一局结束：" + strResults);
     PlaySound("Snd_GameWin", 1, nullptr);
     ShowResultBox();
     if (m_pResultBox) {

@@ -188,10 +188,15 @@ bool HeadlessBackend::GetImeRect(HWND* phWnd, RECT* pRect)
     return true;
 }
 
-std::unique_ptr<DisplayBackend> CreateDefaultBackend()
+bool IsWindowlessByChoice()
 {
     const char* pszChoice = std::getenv("VESK_DISPLAY");
-    const bool bWantHeadless = pszChoice && std::strcmp(pszChoice, "headless") == 0;
+    return pszChoice && std::strcmp(pszChoice, "headless") == 0;
+}
+
+std::unique_ptr<DisplayBackend> CreateDefaultBackend()
+{
+    const bool bWantHeadless = IsWindowlessByChoice();
     const char* pszDisplay = std::getenv("DISPLAY");
     const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
     const bool bHasDisplay = (pszDisplay && *pszDisplay) || (pszWayland && *pszWayland);

@@ -64,5 +64,7 @@ public:
 // The backend chosen at first use: SDL when there is a display, unless the VESK_DISPLAY setting says "headless".
 // The backend library defines it; the window system only calls it, so it never sees a concrete display.
 std::unique_ptr<DisplayBackend> CreateDefaultBackend();
+// The VESK_DISPLAY setting asks for no window ("headless"): nobody sees what the client draws.
+bool IsWindowlessByChoice();
 
 } // namespace platform

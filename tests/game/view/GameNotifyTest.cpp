@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
+#include "platform/base/CodePage.h"
 #include "tests/game/view/GameFeed.h"
 
 using namespace viewbench;
@@ -693,6 +695,30 @@ TEST(GameNotifyTest, TheLastRoundPanelShowsItsTipWholeBesideTheCards)
     EXPECT_GE(tip.top, 4) << "the tip keeps off the frame's top edge";
     EXPECT_GE(tip.left, 4);
     EXPECT_LE(tip.bottom, h - 4);
+}
+
+} // namespace
+
+namespace {
+
+// Run without a window (VESK_DISPLAY=headless, as scripts/play --headless runs the client), each game's result is
+// told on the terminal, as the chat tells it: nobody sees the chat.
+TEST(GameNotifyTest, WithoutAWindowEachResultIsToldOnTheTerminal)
+{
+    for (bool bWindowless : {false, true}) {
+        SCOPED_TRACE(bWindowless ? "headless" : "a window");
+        auto t = RestoredTable();
+        Bytes result(GAME_RESULT_SIZE, 0);
+        const int32_t changes[4] = {3, -1, 3, -1};
+        std::memcpy(result.data() + 160, changes, sizeof changes);
+        if (bWindowless) setenv("VESK_DISPLAY", "headless", 1);
+        testing::internal::CaptureStderr();
+        t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+        const std::string told = testing::internal::GetCapturedStderr();
+        unsetenv("VESK_DISPLAY");
+        const std::string line = "vesk: " + GbkToUtf8("一局结束：梅花三弄 +3分，牌桌新秀 -1分，老李头 +3分，小桃红 -1分") + "\n";
+        EXPECT_EQ(told.find(line) != std::string::npos, bWindowless) << told;
+    }
 }
 
 } // namespace

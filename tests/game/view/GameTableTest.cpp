@@ -341,3 +341,54 @@ TEST_F(LotteryTableTest, TheDrawAfterTheThirdGameIsToldAndGivesWayToTheNextGame)
 }
 
 } // namespace
+
+namespace {
+
+// A looker at a table the computer players keep playing (scripts/play --headless looks on so), who comes in while
+// a game runs: that game is played to its result on the looker's table, and the next one is dealt there.
+TEST(LookerTableTest, ALookerWhoComesMidGameFollowsItToItsResultAndSeesTheNextDealt)
+{
+    std::unique_ptr<ViewBench> bench(new ViewBench(
+        1024, 768,
+        [](TestApp& app) {
+            app.SetOwn(0, 5150, true);
+            app.Session().Data().cmd.nTableNo = tablefeed::TABLE;
+            app.Session().Data().room.room.nRoomId = tablefeed::ROOM;
+            // The looker's own record, as the hall's start-up data gives it.
+            PlayerRecord* p = app.Session().LookerSlot(0);
+            std::memset(p, 0, sizeof(*p));
+            p->nUserId = 5150;
+            std::strncpy(p->szName, "看客", PLAYER_NAME_SIZE - 1);
+            p->nLookOn = 1;
+        },
+        [] { return new CGameTableView(); }));
+    CGameTableView* v = gamefeed::ViewOf(*bench);
+    ASSERT_NE(v, nullptr);
+    StandInOptions o;
+    o.nBotTables = tablefeed::TABLE + 1;
+    o.dwThinkMs = 10;
+    gamefeed::GameTable t(*bench, o);
+    Sleep(4000); // the computer players' first game is under way
+    std::string why;
+    ASSERT_TRUE(t.Start(&why)) << why;
+    bench->Send(EVT_VIEW_ENTERED_210200);
+    auto ends = [&] {
+        return std::count_if(bench->App().lines.begin(), bench->App().lines.end(),
+                             [](const std::string& l) { return l.find("===本局结束===") != std::string::npos; });
+    };
+    auto state = [&] {
+        return std::to_string(ends()) + " results shown, " + std::to_string(t.Count(NTF_GAME_RESULT)) + " sent, " +
+               std::to_string(t.Count(NTF_GAME_START)) + " starts, pending " +
+               std::to_string(v->PendingNotifications()) + "; " + Describe(v, *bench, t);
+    };
+    ASSERT_TRUE(t.PumpUntil([&] { return bench->App().IsPlaying() && v->CountHandCards(0) > 0; }, 20000))
+        << "the running game shows; " << state();
+    ASSERT_EQ(t.Count(NTF_GAME_START), 0u) << "the looker came in before the game began";
+    ASSERT_TRUE(t.PumpUntil([&] { return ends() >= 1; }, 120000)) << state();
+    ASSERT_TRUE(t.PumpUntil([&] { return t.Count(NTF_GAME_START) > 0; }, 20000)) << state();
+    EXPECT_TRUE(t.PumpUntil([&] { return bench->App().IsPlaying() && v->CountHandCards(0) == 8; }, 20000))
+        << "the next game is dealt on the looker's table; " << state();
+    EXPECT_EQ(t.fault, "");
+}
+
+} // namespace

@@ -84,6 +84,7 @@ bool StandInServer::Start(const BYTE* pKey16, std::string* pError, const StandIn
     game.dwThinkMs = options.dwThinkMs;
     game.bSeeded = true;
     game.nSeed = options.nSeed;
+    game.nBotTables = options.nBotTables;
     if (options.bWatchTables) game.pObserver = &m_pParts->watcher;
     if (options.nTurnWaitSeconds > 0) {
         m_pParts->strIni = WriteTurnWaits(options.nTurnWaitSeconds);

@@ -19,6 +19,8 @@ struct StandInOptions {
     // The lottery with every draw giving this prize (-1: at random); without it, no lottery.
     bool bLottery = false;
     int nLotteryPrize = -1;
+    // Tables of the room that computer players fill and play at from the start (for a looker).
+    int nBotTables = 0;
 };
 
 // What the server's table showed one chair after its latest action: the table state as a table-state
