@@ -1,5 +1,6 @@
 #include "app/CardGameApp.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "app/MainGameBase.h"
@@ -9,9 +10,28 @@
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
 
+namespace {
+
+std::atomic<CCardGameApp*> g_pCardGameApp{nullptr};
+
+} // namespace
+
 CCardGameApp::CCardGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor)
     : CGameApp(pszProgramName, nDefaultPort, nVersionMajor, nVersionMinor)
 {
+    g_pCardGameApp = this;
+}
+
+CCardGameApp::~CCardGameApp()
+{
+    CCardGameApp* pSelf = this;
+    g_pCardGameApp.compare_exchange_strong(pSelf, nullptr);
+}
+
+CCardGameApp* GetCardGameApp()
+{
+    CCardGameApp* pApp = g_pCardGameApp.load();
+    return pApp && GetGameApp() == pApp ? pApp : nullptr;
 }
 
 void CCardGameApp::ParseReplayArgument()

@@ -5,11 +5,15 @@
 #include "app/GameApp.h"
 
 struct GameSettings;
+class CCardGameApp;
+
+// The application of the process as its card-game tier, as GetGameApp for the platform tier.
+CCardGameApp* GetCardGameApp();
 
 class CCardGameApp : public CGameApp {
 public:
     CCardGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor);
-    ~CCardGameApp() override = default;
+    ~CCardGameApp() override;
 
     virtual void ParseReplayArgument();
     virtual void OnNetworkFailure();

@@ -18,7 +18,6 @@
 #include "engine/core/EventRecord.h"
 #include "engine/widgets/EngineBoards.h"
 #include "game/rules/RoundHistoryRecord.h"
-#include "game/rules/VeskTableState.h"
 #include "net/GameCommThread.h"
 #include "net/RequestSenderBase.h"
 #include "platform/base/CodePage.h"
@@ -34,6 +33,7 @@
 namespace {
 
 std::atomic<CGameCommThread*> g_pCommThread{nullptr};
+std::atomic<CGameApp*> g_pGameApp{nullptr};
 
 // A start-up that cannot go on says why in the daily log and on the terminal.
 void LogStartFailure(const char* pszWhat, const std::string& strWhy)
@@ -82,7 +82,7 @@ UINT OpenWebPageWorker(LPVOID pParam)
 // address opens without it.
 void OpenBoxLink(const char* pszUrl, BOOL bSign)
 {
-    auto* pApp = dynamic_cast<CGameApp*>(AfxGetApp());
+    CGameApp* pApp = GetGameApp();
     if (!pApp || !pszUrl) return;
     BOOL bSignHere = FALSE;
     if (bSign) {
@@ -155,6 +155,7 @@ CGameApp::CGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, i
     : CWinApp(pszProgramName), m_strProgramName(pszProgramName), m_nVersionMajor(nVersionMajor),
       m_nVersionMinor(nVersionMinor), m_nDefaultPort(nDefaultPort)
 {
+    g_pGameApp = this;
     m_strSkinIniPath = GetSkinIniPath();
     ReadSkinColors();
     m_bMatch = GetPrivateProfileInt("Test", "IsMatch", 0, GetAppIniPath()) != 0;
@@ -164,6 +165,14 @@ CGameApp::~CGameApp()
 {
     if (m_pFrame && m_pFrame->m_hWnd && ::IsWindow(m_pFrame->m_hWnd)) m_pFrame->DestroyWindow();
     m_pFrame = nullptr;
+    CGameApp* pSelf = this;
+    g_pGameApp.compare_exchange_strong(pSelf, nullptr);
+}
+
+CGameApp* GetGameApp()
+{
+    CGameApp* pApp = g_pGameApp.load();
+    return pApp && AfxGetApp() == pApp ? pApp : nullptr;
 }
 
 void CGameApp::ReadSkinColors()
@@ -479,13 +488,6 @@ BYTE* CGameApp::GetRoundHistoryBytes(DWORD* pSize)
 {
     RoundHistoryRecord* p = GetRoundHistory();
     *pSize = p ? sizeof(RoundHistoryRecord) : 0;
-    return reinterpret_cast<BYTE*>(p);
-}
-
-BYTE* CGameApp::GetTableStateBytes(DWORD* pSize)
-{
-    VeskTableState* p = GetTableState();
-    *pSize = p ? sizeof(VeskTableState) : 0;
     return reinterpret_cast<BYTE*>(p);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/mfc/MfcWinApp.h"
 
 class CCanvasObject;
+class CGameApp;
 class CEngineObject;
 class CGameCommThread;
 class CGameDataHolderBase;
@@ -25,7 +26,6 @@ class CNotifyHandlerBase;
 class CRectPanelObject;
 class CRequestSenderBase;
 struct RoundHistoryRecord;
-struct VeskTableState;
 
 constexpr DWORD GAME_LOG_FLAGS = 0xA001D;
 constexpr DWORD MAIN_WINDOW_STYLE = 0x23080000;
@@ -50,6 +50,10 @@ std::string ToLowerAscii(std::string s);
 // Flashes the main window once when another window is in front.
 void FlashMainWindow();
 
+// The application of the process (AfxGetApp) as its platform tier, without a cast: the object registers itself
+// while it lives. Null before it is built, after it is gone, or while the process's application is of another kind.
+CGameApp* GetGameApp();
+
 class CGameApp : public CWinApp, public CNetApp {
 public:
     CGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, int nVersionMinor);
@@ -71,7 +75,6 @@ public:
     virtual CNotifyHandlerBase* GetNotifyHandler() { return nullptr; }
     virtual CRequestSenderBase* GetRequestSender() { return nullptr; }
     virtual RoundHistoryRecord* GetRoundHistory() { return nullptr; }
-    virtual VeskTableState* GetTableState() { return nullptr; }
     virtual CGameDataHolderBase* GetGameDataHolder() { return nullptr; }
     virtual void PlayGameSound(UINT /*nResourceId*/, UINT /*nFlags*/) {}
     virtual BOOL IsSoundMuted() { return FALSE; }
@@ -115,7 +118,6 @@ public:
     void SetRoomTypeFlags(DWORD dwFlags) override { m_session.SetRoomTypeFlags(dwFlags); }
     void UpdateOtherPlayers(const BYTE* pBody, DWORD nLength) override { m_session.UpdateOtherPlayers(pBody, nLength); }
     BYTE* GetRoundHistoryBytes(DWORD* pSize) override;
-    BYTE* GetTableStateBytes(DWORD* pSize) override;
     void AddSystemText(LPCSTR pszText) override;
     void ShowTextAndQuit(LPCSTR pszText) override;
     void GetLastNotification(DWORD out[4]) override;

@@ -76,7 +76,7 @@ CGameFrameWnd::CGameFrameWnd() { RegisterFrameMessages(); }
 
 CGameFrameWnd::~CGameFrameWnd() = default;
 
-CGameApp* CGameFrameWnd::App() const { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* CGameFrameWnd::App() const { return GetGameApp(); }
 
 BOOL CGameFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -473,6 +473,19 @@ void CGameFrameWnd::ApplyQuitRules(BOOL bWithMatch, const std::function<void()>&
         return;
     }
     }
+}
+
+void CGameFrameWnd::OnEndSession(BOOL bEnding)
+{
+    if (!bEnding) return;
+    CGameApp* pApp = App();
+    ZebLogWrite("ending on a signal");
+    if (pApp && !pApp->IsLeaving()) {
+        pApp->SendHallState(HwndToId(m_hWnd));
+        pApp->SetLeaving();
+    }
+    if (pApp) pApp->StopCommThread();
+    DestroyWindow();
 }
 
 void CGameFrameWnd::Leave()

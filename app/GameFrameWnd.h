@@ -73,6 +73,8 @@ public:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnDestroy() override;
     void OnClose() override;
+    // A signal: the client ends at once, as a close that the quit rules let through ends it.
+    void OnEndSession(BOOL bEnding) override;
     // The quit rules with the given way of leaving; bWithMatch applies the tournament's rule first.
     void ApplyQuitRules(BOOL bWithMatch, const std::function<void()>& leave);
     void OnTimer(UINT_PTR nIDEvent) override;

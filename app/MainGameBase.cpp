@@ -63,7 +63,7 @@ CMainGameBase::CMainGameBase()
 
 CMainGameBase::~CMainGameBase() = default;
 
-CGameApp* CMainGameBase::App() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* CMainGameBase::App() { return GetGameApp(); }
 
 void CMainGameBase::OnCreate()
 {

@@ -92,7 +92,7 @@ constexpr size_t SERVER_NOTICE_SIZE = 256;
 
 } // namespace
 
-CGameApp* CNotifyHandlerBase::App() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* CNotifyHandlerBase::App() { return GetGameApp(); }
 
 CMainGameBase* CNotifyHandlerBase::Root()
 {

@@ -47,19 +47,20 @@ MatchPlayerDetail MakeMatchPlayerDetail(const MatchPlayerRecord& r)
 
 CString FormatWinRate(int nWins, int nLosses, int nDraws)
 {
-    const int nGames = nWins + nLosses + nDraws;
+    // Counts from the hall's record: their sum need not fit an int.
+    const int64_t nGames = int64_t{nWins} + nLosses + nDraws;
     if (nGames == 0) return CString("100%");
     CString s;
-    s.Format("%.2f%%", static_cast<double>(nWins) / nGames * 100);
+    s.Format("%.2f%%", static_cast<double>(nWins) / static_cast<double>(nGames) * 100);
     return s;
 }
 
 CString FormatDisconnectRate(int nDisconnects, int nWins, int nLosses, int nDraws)
 {
-    const int nGames = nWins + nLosses + nDraws;
+    const int64_t nGames = int64_t{nWins} + nLosses + nDraws;
     if (nGames == 0) return CString("0.00%");
     CString s;
-    s.Format("%.2f%%", static_cast<double>(nDisconnects) / nGames * 100);
+    s.Format("%.2f%%", static_cast<double>(nDisconnects) / static_cast<double>(nGames) * 100);
     return s;
 }
 

@@ -49,7 +49,7 @@ void CMainGame::CreateChildren()
     AttachTableView(CreateTableView());
 }
 
-CTableViewPort* CMainGame::CreateTableView() { return new CGameTableView(); }
+CTableViewPort* CMainGame::CreateTableView() { return new CGameTableView(App()); }
 
 void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBeside(nUserId, x, y, TRUE); }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/GameApp.h"
 #include "app/services/LogFile.h"
 #include "platform/base/Path.h"
 #include "replay/CReplayPanelA.h"
@@ -73,8 +74,8 @@ ReplayChoice ChooseReplayFile(const CString& strStartFolder, CString& strPath)
 
 CReplayPanelPort* CreateReplayPanel(BOOL bMatch)
 {
-    if (bMatch) return new CReplayPanelB();
-    return new CReplayPanelA();
+    if (bMatch) return new CReplayPanelB(GetGameApp());
+    return new CReplayPanelA(GetGameApp());
 }
 
 void RegisterReplayPanels()

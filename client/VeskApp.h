@@ -3,9 +3,9 @@
 // creates this game's frame window and scene root, and keeps the player's game settings.
 
 #include "app/CardGameApp.h"
-#include "app/GameDataHolder.h"
 #include "app/GameSettings.h"
 #include "engine/host/RectPanelObject.h"
+#include "game/view/GameDataHolder.h"
 #include "game/view/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
 
@@ -30,7 +30,13 @@ public:
     CNotifyHandlerBase* GetNotifyHandler() override { return &m_notifyHandler; }
     CGameRequestSender* GetRequestSender() override { return &m_requestSender; }
     RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
-    VeskTableState* GetTableState() override { return m_dataHolder.GetTableState(); }
+    // The table state is this game's record: the platform tier sees its bytes alone.
+    VeskTableState* GetTableState() { return m_dataHolder.GetTableState(); }
+    BYTE* GetTableStateBytes(DWORD* pSize) override
+    {
+        *pSize = sizeof(VeskTableState);
+        return reinterpret_cast<BYTE*>(GetTableState());
+    }
     CGameDataHolder* GetGameDataHolder() override { return &m_dataHolder; }
     // The stored effects setting: 1 mutes the game's sounds.
     BOOL IsSoundMuted() override { return m_settings.nSoundEffect != 0; }

@@ -1,8 +1,12 @@
-// The client program: the one application object, built before the message loop.
+// The client program: its display handed to the window system, then the one application object, built before the
+// message loop.
 #include "client/VeskApp.h"
+#include "platform/backend/HeadlessBackend.h"
 
 namespace {
 
+[[maybe_unused]] const bool g_bDisplayHandedIn =
+    (platform::SetDisplayBackendFactory(platform::CreateDefaultBackend), true);
 CVeskApp g_app;
 
 } // namespace

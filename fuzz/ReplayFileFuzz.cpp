@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include "fuzz/FuzzInput.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -54,6 +54,8 @@ widgetbench::WidgetBench& Bench()
     static const bool ready = [] {
         bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>());
         bench.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
+        // Nothing reads what the frames draw: a view of one pixel costs none of their time.
+        bench.Paint().SetViewSize(1, 1);
         // What markup may name: a picture, an animation of three frames, a button's three states.
         bench.AddSolid("pic", 30, 20, {0x3060c0});
         bench.AddSolid("anim", 16, 16, {0x102030, 0x405060, 0x708090});
@@ -70,6 +72,9 @@ widgetbench::WidgetBench& Bench()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     widgetbench::WidgetBench& b = Bench();
+    // The bench as every input finds it: what one input made is gone before the next.
+    static const uint32_t s_nObjects = b.Objects().GetObjectCount();
+    FUZZ_CHECK(b.Objects().GetObjectCount() == s_nObjects);
     FuzzInput in(data, size);
     const uint8_t choice = in.Byte();
     uint32_t flags = RICHTEXT_IMMEDIATE;
@@ -120,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.Deliver();
     b.Root()->RemoveObject(box, FALSE);
     b.Deliver();
+    b.Step(20);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/services/MachineIdentity.h"
 #include "net/ZebAes.h"
 #include "net/ZebKeyFile.h"
+#include "platform/base/File.h"
 #include "platform/base/Path.h"
 #include "platform/base/Profile.h"
 
@@ -29,14 +30,13 @@ std::vector<std::string> LoadFile(const char* pszPath, const BYTE* pKey16)
     std::vector<std::string> list;
     std::string strPosix;
     if (!pszPath || !pKey16 || !ResolvePath(pszPath, strPosix)) return list;
-    FILE* f = std::fopen(strPosix.c_str(), "rb");
-    if (!f) return list;
+    std::vector<uint8_t> bytes;
+    if (!ReadAllBytesPosix(strPosix, bytes, WHITELIST_MAX_HOSTS * WHITELIST_RECORD_BYTES)) return list;
     CZebAes aes;
     if (aes.SetKey(pKey16, 128)) {
-        BYTE record[WHITELIST_RECORD_BYTES];
-        while (std::fread(record, 1, sizeof record, f) == sizeof record) {
+        for (size_t at = 0; at + WHITELIST_RECORD_BYTES <= bytes.size(); at += WHITELIST_RECORD_BYTES) {
             BYTE plain[WHITELIST_RECORD_BYTES] = {};
-            if (!aes.DecryptBlocks(record, plain, WHITELIST_RECORD_BYTES / 16)) break;
+            if (!aes.DecryptBlocks(bytes.data() + at, plain, WHITELIST_RECORD_BYTES / 16)) break;
             std::string host(reinterpret_cast<const char*>(plain),
                              strnlen(reinterpret_cast<const char*>(plain), sizeof plain));
             for (char& c : host)
@@ -44,7 +44,6 @@ std::vector<std::string> LoadFile(const char* pszPath, const BYTE* pKey16)
             list.push_back(host);
         }
     }
-    std::fclose(f);
     return list;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/base/Types.h"
 
 constexpr size_t WHITELIST_RECORD_BYTES = 64;
+// A list of more hosts is no list of the platform's (and would be read for every address judged).
+constexpr size_t WHITELIST_MAX_HOSTS = 65536;
 constexpr size_t WHITELIST_KEY_BYTES = 16;
 constexpr char WHITELIST_KEY_SETTING[] = "AdvertDomainKey";
 // The advert view's list, in the platform folder.
@@ -20,7 +22,7 @@ constexpr char ADVERT_DOMAIN_FILE[] = "Share\\advert\\domain.dat";
 namespace webwhitelist {
 
 // The records of the file, each deciphered, lower-cased; a short last record is left out. Empty when the file
-// cannot be read.
+// cannot be read, is no regular file or holds more than WHITELIST_MAX_HOSTS records.
 std::vector<std::string> LoadFile(const char* pszPath, const BYTE* pKey16);
 // Writes the hosts (at most 63 bytes each) as enciphered records; FALSE when the file cannot be written.
 bool WriteFile(const char* pszPath, const BYTE* pKey16, const std::vector<std::string>& hosts);

@@ -7,6 +7,8 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/base/File.h"
+#include "platform/base/LastError.h"
 #include "platform/base/Path.h"
 
 namespace {
@@ -66,25 +68,21 @@ void CZebKeyFile::Clear()
 BOOL CZebKeyFile::Load(const std::string& strPath, std::string& strError)
 {
     Clear();
-    FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (!pFile) {
-        strError = "key file " + strPath + " cannot be opened";
+    std::vector<uint8_t> bytes;
+    if (!ReadAllBytesPosix(strPath, bytes, MAX_FILE)) {
+        const DWORD dwError = GetLastError();
+        if (dwError == ERROR_FILE_TOO_LARGE)
+            strError = "key file " + strPath + " is too large";
+        else if (dwError == ERROR_BAD_FILE_TYPE)
+            strError = "key file " + strPath + " is not a regular file";
+        else
+            strError = "key file " + strPath + " cannot be opened";
         return FALSE;
     }
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0 && text.size() <= MAX_FILE)
-        text.append(chunk, n);
-    std::fclose(pFile);
-    if (text.size() > MAX_FILE) {
-        OPENSSL_cleanse(text.data(), text.size());
-        strError = "key file " + strPath + " is too large";
-        return FALSE;
-    }
+    std::string text(bytes.begin(), bytes.end());
+    OPENSSL_cleanse(bytes.data(), bytes.size());
     BOOL bOk = Parse(text, strPath, strError);
     OPENSSL_cleanse(text.data(), text.size());
-    OPENSSL_cleanse(chunk, sizeof(chunk));
     return bOk;
 }
 

@@ -77,23 +77,23 @@ void CChatBoxCtrl::ResetStyle()
     }
 }
 
-int CChatBoxCtrl::ApplyTagAttributes(CString tag)
+int CChatBoxCtrl::ApplyTagAttributes(const RichTextTag& tag)
 {
     if (tag.Find("notify") >= 0) return 1;
     int handled = CRichTextBox::ApplyTagAttributes(tag);
     const int at = tag.Find("s=");
     if (at >= 0 && tag.Find("size=") < 0) {
-        m_font.lfHeight = std::max(1, std::min(ToInt(tag.GetString() + at + 2) * 96 / 1440, m_nMaxFontSize));
+        m_font.lfHeight = std::max(1, std::min(tag.Int(at + 2) * 96 / 1440, m_nMaxFontSize));
         handled = 1;
     }
     // A '#' colour letter is no tag; every tag read while bold is on grows the text by one.
-    const bool bColourCode = tag.GetLength() == 2 && tag.GetString()[0] == '#';
+    const bool bColourCode = tag.GetLength() == 2 && tag.At(0) == '#';
     if (!bColourCode && (m_nStyleFlags & RICHTEXT_ITEM_BOLD))
         m_font.lfHeight = std::min(m_font.lfHeight + 1, m_nMaxFontSize);
     return handled;
 }
 
-int CChatBoxCtrl::ReadTaggedText(CString tag, const char* after)
+int CChatBoxCtrl::ReadTaggedText(const RichTextTag& tag, const char* after)
 {
     if (tag.Find("e=l") < 0 && tag.Find("url=l") < 0) return -1;
     if (!(m_nBoxFlags & RICHTEXT_LINKS) || !after) return 0;
@@ -105,7 +105,7 @@ int CChatBoxCtrl::ReadTaggedText(CString tag, const char* after)
     return static_cast<int>(label.size()) + 2;
 }
 
-int CChatBoxCtrl::ParseObjectTag(CString tag)
+int CChatBoxCtrl::ParseObjectTag(const RichTextTag& tag)
 {
     const int at = tag.Find('#');
     if (at < 0) return CRichTextBox::ParseObjectTag(tag);

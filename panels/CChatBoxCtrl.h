@@ -13,9 +13,9 @@ public:
 
     void SetTextAreaSize(int width, int height) override;
     void DrawBackImage(const ImageRefState* image, int x, int y, int width, int height) override;
-    int ApplyTagAttributes(CString tag) override;
-    int ParseObjectTag(CString tag) override;
-    int ReadTaggedText(CString tag, const char* after) override;
+    int ApplyTagAttributes(const RichTextTag& tag) override;
+    int ParseObjectTag(const RichTextTag& tag) override;
+    int ReadTaggedText(const RichTextTag& tag, const char* after) override;
     void OpenUrl(const char* url) override;
     void OnFocusLost() override;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/widgets/RichTextTag.h"
 #include "platform/base/CodePage.h"
 
 namespace chattext {
@@ -47,6 +48,24 @@ std::string CutLine(const char* pszText, size_t nMaxBytes)
     return std::string(pszText, GbkFitLength(std::string_view(pszText, n), nMaxBytes));
 }
 
+namespace {
+
+bool IsColourLetter(char c)
+{
+    return c != '\0' && std::strchr("wWbBkKrRgGyY", c) != nullptr;
+}
+
+// Whether the '#' at text[0] starts what stays the player's own: a colour letter or a face ("#" and two
+// double-byte characters, as every face name is).
+bool KeepsHash(const char* text, size_t available)
+{
+    if (available >= 2 && IsColourLetter(text[1])) return true;
+    return available >= 5 && RichTextCharSize(text + 1, available - 1) == 2 &&
+           RichTextCharSize(text + 3, available - 3) == 2;
+}
+
+} // namespace
+
 std::string EscapePlayerText(const char* pszText, size_t nMaxBytes)
 {
     std::string out;
@@ -56,16 +75,17 @@ std::string EscapePlayerText(const char* pszText, size_t nMaxBytes)
     // A line's own closing break stays; breaks inside would start lines that look like the system's.
     while (end > 0 && (pszText[end - 1] == '\n' || pszText[end - 1] == '\r'))
         --end;
+    // Characters are counted as the markup reader counts them, so that no byte the escape writes can join the
+    // byte before it into a character of another shape.
     for (size_t i = 0; i < end;) {
-        const size_t k = GbkCharSize(pszText + i, end - i);
+        const size_t k = RichTextCharSize(pszText + i, end - i);
         const char c = pszText[i];
         if (k == 2) {
             out.append(pszText + i, 2);
-        } else if (c == '#' && i + 1 < end &&
-                   (pszText[i + 1] == '#' || pszText[i + 1] == '<' || pszText[i + 1] == '>' || pszText[i + 1] == '/')) {
-            out.append(pszText + i, 2);
-            i += 2;
-            continue;
+        } else if (static_cast<unsigned char>(c) >= 0x81) {
+            // A lead byte cut off by the end would take the first byte of whatever the line goes on with.
+        } else if (c == '#') {
+            out += KeepsHash(pszText + i, end - i) ? "#" : "##";
         } else if (c == '<' || c == '>') {
             out += '#';
             out += c;

@@ -2,9 +2,9 @@
 // The texts the system area writes into the chat box: chat lines in and out, notices of players and tables, the
 // screenshot's name. Pure functions of their inputs, so that every format is checked without a scene.
 //
-// Text that players wrote (chat lines, names) goes through EscapePlayerText first: their '<' and '>' are shown
-// as characters, so that a line can make no link, picture, size or system-notice look of its own. The typed colour
-// letters ("#r") and faces ("#" and a four-byte name) stay theirs.
+// Text that players wrote (chat lines, names) goes through EscapePlayerText first: every character of it is shown
+// as itself ('<', '>' and '#' too), so that a line can make no link, picture, size or system-notice look of its
+// own. The typed colour letters ("#r") and faces ("#" and a four-byte name) stay theirs.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,15 @@
 #include "panels/PanelApp.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/host/ServiceObject.h"
 #include "game/rules/RoundHistoryRecord.h"
+#include "game/rules/VeskTableState.h"
 #include "net/RequestSenderBase.h"
 #include "panels/WebWhitelist.h"
 #include "platform/mfc/Afx.h"
@@ -27,10 +28,7 @@ int32_t Word(const BYTE* p, int n)
 
 } // namespace
 
-CGameApp* GetPanelApp()
-{
-    return dynamic_cast<CGameApp*>(AfxGetApp());
-}
+CGameApp* GetPanelApp() { return GetGameApp(); }
 
 CRequestSenderBase* GetPanelSender()
 {
@@ -108,8 +106,12 @@ void ResetPanelRoundHistory()
 int GetHeldBaseSilver()
 {
     CGameApp* pApp = GetPanelApp();
-    auto* pHolder = pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
-    return pHolder ? pHolder->GetTableState()->header.nBaseSilver : 0;
+    DWORD nSize = 0;
+    const BYTE* pState = pApp ? pApp->GetTableStateBytes(&nSize) : nullptr;
+    constexpr size_t kOffset = offsetof(VeskTableState, header) + offsetof(TableStatusHeader, nBaseSilver);
+    int32_t nBase = 0;
+    if (pState && nSize >= kOffset + sizeof(nBase)) std::memcpy(&nBase, pState + kOffset, sizeof(nBase));
+    return nBase;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "engine/widgets/CSlider.h"
 #include "game/view/CardTableView.h"
 #include "app/services/LogFile.h"
+#include "game/view/TierAccess.h"
 #include "platform/base/Time.h"
 #include "platform/mfc/Afx.h"
 #include "replay/ReplayPath.h"
@@ -53,11 +54,11 @@ void Enable(CButtonObject* pButton, BOOL bOn)
 
 void SetReplayFileChooser(ReplayFileChooser chooser) { g_chooser = chooser; }
 
-CReplayPanel::CReplayPanel(ReplayVariant variant) : m_image(variant) {}
+CReplayPanel::CReplayPanel(ReplayVariant variant, CGameApp* pApp) : m_pApp(pApp), m_image(variant) {}
 
 CReplayPanel::~CReplayPanel() = default;
 
-CGameApp* CReplayPanel::App() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* CReplayPanel::App() { return m_pApp; }
 
 void CReplayPanel::OnCreate()
 {
@@ -234,7 +235,7 @@ void CReplayPanel::Rewind()
 {
     if (CGameApp* pApp = App()) {
         // No flight of what was shown may still land on the table laid anew.
-        if (auto* pCards = dynamic_cast<CCardTableView*>(pApp->GetTableView())) pCards->CancelSteps();
+        if (auto* pCards = GetCardTableView(pApp)) pCards->CancelSteps();
         // Records already shown are taken off the table before the game start is replayed, so that none shows
         // twice.
         if (m_nRecordIndex > 0)
@@ -247,7 +248,7 @@ void CReplayPanel::Rewind()
 BOOL CReplayPanel::IsTableSettled()
 {
     CGameApp* pApp = App();
-    auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr;
+    auto* pView = GetCardTableView(pApp);
     return !pView || pView->IsTableSettled();
 }
 
@@ -256,14 +257,14 @@ void CReplayPanel::BeginSeek()
     if (m_nSeekDepth++ > 0) return;
     SetSoundOff(TRUE);
     CGameApp* pApp = App();
-    if (auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr) pView->SetInstant(TRUE);
+    if (auto* pView = GetCardTableView(pApp)) pView->SetInstant(TRUE);
 }
 
 void CReplayPanel::EndSeek()
 {
     if (m_nSeekDepth <= 0 || --m_nSeekDepth > 0) return;
     CGameApp* pApp = App();
-    if (auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr) pView->SetInstant(FALSE);
+    if (auto* pView = GetCardTableView(pApp)) pView->SetInstant(FALSE);
     RestoreSound();
 }
 
@@ -425,7 +426,7 @@ void CReplayPanel::FeedRecord(uint32_t dwId, const uint8_t* pData, uint32_t nLen
         pHandler->OnNotify(dwId, pData, nLength);
     // In a seek each record is shown to its end before the next comes, as if its time had passed.
     if (m_nSeekDepth > 0)
-        if (auto* pView = pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr)
+        if (auto* pView = GetCardTableView(pApp))
             pView->FinishInstantSteps();
 }
 
@@ -437,7 +438,8 @@ BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)
     if (error != ReplayError::None) {
         ZebLogWrite("replay refused: %s", ReplayErrorField(error));
         m_strRefusal = error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT;
-        if (pApp) pApp->ShowMessageBox(m_strRefusal, REPLAY_BOX_SECONDS, 0, nullptr);
+        // A box that only tells: no answer of it leaves the table or closes the client.
+        if (pApp) pApp->ShowConfirmBox(m_strRefusal, nullptr, nullptr, REPLAY_BOX_SECONDS, 0, nullptr);
         return FALSE;
     }
     if (pApp && (m_image.GetVersionMajor() != pApp->GetVersionMajor() ||
@@ -445,7 +447,7 @@ BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)
         CString strText;
         strText.Format(REPLAY_VERSION_TEXT, pApp->GetVersionMajor(), pApp->GetVersionMinor(),
                        m_image.GetVersionMajor(), m_image.GetVersionMinor());
-        pApp->ShowMessageBox(strText, REPLAY_BOX_SECONDS, 0, nullptr);
+        pApp->ShowConfirmBox(strText, nullptr, nullptr, REPLAY_BOX_SECONDS, 0, nullptr);
     }
     // The recording player becomes the client's own.
     if (pApp) {
@@ -461,7 +463,7 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
 {
     if (!pszPath || !*pszPath) return FALSE;
     uint32_t nSize = 0;
-    uint8_t* pData = ReadWholeFile(pszPath, &nSize);
+    uint8_t* pData = ReadWholeFile(pszPath, &nSize, REPLAY_MAX_FILE_BYTES);
     CString strLine;
     if (!pData) {
         strLine.Format("%s: 录像文件无法读取", pszPath);

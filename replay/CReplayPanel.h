@@ -9,7 +9,7 @@
 
 #include "engine/host/PanelObject.h"
 #include "game/view/ReplayPanelPort.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 class CButtonObject;
 class CCanvasObject;
@@ -43,7 +43,8 @@ constexpr char REPLAY_NO_CHOOSER_TEXT[] =
 
 class CReplayPanel : public CPanelObject, public CReplayPanelPort {
 public:
-    explicit CReplayPanel(ReplayVariant variant);
+    // The program hands the panel its application when it makes it.
+    CReplayPanel(ReplayVariant variant, CGameApp* pApp);
     ~CReplayPanel() override;
 
     void OnCreate() override;
@@ -127,6 +128,7 @@ protected:
 
     CGameApp* App();
 
+    CGameApp* const m_pApp;
     CReplayImage m_image;
     // Why the last file was refused, for the terminal.
     ReplayError m_lastError = ReplayError::None;

@@ -6,7 +6,7 @@
 
 class CReplayPanelA : public CReplayPanel {
 public:
-    CReplayPanelA() : CReplayPanel(ReplayVariant::A) {}
+    explicit CReplayPanelA(CGameApp* pApp) : CReplayPanel(ReplayVariant::A, pApp) {}
     ~CReplayPanelA() override = default;
 
     void RecordTableBlock() override;

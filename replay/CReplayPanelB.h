@@ -7,7 +7,7 @@
 
 class CReplayPanelB : public CReplayPanel {
 public:
-    CReplayPanelB() : CReplayPanel(ReplayVariant::B) {}
+    explicit CReplayPanelB(CGameApp* pApp) : CReplayPanel(ReplayVariant::B, pApp) {}
     ~CReplayPanelB() override = default;
 
     void RecordTableBlock() override;

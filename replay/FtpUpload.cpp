@@ -1,11 +1,14 @@
 #include "replay/FtpUpload.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <curl/curl.h>
 #include <string>
 
 #include "app/services/LogFile.h"
+#include "platform/base/File.h"
 #include "platform/base/Path.h"
 #include "platform/base/Thread.h"
 #include "platform/window/Message.h"
@@ -86,7 +89,9 @@ int FtpPutFile(FtpUploadJob* pJob)
 {
     std::string strLocal;
     MapPath(pJob->szLocalPath, strLocal);
-    FILE* pFile = std::fopen(strLocal.c_str(), "rb");
+    const int fd = OpenRegularFile(strLocal, O_RDONLY, nullptr);
+    FILE* pFile = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!pFile && fd >= 0) ::close(fd);
     if (!pFile) {
         SetError(pJob, "the local file cannot be read");
         return 0;

@@ -43,6 +43,7 @@ BenchApp g_app;
 // Public seeking for the bench; the panel is not on a scene, so nothing is drawn.
 class BenchPanel : public CReplayPanelA {
 public:
+    BenchPanel() : CReplayPanelA(&g_app) {}
     using CReplayPanel::Load;
 };
 
@@ -82,7 +83,7 @@ void BM_OpenAndSeekToEnd(benchmark::State& state)
     for (auto _ : state) {
         BenchPanel panel;
         uint32_t nSize = 0;
-        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize);
+        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize, REPLAY_MAX_FILE_BYTES);
         const BOOL bLoaded = panel.Load(pData, nSize);
         delete[] pData;
         if (!bLoaded) state.SkipWithError("the replay did not load");
@@ -98,7 +99,7 @@ void BM_ReadAndInflateOnly(benchmark::State& state)
     const std::string& path = ReplayFile();
     for (auto _ : state) {
         uint32_t nSize = 0;
-        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize);
+        uint8_t* pData = ReadWholeFile(path.c_str(), &nSize, REPLAY_MAX_FILE_BYTES);
         uint32_t nBody;
         std::memcpy(&nBody, pData + 64, 4);
         std::vector<uint8_t> body(nBody);

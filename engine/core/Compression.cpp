@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include <libdeflate.h>
+#include <memory>
 #include <zlib.h>
 
 #include "engine/core/RunLog.h"
@@ -50,4 +52,26 @@ uint8_t* ZUncompress(uint32_t* length, const uint8_t* source, uint32_t sourceLen
     }
     *length = static_cast<uint32_t>(produced);
     return out;
+}
+
+bool ZUncompressInto(uint8_t* out, uint32_t* length, const uint8_t* source, uint32_t sourceLength)
+{
+    if (!length) return false;
+    const size_t room = *length;
+    *length = 0;
+    if (!out || !source || sourceLength == 0) return false;
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor) return false;
+    size_t produced = 0;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress(decompressor.get(), source, sourceLength, out, room, &produced);
+    if (rc != LIBDEFLATE_SUCCESS) {
+        ErrorLog("ZUncompress failed (%d)", static_cast<int>(rc));
+        return false;
+    }
+    *length = static_cast<uint32_t>(produced);
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/core/EngineFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -9,12 +10,10 @@
 #include "engine/core/RunLog.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
+#include "platform/base/LastError.h"
 #include "platform/base/Path.h"
 
 namespace {
-// Whole files the engine reads are resources, packs and logs; anything larger is refused.
-constexpr size_t MAX_WHOLE_FILE = 1u << 30;
-
 bool IsLead(char c)
 {
     return IsGbkLeadByte(static_cast<BYTE>(c));
@@ -92,14 +91,20 @@ BOOL FileExistsInExeDir(const char* name)
     return FileExists(GetExeRelativePath(name).c_str());
 }
 
-uint8_t* ReadWholeFile(const char* path, uint32_t* size)
+uint8_t* ReadWholeFile(const char* path, uint32_t* size, size_t maxBytes)
 {
     if (size) *size = 0;
     std::string p = ToBackslashes(path);
     if (p.empty()) return nullptr;
     std::vector<uint8_t> bytes;
-    if (!ReadAllBytes(p.c_str(), bytes, MAX_WHOLE_FILE)) {
-        ErrorLog("文件%s 打开失败!", p.c_str());
+    uint64_t fileSize = 0;
+    // The size handed back is 32-bit.
+    if (!ReadAllBytes(p.c_str(), bytes, std::min<size_t>(maxBytes, UINT32_MAX - 1), &fileSize)) {
+        if (GetLastError() == ERROR_FILE_TOO_LARGE)
+            ErrorLog("文件%s 太大(%llu字节, 最多%llu字节)!", p.c_str(), static_cast<unsigned long long>(fileSize),
+                     static_cast<unsigned long long>(maxBytes));
+        else
+            ErrorLog("文件%s 打开失败!", p.c_str());
         return nullptr;
     }
     uint8_t* out = new (std::nothrow) uint8_t[bytes.size() + 1];

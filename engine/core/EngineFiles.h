@@ -16,8 +16,10 @@ BOOL FileExists(const char* path);
 BOOL FileExistsInExeDir(const char* name);
 
 // The file's bytes in a new[] buffer of size + 1 with a terminating zero byte, and the size; null for an
-// empty path or a file that cannot be read (logged in the error log). The caller deletes the buffer.
-uint8_t* ReadWholeFile(const char* path, uint32_t* size);
+// empty path, a file that cannot be read, no regular file or one larger than maxBytes, the bound of what the
+// caller reads (logged in the error log, checked from the file's size before anything is read). The caller
+// deletes the buffer.
+uint8_t* ReadWholeFile(const char* path, uint32_t* size, size_t maxBytes);
 // Creates or replaces the file with the bytes; TRUE when they were written.
 BOOL WriteWholeFile(const char* path, const void* data, uint32_t size);
 // Checks, and with create set makes, every folder of the path after its first component; a path without a

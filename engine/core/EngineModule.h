@@ -14,6 +14,8 @@ constexpr uint32_t MODULE_FLAG_INITIALISED = 0x2; // LoadModule then skips Init
 constexpr uint32_t MODULE_FLAG_PROTECTED = 0x40;  // ticked inside a catch-all
 
 constexpr uint32_t MODULE_DEFAULT_INTERVAL = 10;
+// No work of its own to wake for.
+constexpr uint32_t ENGINE_NO_WAKE = 0xFFFFFFFFu;
 constexpr int32_t MODULE_DEFAULT_MAX_QUEUE = 8192;
 
 class EngineModule {
@@ -34,10 +36,13 @@ public:
     virtual int32_t MaxQueue() { return MODULE_DEFAULT_MAX_QUEUE; }
     // Called on every engine tick; runs Update when more than the interval has passed since the last one.
     virtual BOOL Tick(uint32_t now);
-    // TRUE when the module has nothing to do that cannot wait for a tick every LUMADEX_REST_TICK_MS (the
-    // pace of a 100 ms interval on 5 ms ticks): no command waiting, no work of its own. A module that does
-    // not know says FALSE, and the engine keeps its 5 ms ticks.
+    // TRUE when the module has nothing to do now: no command waiting, no work of its own due. A module that
+    // does not know says FALSE, and the engine keeps its 5 ms ticks.
     virtual BOOL IsIdle() { return FALSE; }
+    // While idle: engine ms from now until the module's own next work (a timed event, a poll while a sound
+    // plays), or ENGINE_NO_WAKE when nothing but a command, input or a change to the scene gives it work. The
+    // core adds the interval gate.
+    virtual uint32_t GetWakeDelay(uint32_t /*now*/) { return IsIdle() ? ENGINE_NO_WAKE : 0; }
 
     void SetInterval(uint32_t ms) { m_nInterval = ms; }
     uint32_t GetInterval() const { return m_nInterval; }

@@ -231,6 +231,23 @@ BOOL GameCore::IsIdle() const
     return TRUE;
 }
 
+uint32_t GameCore::GetWakeDelay()
+{
+    if (!IsIdle()) return 0;
+    const uint32_t now = GetTime();
+    uint32_t wait = ENGINE_NO_WAKE;
+    for (EngineModule* m : m_lstModules) {
+        if (!(m->GetFlags() & MODULE_FLAG_ENABLED)) continue;
+        uint32_t own = m->GetWakeDelay(now);
+        if (own == ENGINE_NO_WAKE) continue;
+        // Update runs once more than the interval has passed.
+        const uint32_t since = now - m->GetLastTick();
+        const uint32_t gate = since > m->GetInterval() ? 0 : m->GetInterval() + 1 - since;
+        wait = std::min(wait, std::max(own, gate));
+    }
+    return wait;
+}
+
 void GameCore::SetWakeHook(WakeHook hook, void* user)
 {
     m_pfnWake = hook;

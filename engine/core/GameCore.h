@@ -28,9 +28,6 @@ constexpr uint32_t LUMADEX_SETTING_RENDERER = 18;
 constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_FIRST = 22; // image names of the default scroll bar parts, 22..31
 constexpr uint32_t LUMADEX_SETTING_SCROLLBAR_LAST = 31;
 
-// The pace of a resting engine: a module's 100 ms interval, passed strictly on 5 ms ticks, as before the rest.
-constexpr uint32_t LUMADEX_REST_TICK_MS = 105;
-
 class GameCore {
 public:
     GameCore();
@@ -61,8 +58,12 @@ public:
     // TRUE when a tick now would find nothing to do: no command waiting for the core or a loaded module, and
     // every enabled module idle (EngineModule::IsIdle).
     BOOL IsIdle() const;
-    // Rest: the host ticks the engine every LUMADEX_REST_TICK_MS instead of every tick until Wake, which calls the wake hook once. Work arriving
-    // (a posted command, a module's own) wakes the engine.
+    // Engine ms from now until a tick next finds work: 0 while not idle, ENGINE_NO_WAKE when only a command,
+    // input or a change to the scene can give it some. Each module's own wait, no sooner than its interval gate
+    // opens.
+    uint32_t GetWakeDelay();
+    // Rest: the host stops ticking the engine every 5 ms (ticking it only when GetWakeDelay says) until Wake,
+    // which calls the wake hook once. Work arriving (a posted command, input, a change) wakes the engine.
     using WakeHook = void (*)(void* user);
     void SetWakeHook(WakeHook hook, void* user);
     void Rest() { m_bResting = true; }

@@ -81,27 +81,42 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
 
     m_nTimerId = g_nNextTimerId.fetch_add(1);
     m_core.SetWakeHook(WakeTimer, this);
+    m_nTimerPeriod = LUMADEX_TICK_MS;
     ::SetTimer(m_hWnd, m_nTimerId, LUMADEX_TICK_MS, TimerProc);
 }
 
 void CLumadexWnd::PaceTimer()
 {
-    if (!m_nTimerId) return;
-    if (!m_core.IsIdle()) {
-        m_nIdleTicks = 0;
+    if (!m_nTimerId || !m_hWnd) return;
+    const uint32_t wait = m_core.GetWakeDelay();
+    if (wait <= LUMADEX_TICK_MS) {
         m_core.Wake();
+        if (m_nTimerPeriod != LUMADEX_TICK_MS) {
+            m_nTimerPeriod = LUMADEX_TICK_MS;
+            ::SetTimer(m_hWnd, m_nTimerId, LUMADEX_TICK_MS, TimerProc);
+        }
         return;
     }
-    if (m_core.IsResting() || ++m_nIdleTicks < LUMADEX_TICKS_BEFORE_REST) return;
     m_core.Rest();
-    ::SetTimer(m_hWnd, m_nTimerId, LUMADEX_REST_TICK_MS, TimerProc);
+    if (wait == ENGINE_NO_WAKE) {
+        if (m_nTimerPeriod != 0) ::KillTimer(m_hWnd, m_nTimerId);
+        m_nTimerPeriod = 0;
+        return;
+    }
+    // A whole number of ticks: work due in 200 ms runs at the tick it would have run at, and the ticks that
+    // would have found nothing to do are left out.
+    const UINT period = (wait + LUMADEX_TICK_MS - 1) / LUMADEX_TICK_MS * LUMADEX_TICK_MS;
+    if (period == m_nTimerPeriod) return;
+    m_nTimerPeriod = period;
+    ::SetTimer(m_hWnd, m_nTimerId, period, TimerProc);
 }
 
 void CLumadexWnd::WakeTimer(void* user)
 {
     auto* wnd = static_cast<CLumadexWnd*>(user);
-    wnd->m_nIdleTicks = 0;
-    if (wnd->m_nTimerId && wnd->m_hWnd) ::SetTimer(wnd->m_hWnd, wnd->m_nTimerId, LUMADEX_TICK_MS, TimerProc);
+    if (!wnd->m_nTimerId || !wnd->m_hWnd || wnd->m_nTimerPeriod == LUMADEX_TICK_MS) return;
+    wnd->m_nTimerPeriod = LUMADEX_TICK_MS;
+    ::SetTimer(wnd->m_hWnd, wnd->m_nTimerId, LUMADEX_TICK_MS, TimerProc);
 }
 
 void CLumadexWnd::OnResized()
@@ -145,6 +160,8 @@ void CLumadexWnd::OnPaint()
 void CLumadexWnd::OnSize(UINT, int cx, int cy)
 {
     Default();
+    // What changed while the window was minimised is drawn once it is back.
+    m_core.Wake();
     // Minimising reports 0 x 0; restoring to the same size changes nothing.
     if (cx == 0 || cy == 0) return;
     if (cx == m_nClientWidth && cy == m_nClientHeight) return;
@@ -159,6 +176,7 @@ void CLumadexWnd::OnDestroy()
     m_core.UnloadAll();
     m_pScene = nullptr;
     if (m_nTimerId) ::KillTimer(m_hWnd, m_nTimerId);
+    m_nTimerPeriod = 0;
     Default();
 }
 

@@ -13,11 +13,10 @@ class CRectPanelObject;
 class EngineModule;
 class InputModule;
 
-// The period of the engine timer, in ms.
+// The period of the engine timer, in ms. An engine whose next work is further off than one period rests: its
+// timer fires when that work falls due, on the grid of these ticks (not at all when nothing is due), until
+// work arrives, so that an idle game does not wake the machine 200 times a second.
 constexpr UINT LUMADEX_TICK_MS = 5;
-// Ticks in a row that find the engine idle before it rests: its timer then fires every LUMADEX_REST_TICK_MS
-// until work arrives, so that an idle game does not wake the machine 200 times a second.
-constexpr int LUMADEX_TICKS_BEFORE_REST = 40;
 // The first engine timer id of the process; each started host window takes the next one.
 constexpr uint32_t LUMADEX_FIRST_TIMER_ID = 19840323;
 
@@ -79,7 +78,7 @@ public:
 
 private:
     static void TimerProc(HWND hWnd, UINT uMsg, UINT_PTR nIDEvent, DWORD dwTime);
-    // After a tick: counts idle ticks and lets the engine rest, or wakes it when a rest tick found work.
+    // After a tick: lets the engine rest until its next work, or wakes it when that is near.
     void PaceTimer();
     static void WakeTimer(void* user);
     // Null while the input module is not loaded: the input handlers then do nothing at all. Otherwise wakes
@@ -88,7 +87,8 @@ private:
 
     CRectPanelObject* m_pScene;
     uint32_t m_nTimerId;
-    int m_nIdleTicks = 0;
+    // The timer's period now: LUMADEX_TICK_MS, a rest's wait, or 0 while killed.
+    UINT m_nTimerPeriod = 0;
     int m_nClientWidth;
     int m_nClientHeight;
     GameCore m_core;

@@ -614,6 +614,7 @@ uint64_t CServiceObject::WaitElapsed(uint32_t ms, const EventRecord* record)
 {
     TimedEvent* e = NewTimedEvent(nullptr, record, StepWaitElapsed, 0);
     if (!e) return 0;
+    e->wait = WaitWaitElapsed;
     *e->params.As<WaitElapsedParams>() = WaitElapsedParams{GetTime(), ms};
     return PostTimedEvent(e);
 }
@@ -644,6 +645,7 @@ uint64_t CServiceObject::PlayFrames(CPictureObject* picture, int32_t mode, int32
     if (mode == FRAMES_LOOP || mode == FRAMES_AHEAD || mode == FRAMES_TIMED) interval = MIN_STEP_INTERVAL;
     TimedEvent* e = NewTimedEvent(picture, record, StepPlayFrames, interval);
     if (!e) return 0;
+    e->wait = WaitPlayFrames;
     *e->params.As<PlayFramesParams>() = PlayFramesParams{startFrame, mode, n, duration};
     return PostTimedEvent(e);
 }

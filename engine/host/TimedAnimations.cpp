@@ -1,5 +1,6 @@
 #include "engine/host/TimedAnimations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -185,6 +186,40 @@ uint32_t StepPlayFrames(CEngineObject* target, TimedEventParams* params, GameCor
     default:
         return 0;
     }
+}
+
+uint32_t WaitPlayFrames(CEngineObject* target, TimedEventParams* params, GameCore*, uint32_t elapsed)
+{
+    auto* picture = static_cast<CPictureObject*>(target);
+    const PlayFramesParams* p = params->As<PlayFramesParams>();
+    if (p->mode != FRAMES_LOOP && p->mode != FRAMES_AHEAD && p->mode != FRAMES_TIMED) return 0;
+    if (!picture || !picture->GetImageRef().IsValid()) return 0;
+    uint32_t wait = ENGINE_NO_WAKE;
+    const uint32_t count = picture->GetFrameCount();
+    const uint32_t total = picture->GetTotalDelay();
+    if (count > 1 && total > 0) {
+        // The frame at elapsed ends where the delays from the start frame first add up past it.
+        const uint32_t t = elapsed % total;
+        const uint32_t start = static_cast<uint32_t>(p->startFrame);
+        uint32_t sum = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            sum += picture->GetFrameDelay((start + k) % count);
+            if (sum > t) {
+                wait = sum - t;
+                break;
+            }
+        }
+    }
+    if (p->mode != FRAMES_LOOP || p->duration != 0)
+        wait = std::min(wait, p->duration > elapsed ? p->duration - elapsed : 0u);
+    return wait;
+}
+
+uint32_t WaitWaitElapsed(CEngineObject*, TimedEventParams* params, GameCore* core, uint32_t)
+{
+    const WaitElapsedParams* p = params->As<WaitElapsedParams>();
+    const uint32_t waited = core->GetTime() - p->postTime;
+    return waited > p->delay ? 0 : p->delay + 1 - waited;
 }
 
 uint32_t StepPlaySoundLater(CEngineObject*, TimedEventParams* params, GameCore* core, uint32_t)

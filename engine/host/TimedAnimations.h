@@ -127,3 +127,9 @@ uint32_t StepDestroyLater(CEngineObject* target, TimedEventParams* params, GameC
 uint32_t StepResizeTo(CEngineObject* target, TimedEventParams* params, GameCore* core, uint32_t elapsed);
 uint32_t StepFlipImage(CEngineObject* target, TimedEventParams* params, GameCore* core, uint32_t elapsed);
 uint32_t StepCallLater(CEngineObject* target, TimedEventParams* params, GameCore* core, uint32_t elapsed);
+
+// The waits of the steps that change nothing on most runs (TimedWaitFunction).
+// Until the frame shown changes, or the frames' time is up.
+uint32_t WaitPlayFrames(CEngineObject* target, TimedEventParams* params, GameCore* core, uint32_t elapsed);
+// Until the time waited for has passed.
+uint32_t WaitWaitElapsed(CEngineObject* target, TimedEventParams* params, GameCore* core, uint32_t elapsed);

@@ -1,7 +1,9 @@
 #include "engine/image/LibraryImage.h"
 
 #include <FreeImage.h>
+#include <gif_lib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -91,7 +93,7 @@ bool GifSizesAllowed(const uint8_t* data, uint32_t size)
     if (size < 13) return false;
     const uint64_t screenWidth = Le16(data + 6), screenHeight = Le16(data + 8);
     if (!SizeAllowed(screenWidth, screenHeight)) return false;
-    uint64_t pos = 13;
+    uint64_t pos = 13, frames = 0, framePixels = 0;
     if (data[10] & 0x80) pos += 3u << ((data[10] & 7) + 1);
     auto skipSubBlocks = [&]() {
         while (pos < size && data[pos] != 0) pos += 1u + data[pos];
@@ -108,6 +110,10 @@ bool GifSizesAllowed(const uint8_t* data, uint32_t size)
             const uint64_t width = Le16(data + pos + 4), height = Le16(data + pos + 6);
             if (!SizeAllowed(width, height) || left + width > screenWidth || top + height > screenHeight)
                 return false;
+            // Every frame is decoded, and played back each is a whole screen.
+            ++frames;
+            framePixels += width * height;
+            if (framePixels > MAX_PIXELS || frames * screenWidth * screenHeight > MAX_PIXELS) return false;
             const uint8_t flags = data[pos + 8];
             pos += 9;
             if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
@@ -188,24 +194,43 @@ bool IcoHeadersAllowed(const uint8_t* data, uint32_t size)
     return true;
 }
 
-// A targa file: uncompressed pixels must be in the file; run-length packets give at most 128 pixels a byte.
+// A targa file: uncompressed pixels must be in the file; run-length data is walked whole, since the library
+// trusts it: its packets must give exactly the declared pixels, none of them crossing the end of a row (the
+// library writes a run that does past its bitmap), all of them in the file (it reads a short stream past its
+// buffer). A colour map must fit the library's palette of 256.
 bool TgaHeaderAllowed(const uint8_t* data, uint32_t size)
 {
     if (size < 18) return false;
     const uint32_t idLength = data[0], mapType = data[1], type = data[2];
-    const uint64_t mapLength = Le16(data + 5), mapBits = data[7];
+    const uint64_t mapFirst = Le16(data + 3), mapLength = Le16(data + 5), mapBits = data[7];
     const uint64_t width = Le16(data + 12), height = Le16(data + 14), bits = data[16];
     if (width == 0 || height == 0 || !SizeAllowed(width, height) || mapType > 1) return false;
     if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
+    const bool mapped = type == 1 || type == 9;
+    if (mapped && (mapType != 1 || bits != 8 || mapFirst + mapLength > 256 || mapLength == 0 ||
+                   (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)))
+        return false;
     const uint64_t header = 18 + idLength + (mapType ? mapLength * ((mapBits + 7) / 8) : 0);
     if (header > size) return false;
-    const uint64_t available = size - header;
+    const uint64_t pixelBytes = (bits + 7) / 8;
     const uint64_t pixels = width * height;
     switch (type) {
-    case 1: case 2: case 3: return pixels * ((bits + 7) / 8) <= available;
-    case 9: case 10: case 11: return pixels <= available * 128;
+    case 1: case 2: case 3: return pixels * pixelBytes <= size - header;
+    case 9: case 10: case 11: break;
     default: return false;
     }
+    uint64_t pos = header;
+    for (uint64_t done = 0; done < pixels;) {
+        if (pos >= size) return false;
+        const uint8_t packet = data[pos++];
+        const uint64_t count = (packet & 0x7Fu) + 1;
+        if (done % width + count > width) return false;
+        const uint64_t bytes = (packet & 0x80) ? pixelBytes : count * pixelBytes;
+        if (bytes > size - pos) return false;
+        pos += bytes;
+        done += count;
+    }
+    return true;
 }
 
 // A PCX file: the planes and bits must be a kind the library reads, a scan line must fit both the line the
@@ -251,7 +276,8 @@ bool MngChunksAllowed(const uint8_t* data, uint32_t size)
 // is unreadable or too large. A WBMP must also hold its rows.
 bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t size, FIMEMORY* mem)
 {
-    // Headers the library trusts too far are checked here before it sees them.
+    // Headers the library trusts too far are checked here before it sees them; GIF never reaches it.
+    if (format == FIF_GIF) return GifSizesAllowed(data, size);
     if (format == FIF_BMP && !BmpHeaderAllowed(data, size)) return false;
     if (format == FIF_ICO && !IcoHeadersAllowed(data, size)) return false;
     if (format == FIF_TARGA && !TgaHeaderAllowed(data, size)) return false;
@@ -266,7 +292,6 @@ bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t
         FreeImage_Unload(header);
         return allowed;
     }
-    if (format == FIF_GIF) return GifSizesAllowed(data, size);
     if (format == FIF_WBMP) {
         uint32_t pos = 0;
         uint64_t type = 0, width = 0, height = 0;
@@ -303,6 +328,7 @@ struct LibraryImage::Impl {
     }
     FIBITMAP* Dib() const { return current < frames.size() ? frames[current].dib : nullptr; }
     bool Load();
+    void LoadGif();
     void Classify();
 };
 
@@ -318,34 +344,8 @@ bool LibraryImage::Impl::Load()
     }
     pages = 1;
     if (format == FIF_GIF) {
-        FIMULTIBITMAP* probe = FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, mem, 0);
-        if (probe) {
-            int n = FreeImage_GetPageCount(probe);
-            pages = n > 0 ? static_cast<uint32_t>(n) : 1;
-            FreeImage_CloseMultiBitmap(probe, 0);
-        }
-    }
-    if (format == FIF_GIF && pages > 1) {
-        // Played back, every frame is the whole picture at that moment, 32-bit with alpha.
-        FreeImage_SeekMemory(mem, 0, SEEK_SET);
-        FIMULTIBITMAP* multi = FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, mem, GIF_PLAYBACK);
-        if (multi) {
-            uint32_t wanted = retrieveAll ? pages : 1;
-            for (uint32_t i = 0; i < wanted; ++i) {
-                FIBITMAP* page = FreeImage_LockPage(multi, static_cast<int>(i));
-                if (!page) break;
-                uint32_t delay = 0;
-                FITAG* tag = nullptr;
-                if (FreeImage_GetMetadata(FIMD_ANIMATION, page, "FrameTime", &tag) && tag &&
-                    FreeImage_GetTagType(tag) == FIDT_LONG && FreeImage_GetTagValue(tag))
-                    delay = *static_cast<const uint32_t*>(FreeImage_GetTagValue(tag));
-                FIBITMAP* copy = Normalise(FreeImage_Clone(page));
-                FreeImage_UnlockPage(multi, page, FALSE);
-                if (!copy) break;
-                frames.push_back({copy, delay});
-            }
-            FreeImage_CloseMultiBitmap(multi, 0);
-        }
+        // GIF is decoded by its own library: this image library's GIF reader writes past its buffers.
+        LoadGif();
     } else {
         int flags = (format == FIF_ICO) ? ICO_MAKEALPHA : 0;
         FreeImage_SeekMemory(mem, 0, SEEK_SET);
@@ -367,6 +367,125 @@ bool LibraryImage::Impl::Load()
         }
     Classify();
     return true;
+}
+
+namespace {
+
+struct GifSource {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* out, int n)
+{
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    const size_t k = std::min(static_cast<size_t>(n > 0 ? n : 0), source->size - source->pos);
+    std::memcpy(out, source->data + source->pos, k);
+    source->pos += k;
+    return static_cast<int>(k);
+}
+
+// The colour of an index in the frame's table, or the file's; false for an index no table holds.
+bool GifColour(const GifFileType* gif, const SavedImage& frame, int index, RGBQUAD* out)
+{
+    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    if (!map || index < 0 || index >= map->ColorCount) return false;
+    out->rgbRed = map->Colors[index].Red;
+    out->rgbGreen = map->Colors[index].Green;
+    out->rgbBlue = map->Colors[index].Blue;
+    out->rgbReserved = 0xFF;
+    return true;
+}
+
+} // namespace
+
+void LibraryImage::Impl::LoadGif()
+{
+    GifSource source{data, size, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, ReadGifBytes, &error);
+    if (!gif) return;
+    // A frame cut short still shows what it holds; a file with no whole frame shows nothing.
+    DGifSlurp(gif);
+    const int count = gif->ImageCount;
+    const uint32_t width = static_cast<uint32_t>(gif->SWidth), height = static_cast<uint32_t>(gif->SHeight);
+    bool ok = count > 0 && width > 0 && height > 0 && SizeAllowed(width, height);
+    for (int i = 0; ok && i < count; ++i) {
+        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+        ok = gif->SavedImages[i].RasterBits && d.Left >= 0 && d.Top >= 0 && d.Width > 0 && d.Height > 0 &&
+             static_cast<uint64_t>(d.Left) + d.Width <= width && static_cast<uint64_t>(d.Top) + d.Height <= height;
+    }
+    if (!ok) {
+        DGifCloseFile(gif, &error);
+        return;
+    }
+    pages = static_cast<uint32_t>(count);
+    auto transparentOf = [gif](int i) {
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        return gcb;
+    };
+    if (count == 1) {
+        // One frame: its own pixels with their table, as an index image.
+        const SavedImage& frame = gif->SavedImages[0];
+        const GifImageDesc& d = frame.ImageDesc;
+        FIBITMAP* dib = FreeImage_Allocate(d.Width, d.Height, 8);
+        if (dib) {
+            RGBQUAD* palette = FreeImage_GetPalette(dib);
+            for (int c = 0; c < 256; ++c)
+                if (!GifColour(gif, frame, c, &palette[c])) palette[c] = RGBQUAD{0, 0, 0, 0};
+            for (int y = 0; y < d.Height; ++y)
+                std::memcpy(FreeImage_GetScanLine(dib, d.Height - 1 - y), frame.RasterBits + size_t{1} * y * d.Width,
+                            static_cast<size_t>(d.Width));
+            const GraphicsControlBlock gcb = transparentOf(0);
+            if (gcb.TransparentColor >= 0 && gcb.TransparentColor < 256)
+                FreeImage_SetTransparentIndex(dib, gcb.TransparentColor);
+            frames.push_back({dib, static_cast<uint32_t>(std::max(gcb.DelayTime, 0)) * 10});
+        }
+        DGifCloseFile(gif, &error);
+        return;
+    }
+    // Played back: every frame is the whole screen at that moment, 32-bit with alpha, drawn over what the frames
+    // before it left as their disposal says.
+    std::vector<uint32_t> canvas(size_t{width} * height, 0), saved;
+    const uint32_t wanted = retrieveAll ? pages : 1;
+    for (int i = 0; i < count && frames.size() < wanted; ++i) {
+        const SavedImage& frame = gif->SavedImages[i];
+        const GifImageDesc& d = frame.ImageDesc;
+        const GraphicsControlBlock gcb = transparentOf(i);
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = frame.RasterBits[size_t{1} * y * d.Width + x];
+                RGBQUAD c;
+                if (index == gcb.TransparentColor || !GifColour(gif, frame, index, &c)) continue;
+                canvas[size_t{1} * (d.Top + y) * width + d.Left + x] =
+                    0xFF000000u | c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue;
+            }
+        FIBITMAP* dib = FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+        if (!dib) break;
+        for (uint32_t y = 0; y < height; ++y) {
+            BYTE* line = FreeImage_GetScanLine(dib, height - 1 - y);
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t v = canvas[size_t{1} * y * width + x];
+                line[x * 4 + FI_RGBA_RED] = static_cast<BYTE>(v >> 16);
+                line[x * 4 + FI_RGBA_GREEN] = static_cast<BYTE>(v >> 8);
+                line[x * 4 + FI_RGBA_BLUE] = static_cast<BYTE>(v);
+                line[x * 4 + FI_RGBA_ALPHA] = static_cast<BYTE>(v >> 24);
+            }
+        }
+        frames.push_back({dib, static_cast<uint32_t>(std::max(gcb.DelayTime, 0)) * 10});
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+            for (int y = 0; y < d.Height; ++y)
+                std::fill_n(canvas.begin() + static_cast<ptrdiff_t>(size_t{1} * (d.Top + y) * width + d.Left),
+                            d.Width, 0u);
+        } else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !saved.empty()) {
+            canvas.swap(saved);
+        }
+    }
+    DGifCloseFile(gif, &error);
 }
 
 void LibraryImage::Impl::Classify()

@@ -220,11 +220,9 @@ bool DecodePlane(const uint8_t* in, uint32_t inLength, bool zlib, uint32_t unit,
         return true;
     }
     if (inLength == 0) return length == 0;
+    // Straight into the frame, which is zero past what the stream holds.
     uint32_t produced = length;
-    std::unique_ptr<uint8_t[]> z(ZUncompress(&produced, in, inLength));
-    if (!z) return false;
-    std::memcpy(out, z.get(), produced);
-    return true;
+    return ZUncompressInto(out, &produced, in, inLength);
 }
 
 bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t* prev, uint8_t* frame,

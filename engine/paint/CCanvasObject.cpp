@@ -119,8 +119,8 @@ void CCanvasObject::ClearRect(int32_t left, int32_t top, int32_t right, int32_t 
     right = std::min(right, GetSurfaceWidth());
     bottom = std::min(bottom, GetSurfaceHeight());
     uint32_t pixel = ColorToPixel(m_crBack, GetColorKey());
-    for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x) *PixelPtr(x, y) = pixel;
+    for (int32_t y = top; y < bottom && left < right; ++y)
+        std::fill_n(PixelPtr(left, y), right - left, pixel);
     MarkImageChanged();
 }
 
@@ -214,8 +214,10 @@ void CCanvasObject::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, BOO
     if (!OrderAndClamp(&x1, &y1, &x2, &y2) || x1 == x2 || y1 == y2) return;
     COLORREF color = m_style.color;
     if (filled) {
+        // The corners are inside the surface once clamped: each row is filled in one go.
+        const uint32_t pixel = ColorToPixel(color, GetColorKey());
         for (int32_t y = y1; y <= y2; ++y)
-            for (int32_t x = x1; x <= x2; ++x) SetPixel(x, y, color);
+            if (uint32_t* row = PixelPtr(x1, y)) std::fill_n(row, x2 - x1 + 1, pixel);
     } else {
         for (int32_t x = x1; x <= x2; ++x) {
             SetPixel(x, y1, color);
@@ -274,7 +276,24 @@ void CCanvasObject::DrawImage(const ImageRefState* state, int32_t x, int32_t y, 
                         state->matteColor);
         delete[] frame.pixels;
     }
-    ApplyColorKey();
+    // Only what the picture covered can have taken the key's colour; a turned picture may cover anything.
+    if (angle == 0.0)
+        KeyPixelsIn(x - 1, y - 1, x + width, y + height);
+    else
+        ApplyColorKey();
+}
+
+void CCanvasObject::KeyPixelsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (!OrderAndClamp(&x1, &y1, &x2, &y2)) return;
+    const uint32_t key = KeyWord(GetColorKey());
+    for (int32_t y = y1; y <= y2; ++y) {
+        uint32_t* row = PixelPtr(x1, y);
+        for (int32_t x = 0; row && x <= x2 - x1; ++x)
+            if ((row[x] & 0xFFFFFFu) == key) row[x] &= 0xFFFFFFu;
+    }
+    MarkImageChanged();
+    Changed();
 }
 
 void CCanvasObject::DrawVertical3(const ImageRefState* top, const ImageRefState* middle, const ImageRefState* bottom)

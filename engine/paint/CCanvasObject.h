@@ -44,6 +44,8 @@ public:
     // Scales the picture to the new size; the object's own size stays.
     virtual void ResizeSurface(int32_t width, int32_t height);
     virtual void ApplyColorKey();
+    // ApplyColorKey over the rectangle alone (corners included, clamped to the surface).
+    void KeyPixelsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     virtual void BlendColor(COLORREF color, double amount);
     virtual void MaskAlpha(const ImageRefState* state);
     virtual void Darken();

@@ -10,6 +10,7 @@
 #include "engine/scene/DrawList.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/MfcWnd.h"
+#include "platform/window/DirtyRegion.h"
 #include "platform/window/Gdi.h"
 
 namespace {
@@ -72,6 +73,7 @@ void GdiPaintModule::ReleaseBuffers()
     m_pBackground.reset();
     m_pComposition.reset();
     m_pOutput.reset();
+    m_pOutputPixels = nullptr;
     m_pScreen.reset();
     if (m_hMemDC) {
         SelectObject(m_hMemDC, m_hOldBitmap);
@@ -83,6 +85,8 @@ void GdiPaintModule::ReleaseBuffers()
         DeleteObject(m_hBitmap);
         m_hBitmap = nullptr;
     }
+    m_pBitmapBits = nullptr;
+    m_nBitmapStride = 0;
 }
 
 BOOL GdiPaintModule::Release()
@@ -110,24 +114,42 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     size_t pixels = static_cast<size_t>(width) * height;
     if (pixels == 0) return;
     m_pBackground.reset(new (std::nothrow) uint32_t[pixels]());
-    m_pOutput.reset(new (std::nothrow) uint32_t[pixels]());
     m_pComposition.reset(new (std::nothrow) uint32_t[pixels]());
     if (m_nBitsPerPixel != 32) m_pScreen.reset(new (std::nothrow) uint8_t[pixels * m_nBitsPerPixel / 8]());
-    if (!m_pBackground || !m_pOutput || !m_pComposition) {
-        ReleaseBuffers();
-        m_nViewWidth = m_nViewHeight = 0;
-        return;
-    }
     HWND main = MainWindow();
     HDC window = GetDC(main);
     m_hMemDC = CreateCompatibleDC(window);
     if (m_hMemDC) {
         SetGraphicsMode(m_hMemDC, GM_ADVANCED);
-        m_hBitmap = CreateCompatibleBitmap(window, static_cast<int>(width), static_cast<int>(height));
+        // A top-down DIB section: a frame writes its rectangles straight into the bitmap's rows.
+        const int nBits = m_nBitsPerPixel == 16 || m_nBitsPerPixel == 24 ? static_cast<int>(m_nBitsPerPixel) : 32;
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = static_cast<LONG>(width);
+        bmi.bmiHeader.biHeight = -static_cast<LONG>(height);
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = static_cast<WORD>(nBits);
+        bmi.bmiHeader.biCompression = BI_RGB;
+        void* pBits = nullptr;
+        m_hBitmap = CreateDIBSection(window, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+        m_pBitmapBits = static_cast<uint8_t*>(pBits);
+        m_nBitmapStride = (static_cast<size_t>(width) * static_cast<size_t>(nBits) + 31) / 32 * 4;
         m_hOldBitmap = SelectObject(m_hMemDC, m_hBitmap);
         SetBkMode(m_hMemDC, TRANSPARENT);
     }
     if (window) ReleaseDC(main, window);
+    // On a 32-bit screen the bitmap's rows are the output buffer's very layout: the finished rectangles are
+    // copied into the bitmap itself, and a second frame-sized buffer would only hold the same pixels.
+    if (m_nBitsPerPixel == 32 && m_pBitmapBits) {
+        m_pOutputPixels = reinterpret_cast<uint32_t*>(m_pBitmapBits);
+    } else {
+        m_pOutput.reset(new (std::nothrow) uint32_t[pixels]());
+        m_pOutputPixels = m_pOutput.get();
+    }
+    if (!m_pBackground || !m_pOutputPixels || !m_pComposition || (m_nBitsPerPixel != 32 && !m_pScreen)) {
+        ReleaseBuffers();
+        m_nViewWidth = m_nViewHeight = 0;
+    }
 }
 
 void GdiPaintModule::RenderFrame(DrawBatch* batch)
@@ -137,28 +159,39 @@ void GdiPaintModule::RenderFrame(DrawBatch* batch)
     m_nViewCentreY = batch->viewCentreY;
     int32_t w = static_cast<int32_t>(m_nViewWidth), h = static_cast<int32_t>(m_nViewHeight);
     RECT bounds{0, 0, 0, 0};
+    int64_t area = 0;
     for (uint32_t i = 0; i < batch->rectCount; ++i) {
         ClampRect(&batch->rects[i], w, h);
-        CopyRect(m_pComposition.get(), m_pBackground.get(), batch->rects[i], m_nViewWidth);
         const RECT& r = batch->rects[i];
         if (r.right <= r.left || r.bottom <= r.top) continue;
-        if (bounds.right <= bounds.left) {
-            bounds = r;
-        } else {
-            bounds.left = std::min(bounds.left, r.left);
-            bounds.top = std::min(bounds.top, r.top);
-            bounds.right = std::max(bounds.right, r.right);
-            bounds.bottom = std::max(bounds.bottom, r.bottom);
-        }
+        UnionRect(&bounds, &bounds, &r);
+        area += static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top);
     }
-    m_rcFrameBounds = bounds;
-    // A batch without rectangles reaches no output; its records are drawn as they are.
-    m_bClipToFrame = bounds.right > bounds.left;
-    for (struct DrawRecord* r = batch->first; r; r = r->next) DrawRecord(r, r->image);
+    const int64_t boundsArea = static_cast<int64_t>(bounds.right - bounds.left) * (bounds.bottom - bounds.top);
+    if (batch->rectCount > 1 && boundsArea > 2 * area) {
+        // Rectangles far apart (pulsing signs at three seats): each is composed on its own, so that a picture
+        // behind all of them (the table) is drawn where they are, not across the box between them. Each
+        // starts from the background again: where two overlap, the later one draws the records once more.
+        for (uint32_t i = 0; i < batch->rectCount; ++i) {
+            const RECT& r = batch->rects[i];
+            if (r.right <= r.left || r.bottom <= r.top) continue;
+            CopyRect(m_pComposition.get(), m_pBackground.get(), r, m_nViewWidth);
+            m_rcFrameBounds = r;
+            m_bClipToFrame = true;
+            for (struct DrawRecord* d = batch->first; d; d = d->next) DrawRecord(d, d->image);
+        }
+    } else {
+        for (uint32_t i = 0; i < batch->rectCount; ++i)
+            CopyRect(m_pComposition.get(), m_pBackground.get(), batch->rects[i], m_nViewWidth);
+        m_rcFrameBounds = bounds;
+        // A batch without rectangles reaches no output; its records are drawn as they are.
+        m_bClipToFrame = bounds.right > bounds.left;
+        for (struct DrawRecord* d = batch->first; d; d = d->next) DrawRecord(d, d->image);
+    }
     m_bClipToFrame = false;
     for (uint32_t i = 0; i < batch->rectCount; ++i)
-        CopyRect(m_pOutput.get(), m_pComposition.get(), batch->rects[i], m_nViewWidth);
-    ConvertOutput();
+        CopyRect(m_pOutputPixels, m_pComposition.get(), batch->rects[i], m_nViewWidth);
+    ConvertOutput(batch->rects, batch->rectCount);
     HWND engine = GetCore() ? GetCore()->GetMainWnd() : nullptr;
     for (uint32_t i = 0; i < batch->rectCount; ++i) InvalidateRect(engine, &batch->rects[i], FALSE);
     FreeDrawBatch(batch);
@@ -284,46 +317,72 @@ void GdiPaintModule::FreeImageRecord(ImageRecord* record) { ::FreeImageRecord(re
 void GdiPaintModule::Present(HDC hdc)
 {
     if (!m_hMemDC) return;
-    int w = static_cast<int>(m_nViewWidth), h = static_cast<int>(m_nViewHeight);
+    const int w = static_cast<int>(m_nViewWidth), h = static_cast<int>(m_nViewHeight);
     if (hdc) {
         BitBlt(hdc, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
+        m_nPresentedPixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
         return;
     }
     HWND engine = GetCore() ? GetCore()->GetMainWnd() : nullptr;
+    RECT update[platform::DirtyRegion::MAX_RECTS];
+    int n = std::min(GetUpdateRects(engine, update, static_cast<int>(platform::DirtyRegion::MAX_RECTS)),
+                     static_cast<int>(platform::DirtyRegion::MAX_RECTS));
+    if (n == 0) {
+        update[0] = RECT{0, 0, w, h};
+        n = 1;
+    }
     HDC window = GetDC(engine);
     if (!window) return;
-    BitBlt(window, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
+    for (int i = 0; i < n; ++i) {
+        RECT r = update[i];
+        ClampRect(&r, w, h);
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        BitBlt(window, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, r.left, r.top, SRCCOPY);
+        m_nPresentedPixels += static_cast<uint64_t>(r.right - r.left) * static_cast<uint64_t>(r.bottom - r.top);
+    }
     ReleaseDC(engine, window);
 }
 
 void GdiPaintModule::ConvertOutput()
 {
-    if (!m_pOutput) return;
-    size_t pixels = static_cast<size_t>(m_nViewWidth) * m_nViewHeight;
-    const uint32_t* out = m_pOutput.get();
-    switch (m_nBitsPerPixel) {
-    case 32:
-        if (m_hBitmap) SetBitmapBits(m_hBitmap, static_cast<DWORD>(pixels * 4), out);
-        return;
-    case 24:
-        for (size_t i = 0; i < pixels; ++i) {
-            m_pScreen[i * 3] = static_cast<uint8_t>(out[i]);
-            m_pScreen[i * 3 + 1] = static_cast<uint8_t>(out[i] >> 8);
-            m_pScreen[i * 3 + 2] = static_cast<uint8_t>(out[i] >> 16);
-        }
-        if (m_hBitmap) SetBitmapBits(m_hBitmap, static_cast<DWORD>(pixels * 3), m_pScreen.get());
-        return;
-    case 16:
-        for (size_t i = 0; i < pixels; ++i) {
-            uint32_t p = out[i];
-            uint16_t v = static_cast<uint16_t>((((p >> 16) & 0xFF) >> 3) << 11 | (((p >> 8) & 0xFF) >> 2) << 5 |
-                                               ((p & 0xFF) >> 3));
-            std::memcpy(m_pScreen.get() + i * 2, &v, 2);
-        }
-        if (m_hBitmap) SetBitmapBits(m_hBitmap, static_cast<DWORD>(pixels * 2), m_pScreen.get());
-        return;
-    default:
+    const RECT whole{0, 0, static_cast<LONG>(m_nViewWidth), static_cast<LONG>(m_nViewHeight)};
+    ConvertOutput(&whole, 1);
+}
+
+void GdiPaintModule::ConvertOutput(const RECT* prcRects, uint32_t nRects)
+{
+    if (!m_pOutputPixels) return;
+    if (m_nBitsPerPixel != 32 && m_nBitsPerPixel != 24 && m_nBitsPerPixel != 16) {
         SendCommand(LUMADEX_MODULE_REPORT, LUMADEX_REPORT_SCREEN_DEPTH, 0, 0);
         return;
+    }
+    const int32_t w = static_cast<int32_t>(m_nViewWidth), h = static_cast<int32_t>(m_nViewHeight);
+    const size_t nBytes = m_nBitsPerPixel / 8;
+    for (uint32_t i = 0; i < nRects; ++i) {
+        RECT r = prcRects[i];
+        ClampRect(&r, w, h);
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        const size_t n = static_cast<size_t>(r.right - r.left);
+        // On a 32-bit screen the output is the bitmap: the composed rectangles are there already.
+        for (int32_t y = r.top; m_nBitsPerPixel != 32 && y < r.bottom; ++y) {
+            const uint32_t* out = m_pOutputPixels + static_cast<size_t>(y) * m_nViewWidth + r.left;
+            // The screen buffer keeps the packed rows; the bitmap's rows are padded to four bytes.
+            uint8_t* screen = m_pScreen.get() + (static_cast<size_t>(y) * m_nViewWidth + r.left) * nBytes;
+            for (size_t x = 0; x < n; ++x) {
+                const uint32_t p = out[x];
+                if (m_nBitsPerPixel == 24) {
+                    screen[x * 3] = static_cast<uint8_t>(p);
+                    screen[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+                    screen[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+                } else {
+                    const uint16_t v = static_cast<uint16_t>((((p >> 16) & 0xFF) >> 3) << 11 |
+                                                             (((p >> 8) & 0xFF) >> 2) << 5 | ((p & 0xFF) >> 3));
+                    std::memcpy(screen + x * 2, &v, 2);
+                }
+            }
+            if (m_pBitmapBits)
+                std::memcpy(m_pBitmapBits + static_cast<size_t>(y) * m_nBitmapStride + r.left * nBytes, screen, n * nBytes);
+        }
+        m_nConvertedBytes += n * static_cast<size_t>(r.bottom - r.top) * nBytes;
     }
 }

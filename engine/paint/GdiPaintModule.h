@@ -35,17 +35,23 @@ public:
     void CopyImageRecord(ImageRecord* destination, const ImageRecord* source) override;
     void FreeImageRecord(ImageRecord* record) override;
     void DrawImage(struct DrawRecord* record, CImageRefBase* reference) override;
-    // Copies the whole bitmap onto the device context, or onto the engine window's when it is null.
+    // Copies the bitmap onto the device context whole; with null, the engine window's update region onto the
+    // window (the whole view when nothing is invalid: an explicit request).
     virtual void Present(HDC hdc);
-    // The output buffer in the screen's format, into the bitmap; an unsupported depth is reported.
+    // The whole output buffer in the screen's format, into the bitmap; an unsupported depth is reported.
     virtual void ConvertOutput();
+    // The same for the rectangles only (clamped to the view): a frame converts what it composed.
+    void ConvertOutput(const RECT* prcRects, uint32_t nRects);
 
     // The parameters of a draw record for the rasteriser.
     DrawParams MakeDrawParams(const struct DrawRecord& record) const;
     const uint32_t* GetCompositionBuffer() const { return m_pComposition.get(); }
-    const uint32_t* GetOutputBuffer() const { return m_pOutput.get(); }
+    const uint32_t* GetOutputBuffer() const { return m_pOutputPixels; }
     const uint8_t* GetScreenBuffer() const { return m_pScreen.get(); }
     uint32_t GetBitsPerPixel() const { return m_nBitsPerPixel; }
+    // Bytes of the screen format that reached the bitmap, and pixels copied onto the window, so far.
+    uint64_t GetConvertedBytes() const { return m_nConvertedBytes; }
+    uint64_t GetPresentedPixels() const { return m_nPresentedPixels; }
 
 protected:
     void ReleaseBuffers();
@@ -54,13 +60,19 @@ protected:
 
     std::unique_ptr<uint32_t[]> m_pBackground;
     std::unique_ptr<uint32_t[]> m_pComposition;
-    std::unique_ptr<uint32_t[]> m_pOutput;
+    std::unique_ptr<uint32_t[]> m_pOutput; // only when the screen is not 32-bit
+    uint32_t* m_pOutputPixels = nullptr;   // the bitmap's rows on a 32-bit screen, else m_pOutput
     std::unique_ptr<uint8_t[]> m_pScreen;  // only when the screen is not 32-bit
-    HBITMAP m_hBitmap = nullptr;
+    HBITMAP m_hBitmap = nullptr;  // a DIB section of the screen's depth, written in place
+    uint8_t* m_pBitmapBits = nullptr;
+    size_t m_nBitmapStride = 0;
+    uint64_t m_nConvertedBytes = 0;
+    uint64_t m_nPresentedPixels = 0;
     HDC m_hMemDC = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
-    // While a frame is composed: the box of its dirty rectangles (window pixels). Only those rectangles reach
-    // the output, so each record is drawn within the box rather than whole.
+    // While a frame is composed: the box of its dirty rectangles, or the one of them being composed when they
+    // lie far apart (window pixels). Only those rectangles reach the output, so each record is drawn within it
+    // rather than whole.
     RECT m_rcFrameBounds{0, 0, 0, 0};
     bool m_bClipToFrame = false;
 };

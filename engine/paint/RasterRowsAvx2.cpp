@@ -180,7 +180,18 @@ void CopyAvx2(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStride, in
         for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) std::memcpy(d, s, static_cast<size_t>(w) * 4);
         return;
     }
-    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) CopyRow(s, d, w);
+    // Rows a page or more apart each start on lines that no prefetcher brought (they do not cross pages) and
+    // that the rows before have pushed out of the first-level cache (same page offset, same sets): the next
+    // row's lines are asked for, for writing, while this one is copied.
+    const size_t lines = (static_cast<size_t>(w) * 4 + 63) / 64 + 1;
+    auto ask = [lines](const uint32_t* row) {
+        const char* p = reinterpret_cast<const char*>(row);
+        for (size_t k = 0; k < lines; ++k) __builtin_prefetch(p + k * 64, 1, 3);
+    };
+    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) {
+        if (y + 1 < h) ask(d + dStride);
+        CopyRow(s, d, w);
+    }
 }
 
 void BlendSmoothAvx2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)

@@ -159,10 +159,14 @@ void InputModule::UpdatePosition(POINT* pt)
         pt->y += view.top;
     }
     m_nRested = 0;
+    // After a long rest of the engine the hover time counts from now, not from the last update before it.
+    if (GameCore* core = GetCore(); core && m_bHasPrevUpdate && core->GetTime() - m_nPrevUpdate > 2 * INPUT_MODULE_INTERVAL)
+        m_nPrevUpdate = core->GetTime();
     m_state.dx = pt->x - m_state.x;
     m_state.dy = pt->y - m_state.y;
     m_state.x = pt->x;
     m_state.y = pt->y;
+    if (ObjectModule* objects = GetObjects()) objects->WatchPoint(*pt);
     if (!Moved()) return;
     if (m_state.held & INPUT_HOVER_RAISED) {
         RaiseOnListenerAndHover(LUMADEX_EVENT_HOVER_END);
@@ -522,6 +526,16 @@ InputState* InputModule::GetInputState(InputState* out) const
     return out;
 }
 
+uint32_t InputModule::GetWakeDelay(uint32_t now)
+{
+    if (!IsIdle()) return 0;
+    ObjectModule* objects = GetObjects();
+    if (objects && objects->WasWatchedPointDrawn()) return 0;
+    if (!m_bHasPrevUpdate || (m_state.held & INPUT_HOVER_RAISED)) return ENGINE_NO_WAKE;
+    const uint32_t rested = m_nRested + (now - m_nPrevUpdate);
+    return rested >= m_nHoverDelay ? 0 : m_nHoverDelay - rested;
+}
+
 BOOL InputModule::Update()
 {
     DrainQueue();
@@ -548,6 +562,8 @@ BOOL InputModule::Update()
             CEngineObject* focus = FindObject(m_state.focusId);
             if (!focus || !focus->IsVisible() || !focus->IsEnabled()) SetFocusObject(0);
         }
+        objects->ForgetWatchedPointDrawn();
+        objects->WatchPoint(POINT{m_state.x, m_state.y});
     }
 
     EngineDesktop& desktop = GetEngineDesktop();

@@ -33,8 +33,11 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
-    // Its polling of the cursor and the hover time keeps its own 100 ms pace at rest.
     BOOL IsIdle() override { return GetQueueSize() == 0 ? TRUE : FALSE; }
+    // Until the hover time falls due, or at once when the scene was drawn anew under the cursor since its last
+    // update (objects may have moved under a still cursor). The cursor's leaving the window is seen at the next
+    // update.
+    uint32_t GetWakeDelay(uint32_t now) override;
     uint32_t GetID() override { return LUMADEX_MODULE_INPUT; }
     const char* GetName() override { return "InputModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;

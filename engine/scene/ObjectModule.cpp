@@ -1,5 +1,6 @@
 #include "engine/scene/ObjectModule.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -97,7 +98,26 @@ BOOL ObjectModule::Update()
 
 BOOL ObjectModule::IsIdle()
 {
-    return GetQueueSize() == 0 && m_dirty.IsEmpty() && !m_pFirstTimed ? TRUE : FALSE;
+    if (GetQueueSize() != 0) return FALSE;
+    // Restoring the window wakes the engine, and the first update then sends them all.
+    return m_dirty.IsEmpty() || GetEngineDesktop().IsMainWindowMinimised() ? TRUE : FALSE;
+}
+
+uint32_t ObjectModule::GetWakeDelay(uint32_t now)
+{
+    if (!IsIdle()) return 0;
+    uint32_t wait = ENGINE_NO_WAKE;
+    for (TimedEvent* e = m_pFirstTimed; e; e = e->next) {
+        // A waiting stage starts when an earlier one ends, in a run that some other event brings.
+        if (e->waiting) continue;
+        if (!e->started || e->stopped || e->releasedInRun == m_nRun || (e->target && !FindRecord(e->target)))
+            return 0;
+        const uint32_t since = now - e->lastRun;
+        uint32_t due = since >= e->interval ? 0 : e->interval - since;
+        if (e->wait) due = std::max(due, e->wait(e->target, &e->params, GetCore(), now - e->startTime));
+        wait = std::min(wait, due);
+    }
+    return wait;
 }
 
 void ObjectModule::WakeCore()
@@ -273,6 +293,15 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
     RemoveDrawOrder(record);
     if (IsShown(object) && RectsMeet(screen, m_rcView)) InsertDrawOrder(record);
     WakeCore();
+}
+
+std::vector<uint32_t> ObjectModule::GetObjectIds() const
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(m_mapRegistry.size());
+    for (const auto& entry : m_mapRegistry)
+        ids.push_back(entry.first);
+    return ids;
 }
 
 void ObjectModule::DestroyObject(uint32_t id)
@@ -463,6 +492,8 @@ void ObjectModule::BuildDrawList()
             *tail = record;
             tail = &record->next;
         }
+        if (m_nRedrawAll) m_bWatchedDrawn = true;
+        for (const RECT& r : dirty) m_bWatchedDrawn = m_bWatchedDrawn || PtInRect(&r, m_ptWatched);
         m_dirty.Clear();
     }
     SendCommand(LUMADEX_MODULE_PAINT, LUMADEX_CMD_DRAW_LIST, ToModuleParam(batch), 0);
@@ -707,6 +738,7 @@ void ObjectModule::EndGroup()
         return;
     }
     m_pOpenGroup = group->parent;
+    WakeCore();
     if (group->pending > 0) return;
     if (group->hadWork) {
         // Its work finished while it was still open.
@@ -760,6 +792,8 @@ void ObjectModule::StopTimedEvent(int64_t id)
 {
     for (TimedEvent* e = m_pFirstTimed; e; e = e->next)
         if (static_cast<int64_t>(e->id) == id) e->stopped = 1;
+    // Stopped events end at the next run, and the stages after them start.
+    WakeCore();
 }
 
 void ObjectModule::StopGroup(EventGroup* group)
@@ -770,12 +804,14 @@ void ObjectModule::StopGroup(EventGroup* group)
     if (group->nextStage) StopGroup(group->nextStage);
     for (TimedEvent* e = m_pFirstTimed; e; e = e->next)
         if (e->group == group) e->stopped = 1;
+    WakeCore();
 }
 
 void ObjectModule::StopObjectEvents(uint32_t id)
 {
     for (TimedEvent* e = m_pFirstTimed; e; e = e->next)
         if (!e->stopped && e->target && e->target->GetId() == id) e->stopped = 1;
+    WakeCore();
 }
 
 void ObjectModule::RunTimedEvents()

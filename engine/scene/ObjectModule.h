@@ -37,8 +37,15 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
-    // No command waiting, no dirty rectangle and no timed event.
+    // No command waiting and no dirty rectangle to draw (they wait while the main window is minimised).
     BOOL IsIdle() override;
+    // Until the first timed event next changes anything.
+    uint32_t GetWakeDelay(uint32_t now) override;
+    // The input module's cursor (scene coordinates), and whether a draw list sent since it last looked redrew
+    // what lies there: objects may have moved under a still cursor.
+    void WatchPoint(POINT pt) { m_ptWatched = pt; }
+    bool WasWatchedPointDrawn() const { return m_bWatchedDrawn; }
+    void ForgetWatchedPointDrawn() { m_bWatchedDrawn = false; }
     uint32_t GetID() override { return LUMADEX_MODULE_OBJECT; }
     const char* GetName() override { return "ObjectModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;
@@ -72,6 +79,8 @@ public:
     virtual uint32_t PostEvent(const EventRecord* record);
 
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_mapRegistry.size()); }
+    // The ids registered, in registration order.
+    std::vector<uint32_t> GetObjectIds() const;
     uint32_t CountTimedEvents() const;
     RECT GetViewRect() const { return m_rcView; }
     void RefreshView();
@@ -171,4 +180,6 @@ private:
     double m_dHitDepthFloor;
     bool m_bReleasing;
     uint32_t m_nRun; // counts RunTimedEvents walks
+    POINT m_ptWatched{0, 0};
+    bool m_bWatchedDrawn = false;
 };

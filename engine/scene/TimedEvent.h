@@ -33,6 +33,10 @@ static_assert(alignof(TimedEventParams) >= alignof(void*));
 // Answers non-zero when the event is finished. elapsed: ms of engine time since the first step.
 using TimedStepFunction = uint32_t (*)(CEngineObject* target, TimedEventParams* params, GameCore* core,
                                        uint32_t elapsed);
+// For a step that changes nothing on most of its runs (a frame shown for a while, a wait): the ms from elapsed
+// until its next run that changes anything, so that the engine may rest until then.
+using TimedWaitFunction = uint32_t (*)(CEngineObject* target, TimedEventParams* params, GameCore* core,
+                                       uint32_t elapsed);
 
 struct EventGroup;
 
@@ -49,6 +53,7 @@ struct TimedEvent {
     uint32_t releasedInRun; // released by a stage that finished during this run: first steps at the next
     TimedEventParams params;
     TimedStepFunction step;
+    TimedWaitFunction wait; // null: the step changes something on every run
     EventRecord completion; // dispatched when the step finishes it, if the code is not 0
     TimedEvent* next;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/EngineFiles.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/RunLog.h"
 #include "engine/image/ResourceModule.h"
 #include "engine/sound/AudioBackendSdl.h"
@@ -350,6 +351,8 @@ void MusicModule::AppendPlaying(uint32_t handle, uint32_t loops, const EventReco
     while (*tail)
         tail = &(*tail)->pNext;
     *tail = record;
+    // A resting engine looks after the sound from now on.
+    if (GetCore()) GetCore()->Wake();
 }
 
 void MusicModule::FreePlaying(PlayingSound* record)

@@ -59,8 +59,10 @@ public:
     BOOL Init() override;
     BOOL Release() override;
     BOOL Update() override;
-    // Its one task, watching for the end of sounds, keeps its 100 ms pace at rest; its ring is never read.
+    // Its one task is watching for the end of sounds (and for the output's opening), at its 100 ms pace while
+    // there are any; its ring is never read.
     BOOL IsIdle() override { return TRUE; }
+    uint32_t GetWakeDelay(uint32_t) override { return m_playing || m_opening.valid() ? 0 : ENGINE_NO_WAKE; }
     uint32_t GetID() override { return LUMADEX_MODULE_MUSIC; }
     const char* GetName() override { return "MusicModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;

@@ -16,6 +16,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "platform/base/CodePage.h"
+#include "platform/base/File.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ struct FontGlyphSource::Impl {
         auto found = opened.find({file, index});
         if (found != opened.end()) return found->second;
         FT_Face face = nullptr;
-        if (FT_New_Face(library, file.c_str(), index, &face) != 0) face = nullptr;
+        // A face name comes from settings and markup: whatever file it leads to, only a regular one is opened.
+        if (!IsRegularFilePosix(file) || FT_New_Face(library, file.c_str(), index, &face) != 0) face = nullptr;
         if (face && !FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
             face = nullptr;

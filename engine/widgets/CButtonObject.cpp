@@ -6,6 +6,7 @@
 #include "engine/scene/InputState.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/HoverCursor.h"
+#include "engine/widgets/PressableEvents.h"
 
 namespace {
 
@@ -204,16 +205,13 @@ void CButtonObject::RestoreCursor()
 uint32_t CButtonObject::OnEvent(const EventRecord* record)
 {
     if (!record) return 0;
+    auto showLook = [this](PressLook look) {
+        m_pPicture->SetFrame(look == PressLook::Hover      ? BUTTON_FRAME_HOVER
+                             : look == PressLook::Disabled ? BUTTON_FRAME_DISABLED
+                                                           : BUTTON_FRAME_NORMAL);
+    };
+    if (HandlePressableEvent(*this, *record, m_pPicture, showLook)) return 0;
     switch (record->code) {
-    case LUMADEX_EVENT_MOUSE_ENTER:
-        OnMouseEnter();
-        return 0;
-    case LUMADEX_EVENT_MOUSE_LEAVE:
-        OnMouseLeave();
-        return 0;
-    case LUMADEX_EVENT_LBUTTON_DOWN:
-        OnMouseDown();
-        return 0;
     case LUMADEX_EVENT_LCLICK:
         // The engine reports a click also when the release lies off the picture's opaque pixels.
         if (PointerOver(record) && InputAccepted()) OnClick();
@@ -221,23 +219,6 @@ uint32_t CButtonObject::OnEvent(const EventRecord* record)
     case LUMADEX_EVENT_KEY_DOWN:
         if (const InputState* state = FromEventParam<const InputState>(record->param2))
             if ((m_nFlags & BUTTON_FLAG_ENTER_KEY) && state->keyDown == VK_ENTER && InputAccepted()) OnClick();
-        return 0;
-    case LUMADEX_EVENT_PANEL_ACTIVATE: {
-        InputState state{};
-        GetInputState(&state);
-        if (m_pPicture) {
-            m_pPicture->SetFrame(state.hoverId == m_pPicture->GetId() ? BUTTON_FRAME_HOVER : BUTTON_FRAME_NORMAL);
-            m_pPicture->SetInputEnabled(TRUE);
-            m_pPicture->Changed();
-        }
-        return 0;
-    }
-    case LUMADEX_EVENT_PANEL_DEACTIVATE:
-        if (m_pPicture) {
-            m_pPicture->SetInputEnabled(FALSE);
-            m_pPicture->SetFrame(BUTTON_FRAME_DISABLED);
-            m_pPicture->Changed();
-        }
         return 0;
     default:
         return CPanelObject::OnEvent(record);

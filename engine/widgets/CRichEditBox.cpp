@@ -43,7 +43,7 @@ uint32_t CRichEditBox::OnEvent(const EventRecord* record)
     return CRichTextBox::OnEvent(record);
 }
 
-int CRichEditBox::ParseObjectTag(CString)
+int CRichEditBox::ParseObjectTag(const RichTextTag&)
 {
     return 0;
 }

@@ -35,7 +35,7 @@ public:
 
     uint32_t OnEvent(const EventRecord* record) override;
     // Markup in an edit box makes no pictures, animations or buttons.
-    int ParseObjectTag(CString tag) override;
+    int ParseObjectTag(const RichTextTag& tag) override;
     // Bounded by the greatest length: a full box takes nothing, an insertion that crosses the limit is cut back
     // from the end of the whole text.
     void AddText(const char* markup) override;

@@ -36,6 +36,10 @@ CRichTextBox::~CRichTextBox()
             if (item->IsObject() && item->ObjectId()) ids.push_back(item->ObjectId());
         for (const auto& entry : m_linkMap)
             ids.push_back(entry.second);
+        // Linked without the flag that takes a child along with its parent, the selection and caret canvases
+        // would outlive the box.
+        for (CCanvasObject* canvas : {m_pSelCanvas, m_pCaretCanvas})
+            if (canvas && m_pObjectModule->IsRegistered(canvas)) ids.push_back(canvas->GetId());
         for (uint32_t id : ids)
             if (CEngineObject* object = m_pObjectModule->FindById(id))
                 ModuleCommandNow(LUMADEX_CMD_DESTROY_OBJECT, ToModuleParam(object), 0);
@@ -162,10 +166,23 @@ void CRichTextBox::SetMargins(int left, int top)
     SetTextAreaSize(OuterWidth(), OuterHeight());
 }
 
+void CRichTextBox::CopyFaceName(char* field, const char* name, size_t length)
+{
+    // The name's own bytes, whatever they are, as far as the field holds them without ending inside a character.
+    size_t n = 0;
+    while (n < length) {
+        const size_t k = RichTextCharSize(name + n, length - n);
+        if (n + k > RICHTEXT_FACE_SIZE - 1) break;
+        n += k;
+    }
+    std::memcpy(field, name, n);
+    field[n] = '\0';
+}
+
 void CRichTextBox::AddFontFace(const char* name)
 {
     if (m_nFaceCount >= RICHTEXT_MAX_FACES) return;
-    CopyGbkField(m_faceTable[m_nFaceCount], RICHTEXT_FACE_SIZE, name);
+    CopyFaceName(m_faceTable[m_nFaceCount], name ? name : "", name ? std::strlen(name) : 0);
     ++m_nFaceCount;
 }
 
@@ -177,7 +194,7 @@ const char* CRichTextBox::FindFontFace(const char* name)
         if (std::strcmp(m_faceTable[i], name) == 0) return m_faceTable[i];
     if (m_nFaceCount >= RICHTEXT_MAX_FACES) return nullptr;
     // Unregistered names share the first free entry; the last one written wins.
-    CopyGbkField(m_faceTable[m_nFaceCount], RICHTEXT_FACE_SIZE, name);
+    CopyFaceName(m_faceTable[m_nFaceCount], name, std::strlen(name));
     return m_faceTable[m_nFaceCount];
 }
 

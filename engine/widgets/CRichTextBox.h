@@ -24,6 +24,7 @@
 #include "engine/host/PanelObject.h"
 #include "engine/image/CImageRef.h"
 #include "engine/widgets/RichTextItem.h"
+#include "engine/widgets/RichTextTag.h"
 #include "platform/base/CString.h"
 
 class CCanvasObject;
@@ -102,12 +103,12 @@ public:
     virtual void SetBackImage(const char* name);
     virtual void DrawBackImage(const ImageRefState* image, int x, int y, int width, int height);
     // Both answer 1 when they handled a key of the tag.
-    virtual int ApplyTagAttributes(CString tag);
-    virtual int ParseObjectTag(CString tag);
+    virtual int ApplyTagAttributes(const RichTextTag& tag);
+    virtual int ParseObjectTag(const RichTextTag& tag);
     // A tag that reads the text after its '>' as well (a label up to a closing mark, say): answers how many bytes
     // of that text it took, or -1 when it does not take the tag. The reader offers every tag here first; the base
     // takes none.
-    virtual int ReadTaggedText(CString tag, const char* after);
+    virtual int ReadTaggedText(const RichTextTag& tag, const char* after);
     // At most RICHTEXT_MAX_FACES faces of at most 31 bytes; more are refused, longer names cut.
     virtual void AddFontFace(const char* name);
     virtual int GetTextAreaWidth() { return m_nViewWidth; }
@@ -175,7 +176,10 @@ public:
     void SetLineSpacing(int pixels) { m_dLineSpacing = -static_cast<double>(pixels < 0 ? -pixels : pixels); }
     void SetMargins(int left, int top);
     const char* FindFontFace(const char* name);
+    // A face name into a face field: its bytes, cut to what the field holds on a character's end.
+    static void CopyFaceName(char* field, const char* name, size_t length);
     int GetContentHeight() const { return m_nContentHeight; }
+    uint32_t GetItemPoolBytes() const { return m_itemPool.GetTotalBytes(); }
     int GetContentWidth() const { return m_nContentWidth; }
     int GetContentTop() const { return m_nContentTop; }
     int GetScrollX() const { return m_nScrollX; }

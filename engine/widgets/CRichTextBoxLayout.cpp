@@ -179,10 +179,13 @@ POINT CRichTextBox::Layout(int x, int y, RichTextItem* first, int count)
         startX = 0;
     };
 
-    // The next line begins with the item given.
+    // The next line begins with the item given. A line that holds only an item wider than the text area is as
+    // high as the item, without the spacing of lines.
+    bool wideLine = false;
     auto endLine = [&](RichTextItem* next) {
         ++m_nLineCount;
-        y += LineAdvance(lineH);
+        y += wideLine ? lineH : LineAdvance(lineH);
+        wideLine = false;
         x = 0;
         startX = 0;
         lineH = 0;
@@ -201,7 +204,8 @@ POINT CRichTextBox::Layout(int x, int y, RichTextItem* first, int count)
         x += adv;
         lineH = std::max<int>(lineH, item->height);
         // An item wider than the text area has a line of its own.
-        if (item->IsLineBreak() || adv > viewWidth) lineBreak = true;
+        if (adv > viewWidth) wideLine = lineBreak = true;
+        if (item->IsLineBreak()) lineBreak = true;
         ++n;
         RichTextItem* next = NextVisibleItem(item);
         if (lineBreak || (next && x + next->Advance() > viewWidth)) {

@@ -1,6 +1,7 @@
 // The markup reader of the rich text box. Markup comes from the server's chat lines and notices as much as from
 // the program itself, so the reader never reads past the terminating NUL, never splits a double-byte character,
-// makes every step move forward, and finds the '>' of every '<' in one pass over the text.
+// makes every step move forward, and reads the tags in place (RichTextTag), so that a text of n bytes costs O(n)
+// however its '<' and '>' fall.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,11 +17,9 @@ namespace {
 
 // Width and height given in markup; larger objects would only cost memory at every paint.
 constexpr int MAX_MARKUP_OBJECT_SIZE = 1024;
-
-bool IsLead(unsigned char b)
-{
-    return b >= 0x81;
-}
+// A long text is linked in and trimmed to the box's lines as it is read, a block of items at a time, so that the
+// box holds what it keeps rather than the whole text.
+constexpr int COMMIT_EVERY_ITEMS = static_cast<int>(RICHTEXT_ITEMS_PER_BLOCK);
 
 bool IsAsciiLetter(char c)
 {
@@ -40,40 +39,25 @@ int HexDigit(char c)
     return 0;
 }
 
-// The text after a key: up to the first ';' after it, or to the end of the tag.
-CString TextValue(const CString& tag, int keyAt, int keyLength)
-{
-    CString value = tag.Mid(keyAt + keyLength);
-    const int end = value.Find(';');
-    return end >= 0 ? value.Left(end) : value;
-}
-
-std::vector<CString> ListValue(const CString& tag, int keyAt, int keyLength)
-{
-    std::vector<CString> list;
-    SplitComma(TextValue(tag, keyAt, keyLength), list);
-    return list;
-}
-
 int MarkupSize(const CString& text)
 {
     return std::clamp(ToInt(text), 0, MAX_MARKUP_OBJECT_SIZE);
 }
 
 // "TRUE" is 1, "FALSE" 0, anything else its number.
-int TruthValue(const CString& text)
+int TruthValue(const char* text)
 {
-    if (text == "TRUE") return 1;
-    if (text == "FALSE") return 0;
+    if (std::strcmp(text, "TRUE") == 0) return 1;
+    if (std::strcmp(text, "FALSE") == 0) return 0;
     return ToInt(text);
 }
 
-// Whether the first n bytes of text end on a character boundary (text holds at least n bytes before its NUL).
-bool EndsOnCharacter(const char* text, size_t n)
+// Whether the first n bytes of text, of which available bytes are left, end on a character boundary.
+bool EndsOnCharacter(const char* text, size_t n, size_t available)
 {
     size_t i = 0;
     while (i < n)
-        i += (IsLead(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0') ? 2 : 1;
+        i += RichTextCharSize(text + i, available - i);
     return i == n;
 }
 
@@ -102,28 +86,12 @@ void CRichTextBox::ParseText(const char* markup)
     m_pRunFirst = m_pRunLast = nullptr;
     m_nRunCount = 0;
     const size_t length = std::strlen(markup);
-    // The first '>' at or after closeFrom is closeAt; there is none at or after noneFrom.
-    size_t closeFrom = 0;
-    size_t closeAt = 0;
-    bool haveClose = false;
-    size_t noneFrom = length + 1;
-    auto findClose = [&](size_t from) -> const char* {
-        if (from >= noneFrom) return nullptr;
-        if (!haveClose || from < closeFrom || from > closeAt) {
-            const void* hit = std::memchr(markup + from, '>', length - from);
-            if (!hit) {
-                noneFrom = from;
-                return nullptr;
-            }
-            closeFrom = from;
-            closeAt = static_cast<size_t>(static_cast<const char*>(hit) - markup);
-            haveClose = true;
-        }
-        return markup + closeAt;
-    };
+    RichTextScan scan(markup, length);
 
     size_t pos = 0;
     while (pos < length) {
+        // Text going in at the caret is laid out with the tail after it, so only text at the end goes in early.
+        if (m_nRunCount >= COMMIT_EVERY_ITEMS && !(m_pCaretItem && m_pFirstItem)) CommitLine();
         const char* at = markup + pos;
         const size_t rest = length - pos;
         switch (*at) {
@@ -134,13 +102,13 @@ void CRichTextBox::ParseText(const char* markup)
             } else if (rest >= 3 && IsAsciiDigit(next) && IsAsciiDigit(at[2])) {
                 pos += AppendChar(at);
             } else if (IsAsciiLetter(next)) {
-                if (ApplyTagAttributes(CString(at, 2)))
+                if (ApplyTagAttributes(RichTextTag(at, 2)))
                     pos += 2;
                 else
                     pos += AppendChar(at);
-            } else if (rest >= 5 && EndsOnCharacter(at, 5)) {
+            } else if (rest >= 5 && EndsOnCharacter(at, 5, rest)) {
                 // Never a window that ends inside a double-byte character: reading would go on at its trail.
-                if (ParseObjectTag(CString(at, 5)))
+                if (ParseObjectTag(RichTextTag(at, 5)))
                     pos += 5;
                 else
                     pos += AppendChar(at);
@@ -150,17 +118,17 @@ void CRichTextBox::ParseText(const char* markup)
             break;
         }
         case '<': {
-            const char* close = findClose(pos + 1);
-            if (!close) {
+            const size_t close = scan.Next(">", 1, pos + 1);
+            if (close == RichTextScan::NONE) {
                 pos += AppendChar(at);
-            } else if (close == at + 1) {
+            } else if (close == pos + 1) {
                 m_font = saved.font;
                 m_crText = saved.color;
                 m_nStyleFlags = saved.styleFlags;
                 pos += 2;
             } else {
-                const CString tag(at + 1, static_cast<int>(close - at - 1));
-                const size_t after = static_cast<size_t>(close - markup) + 1;
+                const RichTextTag tag(scan, pos + 1, close);
+                const size_t after = close + 1;
                 const int taken = ReadTaggedText(tag, markup + after);
                 if (taken >= 0)
                     pos = after + std::min(static_cast<size_t>(taken), length - after);
@@ -187,8 +155,7 @@ void CRichTextBox::ParseText(const char* markup)
 
 int CRichTextBox::AppendChar(const char* text)
 {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const bool doubleByte = IsLead(lead);
+    const bool doubleByte = static_cast<unsigned char>(text[0]) >= 0x81;
     // A lead byte cut off by the end of the text shows nothing.
     if (doubleByte && text[1] == '\0') return 1;
     RichTextItem* item = NewItem();
@@ -241,7 +208,7 @@ void CRichTextBox::AppendLinkText(const char* url, const char* shown, const char
     m_nStyleFlags = savedStyle;
 }
 
-int CRichTextBox::ApplyTagAttributes(CString tag)
+int CRichTextBox::ApplyTagAttributes(const RichTextTag& tag)
 {
     if (tag.Find("notify") >= 0) return 1;
     int handled = 0;
@@ -259,26 +226,25 @@ int CRichTextBox::ApplyTagAttributes(CString tag)
         handled = 1;
     }
     if ((at = tag.Find("c=")) >= 0) {
-        m_crText = static_cast<COLORREF>(ToInt(tag.GetString() + at + 2));
+        m_crText = static_cast<COLORREF>(tag.Int(at + 2));
         handled = 1;
     }
     if ((at = tag.Find("color=")) >= 0) {
         // Three pairs, red first; whatever is not a digit, and what the tag lacks, counts as 0.
-        const char* hex = tag.GetString() + at + 6;
         int digits[6] = {};
-        for (int i = 0; i < 6 && hex[i]; ++i)
-            digits[i] = HexDigit(hex[i]);
+        for (int i = 0; i < 6; ++i)
+            digits[i] = HexDigit(tag.At(at + 6 + i));
         m_crText = static_cast<COLORREF>((digits[0] << 4 | digits[1]) | (digits[2] << 4 | digits[3]) << 8 |
                                          (digits[4] << 4 | digits[5]) << 16);
         handled = 1;
     }
-    if ((at = tag.Find("#")) >= 0) {
+    if ((at = tag.Find('#')) >= 0) {
         static const struct {
             char letter;
             COLORREF color;
         } COLOURS[] = {{'w', 0xffffff}, {'b', 0xff0000}, {'k', 0x000000},
                        {'r', 0x0000ff}, {'g', 0x00ff00}, {'y', 0x00ffff}};
-        const char letter = tag.GetString()[at + 1];
+        const char letter = tag.At(at + 1);
         for (const auto& c : COLOURS)
             if (letter == c.letter || letter == c.letter - 'a' + 'A') {
                 m_crText = c.color;
@@ -286,53 +252,59 @@ int CRichTextBox::ApplyTagAttributes(CString tag)
             }
     }
     if ((at = tag.Find("size=")) >= 0) {
-        m_font.lfHeight = std::min(ToInt(tag.GetString() + at + 5), m_nMaxFontSize);
+        m_font.lfHeight = std::min(tag.Int(at + 5), m_nMaxFontSize);
         // A size of nothing or less would make glyphs without room, or negative ones.
         if (m_font.lfHeight < 1) m_font.lfHeight = 1;
         handled = 1;
     }
     if ((at = tag.Find("face=")) >= 0) {
-        CopyGbkField(m_font.lfFaceName, TextValue(tag, at, 5));
+        const CString face = tag.Text(at + 5);
+        CopyFaceName(m_font.lfFaceName, face.GetString(), static_cast<size_t>(face.GetLength()));
         handled = 1;
     }
     if ((at = tag.Find("url=")) >= 0) {
-        const CString url = TextValue(tag, at, 4);
+        const CString url = tag.Text(at + 4);
         AppendLinkText(url, url, "");
         handled = 1;
     }
     if ((at = tag.Find("url_text=")) >= 0) {
-        const std::vector<CString> list = ListValue(tag, at, 9);
-        if (list.size() >= 2) {
-            AppendLinkText(list[0], list[1], list.size() >= 3 ? list[2].GetString() : "");
+        const int items = tag.ListSize(at + 9, 3);
+        if (items >= 2) {
+            AppendLinkText(tag.ListItem(at + 9, 0), tag.ListItem(at + 9, 1),
+                           items >= 3 ? tag.ListItem(at + 9, 2).GetString() : "");
             handled = 1;
         }
     }
     if ((m_nBoxFlags & RICHTEXT_URL_LOAD) && (at = tag.Find("url_load=")) >= 0) {
-        const std::vector<CString> list = ListValue(tag, at, 9);
-        if (list.size() >= 2)
-            handled = OnUrlLoad(list[1], list[0], list.size() >= 3 ? TruthValue(list[2]) : 0,
-                                list.size() >= 4 ? list[3].GetString() : nullptr);
+        // The hook may take no tag, so that every '<' of a run before one '>' offers it: its texts are copies
+        // that the run shares.
+        const int items = tag.ListSize(at + 9, 4);
+        if (items >= 2)
+            handled = OnUrlLoad(tag.ListItemText(at + 9, 1), tag.ListItemText(at + 9, 0),
+                                items >= 3 ? TruthValue(tag.ListItemText(at + 9, 2)) : 0,
+                                items >= 4 ? tag.ListItemText(at + 9, 3) : nullptr);
     }
     return handled;
 }
 
-int CRichTextBox::ReadTaggedText(CString /*tag*/, const char* /*after*/)
+int CRichTextBox::ReadTaggedText(const RichTextTag& /*tag*/, const char* /*after*/)
 {
     return -1;
 }
 
-int CRichTextBox::ParseObjectTag(CString tag)
+int CRichTextBox::ParseObjectTag(const RichTextTag& tag)
 {
     int at;
     if ((at = tag.Find("z=")) >= 0 || (at = tag.Find("m=")) >= 0) {
-        const bool picture = tag.GetString()[at] == 'z';
-        const std::vector<CString> list = ListValue(tag, at, 2);
-        if (list.empty()) return 0;
-        const uint32_t frame = (picture && list.size() >= 2) ? static_cast<uint32_t>(ToInt(list[1])) : 0;
-        const int width = list.size() == 4 ? MarkupSize(list[2]) : 0;
-        const int height = list.size() == 4 ? MarkupSize(list[3]) : 0;
+        const bool picture = tag.At(at) == 'z';
+        const int items = tag.ListSize(at + 2, 5);
+        if (items == 0) return 0;
+        const CString name = tag.ListItem(at + 2, 0);
+        const uint32_t frame = (picture && items >= 2) ? static_cast<uint32_t>(ToInt(tag.ListItem(at + 2, 1))) : 0;
+        const int width = items == 4 ? MarkupSize(tag.ListItem(at + 2, 2)) : 0;
+        const int height = items == 4 ? MarkupSize(tag.ListItem(at + 2, 3)) : 0;
         ImageRefState image;
-        FindResource(&image, list[0], frame);
+        FindResource(&image, name, frame);
         // A missing image takes its tag and shows nothing.
         if (!image.record) return 1;
         auto* object = new CInlineObject();
@@ -340,24 +312,26 @@ int CRichTextBox::ParseObjectTag(CString tag)
         if (picture)
             object->CreateInlinePicture(image, width, height);
         else
-            object->CreateAnimation(list[0], width, height);
+            object->CreateAnimation(name, width, height);
         object->SetPlainText("[图片]");
         InsertItem(NewObjectItem(object));
         return 1;
     }
     if ((m_nBoxFlags & RICHTEXT_LINKS) && (at = tag.Find("url_btn=")) >= 0) {
-        const std::vector<CString> list = ListValue(tag, at, 8);
-        if (list.size() < 2) return 0;
+        const int items = tag.ListSize(at + 8, 5);
+        if (items < 2) return 0;
+        const CString url = tag.ListItem(at + 8, 0);
+        const CString button = tag.ListItem(at + 8, 1);
         ImageRefState image;
-        FindResource(&image, list[1], 0);
+        FindResource(&image, button, 0);
         if (!image.record) return 1;
-        const int width = list.size() == 4 ? MarkupSize(list[2]) : 0;
-        const int height = list.size() == 4 ? MarkupSize(list[3]) : 0;
+        const int width = items == 4 ? MarkupSize(tag.ListItem(at + 8, 2)) : 0;
+        const int height = items == 4 ? MarkupSize(tag.ListItem(at + 8, 3)) : 0;
         auto* object = new CInlineObject();
         AddObject(object);
-        object->CreateButton(list[1], GetId(), width, height);
-        object->SetUrl(list[0]);
-        object->SetPlainText(list[0]);
+        object->CreateButton(button, GetId(), width, height);
+        object->SetUrl(url);
+        object->SetPlainText(url);
         RichTextItem* item = NewObjectItem(object);
         if (item) {
             item->flags |= RICHTEXT_ITEM_BUTTON;

@@ -4,6 +4,7 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/InputState.h"
 #include "engine/widgets/HoverCursor.h"
+#include "engine/widgets/PressableEvents.h"
 
 CTextItem::CTextItem() = default;
 
@@ -132,16 +133,13 @@ void CTextItem::RestoreCursor()
 uint32_t CTextItem::OnEvent(const EventRecord* record)
 {
     if (!record) return 0;
+    auto showLook = [this](PressLook look) {
+        SetState(look == PressLook::Hover      ? TEXT_ITEM_STATE_HOVER
+                 : look == PressLook::Disabled ? TEXT_ITEM_STATE_DISABLED
+                                               : TEXT_ITEM_STATE_NORMAL);
+    };
+    if (HandlePressableEvent(*this, *record, m_pCanvas, showLook)) return 0;
     switch (record->code) {
-    case LUMADEX_EVENT_MOUSE_ENTER:
-        OnMouseEnter();
-        return 0;
-    case LUMADEX_EVENT_MOUSE_LEAVE:
-        OnMouseLeave();
-        return 0;
-    case LUMADEX_EVENT_LBUTTON_DOWN:
-        OnMouseDown();
-        return 0;
     case LUMADEX_EVENT_LCLICK: {
         const InputState* state = FromEventParam<const InputState>(record->param2);
         InputState now{};
@@ -149,23 +147,6 @@ uint32_t CTextItem::OnEvent(const EventRecord* record)
         if (HitTest(state->x, state->y) && InputAccepted()) OnClick();
         return 0;
     }
-    case LUMADEX_EVENT_PANEL_ACTIVATE: {
-        InputState state{};
-        GetInputState(&state);
-        if (m_pCanvas) {
-            SetState(state.hoverId == m_pCanvas->GetId() ? TEXT_ITEM_STATE_HOVER : TEXT_ITEM_STATE_NORMAL);
-            m_pCanvas->SetInputEnabled(TRUE);
-            m_pCanvas->Changed();
-        }
-        return 0;
-    }
-    case LUMADEX_EVENT_PANEL_DEACTIVATE:
-        if (m_pCanvas) {
-            m_pCanvas->SetInputEnabled(FALSE);
-            SetState(TEXT_ITEM_STATE_DISABLED);
-            m_pCanvas->Changed();
-        }
-        return 0;
     default:
         return CPanelObject::OnEvent(record);
     }

@@ -193,6 +193,18 @@ int SettleSilver(int32_t* changes, int32_t* fees, const int32_t* silver, uint32_
     return CheckPositive(changes, fees, chairs, ToInt32(taken));
 }
 
+void GiveRestToFees(const int32_t* changes, int32_t* fees, int chairs)
+{
+    chairs = ClampChairs(chairs);
+    long long sum = 0;
+    int best = 0;
+    for (int c = 0; c < chairs; ++c) {
+        sum += static_cast<long long>(changes[c]) + fees[c];
+        if (changes[c] > changes[best]) best = c;
+    }
+    if (sum < 0) fees[best] = ToInt32(fees[best] - sum);
+}
+
 int32_t LimitLoss(int32_t baseSilver, int32_t points, int32_t silver, const RoomSettings& room, int32_t* fee)
 {
     long long loss = std::llabs(static_cast<long long>(baseSilver) * points);

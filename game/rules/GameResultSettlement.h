@@ -61,6 +61,10 @@ int32_t TakeChairTax(int32_t gain, int32_t t);
 // the same per chair on its own gain.
 void TakeWinTax(const int32_t* changes, int32_t* taxes, uint32_t seatedMask, int chairs, const RoomSettings& room);
 
+// Capped losses shared out among the winners rounded up can leave the changes summing below 0: that rest is the
+// room's, added to the fee of the chair that gains most (the first of equals), so that changes and fees sum to 0.
+void GiveRestToFees(const int32_t* changes, int32_t* fees, int chairs);
+
 // 1 when the sum of the n values plus extra is below 1; else both arrays are set to 0 and 0 is returned.
 int CheckPositive(int32_t* first, int32_t* second, int n, int32_t extra);
 

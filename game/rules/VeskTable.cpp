@@ -1,7 +1,9 @@
 #include "game/rules/VeskTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/services/LogFile.h"
@@ -17,8 +19,10 @@ constexpr int FLIP_FIRST_MIN = 8;
 constexpr int FLIP_FIRST_MAX = 12;
 constexpr int SHUFFLE_KEY_RANGE = 54000;
 constexpr int SPENT_MARGIN_SECONDS = 5;
-// The shortest turn wait a table takes from its settings.
+// The shortest and the longest turn wait a table takes from its settings: a longer one would let a player who
+// never acts hold the table for good.
 constexpr int MIN_TURN_WAIT = 5;
+constexpr int MAX_TURN_WAIT = 300;
 constexpr uint32_t CHAIR_PLAYED_FOR_BITS = CHAIR_STATUS_TIMED_OUT | CHAIR_STATUS_PLAYED_FOR | CHAIR_STATUS_AUTO;
 const char* const SERVER_INI_NAME = "VeskSvr.ini";
 
@@ -152,20 +156,29 @@ void CVeskTable::StartGame()
     VeskTableState* pState = GetTableStateBlock();
     VeskTableBody& body = pState->body;
 
-    // A wait too short to act in would make the table unplayable: no value is taken below the minimum.
+    // A wait too short to act in would make the table unplayable, one too long lets it stand still: the setting
+    // is read as text, so that a value past 32 bits is seen for what it is, and kept within the bounds.
     auto wait = [this](const char* pszSection, int nDefault) {
-        int n = ReadSetting(pszSection, nDefault);
-        if (n <= 0) {
-            ZebLogWrite("VeskSvr.ini: %s of table %ld is %d, %d s is used", pszSection, static_cast<long>(m_nTableId), n,
-                        nDefault);
+        char szKey[24], szText[32] = {};
+        std::snprintf(szKey, sizeof szKey, "%ld", static_cast<long>(m_nTableId));
+        GetPrivateProfileString(pszSection, szKey, "", szText, sizeof szText, GetServerIniPath().c_str());
+        if (szText[0] == '\0') return nDefault;
+        char* pEnd = nullptr;
+        errno = 0;
+        long long n = std::strtoll(szText, &pEnd, 10);
+        const bool bNumber = pEnd != szText && errno != ERANGE;
+        if (!bNumber || n <= 0) {
+            ZebLogWrite("VeskSvr.ini: %s of table %ld is %s, %d s is used", pszSection, static_cast<long>(m_nTableId),
+                        szText, nDefault);
             return nDefault;
         }
-        if (n < MIN_TURN_WAIT) {
-            ZebLogWrite("VeskSvr.ini: %s of table %ld is %d s, raised to %d s", pszSection,
-                        static_cast<long>(m_nTableId), n, MIN_TURN_WAIT);
-            return MIN_TURN_WAIT;
+        if (n < MIN_TURN_WAIT || n > MAX_TURN_WAIT) {
+            const int nUsed = n < MIN_TURN_WAIT ? MIN_TURN_WAIT : MAX_TURN_WAIT;
+            ZebLogWrite("VeskSvr.ini: %s of table %ld is %s s, %s to %d s", pszSection, static_cast<long>(m_nTableId),
+                        szText, n < MIN_TURN_WAIT ? "raised" : "lowered", nUsed);
+            return nUsed;
         }
-        return n;
+        return static_cast<int>(n);
     };
     m_nThrowWait = wait("throwwait", DEFAULT_THROW_WAIT);
     int nFlingWait = wait("flingwait", DEFAULT_FLING_WAIT);

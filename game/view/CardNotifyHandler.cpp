@@ -4,8 +4,9 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/services/LogFile.h"
+#include "game/view/TierAccess.h"
 #include "platform/mfc/Afx.h"
 #include "game/view/CardTableView.h"
 
@@ -24,7 +25,7 @@ constexpr DWORD NTF_LOOK_ON_REPLY_ID = 229570;
 constexpr DWORD NTF_CARD_HAND_SHOWN_ID = 229580;
 constexpr DWORD STARTED_BODY_SIZE = 16;
 
-CGameApp* TheApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* TheApp() { return GetGameApp(); }
 
 int32_t WordAt(const BYTE* p, size_t n)
 {
@@ -38,7 +39,7 @@ int32_t WordAt(const BYTE* p, size_t n)
 CCardTableView* CCardNotifyHandler::View()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CCardTableView*>(pApp->GetTableView()) : nullptr;
+    return GetCardTableView(pApp);
 }
 
 void CCardNotifyHandler::Record(DWORD dwId, const BYTE* pBody, DWORD nLength)
@@ -132,7 +133,7 @@ void CCardNotifyHandler::OnPlayerOffline(const BYTE* pBody, DWORD nLength)
 void CCardNotifyHandler::OnLookOnRequest(const BYTE* pBody, DWORD nLength)
 {
     if (!pBody || nLength < 4) return;
-    auto* pApp = dynamic_cast<CCardGameApp*>(TheApp());
+    auto* pApp = GetCardGameApp();
     if (!pApp || pApp->IsRejectKanPaiAsk() || pApp->GetSession().GetUserWordA4(WordAt(pBody, 0)) != 0) return;
     if (CCardTableView* pView = View()) pView->OnLookOnRequest(pBody, nLength);
 }

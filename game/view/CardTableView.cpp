@@ -1,3 +1,5 @@
+// The card tier's ground: construction and creation, the session queries, seats and boards, the table state, the
+// skin metrics, the sprites, buttons and clock it makes, their layout, and players entering and leaving.
 #include "game/view/CardTableView.h"
 
 #include <algorithm>
@@ -6,7 +8,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/services/LogFile.h"
 #include "engine/core/EngineEvents.h"
@@ -19,6 +21,7 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/ReplayPanelPort.h"
+#include "game/view/TierAccess.h"
 #include "platform/window/Cursor.h"
 
 namespace {
@@ -40,7 +43,9 @@ struct ButtonSpec {
 
 } // namespace
 
-CCardTableView::CCardTableView()
+CCardTableView::CCardTableView() : CCardTableView(GetGameApp()) {}
+
+CCardTableView::CCardTableView(CGameApp* pApp) : CGameViewBase(pApp)
 {
     ClearCombinationEntry(&m_LastHint);
     ClearCombinationEntry(&m_HintBase);
@@ -54,7 +59,7 @@ void CCardTableView::OnCreate()
     Create();
 }
 
-CGameApp* CCardTableView::GetApp() { return GetViewApp(); }
+CGameApp* CCardTableView::GetApp() { return m_pApp; }
 
 int CCardTableView::Chairs()
 {
@@ -83,13 +88,13 @@ BOOL CCardTableView::IsGamePlaying()
 
 int CCardTableView::TurnSeconds()
 {
-    auto* pApp = dynamic_cast<CCardGameApp*>(GetApp());
+    auto* pApp = GetCardGameApp();
     return pApp ? pApp->GetStateWord16() : 0;
 }
 
 int CCardTableView::LevelValue()
 {
-    auto* pApp = dynamic_cast<CCardGameApp*>(GetApp());
+    auto* pApp = GetCardGameApp();
     return pApp ? pApp->GetValue13() : 0;
 }
 
@@ -182,7 +187,7 @@ void CCardTableView::Create()
 BYTE* CCardTableView::GetTableState()
 {
     CGameApp* pApp = GetApp();
-    VeskTableState* pState = pApp ? pApp->GetTableState() : nullptr;
+    VeskTableState* pState = GetHeldTableState(pApp);
     return pState ? reinterpret_cast<BYTE*>(&pState->body) : nullptr;
 }
 
@@ -429,7 +434,7 @@ void CCardTableView::OnStartupComplete()
     if (pApp && pApp->IsReplayMode() && m_pReplayPanel && m_pReplayPanel->GetPanelObject()) {
         PlaceReplayPanel();
         // The file named on the command line plays once the table stands.
-        if (auto* pCardApp = dynamic_cast<CCardGameApp*>(pApp); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
+        if (auto* pCardApp = GetCardGameApp(); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
             m_pReplayPanel->LoadFile(pCardApp->GetReplayPath());
     }
 }

@@ -12,6 +12,20 @@
 // outside 0..3 and a card id outside the card range are dropped with a line in the log, and the table stays as it
 // was.
 //
+// Where the tier's operations live, one concern a file:
+//   CardTableView.cpp           construction, the session queries, seats and boards, the table state, the skin
+//                               metrics, the sprites, buttons and clock made, layout, players entering and leaving
+//   CardTableViewEvents.cpp     the routing of the view's events to the operations below
+//   CardTableViewGestures.cpp   the hand gestures on the own cards
+//   CardTableViewHand.cpp       hand queries, selection, hand layout and the combination searches
+//   CardTableViewHints.cpp      the pick, sort and hint buttons
+//   CardTableViewActions.cpp    start, continue, auto-play, the result box and the default actions
+//   CardTableViewClock.cpp      the turn clock, the turn display, the info boxes and the table defaults
+//   CardTableViewCommands.cpp   the card layer's commands and turn notices
+//   CardTableViewLookOn.cpp     look-on requests and offline notices
+//   CardTableViewRecording.cpp  the hand-over of notifications to the replay recorder
+//   CardTableViewInstant.cpp    the timed calls, run at once while a replay seeks
+//
 // Seats: seat = (chair - own chair) mod 4, seat 0 the own chair at the bottom; a looker has the chair of the player
 // it watches. Boards and everything else of a player are found by seat.
 //
@@ -157,6 +171,7 @@ inline int32_t BodyWordAt(const BYTE* pBody, size_t nOffset)
 
 class CCardTableView : public CGameViewBase {
 public:
+    explicit CCardTableView(CGameApp* pApp);
     CCardTableView();
     ~CCardTableView() override = default;
 

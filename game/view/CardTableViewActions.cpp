@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
@@ -12,6 +12,7 @@
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
 #include "game/view/MarkupText.h"
+#include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/WireBytes.h"
 #include "platform/mfc/MfcWnd.h"
@@ -158,7 +159,7 @@ void CCardTableView::OnPassButton()
     if (!pApp || IsLooker() || !IsShownAndEnabled(m_pBtnPass)) return;
     HideActionButtons();
     ClearSelection();
-    auto* pSender = dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender());
+    auto* pSender = GetCardRequestSender(pApp);
     if (!pSender) return;
     BYTE body[CARD_PASS_BODY_SIZE] = {};
     WriteLE32(body + 0, static_cast<DWORD>(pApp->GetUserId()));
@@ -184,7 +185,7 @@ void CCardTableView::ChangeTable()
 void CCardTableView::SendTableOption(int nValueA, int nValueB)
 {
     CGameApp* pApp = GetApp();
-    if (auto* pSender = pApp ? dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender()) : nullptr)
+    if (auto* pSender = GetCardRequestSender(pApp))
         pSender->SendRequest221070(nValueA, nValueB);
 }
 
@@ -205,7 +206,7 @@ void CCardTableView::OnGameStart()
 {
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    VeskTableState* pState = pApp->GetTableState();
+    VeskTableState* pState = GetHeldTableState(pApp);
     if (!pApp->IsReplayMode()) {
         int32_t nRound = 0;
         std::memcpy(&nRound, reinterpret_cast<const BYTE*>(&pApp->GetSession().Data().matchStart) + 224, 4);

@@ -5,7 +5,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
@@ -15,6 +15,7 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
+#include "game/view/TierAccess.h"
 #include "net/RequestSenderBase.h"
 
 namespace {
@@ -369,7 +370,7 @@ void CCardTableView::HideActionButtons()
 void CCardTableView::ShowInfoBox()
 {
     CGameApp* pApp = GetApp();
-    VeskTableState* pState = pApp ? pApp->GetTableState() : nullptr;
+    VeskTableState* pState = GetHeldTableState(pApp);
     ImageRefState box;
     if (!m_pInfoBox) {
         FindResource(&box, "游戏信息框", 0);
@@ -417,7 +418,7 @@ void CCardTableView::ShowMatchInfoBox()
 {
     CGameApp* pApp = GetApp();
     if (!pApp || !pApp->GetSession().FindMatchPlayer(pApp->GetUserId())) return;
-    VeskTableState* pState = pApp->GetTableState();
+    VeskTableState* pState = GetHeldTableState(pApp);
     ImageRefState box;
     FindResource(&box, "比赛信息框", 0);
     if (!m_pInfoBox) {

@@ -7,7 +7,7 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/NotifyHandlerBase.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
@@ -16,6 +16,7 @@
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
 #include "game/view/MarkupText.h"
+#include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/RequestIds.h"
 
@@ -144,7 +145,7 @@ void CCardTableView::OnTurnRestarted(const BYTE* /*pBody*/, DWORD /*nLength*/)
 DWORD CCardTableView::SendCardGameData(DWORD dwSubCode, int nLength, const void* pPayload, int bWantReply)
 {
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetCardRequestSender(pApp);
     if (!pSender || nLength < 0) return RC_GAME_REQUEST_FAILED;
     if (!bWantReply) return pSender->SendGameData(dwSubCode, static_cast<DWORD>(nLength), pPayload, 0);
     DWORD dwResult = 0;

@@ -12,6 +12,7 @@
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
 #include "engine/widgets/CButtonObject.h"
+#include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/RequestIds.h"
 #include "net/WireBytes.h"
@@ -671,7 +672,7 @@ DWORD CCardTableView::SendPlayCards(const int32_t* pCards, int nCount)
     if (!ChoosePlay(pCards, std::min(nCount, VIEW_CARD_LIST), TableLeadChair() >= 0 ? &table : nullptr, &play))
         return RC_GAME_REQUEST_FAILED;
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetCardRequestSender(pApp);
     if (!pSender) return RC_GAME_REQUEST_FAILED;
     BYTE body[CARD_PLAY_HEAD_SIZE + 4 * CARD_PLAY_MAX_CARDS] = {};
     WriteLE32(body + 0, static_cast<DWORD>(pApp->GetUserId()));

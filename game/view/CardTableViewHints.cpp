@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "game/rules/CardModel.h"
 #include "game/rules/CardRules.h"
 #include "game/view/CardTableView.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/core/EngineEvents.h"
@@ -15,6 +15,7 @@
 #include "game/view/CardTableView.h"
 #include "game/view/GameViewBase.h"
 #include "game/view/MarkupText.h"
+#include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/WireBytes.h"
 #include "panels/boxes/CLookOnRequestBox.h"
@@ -31,7 +32,7 @@ void CCardTableView::AskToSeeCards()
 {
     CGameApp* pApp = GetApp();
     if (!pApp || !pApp->IsLookOn() || pApp->IsRandomSeatRoom() || !IsGamePlaying()) return;
-    if (auto* pSender = dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender())) pSender->AskLookOn();
+    if (auto* pSender = GetCardRequestSender(pApp)) pSender->AskLookOn();
     PlaySound("SndHitButton", 1, nullptr);
     if (m_pBtnAskCardView) {
         m_pBtnAskCardView->SetActive(0);

@@ -3,30 +3,31 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/services/LogFile.h"
 #include "game/rules/GameResultBlock.h"
 #include "game/rules/VeskTableState.h"
 #include "game/view/GameTableView.h"
 #include "game/view/MarkupText.h"
+#include "game/view/TierAccess.h"
 #include "net/LotteryRecords.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/MfcWnd.h"
 
 namespace {
 
-CGameApp* TheApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* TheApp() { return GetGameApp(); }
 
 CGameTableView* GameView()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CGameTableView*>(pApp->GetTableView()) : nullptr;
+    return GetGameTableView(pApp);
 }
 
 CGameDataHolder* Holder()
 {
     CGameApp* pApp = TheApp();
-    return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
+    return GetHeldGameData(pApp);
 }
 
 constexpr DWORD NTF_PLATFORM_211028 = 211028;

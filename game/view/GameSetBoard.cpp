@@ -52,7 +52,7 @@ int CGameSetBoard::Rows(const Row** ppRows)
 
 GameSettings* CGameSetBoard::Settings()
 {
-    auto* pApp = dynamic_cast<CCardGameApp*>(GetViewApp());
+    auto* pApp = GetCardGameApp();
     return pApp ? pApp->GetGameSettingsRecord() : nullptr;
 }
 

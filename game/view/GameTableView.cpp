@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/MatchPanels.h"
 #include "app/services/LogFile.h"
@@ -17,6 +17,7 @@
 #include "engine/widgets/CNumberDisplay.h"
 #include "game/rules/CardModel.h"
 #include "game/view/PlayerBoard.h"
+#include "game/view/TierAccess.h"
 #include "platform/window/Cursor.h"
 
 namespace {
@@ -46,7 +47,9 @@ int& CGameTableView::StoredSortMode()
     return s_nSortMode;
 }
 
-CGameTableView::CGameTableView()
+CGameTableView::CGameTableView() : CGameTableView(GetGameApp()) {}
+
+CGameTableView::CGameTableView(CGameApp* pApp) : CCardTableView(pApp)
 {
     std::fill(std::begin(m_nTaken), std::end(m_nTaken), EMPTY_CARD);
     std::fill(std::begin(m_nLastRound), std::end(m_nLastRound), EMPTY_CARD);
@@ -62,14 +65,12 @@ CGameTableView::~CGameTableView() { StoredSortMode() = m_nSortMode; }
 
 CGameDataHolder* CGameTableView::GetGameDataHolder()
 {
-    CGameApp* pApp = GetApp();
-    return pApp ? dynamic_cast<CGameDataHolder*>(pApp->GetGameDataHolder()) : nullptr;
+    return GetHeldGameData(GetApp());
 }
 
 VeskTableState* CGameTableView::State()
 {
-    CGameApp* pApp = GetApp();
-    return pApp ? pApp->GetTableState() : nullptr;
+    return GetHeldTableState(GetApp());
 }
 
 VeskTableBody* CGameTableView::Body()

@@ -8,6 +8,15 @@
 // card id and sprite index against its range before anything changes (a bad body is logged and dropped), and which
 // holds them back while the start of a game (the flip and the deal) is still on the screen: they are applied in
 // order once play begins. A replay feeds the same path. UI thread.
+//
+// Where the tier's operations live (the card tier's are listed in CardTableView.h):
+//   GameTableView.cpp         construction, creation, layout, the table state, the table's events and the
+//                             notification path (OnGameNotification and its hold-back)
+//   GameTableViewPlay.cpp     a game on the table: the flip, the deal, the turns, the laid, given, passed and
+//                             swapped cards, the round ends with their refills, the result box
+//   GameTableViewActions.cpp  the player's side: sorting, selection, the buttons of each phase, the game requests,
+//                             auto-play, the clock, hints and card marks, decorations, sounds and voices
+//   GameTableViewReplay.cpp   the table and a replay: settling, the stop before a seek, the hands after a deal
 
 #include <cstdint>
 #include <deque>
@@ -85,6 +94,7 @@ constexpr int SORT_MODE_VALUE = 10;
 
 class CGameTableView : public CCardTableView {
 public:
+    explicit CGameTableView(CGameApp* pApp);
     CGameTableView();
     ~CGameTableView() override;
 
@@ -312,7 +322,8 @@ protected:
     // The visible round end of the three round-ending plays and the turn states.
     void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
     void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
-    // The end of a round in which the collector takes the cards (given cards or a give-up), as the body says it.
+    // The end of a round as the body says it: the collector takes the cards (given cards or a give-up), or the
+    // defender passed them on (no collector).
     struct RoundEnd {
         int nCollector;
         const int32_t* pTaken;
@@ -327,6 +338,9 @@ protected:
         int nSeconds;
     };
     void EndRoundByTaking(const RoundEnd& end);
+    // The end every kind of round shares once its cards have left the table (nEndKind 1 taken, 0 passed on).
+    void CloseRound(int nEndKind, const RoundEnd& end, int nRoundOver = 1);
+    void ClearRoundTable(VeskTableBody& body);
     void NextGiver(int nNext, int nSeconds);
     void ShowPlaces(const int32_t* pPlaces);
     void SetRoles(int nAttacker, int nDefender, int nHelper);

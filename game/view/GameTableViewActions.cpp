@@ -8,7 +8,7 @@
 #include <random>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
@@ -23,6 +23,7 @@
 #include "game/rules/VeskTable.h"
 #include "game/view/PlayerBoard.h"
 #include "game/view/ReplayPanelPort.h"
+#include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/GameRequestSender.h"
 #include "net/RequestIds.h"
@@ -292,7 +293,7 @@ DWORD CGameTableView::PlaySelectedCards(const int32_t* pCards, int nCount)
 {
     CGameApp* pApp = GetApp();
     VeskTableBody* pBody = Body();
-    auto* pSender = pApp ? dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetCardRequestSender(pApp);
     if (!pApp || !pBody || !pSender || nCount <= 0) return RC_GAME_REQUEST_FAILED;
     CVeskTable rules;
     CombinationList list{};
@@ -367,7 +368,7 @@ void CGameTableView::OnPassOrCollect()
         return;
     CGameApp* pApp = GetApp();
     VeskTableBody* pBody = Body();
-    auto* pSender = pApp ? dynamic_cast<CCardRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetCardRequestSender(pApp);
     if (!pApp || !pBody || !pSender) return;
     HideActionButtons();
     ClearSelection();
@@ -1099,7 +1100,7 @@ void CGameTableView::OnGiveCardsButton()
 DWORD CGameTableView::SendPlayCardsBody(const int32_t* pCards, int nCount)
 {
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CGameRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetGameRequestSender(pApp);
     if (!pSender || nCount < 1 || nCount > WIRE_CARDS) return RC_GAME_REQUEST_FAILED;
     PlayCardsBody b{};
     b.nRefillSprite = b.nRefillChair = b.nAttacker = b.nDefender = b.nHelper = b.nCollector = -1;
@@ -1117,7 +1118,7 @@ void CGameTableView::OnGiveUpButton()
 {
     if (m_bTableClosed || IsLooker() || !IsShown(m_pBtnGiveUp) || !IsPressable(m_pBtnGiveUp)) return;
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CGameRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetGameRequestSender(pApp);
     if (!pSender) return;
     HideGiveButtons();
     ClearSelection();
@@ -1135,7 +1136,7 @@ void CGameTableView::OnPassCardsButton()
 {
     if (m_bTableClosed || IsLooker() || !IsShown(m_pBtnPassCards) || !IsPressable(m_pBtnPassCards)) return;
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CGameRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetGameRequestSender(pApp);
     if (!pSender) return;
     HidePassButtons();
     ClearSelection();
@@ -1152,7 +1153,7 @@ void CGameTableView::OnSwapBottomButton()
 {
     if (IsLooker() || !IsShown(m_pBtnSwap) || !IsPressable(m_pBtnSwap)) return;
     CGameApp* pApp = GetApp();
-    auto* pSender = pApp ? dynamic_cast<CGameRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetGameRequestSender(pApp);
     if (!pSender) return;
     int32_t cards[GAME_CARDS];
     if (CollectOwnSelected(cards, GAME_CARDS) != 1) return;

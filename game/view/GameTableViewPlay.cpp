@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/GameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/MainGameBase.h"
 #include "app/SystemAreaPort.h"
 #include "app/services/LogFile.h"
@@ -670,19 +670,11 @@ void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
                 p->UpdateImage();
             }
     }
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
+    ClearRoundTable(*pBody);
     NextGroup();
-    CCardTableView::Delay(50, nullptr);
-    NextGroup();
-    m_nRoundEndKind = b.bTake ? 1 : 0;
-    CloseRoundCards();
-    RefillHands(b.nRefillSprite, b.nRefillChair, b.nRefill);
-    NextGroup();
-    ScheduleHandFix(b.bHandFix, b.nHandFix);
-    NextGroup();
-    ShowPlaces(b.nPlaces);
-    ScheduleTurnTail(b.bRoundOver, b.nNextChair, b.nTurnSeconds);
+    const RoundEnd end{-1, nullptr, 0, b.nRefillSprite, b.nRefillChair, b.nRefill, b.nHandFix, b.bHandFix,
+                       b.nPlaces, b.nNextChair, b.nTurnSeconds};
+    CloseRound(b.bTake ? 1 : 0, end, b.bRoundOver);
 }
 
 // The round goes on with the next giver.
@@ -706,12 +698,23 @@ void CGameTableView::EndRoundByTaking(const RoundEnd& end)
     HideStatusMarks();
     BeginGroup();
     TakeTableCards(end.nCollector, end.pTaken, end.nTakeDelayMs);
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
+    ClearRoundTable(*pBody);
     NextGroup();
+    CloseRound(1, end);
+}
+
+void CGameTableView::ClearRoundTable(VeskTableBody& body)
+{
+    m_nTableCards = 0;
+    std::fill(std::begin(body.nTableCards), std::end(body.nTableCards), -1);
+}
+
+// Within the group the round's end opened: the hands refilled, the hand fix, the places and the next turn.
+void CGameTableView::CloseRound(int nEndKind, const RoundEnd& end, int nRoundOver)
+{
     CCardTableView::Delay(50, nullptr);
     NextGroup();
-    m_nRoundEndKind = 1;
+    m_nRoundEndKind = nEndKind;
     CloseRoundCards();
     RefillHands(end.nRefillSprite, end.nRefillChair, end.pRefill);
     NextGroup();
@@ -720,7 +723,7 @@ void CGameTableView::EndRoundByTaking(const RoundEnd& end)
         NextGroup();
     }
     ShowPlaces(end.pPlaces);
-    ScheduleTurnTail(1, end.nNext, end.nSeconds);
+    ScheduleTurnTail(nRoundOver, end.nNext, end.nSeconds);
 }
 
 // 19840341: cards given.
@@ -827,19 +830,11 @@ void CGameTableView::OnCardsPassed(const BYTE* pData, DWORD nLength)
             p->m_nState = SPRITE_STATE_GONE;
             p->UpdateImage();
         }
-    m_nTableCards = 0;
-    std::fill(std::begin(pBody->nTableCards), std::end(pBody->nTableCards), -1);
+    ClearRoundTable(*pBody);
     BeginGroup();
-    CCardTableView::Delay(50, nullptr);
-    NextGroup();
-    m_nRoundEndKind = 0;
-    CloseRoundCards();
-    RefillHands(b.nRefillSprite, b.nRefillChair, b.nRefill);
-    NextGroup();
-    ScheduleHandFix(b.bHandFix, b.nHandFix);
-    NextGroup();
-    ShowPlaces(b.nPlaces);
-    ScheduleTurnTail(1, b.nNextChair, b.nTurnSeconds);
+    const RoundEnd end{-1, nullptr, 0, b.nRefillSprite, b.nRefillChair, b.nRefill, b.nHandFix, b.bHandFix,
+                       b.nPlaces, b.nNextChair, b.nTurnSeconds};
+    CloseRound(0, end);
 }
 
 // 19840345: a 2 swapped for the bottom card.

@@ -28,7 +28,9 @@ RECT FindTableRect(CServiceObject* pFrom)
     return RECT{0, 0, pFrom->GetViewWidth(), pFrom->GetViewHeight()};
 }
 
-CGameApp* GetViewApp() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
+CGameApp* GetViewApp() { return GetGameApp(); }
+
+CGameViewBase::CGameViewBase() : CGameViewBase(GetGameApp()) {}
 
 CMainGameBase* GetMainGameObject()
 {
@@ -74,7 +76,7 @@ RECT CGameViewBase::GetTableRect()
 void CGameViewBase::CreateReplayRecorder()
 {
     if (m_pReplayPanel) return;
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = m_pApp;
     if (!pApp || (!pApp->IsRecordingEnabled() && !pApp->IsReplayMode())) return;
     ReplayPanelFactory factory = GetReplayPanelFactory();
     CReplayPanelPort* pPanel = factory ? factory(pApp->IsMatch()) : nullptr;
@@ -95,7 +97,7 @@ void CGameViewBase::CreateReplayRecorder()
 
 void CGameViewBase::LoadIdleKickSeconds()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = m_pApp;
     if (!HasIdleKickOptions(pApp)) return;
     auto* pBlock = reinterpret_cast<const BYTE*>(pApp->GetRoundHistory());
     if (!pBlock) return;
@@ -106,7 +108,7 @@ void CGameViewBase::LoadIdleKickSeconds()
 void CGameViewBase::StartIdleKickTimer()
 {
     StopIdleKickTimer();
-    if (!HasIdleKickOptions(GetViewApp()) || m_idleKickEvent != 0 || m_idleKickSeconds <= 0) return;
+    if (!HasIdleKickOptions(m_pApp) || m_idleKickEvent != 0 || m_idleKickSeconds <= 0) return;
     const EventRecord record = MakeEventRecord(GetId(), EVT_VIEW_IDLE_KICK);
     m_idleKickEvent = Delay(static_cast<uint32_t>(m_idleKickSeconds) * 1000u, &record);
 }
@@ -120,7 +122,7 @@ void CGameViewBase::StopIdleKickTimer()
 
 void CGameViewBase::SendPlatformRequest201302()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = m_pApp;
     if (!pApp || !pApp->IsForceExitOff()) return;
     CRequestSenderBase* pSender = pApp->GetRequestSender();
     if (!pSender) return;
@@ -142,7 +144,7 @@ uint32_t CGameViewBase::OnEvent(const EventRecord* record)
         break;
     }
     case EVT_VIEW_IDLE_KICK:
-        if (CGameApp* pApp = GetViewApp())
+        if (CGameApp* pApp = m_pApp)
             pApp->ShowMessageBox(IDLE_KICK_TEXT, IDLE_KICK_BOX_SECONDS, IDLE_KICK_BOX_STYLE, IDLE_KICK_FACE);
         break;
     default:

@@ -29,7 +29,10 @@ constexpr DWORD TEXT_NOTICE_TEXT_OFFSET = 32;
 // The scene root holds the view through the application's interface to it.
 class CGameViewBase : public CRectPanelObject, public CTableViewPort {
 public:
-    CGameViewBase() = default;
+    // The program hands the view its application when it makes it; a view made without one (the tests' benches)
+    // takes the process's.
+    explicit CGameViewBase(CGameApp* pApp) : m_pApp(pApp) {}
+    CGameViewBase();
     // The replay panel belongs to the object module once it is added as a child.
     ~CGameViewBase() override = default;
 
@@ -62,6 +65,7 @@ public:
     RECT GetTableRect();
 
 protected:
+    CGameApp* const m_pApp;
     CReplayPanelPort* m_pReplayPanel = nullptr;
     uint64_t m_idleKickEvent = 0;
     int32_t m_idleKickSeconds = -1;

@@ -20,6 +20,7 @@
 #include "game/view/GameViewBase.h"
 #include "game/view/MarkupText.h"
 #include "game/view/PhoneNumberBoard.h"
+#include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
 #include "platform/base/Path.h"
 #include "platform/base/Thread.h"
@@ -587,7 +588,7 @@ void CLotteryBoard::AnnounceLotteryWin()
 void CLotteryBoard::RequestLotteryDraw()
 {
     CGameApp* pApp = GetViewApp();
-    auto* pSender = pApp ? dynamic_cast<CGameRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetGameRequestSender(pApp);
     if (pSender) pSender->SendLotteryRequest();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/widgets/CButtonObject.h"
 #include "game/view/DigitEdit.h"
 #include "game/view/GameViewBase.h"
+#include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
 #include "net/LotteryRecords.h"
 #include "net/RequestIds.h"
@@ -114,7 +115,7 @@ void CPhoneNumberBoard::Submit()
     char szNumber[PHONE_NUMBER_DIGITS + 1] = {};
     std::memcpy(szNumber, text.get(), PHONE_NUMBER_DIGITS);
     CGameApp* pApp = GetViewApp();
-    auto* pSender = pApp ? dynamic_cast<CGameRequestSender*>(pApp->GetRequestSender()) : nullptr;
+    auto* pSender = GetGameRequestSender(pApp);
     if (!pSender) return;
     const DWORD dwCode = pSender->SendPhoneNumber(szNumber);
     std::memset(szNumber, 0, sizeof(szNumber));

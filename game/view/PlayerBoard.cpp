@@ -11,7 +11,9 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardSpriteBase.h"
 #include "game/view/CardTableView.h"
+#include "game/view/GameDataHolder.h"
 #include "game/view/GameViewBase.h"
+#include "game/view/TierAccess.h"
 
 namespace {
 
@@ -241,7 +243,7 @@ void CPlayerBoard::LayoutScoreAndBadge()
 {
     if (!m_pScore) return;
     CGameApp* pApp = GetApp();
-    VeskTableState* pState = pApp ? pApp->GetTableState() : nullptr;
+    VeskTableState* pState = GetHeldTableState(pApp);
     if (pState && m_nChair >= 0 && m_nChair < TABLE_CHAIRS) {
         int32_t nShown = 0;
         std::memcpy(&nShown, reinterpret_cast<const BYTE*>(&pState->seats[m_nChair]) + SEAT_RECORD_SCORE_SHOWN_OFFSET,

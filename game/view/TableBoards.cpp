@@ -136,7 +136,7 @@ void CTableBoards::RefreshCardCounterNames()
 void CTableBoards::StartBackgroundMusic()
 {
     if (!m_pView) return;
-    auto* pApp = dynamic_cast<CCardGameApp*>(GetViewApp());
+    auto* pApp = GetCardGameApp();
     const GameSettings* pSettings = pApp ? pApp->GetGameSettingsRecord() : nullptr;
     if (!pSettings) return;
     // A stored SoundEffect of 1 mutes the effects.

@@ -1,5 +1,10 @@
 // vesk-hall --client PROG --key-file FILE (--server PROG [server options] | --port PORT) [seat options]
 //           [--scenario NAME] [--rooms FILE]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "peers/hall/StandInHall.h"
+#include "peers/server/RoomConfig.h"
 #include "platform/base/CodePage.h"
 #include "platform/backend/HeadlessBackend.h"
 
@@ -47,6 +53,20 @@ bool ParseScenario(const std::string& name, HallScenario* pOut)
         }
     }
     return false;
+}
+
+// Whether a server takes connections at the port of this machine.
+bool ServerAnswers(USHORT nPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(nPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bConnected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bConnected;
 }
 
 } // namespace
@@ -104,6 +124,24 @@ int main(int argc, char** argv)
     // One hall starts the server; the others name the port it listens on.
     if (options.strServerProgram.empty() == (options.nServerPort == 0)) return Usage();
     if (options.strClientProgram.empty() || options.strKeyFile.empty()) return Usage();
+    // The start-up data seats the player at a table of the room: one the room has.
+    RoomConfig rooms;
+    std::string strRoomsError;
+    if (!options.strRoomsFile.empty() && !rooms.Load(options.strRoomsFile, strRoomsError)) {
+        std::fprintf(stderr, "vesk-hall: %s\n", strRoomsError.c_str());
+        return 2;
+    }
+    const RoomDefinition* pRoom = rooms.FindRoom(options.nRoomId);
+    if (pRoom && options.nTableNo > pRoom->nTables) {
+        std::fprintf(stderr, "vesk-hall: --table %d: room %d has %d tables\n", options.nTableNo, options.nRoomId,
+                     pRoom->nTables);
+        return 2;
+    }
+    if (options.nServerPort != 0 && !ServerAnswers(options.nServerPort)) {
+        std::fprintf(stderr, "vesk-hall: no server answers on 127.0.0.1:%u; nothing was started\n",
+                     options.nServerPort);
+        return 1;
+    }
 
     // The hall's window is only an endpoint: it needs no display.
     platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());

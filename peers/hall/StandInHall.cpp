@@ -429,6 +429,12 @@ void StandInHall::Record(HallEvent event)
     m_cv.notify_all();
 }
 
+void StandInHall::ClearEvents()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.clear();
+}
+
 std::vector<HallEvent> StandInHall::GetEvents() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -149,6 +149,10 @@ public:
 
     // The window procedure's work, on the hall's thread.
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The hall key without a key file, for a hall that is not started (its handler alone, under test).
+    BOOL UseHallKey(const BYTE* pKey16) { return m_cipher.SetKey(pKey16); }
+    // Forgets the events recorded.
+    void ClearEvents();
 
 private:
     struct Impl;

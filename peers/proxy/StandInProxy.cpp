@@ -104,7 +104,13 @@ struct StandInProxy::Impl {
     mutable std::mutex lock;
     std::vector<ProxyExchange> requests;
     std::set<int> openFds; // shut down by Stop, so that every connection thread ends
-    std::vector<std::thread> threads;
+    // The connections' threads; those whose connection ended are joined as new ones come, so that a long run of
+    // connections keeps only the threads that still serve.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> pDone;
+    };
+    std::vector<Worker> threads;
 
     void AcceptLoop();
     void Serve(int fd);
@@ -389,7 +395,17 @@ void StandInProxy::Impl::AcceptLoop()
         if (fd < 0) continue;
         std::lock_guard<std::mutex> guard(lock);
         openFds.insert(fd);
-        threads.emplace_back([this, fd] { Serve(fd); });
+        std::erase_if(threads, [](Worker& w) {
+            if (!w.pDone->load()) return false;
+            w.thread.join();
+            return true;
+        });
+        auto pDone = std::make_shared<std::atomic<bool>>(false);
+        threads.push_back({std::thread([this, fd, pDone] {
+                               Serve(fd);
+                               pDone->store(true);
+                           }),
+                           pDone});
     }
 }
 
@@ -447,15 +463,15 @@ void StandInProxy::Stop()
         (void)rc;
     }
     if (d.acceptThread.joinable()) d.acceptThread.join();
-    std::vector<std::thread> threads;
+    std::vector<Impl::Worker> threads;
     {
         std::lock_guard<std::mutex> guard(d.lock);
         for (int fd : d.openFds)
             ::shutdown(fd, SHUT_RDWR);
         threads.swap(d.threads);
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (Impl::Worker& w : threads)
+        w.thread.join();
     for (int* pFd : {&d.listenFd, &d.wakeFds[0], &d.wakeFds[1]}) {
         if (*pFd >= 0) ::close(*pFd);
         *pFd = -1;

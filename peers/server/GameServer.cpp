@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/LotteryRecords.h"
+#include "peers/server/SafeBoxRecords.h"
 #include "peers/server/SafeBoxService.h"
 #include "peers/server/MatchWireRecords.h"
 #include "platform/base/CodePage.h"
@@ -117,12 +119,17 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     if (!m_options.strDatabasePath.empty()) {
         m_pDatabase = std::make_unique<PlayerDatabase>();
         if (!m_pDatabase->Open(m_options.strDatabasePath, strError)) {
-            strError = "cannot open the database " + m_options.strDatabasePath + ": " + strError;
             m_pDatabase.reset();
             return false;
         }
     }
     m_pStore = std::make_unique<PlayerStore>(m_pDatabase.get(), m_options.log);
+    // Tables that waited for the database start their games as soon as it takes writes again.
+    m_pStore->SetResumeHandler([this] {
+        for (auto& [room, tables] : m_tables)
+            for (auto& t : tables)
+                m_scheduler.Schedule(t.get(), GetTickCount64());
+    });
 
     const ServerLimits& limits = m_options.rooms.GetLimits();
     TableSettings settings;
@@ -178,6 +185,10 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     }
     m_bStopHousekeeping = false;
     m_housekeeping = std::thread([this] { RunHousekeeping(); });
+    if (m_pTransport) {
+        m_bStopDeferred = false;
+        m_deferredThread = std::thread([this] { RunDeferred(); });
+    }
     m_bRunning = true;
     return true;
 }
@@ -186,6 +197,7 @@ void GameServer::Stop()
 {
     if (!m_bRunning) return;
     m_bRunning = false;
+    m_pStore->SetResumeHandler(nullptr);
     if (m_pTransport) {
         m_pTransport->SetDefaultHandler(nullptr);
         m_pTransport->SetConnectionHandlers(nullptr, nullptr);
@@ -196,6 +208,14 @@ void GameServer::Stop()
     }
     m_housekeepingStop.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
+    {
+        std::lock_guard<std::mutex> guard(m_deferredLock);
+        m_bStopDeferred = true;
+        m_deferred.clear();
+        m_deferredByConnection.clear();
+    }
+    m_deferredChanged.notify_all();
+    if (m_deferredThread.joinable()) m_deferredThread.join();
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
@@ -252,40 +272,78 @@ void GameServer::WakeHousekeeping(ULONGLONG ullDue)
 void GameServer::DropIdleConnections(ULONGLONG ullNow)
 {
     const ServerLimits& limits = m_options.rooms.GetLimits();
-    std::vector<DWORD> drop;
+    std::vector<std::pair<DWORD, std::string>> drop;
+    // A connection whose requests wait on the request thread (its login among them) is not quiet.
+    std::unordered_map<DWORD, int> waiting;
+    {
+        std::lock_guard<std::mutex> guard(m_deferredLock);
+        waiting = m_deferredByConnection;
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (const auto& [id, s] : m_sessions) {
+            if (waiting.count(id)) continue;
             ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
             if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
-                drop.push_back(id);
+                drop.emplace_back(id, "no login within " + std::to_string(limits.nLoginSeconds) + " s");
             else if (s.bLoggedIn && ullQuiet > static_cast<ULONGLONG>(limits.nIdleSeconds) * 1000)
-                drop.push_back(id);
+                drop.emplace_back(id, "quiet for " + std::to_string(limits.nIdleSeconds) + " s");
         }
     }
-    for (DWORD id : drop) {
-        Log("connection " + std::to_string(id) + " dropped for idling");
+    for (const auto& [id, why] : drop) {
+        Log("connection " + std::to_string(id) + " dropped: " + why);
         if (m_pTransport) m_pTransport->DropConnection(id);
     }
 }
 
 void GameServer::OnConnectionOpened(DWORD dwConnectionId)
 {
-    bool bFull;
+    const ServerLimits& limits = m_options.rooms.GetLimits();
+    const std::string strPeer = m_pTransport ? m_pTransport->GetPeerAddress(dwConnectionId) : std::string();
+    std::string strRefused;
+    DWORD dwLetGo = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        bFull = static_cast<int>(m_sessions.size()) >= m_options.rooms.GetLimits().nMaxConnections;
-        if (!bFull) {
+        int nLoggedIn = 0, nPending = 0, nFromPeer = 0;
+        auto oldest = m_sessions.end();
+        for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
+            const GameSession& s = it->second;
+            if (s.bLoggedIn) {
+                nLoggedIn++;
+                continue;
+            }
+            nPending++;
+            nFromPeer += s.strPeer == strPeer;
+            if (oldest == m_sessions.end() || std::make_pair(s.ullOpened, it->first) <
+                                                  std::make_pair(oldest->second.ullOpened, oldest->first))
+                oldest = it;
+        }
+        if (nLoggedIn >= limits.nMaxConnections) {
+            strRefused = "the server holds its most logged-in players (" + std::to_string(nLoggedIn) + ")";
+        } else if (nFromPeer >= limits.nPendingPerPeer) {
+            strRefused = std::to_string(nFromPeer) + " connections from " + strPeer + " wait to log in";
+        } else {
+            // A full pool of connections that have not logged in makes room: the oldest goes.
+            if (nPending >= limits.nMaxPending && oldest != m_sessions.end()) {
+                dwLetGo = oldest->first;
+                m_sessions.erase(oldest);
+            }
             GameSession s;
             s.dwConnectionId = dwConnectionId;
+            s.strPeer = strPeer;
             s.ullOpened = GetTickCount64();
             s.dChatTokens = CHAT_BURST;
             s.ullChatRefill = s.ullOpened;
             m_sessions[dwConnectionId] = s;
         }
     }
-    if (bFull) {
-        Log("connection " + std::to_string(dwConnectionId) + " refused: too many connections");
+    if (dwLetGo) {
+        Log("connection " + std::to_string(dwLetGo) + " dropped: the oldest of " +
+            std::to_string(limits.nMaxPending) + " connections that have not logged in, for a newcomer");
+        if (m_pTransport) m_pTransport->DropConnection(dwLetGo);
+    }
+    if (!strRefused.empty()) {
+        Log("connection " + std::to_string(dwConnectionId) + " refused: " + strRefused);
         if (m_pTransport) m_pTransport->DropConnection(dwConnectionId);
     }
 }
@@ -406,11 +464,13 @@ bool GameServer::FindSession(DWORD dwConnectionId, GameSession& session) const
     return true;
 }
 
-void GameServer::UpdateSession(const GameSession& session)
+bool GameServer::UpdateSession(const GameSession& session)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_sessions.find(session.dwConnectionId);
-    if (it != m_sessions.end()) it->second = session;
+    if (it == m_sessions.end()) return false;
+    it->second = session;
+    return true;
 }
 
 ServerTable* GameServer::FindTable(int32_t nRoomId, int nTableNo)
@@ -488,6 +548,46 @@ void GameServer::Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBo
 
 // Called on the transport's thread for every request.
 ServerReply GameServer::HandleRequest(const ServerRequest& request)
+{
+    static const DWORD kMayWrite[] = {REQ_LOGIN_GAME,      REQ_ENTER_GAME,      REQ_SAFEBOX_TAKE,    REQ_SAFEBOX_SAVE,
+                                      REQ_MATCH_SIGN_UP,   REQ_MATCH_WITHDRAW,  NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
+                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE};
+    if (m_pTransport) {
+        std::lock_guard<std::mutex> guard(m_deferredLock);
+        auto it = m_deferredByConnection.find(request.dwConnectionId);
+        const bool bMayWrite = std::find(std::begin(kMayWrite), std::end(kMayWrite), request.dwMessageId) !=
+                               std::end(kMayWrite);
+        if (bMayWrite || it != m_deferredByConnection.end()) {
+            m_deferred.push_back(request);
+            m_deferredByConnection[request.dwConnectionId]++;
+            m_deferredChanged.notify_all();
+            ServerReply later;
+            later.bSend = FALSE;
+            return later;
+        }
+    }
+    return Dispatch(request);
+}
+
+// The request thread: the deferred requests in the order they came, each answered when it is done.
+void GameServer::RunDeferred()
+{
+    std::unique_lock<std::mutex> guard(m_deferredLock);
+    for (;;) {
+        m_deferredChanged.wait(guard, [this] { return m_bStopDeferred || !m_deferred.empty(); });
+        if (m_deferred.empty()) break;
+        const ServerRequest request = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        guard.unlock();
+        const ServerReply reply = Dispatch(request);
+        if (request.bNeedReply && reply.bSend) m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
+        guard.lock();
+        auto it = m_deferredByConnection.find(request.dwConnectionId);
+        if (it != m_deferredByConnection.end() && --it->second == 0) m_deferredByConnection.erase(it);
+    }
+}
+
+ServerReply GameServer::Dispatch(const ServerRequest& request)
 {
     Handler handler;
     GameSession session;
@@ -610,7 +710,15 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     }
     if (dwOld && m_pTransport) m_pTransport->DropConnection(dwOld);
 
-    PlayerAccount account = m_pStore->GetOrCreate(login.nUserId, szName, pRoom->nStartSilver, false);
+    // A player never seen before is stored only once seated: a refused login leaves nothing behind.
+    PlayerAccount account;
+    const bool bNew = !m_pStore->Load(login.nUserId, account);
+    if (bNew) {
+        account = PlayerAccount();
+        account.nUserId = login.nUserId;
+        account.strName = szName;
+        account.nSilver = pRoom->nStartSilver;
+    }
     auto& tables = m_tables[pRoom->nRoomId];
     ServerTable* pTable = nullptr;
     // A user keeps at most one seat: one it still holds wins over the table asked for.
@@ -631,6 +739,10 @@ ServerReply GameServer::OnLogin(RequestContext& c)
                                                pTable->FindChairOf(login.nUserId) >= 0 ? -1 : login.nChair);
     if (seat.dwCode != RPL_LOGIN_210200 && seat.dwCode != RPL_LOGIN_210210 && seat.dwCode != RPL_LOGIN_210220)
         return Reply(seat.dwCode);
+    if (bNew && !m_pStore->Create(account)) {
+        pTable->Leave(login.nUserId, true);
+        return Reply(RC_ENTER_FAILED_210060);
+    }
     GameSession s = c.session;
     s.bLoggedIn = true;
     s.nUserId = login.nUserId;
@@ -638,7 +750,11 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     s.nTableNo = pTable->GetTableNo();
     s.nChair = seat.nChair;
     s.bLookOn = seat.dwCode == RPL_LOGIN_210220 || (login.nLookOn && pTable->FindChairOf(login.nUserId) < 0);
-    UpdateSession(s);
+    if (!UpdateSession(s)) {
+        // The connection closed while the login was on its way: nobody holds the seat.
+        pTable->Leave(login.nUserId, true);
+        return Reply(RC_OBJECT_NOT_FOUND);
+    }
     SendWelcome(s.dwConnectionId, s.nRoomId, s.nUserId);
     return Reply(seat.dwCode, seat.body);
 }

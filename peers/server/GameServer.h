@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +51,7 @@ enum class ServerNoticeKind { Board, Page };
 // What a session knows of its connection.
 struct GameSession {
     DWORD dwConnectionId = 0;
+    std::string strPeer; // the peer's address
     ULONGLONG ullOpened = 0;
     ULONGLONG ullLastRequest = 0;
     bool bLoggedIn = false;
@@ -84,6 +86,10 @@ public:
     bool Start(const GameServerOptions& options, ServerTransport* pTransport, std::string& strError);
     void Stop();
 
+    // Behind a transport, a request that may wait for the database (a login, a safe-box move, a start, a draw...)
+    // and every later request of its connection are handled on the server's request thread, in order, and
+    // answered from there: a slow commit never holds the transport's thread. Without a transport every request
+    // is handled at once.
     ServerReply HandleRequest(const ServerRequest& request);
     void OnConnectionOpened(DWORD dwConnectionId);
     void OnConnectionClosed(DWORD dwConnectionId);
@@ -118,11 +124,14 @@ public:
 
 private:
     void Send(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nLength) override;
+    ServerReply Dispatch(const ServerRequest& request);
+    void RunDeferred();
     void Log(const std::string& strLine) const;
     void InstallHandlers();
     void RunHousekeeping();
     void WakeHousekeeping(ULONGLONG ullDue);
-    void UpdateSession(const GameSession& session);
+    // False when the session is gone (its connection closed meanwhile).
+    bool UpdateSession(const GameSession& session);
     void SeatSession(DWORD dwConnectionId, int nTableNo, int nChair);
     void SendWelcome(DWORD dwConnectionId, int32_t nRoomId, int32_t nUserId);
     PlayerAccount AccountOf(int32_t nUserId, const RoomDefinition& room, const char* pszName);
@@ -172,6 +181,13 @@ private:
     OutputTap m_tap;
     std::vector<OutputTap> m_watchers;
     bool m_bRunning = false;
+
+    std::mutex m_deferredLock;
+    std::condition_variable m_deferredChanged;
+    std::deque<ServerRequest> m_deferred;
+    std::unordered_map<DWORD, int> m_deferredByConnection; // requests of each connection waiting there
+    bool m_bStopDeferred = false;
+    std::thread m_deferredThread;
 
     std::mutex m_housekeepingLock;
     std::condition_variable m_housekeepingStop;

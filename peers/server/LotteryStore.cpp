@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "peers/server/DatabaseFile.h"
+
 namespace {
 
 const char* const SCHEMA = R"(
@@ -86,20 +88,9 @@ bool LotteryStore::Open(const std::string& strPath, std::string& strError)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_pDb) return true;
-    const std::string strName = strPath.empty() ? ":memory:" : strPath;
-    if (sqlite3_open_v2(strName.c_str(), &m_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        strError = m_pDb ? sqlite3_errmsg(m_pDb) : "cannot open the lottery database";
-        sqlite3_close(m_pDb);
-        m_pDb = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(m_pDb, 2000);
-    if ((!strPath.empty() && !Exec("PRAGMA journal_mode=WAL;", strError)) || !Exec(SCHEMA, strError)) {
-        sqlite3_close(m_pDb);
-        m_pDb = nullptr;
-        return false;
-    }
-    return true;
+    m_pDb = DatabaseFile::Open(strPath.empty() ? ":memory:" : strPath, {"lottery", 1, SCHEMA, "lottery_days"}, 2000,
+                               strError);
+    return m_pDb != nullptr;
 }
 
 void LotteryStore::Close()

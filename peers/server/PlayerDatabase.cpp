@@ -5,7 +5,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "peers/server/DatabaseFile.h"
+
 namespace {
+
+// The layout below; a file of another version is refused at start.
+constexpr int SCHEMA_VERSION = 1;
+constexpr int BUSY_TIMEOUT_MS = 5000;
 
 const char* const SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS players (
@@ -157,23 +163,8 @@ bool PlayerDatabase::Open(const std::string& strPath, std::string& strError)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_pDb) return true;
-    if (sqlite3_open_v2(strPath.c_str(), &m_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        Fail(strError);
-        sqlite3_close(m_pDb);
-        m_pDb = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(m_pDb, 5000);
-    // WAL with NORMAL sync: a committed transaction survives the process being killed; only a crash of the
-    // machine itself may lose the last ones, never half of one.
-    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", strError) ||
-        !Exec(SCHEMA, strError)) {
-        sqlite3_close(m_pDb);
-        m_pDb = nullptr;
-        return false;
-    }
-    return true;
+    m_pDb = DatabaseFile::Open(strPath, {"players", SCHEMA_VERSION, SCHEMA, "players"}, BUSY_TIMEOUT_MS, strError);
+    return m_pDb != nullptr;
 }
 
 void PlayerDatabase::Close()
@@ -234,7 +225,8 @@ bool PlayerDatabase::LoadPlayer(int32_t nUserId, PlayerAccount& account, std::st
     return true;
 }
 
-// Under m_lock, inside a transaction.
+// Under m_lock, inside a transaction. A game's update leaves the safe box alone: its silver is the store's,
+// moved only by the safe box's own steps.
 bool PlayerDatabase::WriteAccount(const PlayerAccount& a, bool bInsert, std::string& strError)
 {
     Statement s(m_statements, m_pDb,
@@ -242,8 +234,8 @@ bool PlayerDatabase::WriteAccount(const PlayerAccount& a, bool bInsert, std::str
                           "history, history_count, safebox_silver, user_id) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                         : "UPDATE players SET name = ?, is_bot = ?, silver = ?, score = ?, level = ?, "
-                          "games = ?, wins = ?, losses = ?, draws = ?, history = ?, history_count = ?, "
-                          "safebox_silver = ? WHERE user_id = ?");
+                          "games = ?, wins = ?, losses = ?, draws = ?, history = ?, history_count = ? "
+                          "WHERE user_id = ?");
     if (!s.Ok()) return Fail(strError);
     s.Blob(1, a.strName.data(), a.strName.size());
     s.Int(2, a.bBot ? 1 : 0);
@@ -256,8 +248,12 @@ bool PlayerDatabase::WriteAccount(const PlayerAccount& a, bool bInsert, std::str
     s.Int(9, a.nDraws);
     s.Blob(10, a.nHistory, sizeof a.nHistory);
     s.Int(11, a.nHistoryCount);
-    s.Int(12, a.nSafeBoxSilver);
-    s.Int(13, a.nUserId);
+    if (bInsert) {
+        s.Int(12, a.nSafeBoxSilver);
+        s.Int(13, a.nUserId);
+    } else {
+        s.Int(12, a.nUserId);
+    }
     if (s.Step() != SQLITE_DONE) return Fail(strError);
     if (!bInsert && sqlite3_changes(m_pDb) != 1) {
         strError = "no record of player " + std::to_string(a.nUserId);
@@ -402,6 +398,15 @@ bool PlayerDatabase::AddGrant(int32_t nUserId, int32_t nAmount, const char* pszR
     add.Text(3, pszReason ? pszReason : "");
     add.Int(4, static_cast<int64_t>(std::time(nullptr)));
     return add.Step() == SQLITE_DONE;
+}
+
+bool PlayerDatabase::ProbeWrite(std::string& strError)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    strError.clear();
+    return InTransaction(strError, [&] {
+        return Exec("UPDATE schema_versions SET version = version WHERE store = 'players'", strError);
+    });
 }
 
 bool PlayerDatabase::SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt,

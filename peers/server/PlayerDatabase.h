@@ -24,7 +24,8 @@ public:
     PlayerDatabase(const PlayerDatabase&) = delete;
     PlayerDatabase& operator=(const PlayerDatabase&) = delete;
 
-    // Opens or creates the file (its folder must exist) and its tables.
+    // Opens or creates the file (its folder must exist) and its tables; refused, with a one-line error, when the
+    // file cannot be written, is damaged or holds another version of the records (DatabaseFile).
     bool Open(const std::string& strPath, std::string& strError);
     void Close();
     bool IsOpen() const { return m_pDb != nullptr; }
@@ -43,6 +44,8 @@ public:
     bool MoveSafeBoxSilver(int32_t nUserId, int32_t nToBox, std::string& strError);
     bool SetSafeBoxPassword(int32_t nUserId, const std::vector<uint8_t>& salt, const std::vector<uint8_t>& hash,
                             std::string& strError);
+    // A transaction that writes one page and commits: whether the file can take writes again.
+    bool ProbeWrite(std::string& strError);
 
 private:
     bool Exec(const char* pszSql, std::string& strError);

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "platform/base/CodePage.h"
@@ -61,6 +63,37 @@ bool ReadMatch(const std::string& strFile, const char* pszSection, RoomDefinitio
         return false;
     }
     return true;
+}
+
+// The sections the file names, as lower-case ASCII: a room the file does not name is no room of it (a file of
+// anything but ini text names none).
+std::set<std::string> SectionNames(const std::string& strPosixPath)
+{
+    std::set<std::string> names;
+    std::ifstream in(strPosixPath, std::ios::binary);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        const size_t nOpen = strLine.find_first_not_of(" \t");
+        if (nOpen == std::string::npos || strLine[nOpen] != '[') continue;
+        const size_t nClose = strLine.find(']', nOpen);
+        if (nClose == std::string::npos) continue;
+        std::string strName = strLine.substr(nOpen + 1, nClose - nOpen - 1);
+        for (char& ch : strName)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        names.insert(strName);
+    }
+    return names;
+}
+
+// The most one game can move a chair's silver: the partners' best finish (3 points) at the base silver, whose
+// unit grows with the smallest silver at the table, at most the room's MaxSilver.
+int64_t LargestSilverChange(const RoomDefinition& room)
+{
+    const int32_t nRichest = room.nMaxSilver;
+    int64_t nBase = static_cast<int64_t>(SilverUnit(&nRichest, 0, 1)) * room.settings.nBaseValue;
+    if (room.settings.nWinCap > 0 && (room.settings.nRoomType == 0 || room.settings.nRoomType == 1))
+        nBase = std::min<int64_t>(nBase, room.settings.nWinCap);
+    return 3 * nBase;
 }
 
 void SetLevel(LevelNameMap& map, int nId, const char* pszName)
@@ -120,6 +153,8 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
 
     ServerLimits limits;
     if (!ReadInt(strFile, "Server", "MaxConnections", 1, 100000, limits.nMaxConnections, strError) ||
+        !ReadInt(strFile, "Server", "MaxPending", 1, 100000, limits.nMaxPending, strError) ||
+        !ReadInt(strFile, "Server", "PendingPerPeer", 1, 100000, limits.nPendingPerPeer, strError) ||
         !ReadInt(strFile, "Server", "MaxLookers", 0, 64, limits.nMaxLookersPerTable, strError) ||
         !ReadInt(strFile, "Server", "LoginSeconds", 1, 3600, limits.nLoginSeconds, strError) ||
         !ReadInt(strFile, "Server", "IdleSeconds", 61, 86400, limits.nIdleSeconds, strError))
@@ -127,11 +162,16 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
 
     int nCount = 1;
     if (!ReadInt(strFile, "Rooms", "Count", 1, 64, nCount, strError)) return false;
+    const std::set<std::string> sections = SectionNames(strPosixPath);
     std::vector<RoomDefinition> rooms;
     std::set<int32_t> ids;
     for (int i = 1; i <= nCount; i++) {
         char szSection[16];
         std::snprintf(szSection, sizeof szSection, "Room%d", i);
+        if (!sections.count("room" + std::to_string(i))) {
+            strError = std::string("the room file has no room [") + szSection + "]";
+            return false;
+        }
         RoomDefinition room = DefaultRoom();
         room.nRoomId = i;
         RoomSettings& s = room.settings;
@@ -168,6 +208,20 @@ bool RoomConfig::Load(const std::string& strPosixPath, std::string& strError)
             return false;
         if (room.nMaxSilver < s.nMinSilver || s.nMaxScore < s.nMinScore) {
             strError = std::string("[") + szSection + "] has a maximum below its minimum";
+            return false;
+        }
+        // A new player who could never sit down, or a game whose silver would not fit the records' 32 bits.
+        if (nSilver && !room.IsMatchRoom() &&
+            (room.nStartSilver < s.nMinSilver || room.nStartSilver > room.nMaxSilver)) {
+            strError = std::string("[") + szSection + "] StartSilver " + std::to_string(room.nStartSilver) +
+                       " lies outside MinSilver " + std::to_string(s.nMinSilver) + " .. MaxSilver " +
+                       std::to_string(room.nMaxSilver);
+            return false;
+        }
+        if (nSilver && !room.IsMatchRoom() && room.nMaxSilver + LargestSilverChange(room) > INT32_MAX) {
+            strError = std::string("[") + szSection + "] BaseValue " + std::to_string(s.nBaseValue) +
+                       " can move " + std::to_string(LargestSilverChange(room)) +
+                       " silver in one game: past 32 bits at MaxSilver " + std::to_string(room.nMaxSilver);
             return false;
         }
         if (!ids.insert(room.nRoomId).second) {

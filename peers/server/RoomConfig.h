@@ -1,7 +1,8 @@
 #pragma once
 // The rooms the server holds and their settings, from a room file in ini form, or the built-in defaults:
 //
-//   [Server]  MaxConnections, MaxLookers (per table), LoginSeconds, IdleSeconds
+//   [Server]  MaxConnections (logged in), MaxPending (connected, not yet logged in), PendingPerPeer (of those,
+//             from one address), MaxLookers (per table), LoginSeconds, IdleSeconds
 //   [Rooms]   Count: the rooms are the sections [Room1] .. [RoomN]
 //   [RoomN]   Id, Name, Tables, Silver (1: a silver room), Type (fee mode), BaseValue (base score and the base
 //             silver's multiplier), MinSilver, MaxSilver, StartSilver (of a new player), FeePer100, FixedFee,
@@ -65,10 +66,14 @@ struct RoomDefinition {
     bool IsMatchRoom() const { return match.bMatch; }
 };
 
+// Logged-in sessions and connections that have not logged in yet are two pools: a flood of silent connections
+// fills only its own, from which the oldest is let go for a newcomer, and one address holds only so much of it.
 struct ServerLimits {
     int nMaxConnections = 512;
+    int nMaxPending = 1024;
+    int nPendingPerPeer = 16;
     int nMaxLookersPerTable = 8;
-    int nLoginSeconds = 30;
+    int nLoginSeconds = 10;
     int nIdleSeconds = 180; // the client reports every 60 s while it is idle
 };
 

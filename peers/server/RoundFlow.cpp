@@ -6,7 +6,7 @@
 #include "game/rules/PlayLegality.h"
 #include "peers/server/GameWireRecords.h"
 
-RoundFlow::RoundFlow(CVeskTable& table) : m_table(table) {}
+RoundFlow::RoundFlow(CVeskTable& table, int nMaxRounds) : m_table(table), m_nMaxRounds(nMaxRounds) {}
 
 void RoundFlow::BeginGame()
 {
@@ -256,7 +256,7 @@ void RoundFlow::EndRound(RoundEnd end, FlowEvent& ev)
     m_nRounds++;
 
     if (CheckGameOver()) return;
-    if (m_nRounds >= FLOW_MAX_ROUNDS) {
+    if (m_nRounds >= m_nMaxRounds) {
         Abort();
         return;
     }

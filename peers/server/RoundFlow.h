@@ -62,7 +62,8 @@ struct FlowEvent {
 
 class RoundFlow {
 public:
-    explicit RoundFlow(CVeskTable& table);
+    // A game still running after nMaxRounds rounds ends as a draw.
+    explicit RoundFlow(CVeskTable& table, int nMaxRounds = FLOW_MAX_ROUNDS);
 
     // The first round of a game the table has just begun (dealt, roles set).
     void BeginGame();
@@ -111,6 +112,7 @@ private:
     FlowPhase m_phase = FlowPhase::Idle;
     int m_nCurrent = -1;
     int m_nRounds = 0;
+    int m_nMaxRounds;
     int m_nNextPlace = 1;
     bool m_bDraw = false;
     bool m_bDeclined[VESK_CHAIRS] = {};

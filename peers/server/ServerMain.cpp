@@ -28,13 +28,16 @@
 
 namespace {
 
-int Usage()
+const char USAGE[] = "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N]\n"
+                     "                   [--bot-tables N] [--seed S] [--think-ms MS] [--rooms FILE]\n"
+                     "                   [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]\n"
+                     "                   [--notice TEXT] [--notice-file FILE]\n"
+                     "       vesk-server [--db PATH] --set-protection-password USER < password\n";
+
+// A command line that cannot be followed: one line that names the option, status 2.
+int UsageError(const std::string& strWhat)
 {
-    std::fprintf(stderr, "usage: vesk-server --port PORT --key-file FILE [--host ADDRESS] [--db PATH] [--bots N]\n"
-                         "                   [--bot-tables N] [--seed S] [--think-ms MS] [--rooms FILE]\n"
-                         "                   [--server-ini FILE] [--greeting-timeout S] [--idle-timeout S]\n"
-                         "                   [--notice TEXT] [--notice-file FILE]\n"
-                         "       vesk-server [--db PATH] --set-protection-password USER < password\n");
+    std::fprintf(stderr, "vesk-server: %s (--help lists the options)\n", strWhat.c_str());
     return 2;
 }
 
@@ -139,12 +142,28 @@ int main(int argc, char** argv)
     bool bPort = false;
     long long nPasswordUser = 0;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage();
-        std::string value = argv[++i];
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        static const char* const kOptions[] = {"--port",         "--key-file",  "--host",         "--db",
+                                               "--bots",         "--bot-tables", "--seed",        "--think-ms",
+                                               "--rooms",        "--server-ini", "--greeting-timeout",
+                                               "--idle-timeout", "--notice",     "--notice-file", "--set-protection-password"};
+        if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions))
+            return UsageError("unknown option " + arg);
+        if (i + 1 >= argc) return UsageError(arg + " needs a value");
+        const std::string value = argv[++i];
         long long n = 0;
+        auto number = [&](long long nMin, long long nMax, long long& nOut) {
+            if (ParseNumber(value, nMin, nMax, nOut)) return true;
+            UsageError(arg + " takes a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax) +
+                       ", not '" + value + "'");
+            return false;
+        };
         if (arg == "--port") {
-            if (!ParseNumber(value, 0, 65535, n)) return Usage();
+            if (!number(0, 65535, n)) return 2;
             options.nPort = static_cast<USHORT>(n);
             bPort = true;
         } else if (arg == "--key-file") {
@@ -152,44 +171,50 @@ int main(int argc, char** argv)
         } else if (arg == "--host") {
             options.strHost = value;
         } else if (arg == "--db") {
+            // An empty name would quietly fall back to the shared default file.
+            if (value.empty()) return UsageError("--db needs a file name");
             strDatabase = value;
         } else if (arg == "--bots") {
-            if (!ParseNumber(value, 0, 3, n)) return Usage();
+            if (!number(0, 3, n)) return 2;
             game.nBotChairs = static_cast<int>(n);
         } else if (arg == "--bot-tables") {
-            if (!ParseNumber(value, 0, 10000, n)) return Usage();
+            if (!number(0, 10000, n)) return 2;
             game.nBotTables = static_cast<int>(n);
         } else if (arg == "--seed") {
-            if (!ParseNumber(value, 0, INT64_MAX, n)) return Usage();
+            if (!number(0, INT64_MAX, n)) return 2;
             game.bSeeded = true;
             game.nSeed = static_cast<uint64_t>(n);
         } else if (arg == "--think-ms") {
-            if (!ParseNumber(value, 0, 60000, n)) return Usage();
+            if (!number(0, 60000, n)) return 2;
             game.dwThinkMs = static_cast<DWORD>(n);
         } else if (arg == "--rooms") {
             strRooms = value;
         } else if (arg == "--server-ini") {
+            struct stat st {};
+            if (::stat(value.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                std::fprintf(stderr, "vesk-server: --server-ini: no settings file %s\n", value.c_str());
+                return 1;
+            }
             game.strServerIni = value;
         } else if (arg == "--greeting-timeout") {
-            if (!ParseNumber(value, 0, 86400, n)) return Usage();
+            if (!number(0, 86400, n)) return 2;
             options.dwGreetingTimeoutMs = static_cast<DWORD>(n) * 1000;
         } else if (arg == "--notice") {
             game.strWelcomeNotice = Utf8ToGbk(value);
         } else if (arg == "--notice-file") {
             strNoticeFile = value;
         } else if (arg == "--idle-timeout") {
-            if (!ParseNumber(value, 0, 86400, n)) return Usage();
+            if (!number(0, 86400, n)) return 2;
             options.dwIdleTimeoutMs = static_cast<DWORD>(n) * 1000;
-        } else if (arg == "--set-protection-password") {
-            if (!ParseNumber(value, 1, INT32_MAX, nPasswordUser)) return Usage();
         } else {
-            return Usage();
+            if (!number(1, INT32_MAX, nPasswordUser)) return 2;
         }
     }
     if (nPasswordUser)
         return SetProtectionPassword(strDatabase.empty() ? DefaultDatabasePath() : strDatabase,
                                      static_cast<int32_t>(nPasswordUser));
-    if (!bPort || strKeyFile.empty()) return Usage();
+    if (!bPort) return UsageError("--port is needed");
+    if (strKeyFile.empty()) return UsageError("--key-file is needed");
 
     CZebKeyFile keys;
     std::string strError;
@@ -202,6 +227,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesk-server: %s\n", strError.c_str());
         return 1;
     }
+    const RoomDefinition& first = game.rooms.GetRooms().front();
+    if (game.nBotTables > 0 && (first.IsMatchRoom() || game.nBotTables > first.nTables))
+        return UsageError("--bot-tables " + std::to_string(game.nBotTables) + ": the first room has " +
+                          (first.IsMatchRoom() ? std::string("no tables for computer players")
+                                               : std::to_string(first.nTables) + " tables"));
     game.strDatabasePath = strDatabase.empty() ? DefaultDatabasePath() : strDatabase;
     game.log = [](const std::string& line) { std::fprintf(stderr, "vesk-server: %s\n", line.c_str()); };
 

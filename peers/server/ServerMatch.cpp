@@ -189,6 +189,13 @@ std::vector<BYTE> ServerMatch::BuildTableStart(int nTableNo, const std::vector<i
     return out;
 }
 
+bool ServerMatch::RanksBefore(const StandingKey& a, const StandingKey& b)
+{
+    if (a.nPoints != b.nPoints) return a.nPoints > b.nPoints;
+    if (a.nWins != b.nWins) return a.nWins > b.nWins;
+    return a.nUserId < b.nUserId;
+}
+
 std::vector<int32_t> ServerMatch::Standing() const
 {
     std::vector<int32_t> in, out;
@@ -196,9 +203,7 @@ std::vector<int32_t> ServerMatch::Standing() const
         (e.bOut ? out : in).push_back(id);
     std::sort(in.begin(), in.end(), [this](int32_t a, int32_t b) {
         const Entrant &x = m_entrants.at(a), &y = m_entrants.at(b);
-        if (x.nPoints != y.nPoints) return x.nPoints > y.nPoints;
-        if (x.nWins != y.nWins) return x.nWins > y.nWins;
-        return a < b;
+        return RanksBefore({x.nPoints, x.nWins, a}, {y.nPoints, y.nWins, b});
     });
     std::sort(out.begin(), out.end(),
               [this](int32_t a, int32_t b) { return m_entrants.at(a).nRank < m_entrants.at(b).nRank; });
@@ -615,7 +620,14 @@ void ServerMatch::SendResult(Entrant& e, int nRank)
                               : nRank == 3 ? m_room.match.nPrize / 4
                                            : 0;
     settlement.nRankPointsGained = std::max(0, RANK_POINTS_FOR_FIRST - RANK_POINTS_STEP_DOWN * (nRank - 1));
-    m_store.CommitMatch(settlement);
+    // The result tells only of a prize that is stored.
+    if (!m_store.CommitMatch(settlement)) {
+        if (m_hooks.log)
+            m_hooks.log("the tournament result of " + std::to_string(settlement.nUserId) +
+                        " could not be stored: it is told without its prize");
+        settlement.nPrizeSilver = 0;
+        settlement.nRankPointsGained = 0;
+    }
     PlayerAccount fresh;
     if (m_store.Find(e.account.nUserId, fresh)) e.account = fresh;
     if (e.account.bBot || !e.dwConnection) return;

@@ -46,6 +46,14 @@ public:
     ServerMatch(const ServerMatch&) = delete;
     ServerMatch& operator=(const ServerMatch&) = delete;
 
+    // The standing's order among the players still in: more points first, then more wins, then the lower id.
+    struct StandingKey {
+        int32_t nPoints;
+        int32_t nWins;
+        int32_t nUserId;
+    };
+    static bool RanksBefore(const StandingKey& a, const StandingKey& b);
+
     int32_t GetRoomId() const { return m_room.nRoomId; }
     int32_t GetState() const;
     int32_t GetMatchId() const;

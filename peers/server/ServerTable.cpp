@@ -1,12 +1,16 @@
 #include "peers/server/ServerTable.h"
 
+#include "peers/server/ChairSettlement.h"
 #include "peers/server/SafeBoxRecords.h"
+#include "peers/server/TableEndTextRecord.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "game/rules/GameResultSettlement.h"
 #include "game/rules/RoundHistoryRecord.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
@@ -14,6 +18,8 @@
 namespace {
 
 constexpr int BOT_IDS_PER_ROOM = 10000 * VESK_CHAIRS;
+// What the players of a game that could not be stored are told.
+const char* const GAME_NOT_STORED_TEXT = "服务器暂时无法保存本局的结果，本局作废，银子和积分都不变。请稍后再开始游戏。";
 
 template <class T> std::vector<BYTE> Bytes(const T& record)
 {
@@ -59,7 +65,7 @@ ServerTable::ServerTable(const RoomDefinition& room, const LevelNameMap& levels,
       m_pRules(std::make_unique<CVeskTable>(nTableNo, 0, 1, VESK_CHAIRS, 0, 0, 3, TABLE_CARD_COUNT, 1, TABLE_CARD_COUNT,
                                             0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue, CardSuit, CardFace,
                                             CardPoints, CardSortValue, VeskLevelRank)),
-      m_flow(*m_pRules), m_pStoring(std::make_shared<std::atomic<bool>>(false))
+      m_flow(*m_pRules)
 {
     if (!m_settings.strServerIni.empty()) m_pRules->SetServerIniPath(m_settings.strServerIni);
     if (m_settings.bSeeded)
@@ -67,11 +73,42 @@ ServerTable::ServerTable(const RoomDefinition& room, const LevelNameMap& levels,
                                    static_cast<uint64_t>(nTableNo));
 }
 
-ServerTable::~ServerTable() = default;
+ServerTable::~ServerTable()
+{
+    bool bStoring;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bStoring = m_nStoring != 0;
+    }
+    // The store's completion names this table: it must have run before the table goes.
+    if (bStoring) m_store.Flush();
+}
 
 void ServerTable::Log(const std::string& strLine) const
 {
     if (m_settings.log) m_settings.log("table " + std::to_string(m_nTableNo) + ": " + strLine);
+}
+
+// Under m_lock. Everything the table sends goes through here and Observe, so that it can wait behind a result.
+void ServerTable::Out(DWORD dwConnection, DWORD dwMessageId, const void* pBody, DWORD nLength)
+{
+    if (!m_pOutput) return;
+    if (!m_nStoring) {
+        m_pOutput->Send(dwConnection, dwMessageId, pBody, nLength);
+        return;
+    }
+    const BYTE* p = static_cast<const BYTE*>(pBody);
+    m_held.push_back({false, dwConnection, -1, dwMessageId, std::vector<BYTE>(p, p + nLength), m_bResultMessages});
+}
+
+void ServerTable::Observe(int nChair, DWORD dwMessageId, const std::vector<BYTE>& body)
+{
+    if (!m_pObserver) return;
+    if (!m_nStoring) {
+        m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, nChair, dwMessageId, body);
+        return;
+    }
+    m_held.push_back({true, 0, nChair, dwMessageId, body, m_bResultMessages});
 }
 
 void ServerTable::SetObserver(TableObserver* pObserver)
@@ -163,12 +200,12 @@ void ServerTable::Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(
     };
     for (const Receiver& r : receivers) {
         const std::vector<BYTE>& b = body(r.dwSeeMask, r.nChair);
-        if (m_pOutput) m_pOutput->Send(r.dwConnection, dwMessageId, b.data(), static_cast<DWORD>(b.size()));
+        Out(r.dwConnection, dwMessageId, b.data(), static_cast<DWORD>(b.size()));
     }
     if (m_pObserver) {
         for (int c = 0; c < VESK_CHAIRS; c++)
-            m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, dwMessageId, body(1u << c, c));
-        m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, -1, dwMessageId, body(0, -1));
+            Observe(c, dwMessageId, body(1u << c, c));
+        Observe(-1, dwMessageId, body(0, -1));
     }
 }
 
@@ -202,7 +239,7 @@ void ServerTable::SendWhere(int32_t nUserId, bool bToUser, DWORD dwMessageId, co
         bool bIt = r.nChair >= 0 ? m_seats[r.nChair].account.nUserId == nUserId : false;
         for (const Looker& l : m_lookers)
             if (l.dwConnection == r.dwConnection && l.account.nUserId == nUserId) bIt = true;
-        if (bIt == bToUser && m_pOutput) m_pOutput->Send(r.dwConnection, dwMessageId, pBody, nLength);
+        if (bIt == bToUser) Out(r.dwConnection, dwMessageId, pBody, nLength);
     }
 }
 
@@ -229,16 +266,15 @@ void ServerTable::SendPlayerEntered(int nChair, DWORD dwOnlyTo)
 {
     CompactPlayerRecord r = MakeCompactRecord(nChair);
     if (dwOnlyTo) {
-        if (m_pOutput) m_pOutput->Send(dwOnlyTo, NTF_PLAYER_ENTERED, &r, sizeof r);
+        Out(dwOnlyTo, NTF_PLAYER_ENTERED, &r, sizeof r);
         return;
     }
     for (const Receiver& rc : Receivers())
-        if (rc.dwConnection != m_seats[nChair].dwConnection && m_pOutput)
-            m_pOutput->Send(rc.dwConnection, NTF_PLAYER_ENTERED, &r, sizeof r);
+        if (rc.dwConnection != m_seats[nChair].dwConnection) Out(rc.dwConnection, NTF_PLAYER_ENTERED, &r, sizeof r);
     if (m_pObserver) {
         std::vector<BYTE> b = Bytes(r);
         for (int c = -1; c < VESK_CHAIRS; c++)
-            m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, NTF_PLAYER_ENTERED, b);
+            Observe(c, NTF_PLAYER_ENTERED, b);
     }
 }
 
@@ -344,15 +380,23 @@ void ServerTable::FillEmptyChairsWithBots()
     }
     int nAllowed = m_settings.bBotTable ? VESK_CHAIRS : nPeople > 0 ? m_settings.nBotChairs - nBots : 0;
     bool bAdded = false;
+    m_bBotsMissing = false;
     for (int c = 0; c < VESK_CHAIRS && nAllowed > 0; c++) {
         if (m_seats[c].kind != SeatKind::Empty) continue;
         int32_t nId = BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + c;
         static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
         char szName[PLAYER_NAME_BYTES];
         std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, c + 1);
+        // A computer player sits down only with a stored record: its games could not be stored otherwise.
+        PlayerAccount account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
+        PlayerAccount stored;
+        if (!m_store.Find(nId, stored)) {
+            m_bBotsMissing = true;
+            continue;
+        }
         Seat& s = m_seats[c];
         s.kind = SeatKind::Bot;
-        s.account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
+        s.account = account;
         auto pUser = std::make_unique<TableUser>();
         std::memset(pUser.get(), 0, sizeof(TableUser));
         pUser->nUserId = nId;
@@ -459,19 +503,19 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
             head.nCount++;
         }
         std::memcpy(msg.data(), &head, sizeof head);
-        if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_CHANGED, msg.data(), static_cast<DWORD>(msg.size()));
+        Out(dwConnection, NTF_TABLE_CHANGED, msg.data(), static_cast<DWORD>(msg.size()));
     } else {
         for (int c = 0; c < VESK_CHAIRS; c++)
             if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
     }
     for (int c = 0; c < VESK_CHAIRS; c++) {
-        if (!m_seats[c].bStarted || !m_pOutput) continue;
+        if (!m_seats[c].bStarted) continue;
         IdentityBody b = {};
         b.id = {m_seats[c].account.nUserId, m_room.nRoomId, m_nTableNo, c};
-        m_pOutput->Send(dwConnection, NTF_PLAYER_STARTED, &b, sizeof b);
+        Out(dwConnection, NTF_PLAYER_STARTED, &b, sizeof b);
     }
     std::vector<BYTE> state = BuildTableState(result.nChair, 1u << result.nChair);
-    if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
+    Out(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
     Reschedule();
     return result;
 }
@@ -515,7 +559,7 @@ SeatResult ServerTable::AddLooker(const PlayerAccount& account, DWORD dwConnecti
     for (int c = 0; c < VESK_CHAIRS; c++)
         if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
     std::vector<BYTE> state = BuildTableState(nChair, 0);
-    if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
+    Out(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
     return result;
 }
 
@@ -585,7 +629,8 @@ DWORD ServerTable::ChangeSilverBetweenGames(int32_t nUserId, const std::function
     std::lock_guard<std::mutex> guard(m_lock);
     const int nChair = ChairOfUser(nUserId);
     if (nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return RC_NO_PERMISSION;
-    if (m_bPlaying) return RC_TRANSFER_WHILE_PLAYING;
+    // The game just played is the store's until it is stored: no silver moves under it.
+    if (m_bPlaying || m_nStoring) return RC_TRANSFER_WHILE_PLAYING;
     if (m_seats[nChair].bStarted) return RC_TRANSFER_WHILE_READY;
     const DWORD dwCode = change(nChair);
     SyncTableUser(nChair);
@@ -623,7 +668,8 @@ DWORD ServerTable::CheckSilver(int32_t nUserId, std::vector<BYTE>& body)
 
 bool ServerTable::TryStartGame()
 {
-    if (m_bPlaying || m_pStoring->load()) return false;
+    // No game begins behind one still being stored, nor while games cannot be stored at all.
+    if (m_bPlaying || m_nStoring || !m_store.IsWritable()) return false;
     for (const Seat& s : m_seats)
         if (s.kind == SeatKind::Empty || !s.bStarted) return false;
     BeginGame();
@@ -634,8 +680,12 @@ void ServerTable::TopUpBot(int nChair)
 {
     Seat& s = m_seats[nChair];
     if (s.kind != SeatKind::Bot || !m_room.IsSilverRoom() || s.account.nSilver >= m_room.settings.nMinSilver) return;
-    int32_t nAmount = std::max(m_room.nStartSilver, m_room.settings.nMinSilver) - s.account.nSilver;
-    m_store.Grant(s.account.nUserId, nAmount, "top-up");
+    const int64_t nAmount =
+        static_cast<int64_t>(std::max(m_room.nStartSilver, m_room.settings.nMinSilver)) - s.account.nSilver;
+    if (nAmount > INT32_MAX || !m_store.Grant(s.account.nUserId, static_cast<int32_t>(nAmount), "top-up")) {
+        Log("chair " + std::to_string(nChair) + " cannot be topped up by " + std::to_string(nAmount) + " silver");
+        return;
+    }
     SyncTableUser(nChair);
     SendChairSilver(nChair);
 }
@@ -714,19 +764,11 @@ void ServerTable::FinishGame()
         return;
     }
     bool bSilver = m_room.IsSilverRoom() && result.nBaseSilver != 0;
-    if (bSilver) {
-        // Capped losses are shared out among the winners rounded up, which can take a few silver more than the
-        // losers gave: that rest is the room's, so silver changes and fees still balance.
-        int64_t nSum = 0;
-        int nBest = 0;
-        for (int c = 0; c < VESK_CHAIRS; c++) {
-            nSum += static_cast<int64_t>(result.nSilverChanges[c]) + result.nFees[c];
-            if (result.nSilverChanges[c] > result.nSilverChanges[nBest]) nBest = c;
-        }
-        if (nSum < 0) result.nFees[nBest] += static_cast<int32_t>(-nSum);
-    }
+    // Silver changes and fees balance: what the rounding of capped losses left over is the room's.
+    if (bSilver) GiveRestToFees(result.nSilverChanges, result.nFees, VESK_CHAIRS);
     const VeskTableBody& body = *rules.GetTableState();
     std::vector<PenaltyBody> penalties;
+    std::vector<PlayerAccount> after(VESK_CHAIRS);
     for (int c = 0; c < VESK_CHAIRS; c++) {
         Seat& s = m_seats[c];
         SettledChair chair;
@@ -739,32 +781,32 @@ void ServerTable::FinishGame()
         chair.nScoreChange = result.nScoreChanges[c];
         const bool bForced = s.kind == SeatKind::Person && s.bForcedExit;
         if (bForced) penalties.push_back(ChargeForcedExit(c, result, chair));
-        PlayerAccount a = s.account;
-        a.nSilver = chair.nSilverBefore + chair.nSilverChange + chair.nPenaltySilver;
-        a.nScore = chair.nScoreBefore + chair.nScoreChange + chair.nPenaltyScore;
-        a.nLevel = result.nLevels[c];
-        a.nGames++;
-        int32_t v = (bSilver ? chair.nSilverChange + chair.nPenaltySilver : chair.nScoreChange + chair.nPenaltyScore);
-        // A forced exit is a lost game whatever the server made of the seat.
-        a.nWins += v > 0 && !bForced;
-        a.nLosses += v < 0 || bForced;
-        a.nDraws += v == 0 && !bForced;
-        a.nHistory[a.nHistoryCount % ACCOUNT_HISTORY_GAMES] = v;
-        a.nHistoryCount++;
-        s.account = a;
-        chair.after = a;
+        // A game whose silver or score would leave the records' 32 bits is not played past.
+        if (!ChairSettlement::Settle(s.account, chair, bSilver, bForced, result.nLevels[c])) {
+            EndGameWithoutResult("game " + game.strGameId + ": chair " + std::to_string(c) + " would end with " +
+                                 std::to_string(static_cast<int64_t>(chair.nSilverBefore) + chair.nSilverChange +
+                                                chair.nPenaltySilver) +
+                                 " silver, past its record's bounds");
+            return;
+        }
+        after[static_cast<size_t>(c)] = chair.after;
         game.chairs.push_back(chair);
         // The others' clients take this chair's standing from its penalty, not from the result.
         if (bForced) result.nSkipChairMask |= 1u << c;
     }
-    m_pStoring->store(true);
-    std::shared_ptr<std::atomic<bool>> pStoring = m_pStoring;
-    TableWakeUp wakeUp = m_wakeUp;
-    m_store.CommitGame(game, [pStoring, wakeUp] {
-        pStoring->store(false);
-        if (wakeUp) wakeUp(GetTickCount64());
-    });
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        m_seats[c].account = after[static_cast<size_t>(c)];
 
+    // With a database the result waits for its commit, and everything the table sends after it waits behind it.
+    if (m_store.IsPersistent()) {
+        const uint64_t nSerial = ++m_nStoreSerial;
+        m_nStoring = nSerial;
+        m_store.CommitGame(game, [this, nSerial](bool bStored) { OnGameStored(nSerial, bStored); });
+    } else {
+        m_store.CommitGame(game, nullptr);
+        m_nGamesFinished++;
+    }
+    m_bResultMessages = true;
     Emit(NTF_GAME_RESULT, [this, &result](uint32_t, int nChair) {
         GameResultBlock r = result;
         r.bWinner = nChair >= 0 ? m_pRules->IsWinner(&r, GAME_RESULT_SIZE, nChair) : 0;
@@ -772,8 +814,14 @@ void ServerTable::FinishGame()
     });
     for (const PenaltyBody& p : penalties)
         EmitAll(NTF_PLAYER_PENALTY, &p, sizeof p);
-    m_nGamesFinished++;
-    rules.PrepareNextGame();
+    m_bResultMessages = false;
+    CloseFinishedGame();
+}
+
+// The end of every game: the table gets ready for the next, the seats of those who left are freed.
+void ServerTable::CloseFinishedGame()
+{
+    m_pRules->PrepareNextGame();
     m_flow.EndGame();
     m_bPlaying = false;
     ClearExitRequests();
@@ -788,15 +836,72 @@ void ServerTable::FinishGame()
     m_ullBotStartDue = GetTickCount64() + 2 * static_cast<ULONGLONG>(m_settings.dwThinkMs);
 }
 
+// Under m_lock: the table's end with the text, to each connection and the observer.
+void ServerTable::SendTableEndText(const std::vector<DWORD>& connections, const char* pszText)
+{
+    TableEndTextBody b = {};
+    b.nRoomId = m_room.nRoomId;
+    b.nTableNo = m_nTableNo;
+    CopyGbkField(b.szText, pszText);
+    for (DWORD dwConnection : connections)
+        Out(dwConnection, NTF_TABLE_END_SERVER_TEXT, &b, sizeof b);
+    const std::vector<BYTE> bytes = Bytes(b);
+    for (int c = -1; c < VESK_CHAIRS; c++)
+        Observe(c, NTF_TABLE_END_SERVER_TEXT, bytes);
+}
+
+// A game that cannot be stored ends without a result: the players are told, and every account stays as stored.
+void ServerTable::EndGameWithoutResult(const std::string& strWhy)
+{
+    Log(strWhy + "; the game ends without a result");
+    std::vector<DWORD> connections;
+    for (const Receiver& r : Receivers())
+        connections.push_back(r.dwConnection);
+    SendTableEndText(connections, GAME_NOT_STORED_TEXT);
+    for (int c = 0; c < VESK_CHAIRS; c++)
+        if (m_seats[c].kind != SeatKind::Empty) SyncTableUser(c);
+    CloseFinishedGame();
+}
+
+// On the store's completion thread: the stored game's result goes out with what waited behind it; a game that
+// was not stored closes the table for those who would have seen its result, and the seats take back their
+// accounts as they are stored.
+void ServerTable::OnGameStored(uint64_t nSerial, bool bStored)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (nSerial != m_nStoring) return;
+    m_nStoring = 0;
+    std::vector<HeldMessage> held;
+    held.swap(m_held);
+    if (bStored) {
+        m_nGamesFinished++;
+    } else {
+        Log("the game could not be stored; it ends without a result");
+        std::vector<DWORD> connections;
+        for (const HeldMessage& h : held)
+            if (h.bOfResult && !h.bObserver && h.dwMessageId == NTF_GAME_RESULT &&
+                std::find(connections.begin(), connections.end(), h.dwConnection) == connections.end())
+                connections.push_back(h.dwConnection);
+        SendTableEndText(connections, GAME_NOT_STORED_TEXT);
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            if (m_seats[c].kind != SeatKind::Empty) SyncTableUser(c);
+    }
+    for (const HeldMessage& h : held) {
+        if (h.bOfResult && !bStored) continue;
+        if (h.bObserver)
+            Observe(h.nChair, h.dwMessageId, h.body);
+        else
+            Out(h.dwConnection, h.dwMessageId, h.body.data(), static_cast<DWORD>(h.body.size()));
+    }
+    Reschedule();
+    if (m_wakeUp) m_wakeUp(GetTickCount64());
+}
+
 // The forced exit's cost beside the game's own changes: the room's score, and its silver as far as the game left
 // any; the notification tells the table the chair's whole change.
 PenaltyBody ServerTable::ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair)
 {
-    chair.nPenaltyScore = -m_room.nForcedExitScore;
-    if (m_room.IsSilverRoom()) {
-        int64_t nLeft = static_cast<int64_t>(chair.nSilverBefore) + chair.nSilverChange;
-        chair.nPenaltySilver = -static_cast<int32_t>(std::clamp<int64_t>(nLeft, 0, m_room.nForcedExitSilver));
-    }
+    ChairSettlement::ChargeForcedExit(chair, m_room.IsSilverRoom(), m_room.nForcedExitScore, m_room.nForcedExitSilver);
     PenaltyBody p = {};
     p.nUserId = m_seats[nChair].account.nUserId;
     p.nChair = nChair;
@@ -893,7 +998,7 @@ bool ServerTable::ReattachMatchPerson(int32_t nUserId, DWORD dwConnection)
     s.dwConnection = dwConnection;
     s.bLeaving = false;
     std::vector<BYTE> state = BuildTableState(nChair, 1u << nChair);
-    if (m_pOutput) m_pOutput->Send(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
+    Out(dwConnection, NTF_TABLE_STATE, state.data(), static_cast<DWORD>(state.size()));
     SendCardGameData(CARD_SUB_PLAYER_BACK, nChair);
     if (!m_settings.bServerPlaysPeople) SendCardGameData(CARD_SUB_AUTO_PLAY_OFF, nChair);
     Reschedule();
@@ -1026,6 +1131,8 @@ bool ServerTable::ActForCurrent()
 ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    // Computer players whose records could not be stored try again.
+    if (m_bBotsMissing && !m_bPlaying && !m_nStoring) FillEmptyChairsWithBots();
     for (int n = 0; n < 64; n++) {
         if (m_bPlaying) {
             int nChair = m_flow.GetCurrentChair();
@@ -1058,12 +1165,14 @@ ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
                       : m_ullTurnStart + static_cast<ULONGLONG>(m_nTurnSeconds) * 1000 + m_settings.dwGraceMs;
     } else if (m_ullBotStartDue) {
         ullNext = m_ullBotStartDue;
-    } else if (!m_pStoring->load()) {
+    } else if (!m_nStoring) {
         bool bAllStarted = true;
         for (const Seat& s : m_seats)
             bAllStarted = bAllStarted && s.kind != SeatKind::Empty && s.bStarted;
-        if (bAllStarted) ullNext = ullNow; // the store has finished: start now
+        // The store has finished: start now; while it cannot write, ask again in a second.
+        if (bAllStarted) ullNext = m_store.IsWritable() ? ullNow : ullNow + 1000;
     }
+    if (!ullNext && m_bBotsMissing) ullNext = ullNow + 1000;
     return ullNext;
 }
 
@@ -1088,8 +1197,8 @@ void ServerTable::ObserveTableStates()
 {
     if (!m_pObserver || !m_pObserver->WantsTableStates()) return;
     for (int c = 0; c < VESK_CHAIRS; c++)
-        m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, c, NTF_TABLE_STATE, BuildTableState(c, 1u << c));
-    m_pObserver->OnTableMessage(m_room.nRoomId, m_nTableNo, -1, NTF_TABLE_STATE, BuildTableState(0, 0));
+        Observe(c, NTF_TABLE_STATE, BuildTableState(c, 1u << c));
+    Observe(-1, NTF_TABLE_STATE, BuildTableState(0, 0));
 }
 
 void ServerTable::Publish(const FlowEvent& ev)
@@ -1199,7 +1308,7 @@ void ServerTable::ExitRequest(int32_t nUserId, const ExitRequestBody& body)
     std::lock_guard<std::mutex> guard(m_lock);
     int nChair = ChairOfUser(nUserId);
     for (const Receiver& r : Receivers())
-        if (r.nChair != nChair && m_pOutput) m_pOutput->Send(r.dwConnection, MSG_EXIT_REQUEST, &body, sizeof body);
+        if (r.nChair != nChair) Out(r.dwConnection, MSG_EXIT_REQUEST, &body, sizeof body);
     if (nChair < 0 || !m_bPlaying) return;
     Seat& asker = m_seats[nChair];
     asker.bExitAsked = true;
@@ -1281,8 +1390,7 @@ void ServerTable::LookOnRequest(int32_t nLookerId, const IdentityBody& body)
         nChair = pLooker->nChair;
         const Seat& s = m_seats[nChair];
         bBot = s.kind == SeatKind::Bot;
-        if (s.kind == SeatKind::Person && s.dwConnection && m_pOutput)
-            m_pOutput->Send(s.dwConnection, MSG_LOOK_ON_REQUEST, &body, sizeof body);
+        if (s.kind == SeatKind::Person && s.dwConnection) Out(s.dwConnection, MSG_LOOK_ON_REQUEST, &body, sizeof body);
     }
     if (bBot) {
         int32_t nBotId;
@@ -1305,12 +1413,12 @@ void ServerTable::LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow)
     answer.id = {nUserId, m_room.nRoomId, m_nTableNo, nChair};
     answer.nValueA = nLookerId;
     answer.nValueB = bAllow ? 1 : 0;
-    if (m_pOutput) m_pOutput->Send(pLooker->dwConnection, NTF_LOOK_ON_REPLY, &answer, sizeof answer);
+    Out(pLooker->dwConnection, NTF_LOOK_ON_REPLY, &answer, sizeof answer);
     if (!bAllow || !m_bPlaying) return;
     HandShownBody shown = {};
     shown.nChair = nChair;
     FillMinus(shown.nCards, WIRE_CARDS);
     shown.nCount = m_pRules->GetSeatHand(nChair, shown.nCards, WIRE_CARDS);
     DWORD nLength = static_cast<DWORD>(offsetof(HandShownBody, nCards) + sizeof(int32_t) * shown.nCount);
-    if (m_pOutput) m_pOutput->Send(pLooker->dwConnection, NTF_CARD_HAND_SHOWN, &shown, nLength);
+    Out(pLooker->dwConnection, NTF_CARD_HAND_SHOWN, &shown, nLength);
 }

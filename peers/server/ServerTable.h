@@ -189,6 +189,21 @@ private:
         uint32_t dwSeeMask; // chairs whose hands it may see
     };
 
+    // A message left in order while the last game is being stored, to go once it is (or not, for the result).
+    struct HeldMessage {
+        bool bObserver = false;
+        DWORD dwConnection = 0;
+        int nChair = -1;
+        DWORD dwMessageId = 0;
+        std::vector<BYTE> body;
+        bool bOfResult = false; // the game's result or a penalty: dropped when the game was not stored
+    };
+    void Out(DWORD dwConnection, DWORD dwMessageId, const void* pBody, DWORD nLength);
+    void Observe(int nChair, DWORD dwMessageId, const std::vector<BYTE>& body);
+    void OnGameStored(uint64_t nSerial, bool bStored);
+    void SendTableEndText(const std::vector<DWORD>& connections, const char* pszText);
+    void EndGameWithoutResult(const std::string& strWhy);
+    void CloseFinishedGame();
     bool IsServerPlayed(int nChair) const;
     // To that user (bToUser) or to everybody else at the table.
     void SendWhere(int32_t nUserId, bool bToUser, DWORD dwMessageId, const void* pBody, DWORD nLength);
@@ -241,11 +256,16 @@ private:
     Seat m_seats[VESK_CHAIRS];
     std::vector<Looker> m_lookers;
     bool m_bPlaying = false;
-    // The last game is on its way to the database; set back by the store's writer.
-    std::shared_ptr<std::atomic<bool>> m_pStoring;
+    // The last game is on its way to the database (its serial; 0 when none): what the table sends waits in
+    // m_held, the result first, until the store tells how it went.
+    uint64_t m_nStoring = 0;
+    uint64_t m_nStoreSerial = 0;
+    bool m_bResultMessages = false;
+    std::vector<HeldMessage> m_held;
     ULONGLONG m_ullTurnStart = 0;
     int m_nTurnSeconds = 0;
     ULONGLONG m_ullBotStartDue = 0;
+    bool m_bBotsMissing = false; // a computer player could not sit down for want of a stored record
     uint64_t m_nGamesFinished = 0;
     MatchGameDone m_matchDone;
 };

@@ -2,7 +2,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "net/CodecStageHeader.h"
 #include "net/SocketSession.h"
@@ -49,14 +51,22 @@ struct Connection {
     int fd = -1;
     bool bGreeted = false;
     bool bDrop = false;
+    bool bDirty = false;     // output waits to be sent: the connection is on the transport's list
+    bool bReadMore = false;  // its last turn ended at the read limit with bytes left
     // The peer has shut down its side: what it sent is answered, then the connection closes.
     bool bPeerDone = false;
     std::string strDropReason; // logged when the connection closes
     ULONGLONG ullAccepted = 0;
     ULONGLONG ullLastRequest = 0;
+    std::string strPeer; // the peer's address, as text
     std::unique_ptr<ServerReceiver> pReceiver;
     CZebBuffer out;
 };
+
+constexpr uint64_t WAKE_TAG = ~0ull;
+constexpr uint64_t LISTEN_TAG = ~0ull - 1;
+// Time-outs are looked for at most this often, and at least once a second.
+constexpr ULONGLONG DEADLINE_SCAN_MIN_MS = 50;
 
 // An output block larger than this is given back once it has drained, so that one burst of replies does not
 // keep its memory for the rest of the connection.
@@ -70,17 +80,24 @@ struct Delayed {
 
 } // namespace
 
+// Every socket is registered once with an edge-triggered epoll set: a wake-up costs what its ready sockets cost.
+// Other threads queue output under `lock` and put the connection on the dirty list; one wake of the eventfd
+// brings the transport's thread, which sends what waits.
 struct ServerTransport::Impl {
     ServerOptions options;
     int listenFd = -1;
-    int wakeFds[2] = {-1, -1};
+    int epollFd = -1;
+    int wakeFd = -1;
+    std::atomic<bool> bWakePending{false};
     USHORT nPort = 0;
     std::thread thread;
     std::atomic<bool> bStop{false};
 
     mutable std::mutex lock;
     mutable std::condition_variable changed;
-    std::map<DWORD, std::unique_ptr<Connection>> connections;
+    std::unordered_map<DWORD, std::unique_ptr<Connection>> connections;
+    std::vector<DWORD> dirty;   // connections with output to send or to close, each once
+    std::vector<DWORD> readMore; // connections whose read turn ended at the limit
     std::vector<Delayed> delayed;
     std::deque<ServerRequest> requests;
     ServerStats stats;
@@ -122,11 +139,20 @@ struct ServerTransport::Impl {
     {
         if (ConnectionHandler f = Copy(onClose)) f(dwId);
     }
+    // Once per round of the transport's thread, however many threads queue output meanwhile.
     void Wake()
     {
-        char c = 1;
-        ssize_t rc = ::write(wakeFds[1], &c, 1);
+        if (bWakePending.exchange(true)) return;
+        const uint64_t one = 1;
+        ssize_t rc = ::write(wakeFd, &one, sizeof one);
         (void)rc;
+    }
+    // Under `lock`.
+    void MarkDirty(Connection& c)
+    {
+        if (c.bDirty) return;
+        c.bDirty = true;
+        dirty.push_back(c.dwId);
     }
 
     // Under `lock`.
@@ -164,6 +190,7 @@ struct ServerTransport::Impl {
                 DropLocked(c, "out of memory for its replies");
                 return FALSE;
             }
+        MarkDirty(c);
         return TRUE;
     }
 
@@ -174,6 +201,7 @@ struct ServerTransport::Impl {
         c.bDrop = true;
         c.strDropReason = reason;
         ++stats.nDropped;
+        MarkDirty(c);
     }
     bool HasDelayed(DWORD dwId) const
     {
@@ -185,6 +213,7 @@ struct ServerTransport::Impl {
     void Run();
     int CheckDeadlines(ULONGLONG now);
     void Accept();
+    void SendDirty();
     void OnReadable(Connection& c);
     void OnReceived(Connection& c, const BYTE* pBytes, size_t nLength);
     void OnRequest(Connection& c, const ServerRequest& request);
@@ -233,12 +262,23 @@ BOOL ServerTransport::Start(const ServerOptions& options, std::string& strError)
     socklen_t n = sizeof(addr);
     ::getsockname(d.listenFd, reinterpret_cast<sockaddr*>(&addr), &n);
     d.nPort = ntohs(addr.sin_port);
-    if (::pipe2(d.wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        strError = "cannot make the wake pipe";
-        ::close(d.listenFd);
-        d.listenFd = -1;
+    d.epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    d.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event listenEvent{}, wakeEvent{};
+    listenEvent.events = EPOLLIN;
+    listenEvent.data.u64 = LISTEN_TAG;
+    wakeEvent.events = EPOLLIN;
+    wakeEvent.data.u64 = WAKE_TAG;
+    if (d.epollFd < 0 || d.wakeFd < 0 || ::epoll_ctl(d.epollFd, EPOLL_CTL_ADD, d.listenFd, &listenEvent) != 0 ||
+        ::epoll_ctl(d.epollFd, EPOLL_CTL_ADD, d.wakeFd, &wakeEvent) != 0) {
+        strError = std::string("cannot make the event set: ") + std::strerror(errno);
+        for (int* pFd : {&d.listenFd, &d.epollFd, &d.wakeFd}) {
+            if (*pFd >= 0) ::close(*pFd);
+            *pFd = -1;
+        }
         return FALSE;
     }
+    d.bWakePending = false;
     d.thread = std::thread([&d] { d.Run(); });
     return TRUE;
 }
@@ -263,9 +303,9 @@ void ServerTransport::Stop()
     for (DWORD id : ids)
         d.NotifyClose(id);
     ::close(d.listenFd);
-    ::close(d.wakeFds[0]);
-    ::close(d.wakeFds[1]);
-    d.listenFd = d.wakeFds[0] = d.wakeFds[1] = -1;
+    ::close(d.epollFd);
+    ::close(d.wakeFd);
+    d.listenFd = d.epollFd = d.wakeFd = -1;
     d.changed.notify_all();
 }
 
@@ -318,10 +358,33 @@ BOOL ServerTransport::PushNotification(DWORD dwConnectionId, DWORD dwMessageId, 
     return bOk;
 }
 
+BOOL ServerTransport::SendReply(DWORD dwConnectionId, DWORD dwSequence, const ServerReply& reply)
+{
+    Impl& d = *m_pImpl;
+    BOOL bOk = FALSE;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        auto it = d.connections.find(dwConnectionId);
+        if (it == d.connections.end()) return FALSE;
+        Units units = d.Encode(*it->second, FRAGMENT_TYPE_RESPONSE, dwSequence, reply.dwResultCode, reply.body.data(),
+                               static_cast<DWORD>(reply.body.size()), FRAGMENT_CHUNK_LIMIT);
+        bOk = d.QueueLocked(dwConnectionId, units);
+    }
+    if (bOk) d.Wake();
+    return bOk;
+}
+
 void ServerTransport::Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength)
 {
     for (DWORD id : GetConnectionIds())
         PushNotification(id, dwMessageId, pBody, nBodyLength);
+}
+
+std::string ServerTransport::GetPeerAddress(DWORD dwConnectionId) const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->lock);
+    auto it = m_pImpl->connections.find(dwConnectionId);
+    return it == m_pImpl->connections.end() ? std::string() : it->second->strPeer;
 }
 
 BOOL ServerTransport::DropConnection(DWORD dwConnectionId)
@@ -332,6 +395,7 @@ BOOL ServerTransport::DropConnection(DWORD dwConnectionId)
         auto it = d.connections.find(dwConnectionId);
         if (it == d.connections.end()) return FALSE;
         it->second->bDrop = true;
+        d.MarkDirty(*it->second);
     }
     d.Wake();
     return TRUE;
@@ -433,72 +497,92 @@ BOOL ServerTransport::WaitForConnections(size_t nCount, DWORD dwTimeoutMs) const
 // The transport's own thread: every socket of the server is read and written here.
 void ServerTransport::Impl::Run()
 {
-    std::vector<pollfd> fds;
-    std::vector<DWORD> ids;
+    std::vector<epoll_event> events(512);
+    bool bListening = true;
+    ULONGLONG ullNextScan = 0;
     while (!bStop) {
-        fds.clear();
-        ids.clear();
-        fds.push_back({wakeFds[0], POLLIN, 0});
-        std::vector<DWORD> dropped;
         ULONGLONG now = GetTickCount64();
-        int nTimeout = CheckDeadlines(now);
-        bool bAccepting = now >= ullAcceptPausedUntil;
-        fds.push_back({bAccepting ? listenFd : -1, POLLIN, 0});
-        if (!bAccepting && ullAcceptPausedUntil - now < static_cast<ULONGLONG>(nTimeout))
-            nTimeout = static_cast<int>(ullAcceptPausedUntil - now);
+        if (now >= ullNextScan)
+            ullNextScan = now + std::max<ULONGLONG>(DEADLINE_SCAN_MIN_MS, static_cast<ULONGLONG>(CheckDeadlines(now)));
+        ULONGLONG ullWait = ullNextScan - now;
+        if (!bListening) {
+            if (now >= ullAcceptPausedUntil) {
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.u64 = LISTEN_TAG;
+                bListening = ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev) == 0;
+            } else {
+                ullWait = std::min(ullWait, ullAcceptPausedUntil - now);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (const Delayed& x : delayed)
+                ullWait = std::min(ullWait, x.ullDue > now ? x.ullDue - now : 0);
+            if (!dirty.empty()) ullWait = 0;
+        }
+        if (!readMore.empty()) ullWait = 0;
+        SendDirty();
+
+        const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), static_cast<int>(ullWait));
+        if (n < 0 && errno != EINTR) break;
         {
             std::lock_guard<std::mutex> guard(lock);
             ++stats.nPollTurns;
-            for (auto& [id, c] : connections) {
-                // A peer that has finished sending is kept only while its answers are on their way.
-                if (!c->bDrop && c->bPeerDone && c->out.GetSize() == 0 && !HasDelayed(id)) c->bDrop = true;
-                if (c->bDrop) {
-                    dropped.push_back(id);
-                    continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            const uint32_t ev = events[i].events;
+            if (tag == WAKE_TAG) {
+                uint64_t count;
+                while (::read(wakeFd, &count, sizeof count) > 0) {
                 }
-                short ev = c->bPeerDone ? 0 : POLLIN;
-                if (c->out.GetSize()) ev |= POLLOUT;
-                fds.push_back({c->fd, ev, 0});
-                ids.push_back(id);
+                bWakePending = false;
+                continue;
             }
-            for (const Delayed& x : delayed) {
-                ULONGLONG left = x.ullDue > now ? x.ullDue - now : 0;
-                if (left < static_cast<ULONGLONG>(nTimeout)) nTimeout = static_cast<int>(left);
+            if (tag == LISTEN_TAG) {
+                Accept();
+                // A shortage of descriptors pauses accepting: the listening socket leaves the set until then.
+                if (GetTickCount64() < ullAcceptPausedUntil && bListening) {
+                    ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+                    bListening = false;
+                }
+                continue;
             }
-        }
-        for (DWORD id : dropped)
-            CloseConnection(id);
-        if (!dropped.empty()) continue;
-
-        int rc = ::poll(fds.data(), fds.size(), nTimeout);
-        if (rc < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) {
-            char buf[64];
-            while (::read(wakeFds[0], buf, sizeof(buf)) > 0) {
-            }
-        }
-        if (fds[1].revents & POLLIN) Accept();
-        for (size_t i = 2; i < fds.size(); ++i) {
-            if (!fds[i].revents) continue;
             Connection* c = nullptr;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                auto it = connections.find(ids[i - 2]);
+                auto it = connections.find(static_cast<DWORD>(tag));
                 if (it != connections.end()) c = it->second.get();
+                if (c && (ev & EPOLLOUT)) MarkDirty(*c);
             }
             if (!c) continue;
-            if (!c->bPeerDone && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) OnReadable(*c);
+            if (!c->bPeerDone && (ev & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP))) OnReadable(*c);
+            // A hang-up with nothing left to read: the peer is gone both ways.
+            if (c->bPeerDone && (ev & (EPOLLHUP | EPOLLERR))) {
+                std::lock_guard<std::mutex> guard(lock);
+                DropLocked(*c, "");
+            }
+        }
+        // Connections whose last turn ended at the read limit go on, after everybody else had a turn.
+        std::vector<DWORD> more;
+        more.swap(readMore);
+        for (DWORD id : more) {
+            Connection* c = nullptr;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                if (!c->bDrop && !Flush(*c)) DropLocked(*c, "");
-                // A hang-up with nothing left to read: the peer is gone both ways.
-                if (c->bPeerDone && (fds[i].revents & (POLLHUP | POLLERR))) DropLocked(*c, "");
+                auto it = connections.find(id);
+                if (it != connections.end()) c = it->second.get();
+            }
+            if (c && c->bReadMore && !c->bDrop) {
+                c->bReadMore = false;
+                OnReadable(*c);
             }
         }
         // Replies whose delay has run out.
         {
             std::lock_guard<std::mutex> guard(lock);
-            ULONGLONG due = GetTickCount64();
+            const ULONGLONG due = GetTickCount64();
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].ullDue <= due) {
                     QueueLocked(delayed[i].dwConnectionId, delayed[i].units);
@@ -507,9 +591,36 @@ void ServerTransport::Impl::Run()
                     ++i;
                 }
             }
-            for (auto& [id, c] : connections)
-                if (!c->bDrop && c->out.GetSize() && !Flush(*c)) DropLocked(*c, "");
         }
+        SendDirty();
+    }
+}
+
+// Sends what waits for the connections on the dirty list and closes those that are done.
+void ServerTransport::Impl::SendDirty()
+{
+    for (;;) {
+        std::vector<DWORD> list, closing;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            list.swap(dirty);
+            for (DWORD id : list) {
+                auto it = connections.find(id);
+                if (it == connections.end()) continue;
+                Connection& c = *it->second;
+                c.bDirty = false;
+                if (!c.bDrop && c.out.GetSize() && !Flush(c)) DropLocked(c, "");
+                // A peer that has finished sending is kept only while its answers are on their way.
+                if (!c.bDrop && c.bPeerDone && c.out.GetSize() == 0 && !HasDelayed(id)) c.bDrop = true;
+                if (c.bDrop) {
+                    c.bDirty = true; // closed below: nothing queues it again
+                    closing.push_back(id);
+                }
+            }
+        }
+        for (DWORD id : closing)
+            CloseConnection(id);
+        if (list.empty()) return;
     }
 }
 
@@ -539,7 +650,9 @@ int ServerTransport::Impl::CheckDeadlines(ULONGLONG now)
 void ServerTransport::Impl::Accept()
 {
     for (;;) {
-        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        sockaddr_in peer{};
+        socklen_t nPeer = sizeof peer;
+        int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &nPeer, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             int nError = errno;
             if (nError == EAGAIN || nError == EWOULDBLOCK) return;
@@ -565,6 +678,9 @@ void ServerTransport::Impl::Accept()
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->ullAccepted = c->ullLastRequest = GetTickCount64();
+        char szPeer[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer.sin_addr, szPeer, sizeof szPeer);
+        c->strPeer = szPeer;
         DWORD dwId;
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -572,6 +688,14 @@ void ServerTransport::Impl::Accept()
             c->pReceiver = std::make_unique<ServerReceiver>(static_cast<DWORD>(fd), dwId, options);
             c->bGreeted = !options.bRequireGreeting;
             connections[dwId] = std::move(c);
+        }
+        // Registered once, edge-triggered: readable and writable edges for the connection's whole life.
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        ev.data.u64 = dwId;
+        if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            std::lock_guard<std::mutex> guard(lock);
+            DropLocked(*connections[dwId], std::string("cannot watch it: ") + std::strerror(errno));
         }
         Log("connection " + std::to_string(dwId) + " accepted");
         if (!options.bRequireGreeting) {
@@ -584,25 +708,33 @@ void ServerTransport::Impl::Accept()
 void ServerTransport::Impl::OnReadable(Connection& c)
 {
     // One turn reads a bounded amount and handles it as it comes, so that one busy client cannot hold up the
-    // others; poll brings the rest next turn.
+    // others; the rest comes next round. Edge-triggered, a turn that ends below the limit reads until the socket
+    // says it has nothing more (a hang-up behind the last bytes gives no edge of its own).
     BYTE buf[4096];
     size_t nTurn = 0;
-    while (nTurn < options.nReadTurnLimit && !c.bDrop) {
+    for (;;) {
+        if (c.bDrop) return;
+        if (nTurn >= options.nReadTurnLimit) {
+            // Edge-triggered: the rest gives no new edge, so the connection comes back by itself next round.
+            c.bReadMore = true;
+            readMore.push_back(c.dwId);
+            return;
+        }
         ssize_t n = ::recv(c.fd, buf, sizeof(buf), 0);
         if (n > 0) {
             nTurn += static_cast<size_t>(n);
             OnReceived(c, buf, static_cast<size_t>(n));
-            // A short read has emptied the socket: the answer goes out now, not after a read that would block.
-            if (static_cast<size_t>(n) < sizeof(buf)) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         std::lock_guard<std::mutex> guard(lock);
-        if (n == 0)
+        if (n == 0) {
             c.bPeerDone = true;
-        else
+            MarkDirty(c);
+        } else {
             DropLocked(c, "");
+        }
         break;
     }
 }

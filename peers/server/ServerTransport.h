@@ -49,7 +49,7 @@ struct ServerOptions {
 // What the transport has done since Start; for tests and benchmarks.
 struct ServerStats {
     ULONGLONG nRequests = 0;       // requests decoded, answered or not
-    ULONGLONG nPollTurns = 0;      // wake-ups of the transport's thread
+    ULONGLONG nPollTurns = 0;      // wake-ups of the transport's thread (epoll_wait returns)
     ULONGLONG nAcceptFailures = 0; // accept calls that failed for want of descriptors or memory
     ULONGLONG nDropped = 0;        // connections the server dropped on its own (time-outs, limits, bad streams)
 };
@@ -79,8 +79,12 @@ public:
     void SetLogHandler(LogHandler log);
 
     BOOL PushNotification(DWORD dwConnectionId, DWORD dwMessageId, const void* pBody, DWORD nBodyLength);
+    // The reply to a request whose handler withheld it (bSend = FALSE) to answer it later, from any thread.
+    BOOL SendReply(DWORD dwConnectionId, DWORD dwSequence, const ServerReply& reply);
     void Broadcast(DWORD dwMessageId, const void* pBody, DWORD nBodyLength);
     BOOL DropConnection(DWORD dwConnectionId);
+    // The connection's peer address ("127.0.0.1"), empty when it is gone.
+    std::string GetPeerAddress(DWORD dwConnectionId) const;
 
     // Fault knobs.
     BOOL SendRaw(DWORD dwConnectionId, const std::vector<BYTE>& bytes);

@@ -40,7 +40,7 @@ void HeadlessBackend::OnWindowDestroyed(HWND hWnd)
     std::erase(m_zOrder, hWnd);
 }
 
-void HeadlessBackend::Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty)
+void HeadlessBackend::Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_windows.find(hWnd);
@@ -48,10 +48,14 @@ void HeadlessBackend::Present(HWND hWnd, const GdiSurface& surface, const RECT& 
     GdiSurface& dst = it->second.pixels;
     if (dst.GetWidth() != surface.GetWidth() || dst.GetHeight() != surface.GetHeight()) {
         dst = surface;
+        it->second.nPresentedPixels += surface.Pixels().size();
     } else {
-        for (int y = rcDirty.top; y < rcDirty.bottom; ++y) {
-            std::memcpy(dst.Row(y) + rcDirty.left, surface.Row(y) + rcDirty.left,
-                        static_cast<size_t>(rcDirty.right - rcDirty.left) * 4);
+        for (int i = 0; i < nRects; ++i) {
+            const RECT& rc = prcDirty[i];
+            const size_t n = static_cast<size_t>(rc.right - rc.left);
+            for (int y = rc.top; y < rc.bottom; ++y)
+                std::memcpy(dst.Row(y) + rc.left, surface.Row(y) + rc.left, n * 4);
+            it->second.nPresentedPixels += n * static_cast<size_t>(rc.bottom - rc.top);
         }
     }
     ++it->second.nPresents;
@@ -160,6 +164,13 @@ int HeadlessBackend::GetPresentCount(HWND hWnd)
     return it == m_windows.end() ? 0 : it->second.nPresents;
 }
 
+size_t HeadlessBackend::GetPresentedPixels(HWND hWnd)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_windows.find(hWnd);
+    return it == m_windows.end() ? 0 : it->second.nPresentedPixels;
+}
+
 int HeadlessBackend::GetCursorShape()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -186,12 +197,6 @@ bool HeadlessBackend::GetImeRect(HWND* phWnd, RECT* pRect)
     if (phWnd) *phWnd = m_hImeWindow;
     if (pRect) *pRect = m_rcIme;
     return true;
-}
-
-bool IsWindowlessByChoice()
-{
-    const char* pszChoice = std::getenv("VESK_DISPLAY");
-    return pszChoice && std::strcmp(pszChoice, "headless") == 0;
 }
 
 std::unique_ptr<DisplayBackend> CreateDefaultBackend()

@@ -22,7 +22,7 @@ public:
     void OnWindowCreated(HWND hWnd, const DisplayWindowState& state) override;
     void OnWindowChanged(HWND hWnd, const DisplayWindowState& state) override;
     void OnWindowDestroyed(HWND hWnd) override;
-    void Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty) override;
+    void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) override;
     void SetForeground(HWND hWnd) override;
     void Flash(HWND hWnd) override;
     void SetCursorShape(int nShape) override;
@@ -39,6 +39,8 @@ public:
     // The pixels last presented for a top-level window.
     bool GetPresented(HWND hWnd, GdiSurface* pOut);
     int GetPresentCount(HWND hWnd);
+    // Pixels copied by every present of the window so far.
+    size_t GetPresentedPixels(HWND hWnd);
     int GetCursorShape();
     bool IsCursorVisible();
     int GetFlashCount(HWND hWnd);
@@ -49,6 +51,7 @@ private:
         DisplayWindowState state;
         GdiSurface pixels;
         int nPresents = 0;
+        size_t nPresentedPixels = 0;
         int nFlashes = 0;
     };
     std::mutex m_mutex;
@@ -64,6 +67,9 @@ private:
     RECT m_rcIme{};
 };
 
+// The display a program hands the window system (SetDisplayBackendFactory): SDL when there is a display, unless
+// the VESK_DISPLAY setting says "headless".
+std::unique_ptr<DisplayBackend> CreateDefaultBackend();
 // Replaces the display; only while no window exists.
 bool UseDisplayBackend(std::unique_ptr<DisplayBackend> pBackend);
 DisplayBackend* GetDisplayBackend();

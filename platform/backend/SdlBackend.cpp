@@ -1,6 +1,8 @@
 #include "platform/backend/SdlBackend.h"
 
 #include "platform/window/Cursor.h"
+#include "platform/window/DirtyRegion.h"
+#include "platform/window/Gdi.h"
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
 #include "platform/window/Window.h"
@@ -14,7 +16,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -23,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -123,6 +128,12 @@ SDL_SystemCursor SystemCursorOf(int nShape)
     }
 }
 
+bool WantsAcceleratedFramebuffer()
+{
+    const char* pszChoice = std::getenv("VESK_FRAMEBUFFER");
+    return pszChoice && std::strcmp(pszChoice, "accelerated") == 0;
+}
+
 class SdlBackend : public DisplayBackend {
 public:
     SdlBackend() = default;
@@ -183,7 +194,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_pixelMutex);
-            m_staging.erase(hWnd);
+            m_targets.erase(hWnd);
         }
         Call<int>([this, hWnd] {
             auto it = m_shown.find(hWnd);
@@ -195,21 +206,31 @@ public:
         });
     }
 
-    void Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty) override
+    void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) override
     {
         {
-            // Copied now, on the painting thread; the display thread uploads later.
+            // Converted now, on the painting thread, straight into the window surface; the display thread shows
+            // the rectangles. Without a surface of this size (not shown yet, being resized) the pixels wait for
+            // the paint the display thread asks for once it has one.
             std::lock_guard<std::mutex> lock(m_pixelMutex);
-            Staging& st = m_staging[hWnd];
-            if (st.pixels.GetWidth() != surface.GetWidth() || st.pixels.GetHeight() != surface.GetHeight()) {
-                st.pixels = surface;
+            Target& t = m_targets[hWnd];
+            SDL_Surface* p = t.pSurface;
+            if (!p || p->w != surface.GetWidth() || p->h != surface.GetHeight()) {
+                t.bCheck = true;
             } else {
-                for (int y = rcDirty.top; y < rcDirty.bottom; ++y) {
-                    std::memcpy(st.pixels.Row(y) + rcDirty.left, surface.Row(y) + rcDirty.left,
-                                static_cast<size_t>(rcDirty.right - rcDirty.left) * 4);
+                const int nBytes = p->format->BytesPerPixel;
+                for (int i = 0; i < nRects; ++i) {
+                    const RECT& rc = prcDirty[i];
+                    // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
+                    SDL_ConvertPixels(rc.right - rc.left, rc.bottom - rc.top, SDL_PIXELFORMAT_ARGB8888,
+                                      surface.Row(rc.top) + rc.left, surface.GetWidth() * 4, p->format->format,
+                                      static_cast<uint8_t*>(p->pixels) + static_cast<size_t>(rc.top) * p->pitch +
+                                          static_cast<size_t>(rc.left) * nBytes,
+                                      p->pitch);
+                    t.dirty.Add(rc);
+                    m_nUploadedPixels += static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
                 }
             }
-            st.bDirty = true;
         }
         Post([] {});
     }
@@ -405,6 +426,8 @@ public:
         });
     }
 
+    size_t UploadedPixels() const { return m_nUploadedPixels.load(); }
+
     bool PushText(HWND hWnd, const std::string& strUtf8)
     {
         return Call<bool>([this, hWnd, strUtf8] {
@@ -424,9 +447,14 @@ private:
         SDL_Window* pWindow = nullptr;
         DisplayWindowState applied;
     };
-    struct Staging {
-        GdiSurface pixels;
-        bool bDirty = false;
+    // A window's surface as the painting threads see it, under m_pixelMutex.
+    struct Target {
+        // The window surface painters convert into; null while there is none yet or it is being replaced
+        // (SDL frees the old one when the display thread next asks for it).
+        SDL_Surface* pSurface = nullptr;
+        DirtyRegion dirty;    // converted into the surface, not shown yet
+        bool bCheck = true;   // the display thread is to ask SDL for the surface again
+        bool bWhole = false;  // show all of it again (an expose)
     };
 
     // Display thread.
@@ -485,6 +513,13 @@ private:
 #endif
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The window surface in the process's own memory unless VESK_FRAMEBUFFER asks for the accelerated one:
+        // SDL's default goes through OpenGL, which without a GPU is a software renderer costing several times
+        // the client's own CPU, tens of MB of libraries and a pool of threads (docs/performance.md).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, WantsAcceleratedFramebuffer() ? "1" : "0");
+        // The layer catches the end signals itself (EndSignals): SDL's handlers would turn them into an event
+        // nobody reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             ready.set_value(false);
             return;
@@ -538,6 +573,7 @@ private:
         const int h = std::max(1, static_cast<int>(state.rcScreen.bottom - state.rcScreen.top));
         if (!state.bMinimized) {
             if (w != a.rcScreen.right - a.rcScreen.left || h != a.rcScreen.bottom - a.rcScreen.top) {
+                ForgetSurface(hWnd);
                 SDL_SetWindowSize(p, w, h);
             }
             if (state.rcScreen.left != a.rcScreen.left || state.rcScreen.top != a.rcScreen.top) {
@@ -550,29 +586,54 @@ private:
         if (state.bVisible && !state.bMinimized && a.bMinimized) SDL_RestoreWindow(p);
         a = state;
         std::lock_guard<std::mutex> lock(m_pixelMutex);
-        auto itSt = m_staging.find(hWnd);
-        if (itSt != m_staging.end()) itSt->second.bDirty = true;
+        m_targets[hWnd].bCheck = true;
     }
 
-    void UploadDirty()
+    // Display thread: painters stop writing into the window's surface before SDL replaces it.
+    void ForgetSurface(HWND hWnd)
     {
         std::lock_guard<std::mutex> lock(m_pixelMutex);
-        for (auto& [h, st] : m_staging) {
-            if (!st.bDirty) continue;
-            auto it = m_shown.find(h);
-            if (it == m_shown.end() || !it->second.applied.bVisible) continue;
-            SDL_Surface* pSurface = SDL_GetWindowSurface(it->second.pWindow);
-            if (!pSurface) continue;
-            const int w = std::min(pSurface->w, st.pixels.GetWidth());
-            const int hgt = std::min(pSurface->h, st.pixels.GetHeight());
-            SDL_LockSurface(pSurface);
-            // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
-            SDL_ConvertPixels(w, hgt, SDL_PIXELFORMAT_ARGB8888, st.pixels.Pixels().data(), st.pixels.GetWidth() * 4,
-                              pSurface->format->format, pSurface->pixels, pSurface->pitch);
-            SDL_UnlockSurface(pSurface);
-            SDL_UpdateWindowSurface(it->second.pWindow);
-            st.bDirty = false;
+        Target& t = m_targets[hWnd];
+        t.pSurface = nullptr;
+        t.dirty.Clear();
+        t.bCheck = true;
+    }
+
+    // Display thread: shows what painters converted; takes a window's new surface and has the window paint
+    // itself into it.
+    void UploadDirty()
+    {
+        std::vector<HWND> repaint;
+        {
+            std::lock_guard<std::mutex> lock(m_pixelMutex);
+            for (auto& [h, t] : m_targets) {
+                if (!t.bCheck && !t.bWhole && t.dirty.IsEmpty()) continue;
+                auto it = m_shown.find(h);
+                if (it == m_shown.end() || !it->second.applied.bVisible) continue;
+                SDL_Window* pWindow = it->second.pWindow;
+                SDL_Surface* pSurface = SDL_GetWindowSurface(pWindow);
+                if (!pSurface) continue;
+                if (pSurface != t.pSurface) {
+                    t.pSurface = pSurface;
+                    t.dirty.Clear();
+                    t.bWhole = false;
+                    repaint.push_back(h);
+                } else if (t.bWhole) {
+                    SDL_UpdateWindowSurface(pWindow);
+                    m_nUploadedPixels += static_cast<size_t>(pSurface->w) * static_cast<size_t>(pSurface->h);
+                } else if (!t.dirty.IsEmpty()) {
+                    std::vector<SDL_Rect> rects;
+                    for (const RECT& rc : t.dirty.Rects())
+                        rects.push_back(SDL_Rect{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top});
+                    SDL_UpdateWindowSurfaceRects(pWindow, rects.data(), static_cast<int>(rects.size()));
+                }
+                t.dirty.Clear();
+                t.bWhole = false;
+                t.bCheck = false;
+            }
         }
+        // A new surface holds nothing yet: the window paints itself whole into it, as after an expose on Win32.
+        for (HWND h : repaint) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
 
     HWND WindowOf(Uint32 id)
@@ -661,6 +722,7 @@ private:
                 if (!m_shown[h].applied.bMaximized) InputRouter::WindowShow(h, SW_SHOWMAXIMIZED);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                ForgetSurface(h);
                 // The desktop resized the window: the window's size follows, and it paints again.
                 const RECT& rc = m_shown[h].applied.rcScreen;
                 if (rc.right - rc.left != e.window.data1 || rc.bottom - rc.top != e.window.data2) {
@@ -669,9 +731,10 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED: {
+                // The surface still holds the last frame: shown again whole.
                 std::lock_guard<std::mutex> lock(m_pixelMutex);
-                auto it = m_staging.find(h);
-                if (it != m_staging.end()) it->second.bDirty = true;
+                auto it = m_targets.find(h);
+                if (it != m_targets.end()) it->second.bWhole = true;
                 break;
             }
             case SDL_WINDOWEVENT_CLOSE:
@@ -698,7 +761,8 @@ private:
     std::map<int, SDL_Cursor*> m_cursors; // display thread
     POINT m_ptLast{};
     std::mutex m_pixelMutex;
-    std::map<HWND, Staging> m_staging;
+    std::map<HWND, Target> m_targets;
+    std::atomic<size_t> m_nUploadedPixels{0};
     std::mutex m_geometryMutex;
     RECT m_rcScreen{0, 0, 1024, 768};
     RECT m_rcWork{0, 0, 1024, 768};
@@ -717,6 +781,12 @@ bool SdlPushTestClick(DisplayBackend* pBackend, HWND hWnd, int x, int y)
 {
     auto* p = dynamic_cast<SdlBackend*>(pBackend);
     return p && p->PushClick(hWnd, x, y);
+}
+
+size_t SdlUploadedPixels(DisplayBackend* pBackend)
+{
+    auto* p = dynamic_cast<SdlBackend*>(pBackend);
+    return p ? p->UploadedPixels() : 0;
 }
 
 bool SdlPushTestText(DisplayBackend* pBackend, HWND hWnd, const std::string& strUtf8)

@@ -4,6 +4,7 @@
 
 #include "platform/window/DisplayBackend.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,5 +17,7 @@ std::unique_ptr<DisplayBackend> CreateSdlBackend();
 // input method hands it to SDL.
 bool SdlPushTestClick(DisplayBackend* pBackend, HWND hWnd, int x, int y);
 bool SdlPushTestText(DisplayBackend* pBackend, HWND hWnd, const std::string& strUtf8);
+// Pixels converted and uploaded to every window so far.
+size_t SdlUploadedPixels(DisplayBackend* pBackend);
 
 } // namespace platform

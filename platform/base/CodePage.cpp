@@ -177,6 +177,8 @@ bool TryFallback(const Plan& plan, const char* in, size_t n, std::string& out)
     return true;
 }
 
+const std::string_view REPLACE_BACK("\0", 1);
+
 // Converts well-formed text one character at a time: a character that gives nothing becomes replacement.
 void RunByCharacter(const Plan& plan, const char* in, size_t n, std::string& out, std::string_view replacement)
 {
@@ -202,8 +204,10 @@ void RunByCharacter(const Plan& plan, const char* in, size_t n, std::string& out
 }
 
 // Appends the conversion of in to out. Refused characters become replacement; a character cut off at the end is
-// dropped. Returns true when nothing was replaced or dropped.
-bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::string_view replacement)
+// dropped. Returns true when nothing was replaced or dropped, and every character the fallback converted comes back
+// to its own bytes through reverse (when given): a GBK code that only GB18030 knows may come back as another one.
+bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::string_view replacement,
+         const Plan* reverse = nullptr)
 {
     const Descriptor descriptor(plan.from, plan.to);
     iconv_t cd = descriptor.Get();
@@ -252,9 +256,14 @@ bool Run(const Plan& plan, const char* in, size_t n, std::string& out, std::stri
             clean = false;
             break;
         }
+        const size_t before = out.size();
         if (!TryFallback(plan, in, step, out)) {
             clean = false;
             out.append(replacement);
+        } else if (reverse) {
+            std::string back;
+            clean = Run(*reverse, out.data() + before, out.size() - before, back, REPLACE_BACK) && clean &&
+                    back == std::string_view(in, step);
         }
         in += step;
         n -= step;
@@ -355,7 +364,7 @@ size_t CopyGbkField(char* dst, size_t dstSize, const char* src, size_t srcLen)
 std::string GbkToUtf8(std::string_view gbk, bool* pbLossless)
 {
     std::string out;
-    const bool lossless = Run(GBK_TO_UTF8, gbk.data(), gbk.size(), out, REPLACE8);
+    const bool lossless = Run(GBK_TO_UTF8, gbk.data(), gbk.size(), out, REPLACE8, &UTF8_TO_GBK);
     if (pbLossless) *pbLossless = lossless;
     return out;
 }
@@ -371,7 +380,7 @@ std::string Utf8ToGbk(std::string_view utf8, bool* pbLossless)
 std::u32string GbkToUtf32(std::string_view gbk, bool* pbLossless)
 {
     std::string bytes;
-    const bool lossless = Run(GBK_TO_UTF32, gbk.data(), gbk.size(), bytes, REPLACE32);
+    const bool lossless = Run(GBK_TO_UTF32, gbk.data(), gbk.size(), bytes, REPLACE32, &UTF32_TO_GBK);
     if (pbLossless) *pbLossless = lossless;
     return FromBytes<char32_t>(bytes);
 }
@@ -388,7 +397,7 @@ std::string Utf32ToGbk(std::u32string_view text, bool* pbLossless)
 std::u16string GbkToUtf16(std::string_view gbk, bool* pbLossless)
 {
     std::string bytes;
-    const bool lossless = Run(GBK_TO_UTF16, gbk.data(), gbk.size(), bytes, REPLACE16);
+    const bool lossless = Run(GBK_TO_UTF16, gbk.data(), gbk.size(), bytes, REPLACE16, &UTF16_TO_GBK);
     if (pbLossless) *pbLossless = lossless;
     return FromBytes<char16_t>(bytes);
 }
@@ -419,7 +428,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, WCHAR
     std::string bytes;
     bool clean;
     if (IsGbkCodePage(codePage))
-        clean = Run(GBK_TO_UTF16, src, n, bytes, REPLACE16);
+        clean = Run(GBK_TO_UTF16, src, n, bytes, REPLACE16, &UTF16_TO_GBK);
     else if (codePage == CP_UTF8)
         clean = Run(UTF8_TO_UTF16, src, n, bytes, REPLACE16);
     else

@@ -188,6 +188,42 @@ BOOL DeleteFile(LPCSTR path)
     return unlink(posix.c_str()) == 0 ? TRUE : FailErrno();
 }
 
+int OpenRegularFile(const std::string& path, int flags, uint64_t* pSize)
+{
+    // What is not a regular file is refused before it is opened: opening a FIFO waits for a writer, a device may
+    // do anything. O_NONBLOCK covers a file swapped for one between the two looks, and the descriptor is looked at
+    // again.
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        FailErrno();
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Fail(ERROR_BAD_FILE_TYPE);
+        return -1;
+    }
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        FailErrno();
+        return -1;
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        Fail(ERROR_BAD_FILE_TYPE);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (pSize) *pSize = static_cast<uint64_t>(opened.st_size);
+    return fd;
+}
+
+BOOL IsRegularFilePosix(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? TRUE : FALSE;
+}
+
 FILE* FileOpen(LPCSTR path, const char* mode)
 {
     std::string posix;
@@ -195,41 +231,62 @@ FILE* FileOpen(LPCSTR path, const char* mode)
     std::string flags;
     for (const char* m = mode; *m; ++m)
         if (*m != 't') flags += *m;
+    const bool plus = flags.find('+') != std::string::npos;
+    if (flags[0] == 'r') {
+        const int fd = OpenRegularFile(posix, plus ? O_RDWR : O_RDONLY, nullptr);
+        if (fd < 0) return nullptr;
+        FILE* file = fdopen(fd, flags.c_str());
+        if (!file) close(fd);
+        return file;
+    }
+    // Writing to something there that is no regular file would wait (a FIFO) or reach a device.
+    struct stat st;
+    if (stat(posix.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        Fail(ERROR_BAD_FILE_TYPE);
+        return nullptr;
+    }
     // Not inherited by programs the client starts.
     flags += 'e';
     return std::fopen(posix.c_str(), flags.c_str());
 }
 
-BOOL ReadAllBytesPosix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+BOOL ReadAllBytesPosix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, uint64_t* pFileSize)
 {
     out.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t size = 0;
+    if (pFileSize) *pFileSize = 0;
+    const int fd = OpenRegularFile(path, O_RDONLY, &size);
     if (fd < 0) return FALSE;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    if (pFileSize) *pFileSize = size;
+    // The bound is checked from the size before a byte is read.
+    if (size > maxBytes) {
         close(fd);
-        return FALSE;
+        return Fail(ERROR_FILE_TOO_LARGE);
     }
-    std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    size_t have = 0;
     bool ok = true;
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
+        // One byte more than the size tells a file that grew while being read.
+        if (have == data.size()) data.resize(std::min(maxBytes + 1, std::max<size_t>(have * 2, have + 4096)));
+        if (have > maxBytes) {
+            ok = false;
+            Fail(ERROR_FILE_TOO_LARGE);
+            break;
+        }
+        const ssize_t n = read(fd, data.data() + have, data.size() - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ok = false;
+            FailErrno();
             break;
         }
         if (n == 0) break;
-        if (data.size() + static_cast<size_t>(n) > maxBytes) {
-            ok = false; // grew past the limit while being read
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + n);
+        have += static_cast<size_t>(n);
     }
     close(fd);
     if (!ok) return FALSE;
+    data.resize(have);
     out = std::move(data);
     return TRUE;
 }
@@ -251,12 +308,13 @@ BOOL WriteAllBytesPosix(const std::string& path, const void* data, size_t size)
     return ok ? TRUE : FALSE;
 }
 
-BOOL ReadAllBytes(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes)
+BOOL ReadAllBytes(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes, uint64_t* pFileSize)
 {
     std::string posix;
     out.clear();
-    if (!Resolve(path, posix)) return FALSE;
-    return ReadAllBytesPosix(posix, out, maxBytes);
+    if (pFileSize) *pFileSize = 0;
+    if (!Resolve(path, posix)) return Fail(ERROR_FILE_NOT_FOUND);
+    return ReadAllBytesPosix(posix, out, maxBytes, pFileSize);
 }
 
 BOOL WriteAllBytes(LPCSTR path, const void* data, size_t size)

@@ -44,16 +44,24 @@ BOOL CreateDirectory(LPCSTR path, void* securityAttributes);
 BOOL DeleteFile(LPCSTR path);
 
 // fopen on a Windows-form path. Modes as fopen's; 't' (text) is accepted and ignored: no line-ending translation
-// takes place, so "\r\n" written reaches the file as it is.
+// takes place, so "\r\n" written reaches the file as it is. Only regular files are opened, never waiting: a
+// FIFO, a folder or a device is refused (ERROR_BAD_FILE_TYPE), for reading and for writing.
 FILE* FileOpen(LPCSTR path, const char* mode);
 
-// Reads a whole file. FALSE when it cannot be opened or read, or is larger than maxBytes (out is then empty).
-BOOL ReadAllBytes(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes);
+// Reads a whole file. FALSE when it cannot be opened or read, is no regular file (ERROR_BAD_FILE_TYPE, found
+// without opening it, so nothing waits), or is larger than maxBytes (ERROR_FILE_TOO_LARGE, known from its size
+// before anything is read); out is then empty. pFileSize, when given, receives the size seen (0 when none).
+BOOL ReadAllBytes(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes, uint64_t* pFileSize = nullptr);
 // Creates or replaces a file with the bytes: they go to a temporary file beside it, which is then renamed over the
 // target, so a reader never sees a half-written file. FALSE on failure (the old file is then unchanged).
 BOOL WriteAllBytes(LPCSTR path, const void* data, size_t size);
 // The same on POSIX paths (UTF-8, no lookup), for the layer's own files.
-BOOL ReadAllBytesPosix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+BOOL ReadAllBytesPosix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
+                       uint64_t* pFileSize = nullptr);
+// A descriptor of a regular file, opened with the open flags (O_CLOEXEC added) and never waiting; -1 with the last
+// error set (ERROR_BAD_FILE_TYPE for what is no regular file). pSize, when given, receives its size.
+int OpenRegularFile(const std::string& path, int flags, uint64_t* pSize);
+BOOL IsRegularFilePosix(const std::string& path);
 BOOL WriteAllBytesPosix(const std::string& path, const void* data, size_t size);
 
 // Folder scans and existence tests. The pattern's last component may hold the wildcards '*' and '?', matched

@@ -33,6 +33,12 @@ void SetLastError(DWORD dwErrCode);
 #ifndef ERROR_BUFFER_OVERFLOW
 #define ERROR_BUFFER_OVERFLOW 111L
 #endif
+#ifndef ERROR_BAD_FILE_TYPE
+#define ERROR_BAD_FILE_TYPE 222L
+#endif
+#ifndef ERROR_FILE_TOO_LARGE
+#define ERROR_FILE_TOO_LARGE 223L
+#endif
 #ifndef ERROR_MORE_DATA
 #define ERROR_MORE_DATA 234L
 #endif

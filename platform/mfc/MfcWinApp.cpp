@@ -3,6 +3,7 @@
 #include "platform/base/Process.h"
 #include "platform/mfc/Afx.h"
 #include "platform/window/Cursor.h"
+#include "platform/window/EndSignals.h"
 
 #include <atomic>
 
@@ -77,6 +78,8 @@ int AfxWinMain(int argc, char** argv)
     }
     MSG msg;
     ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    // Before any thread starts, so that none of them inherits a mask that keeps the signals from the program.
+    CatchEndSignals(pApp->m_nThreadID);
     if (!pApp->InitInstance()) return pApp->ExitInstance();
     return pApp->Run();
 }

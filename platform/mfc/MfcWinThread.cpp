@@ -1,6 +1,7 @@
 #include "platform/mfc/MfcWinThread.h"
 
 #include "platform/mfc/Afx.h"
+#include "platform/mfc/MfcWnd.h"
 
 IMPLEMENT_DYNCREATE(CWinThread, CCmdTarget)
 
@@ -108,7 +109,16 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
-BOOL CWinThread::OnThreadMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return FALSE; }
+BOOL CWinThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The end of the session (a signal) goes to the main window, which ends the program; without one the loop ends.
+    if (message != WM_ENDSESSION) return FALSE;
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
+        m_pMainWnd->SendMessage(WM_ENDSESSION, wParam, lParam);
+    else
+        ::PostQuitMessage(0);
+    return TRUE;
+}
 
 CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int /*nPriority*/, UINT nStackSize, DWORD dwCreateFlags,
                            LPSECURITY_ATTRIBUTES /*lpSecurityAttrs*/)

@@ -232,6 +232,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_NCDESTROY:
         OnNcDestroy();
         return TRUE;
+    case WM_ENDSESSION:
+        OnEndSession(static_cast<BOOL>(wParam));
+        return TRUE;
     case WM_CLOSE:
         OnClose();
         return TRUE;
@@ -351,6 +354,7 @@ void CWnd::OnNcDestroy()
 }
 
 void CWnd::OnClose() { Default(); }
+void CWnd::OnEndSession(BOOL /*bEnding*/) {}
 void CWnd::OnPaint() { Default(); }
 BOOL CWnd::OnEraseBkgnd(HDC) { return static_cast<BOOL>(Default()); }
 void CWnd::OnSize(UINT, int, int) { Default(); }

@@ -57,6 +57,8 @@ public:
     virtual void OnDestroy();
     virtual void OnNcDestroy();
     virtual void OnClose();
+    // The session ends (bEnding): the program is asked to end now, without asking anybody. Does nothing here.
+    virtual void OnEndSession(BOOL bEnding);
     virtual void OnPaint();
     virtual BOOL OnEraseBkgnd(HDC hDC);
     virtual void OnSize(UINT nType, int cx, int cy);

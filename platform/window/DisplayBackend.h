@@ -34,8 +34,9 @@ public:
     virtual void OnWindowCreated(HWND hWnd, const DisplayWindowState& state) = 0;
     virtual void OnWindowChanged(HWND hWnd, const DisplayWindowState& state) = 0;
     virtual void OnWindowDestroyed(HWND hWnd) = 0;
-    // The pixels of rcDirty (surface coordinates) changed.
-    virtual void Present(HWND hWnd, const GdiSurface& surface, const RECT& rcDirty) = 0;
+    // The pixels of the nRects rectangles (surface coordinates, inside the surface) changed: only those are
+    // copied and uploaded.
+    virtual void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) = 0;
     virtual void SetForeground(HWND hWnd) = 0;
     virtual void Flash(HWND hWnd) = 0;
 
@@ -61,9 +62,11 @@ public:
     }
 };
 
-// The backend chosen at first use: SDL when there is a display, unless the VESK_DISPLAY setting says "headless".
-// The backend library defines it; the window system only calls it, so it never sees a concrete display.
-std::unique_ptr<DisplayBackend> CreateDefaultBackend();
+// How the program makes its display, handed in before its first window (the backend library offers
+// CreateDefaultBackend); the window system makes the display at first use, so it never sees a concrete one. A
+// program that hands in none has no display: its windows are kept, never shown.
+using DisplayBackendFactory = std::unique_ptr<DisplayBackend> (*)();
+void SetDisplayBackendFactory(DisplayBackendFactory factory);
 // The VESK_DISPLAY setting asks for no window ("headless"): nobody sees what the client draws.
 bool IsWindowlessByChoice();
 

@@ -40,7 +40,7 @@ struct HDC__ {
     std::shared_ptr<GdiSurface> pSurface; // window DCs
     POINT ptOrigin{};                     // of the window's client area in the surface
     RECT rcClip{};                        // surface coordinates
-    RECT rcDirty{};
+    platform::DirtyRegion dirty;          // surface coordinates
     HBITMAP hBitmap = nullptr;            // memory DCs
     HBITMAP hDefaultBitmap = nullptr;
     HBRUSH hBrush = nullptr;
@@ -184,7 +184,7 @@ bool TargetOf(HDC hdc, Target* pOut, bool bForReading)
 
 void MarkDirty(HDC hdc, const RECT& rc)
 {
-    if (hdc->dcKind == DcKind::Window) UnionRect(&hdc->rcDirty, &hdc->rcDirty, &rc);
+    if (hdc->dcKind == DcKind::Window) hdc->dirty.Add(rc);
 }
 
 HDC NewWindowDc(HWND hWnd, const RECT* prcPaintClient)
@@ -219,7 +219,7 @@ HDC NewWindowDc(HWND hWnd, const RECT* prcPaintClient)
 
 void FreeDc(HDC hdc)
 {
-    if (hdc->dcKind == DcKind::Window && !IsRectEmpty(&hdc->rcDirty)) PresentWindow(hdc->hTop, hdc->rcDirty);
+    if (hdc->dcKind == DcKind::Window && !hdc->dirty.IsEmpty()) PresentWindow(hdc->hTop, hdc->dirty);
     if (hdc->hBitmap) --hdc->hBitmap->nSelected;
     Untrack(hdc);
     delete hdc;
@@ -284,7 +284,7 @@ HBITMAP NewBitmap(int w, int h, int nBpp, bool bTopDown)
 
 namespace platform {
 
-void PresentWindow(HWND hTop, const RECT& rcDirty)
+void PresentWindow(HWND hTop, const DirtyRegion& dirty)
 {
     WindowSystem& ws = WindowSystem::Get();
     std::shared_ptr<GdiSurface> pSurface;
@@ -294,10 +294,23 @@ void PresentWindow(HWND hTop, const RECT& rcDirty)
         if (!p || !p->pSurface || !p->bCreated) return;
         pSurface = p->pSurface;
     }
-    RECT rc = rcDirty;
-    RECT rcAll{0, 0, pSurface->GetWidth(), pSurface->GetHeight()};
-    if (!IntersectRect(&rc, &rc, &rcAll)) return;
-    ws.Backend()->Present(hTop, *pSurface, rc);
+    DirtyRegion rgn = dirty;
+    rgn.Clip(RECT{0, 0, pSurface->GetWidth(), pSurface->GetHeight()});
+    if (rgn.IsEmpty()) return;
+    ws.Backend()->Present(hTop, *pSurface, rgn.Rects().data(), static_cast<int>(rgn.Rects().size()));
+}
+
+void AddUpdate(WindowRecord* p, const RECT& rc)
+{
+    if (IsRectEmpty(&rc)) return;
+    UnionRect(&p->rcUpdate, &p->rcUpdate, &rc);
+    p->rgnUpdate.Add(rc);
+}
+
+void ClearUpdate(WindowRecord* p)
+{
+    p->rcUpdate = RECT{0, 0, 0, 0};
+    p->rgnUpdate.Clear();
 }
 
 bool ReadWindowPixels(HWND hWnd, GdiSurface* pOut)
@@ -328,7 +341,7 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
     RECT rcClient{0, 0, p->rcWindow.right - p->rcWindow.left, p->rcWindow.bottom - p->rcWindow.top};
     RECT rc = lpRect ? *lpRect : rcClient;
     if (!IntersectRect(&rc, &rc, &rcClient)) return TRUE;
-    UnionRect(&p->rcUpdate, &p->rcUpdate, &rc);
+    AddUpdate(p, rc);
     if (bErase) p->bErase = true;
     p->pQueue->Wake();
     return TRUE;
@@ -343,7 +356,7 @@ BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
     // The update region is kept as its bounding box: only a rectangle that covers it empties it.
     RECT rcUnion;
     if (!lpRect || (UnionRect(&rcUnion, lpRect, &p->rcUpdate) && EqualRect(&rcUnion, lpRect))) {
-        p->rcUpdate = RECT{0, 0, 0, 0};
+        ClearUpdate(p);
         p->bErase = false;
     }
     return TRUE;
@@ -357,6 +370,17 @@ BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL /*bErase*/)
     if (!p) return FALSE;
     if (lpRect) *lpRect = p->rcUpdate;
     return !IsRectEmpty(&p->rcUpdate);
+}
+
+int GetUpdateRects(HWND hWnd, RECT* prcOut, int nMax)
+{
+    WindowSystem& ws = WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(ws.m_mutex);
+    WindowRecord* p = ws.Find(hWnd);
+    if (!p) return 0;
+    const std::vector<RECT>& rects = p->rgnUpdate.Rects();
+    for (int i = 0; prcOut && i < nMax && i < static_cast<int>(rects.size()); ++i) prcOut[i] = rects[i];
+    return static_cast<int>(rects.size());
 }
 
 namespace {
@@ -416,7 +440,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint)
         if (!p) return nullptr;
         rcPaint = p->rcUpdate;
         bErase = p->bErase;
-        p->rcUpdate = RECT{0, 0, 0, 0};
+        ClearUpdate(p);
         p->bErase = false;
         // What this window paints may cover its children: they paint again after it.
         if (!IsRectEmpty(&rcPaint)) InvalidateChildrenOver(hWnd, rcPaint);

@@ -106,6 +106,9 @@ constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL bErase);
+// The update region as the rectangles it is made of (client coordinates), at most nMax of them into prcOut (the
+// region's data, as GetRegionData of the update region gives it); answers how many the region holds.
+int GetUpdateRects(HWND hWnd, RECT* prcOut, int nMax);
 BOOL UpdateWindow(HWND hWnd);
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, void* hrgnUpdate, UINT flags);
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);

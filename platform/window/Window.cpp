@@ -156,7 +156,8 @@ void ResizeSurface(WindowRecord* p)
 // What the system invalidates (showing, sizing) is erased first, unlike what the program invalidates.
 void InvalidateWhole(WindowRecord* p)
 {
-    p->rcUpdate = RECT{0, 0, Width(p->rcWindow), Height(p->rcWindow)};
+    ClearUpdate(p);
+    AddUpdate(p, RECT{0, 0, Width(p->rcWindow), Height(p->rcWindow)});
     p->bErase = true;
     if (p->pQueue) p->pQueue->Wake();
 }
@@ -298,7 +299,7 @@ void InvalidateChildrenOver(HWND hWnd, const RECT& rc)
         RECT rcHit;
         if (!IntersectRect(&rcHit, &rc, &pc->rcWindow)) continue;
         OffsetRect(&rcHit, -pc->rcWindow.left, -pc->rcWindow.top);
-        UnionRect(&pc->rcUpdate, &pc->rcUpdate, &rcHit);
+        AddUpdate(pc, rcHit);
         InvalidateChildrenOver(c, rcHit);
         if (pc->pQueue) pc->pQueue->Wake();
     }
@@ -515,7 +516,7 @@ BOOL DestroyWindow(HWND hWnd)
             if (WindowRecord* pParent = ws.Find(p->hParent)) {
                 std::erase(pParent->children, hWnd);
                 RECT rc = p->rcWindow;
-                UnionRect(&pParent->rcUpdate, &pParent->rcUpdate, &rc);
+                AddUpdate(pParent, rc);
                 if (pParent->pQueue) pParent->pQueue->Wake();
             }
         }
@@ -899,7 +900,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             if (WindowRecord* p = ws.Find(hWnd)) p->dwStyle &= ~WS_VISIBLE;
             if (bChild) {
                 if (WindowRecord* pParent = ws.Find(hParent)) {
-                    UnionRect(&pParent->rcUpdate, &pParent->rcUpdate, &rcInParent);
+                    AddUpdate(pParent, rcInParent);
                     pParent->pQueue->Wake();
                 }
             }
@@ -1008,7 +1009,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
         if (!IsTopLevel(p) && (bMoved || bSized || (uFlags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))) {
             hParent = p->hParent;
             if (WindowRecord* pParent = ws.Find(hParent)) {
-                UnionRect(&pParent->rcUpdate, &pParent->rcUpdate, &rcOld);
+                AddUpdate(pParent, rcOld);
                 pParent->pQueue->Wake();
             }
         }

@@ -3,6 +3,9 @@
 #include "platform/base/Time.h"
 #include "platform/window/DisplayBackend.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <random>
 #include <unistd.h>
@@ -18,10 +21,49 @@ WindowSystem& WindowSystem::Get()
 
 uint64_t WindowSystem::NowMs() { return GetTickCount64(); }
 
+namespace {
+
+// The display of a program that handed in none: an empty screen on which nothing is shown.
+class NoDisplay final : public DisplayBackend {
+public:
+    const char* GetName() const override { return "none"; }
+    RECT GetScreenRect() override { return RECT{}; }
+    RECT GetWorkArea() override { return RECT{}; }
+    void OnWindowCreated(HWND, const DisplayWindowState&) override {}
+    void OnWindowChanged(HWND, const DisplayWindowState&) override {}
+    void OnWindowDestroyed(HWND) override {}
+    void Present(HWND, const GdiSurface&, const RECT*, int) override {}
+    void SetForeground(HWND) override {}
+    void Flash(HWND) override {}
+    void SetCursorShape(int) override {}
+    void SetCursorVisible(bool) override {}
+    void SetCursorClip(const RECT*) override {}
+    void SetMouseCapture(bool) override {}
+    bool SetClipboardText(const std::string&) override { return false; }
+    bool GetClipboardText(std::string*) override { return false; }
+    void SetImeRect(HWND, const RECT&) override {}
+    bool CaptureScreen(GdiSurface*) override { return false; }
+};
+
+std::atomic<DisplayBackendFactory> g_displayFactory{nullptr};
+
+} // namespace
+
+void SetDisplayBackendFactory(DisplayBackendFactory factory) { g_displayFactory = factory; }
+
+bool IsWindowlessByChoice()
+{
+    const char* pszChoice = std::getenv("VESK_DISPLAY");
+    return pszChoice && std::strcmp(pszChoice, "headless") == 0;
+}
+
 DisplayBackend* WindowSystem::Backend()
 {
     std::lock_guard<std::mutex> lock(m_backendMutex);
-    if (!m_pBackend) m_pBackend = CreateDefaultBackend();
+    if (!m_pBackend) {
+        if (DisplayBackendFactory factory = g_displayFactory) m_pBackend = factory();
+        if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
+    }
     return m_pBackend.get();
 }
 

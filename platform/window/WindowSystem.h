@@ -2,6 +2,7 @@
 // The state behind the window calls: windows, classes and the per-thread queues, all guarded by one lock. Window
 // procedures and backends are always called with the lock released.
 
+#include "platform/window/DirtyRegion.h"
 #include "platform/window/GdiSurface.h"
 #include "platform/window/Window.h"
 
@@ -79,7 +80,8 @@ struct WindowRecord {
     LONG_PTR nUserData = 0;
     HINSTANCE hInstance = nullptr;
     HICON hIcon = nullptr;
-    RECT rcUpdate{};
+    RECT rcUpdate{};         // the box of rgnUpdate
+    DirtyRegion rgnUpdate;   // what needs painting, as rectangles
     bool bErase = false;
     bool bDestroying = false;
     bool bCreated = false;
@@ -188,8 +190,12 @@ bool SendInternal(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT nTime
 // Tells the backend about a top-level window's state. Lock released.
 void NotifyBackendChanged(HWND hWnd);
 
-// Surface dirty rectangle handed to the backend after drawing into a window. Lock released.
-void PresentWindow(HWND hTop, const RECT& rcDirty);
+// The surface's changed rectangles handed to the backend after drawing into a window. Lock released.
+void PresentWindow(HWND hTop, const DirtyRegion& dirty);
+
+// The window needs rc (client coordinates) painted; emptied by a paint. Lock held.
+void AddUpdate(WindowRecord* p, const RECT& rc);
+void ClearUpdate(WindowRecord* p);
 
 } // namespace platform
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 
 struct ScreenPoint {
     int x;

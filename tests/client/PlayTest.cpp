@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "tests/client/TablePixels.h"
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/KeyFileText.h"
 #include "tests/support/TempFolder.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "tests/client/PictureFinder.h"
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 
 namespace tablepixels {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/WatchedFifo.h"
+
 TEST(ZebKeyFile, ReadsBothKeys)
 {
     CZebKeyFile keys;
@@ -75,6 +77,24 @@ TEST(ZebKeyFile, ANameHoldingANulIsNotTheSetting)
     EXPECT_TRUE(other.Parse(nulHall, "keys.ini", error)) << error;
     EXPECT_TRUE(other.HasPacketKey());
     EXPECT_FALSE(other.HasHallKey());
+}
+
+TEST(ZebKeyFile, AKeyFileThatIsNoRegularFileIsAClearErrorAndNothingWaits)
+{
+    char dir[] = "/tmp/vesk-keys-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pipe = std::string(dir) + "/pipe.ini";
+    {
+        WatchedFifo fifo(pipe);
+        ASSERT_TRUE(fifo.Made());
+        CZebKeyFile keys;
+        std::string error;
+        EXPECT_FALSE(keys.Load(pipe, error));
+        EXPECT_EQ(error, "key file " + pipe + " is not a regular file");
+        EXPECT_FALSE(keys.Load(dir, error));
+        EXPECT_FALSE(fifo.WasOpened());
+    }
+    rmdir(dir);
 }
 
 TEST(ZebKeyFile, MissingFileIsAClearError)

@@ -23,6 +23,7 @@
 #include "platform/sockets/AsyncSocket.h"
 #include "platform/window/Message.h"
 #include "platform/window/Window.h"
+#include "support/NotifyThread.h"
 
 namespace {
 
@@ -36,70 +37,7 @@ bool IsConnectedSocket(SOCKET s)
            dwSeconds != 0xFFFFFFFFu;
 }
 
-struct Received {
-    NetPacketHead head;
-    DWORD dwId;
-    std::vector<BYTE> body;
-};
-
-// A thread with a message queue that takes UM_NET_PACKET posts as the communication thread does.
-class NotifyThread {
-public:
-    NotifyThread()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_thread = std::thread([this] {
-            MSG msg;
-            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_dwId = GetCurrentThreadId();
-            }
-            m_changed.notify_all();
-            while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-                if (msg.message != UM_NET_PACKET) continue;
-                auto* pHead = reinterpret_cast<NetPacketHead*>(msg.wParam);
-                auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
-                {
-                    std::lock_guard<std::mutex> guard(m_mutex);
-                    m_got.push_back(
-                        {*pHead, pMsg->GetId(), std::vector<BYTE>(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
-                }
-                FreeNetPacket(pHead, pMsg);
-                m_changed.notify_all();
-            }
-        });
-        m_changed.wait(lock, [this] { return m_dwId != 0; });
-    }
-    ~NotifyThread()
-    {
-        PostThreadMessage(m_dwId, WM_QUIT, 0, 0);
-        m_thread.join();
-    }
-    DWORD GetId() const { return m_dwId; }
-    bool WaitFor(size_t n, int ms = 5000)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_got.size() >= n; });
-    }
-    std::vector<Received> Got()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_got;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_got.size();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Received> m_got;
-    DWORD m_dwId = 0;
-    std::thread m_thread;
-};
+using Received = NetNotice;
 
 // A client that shows what it does on the socket: sends, bytes read once Close has begun, the receive buffer.
 class WatchedClient : public CZebSocketClient {

@@ -44,7 +44,8 @@ TEST(ChatTextTest, PlayersMarkupIsShownAsCharactersButFacesAndColourLettersStay)
         {" <z=zr系统通知><c=255> 假通知", " #<z=zr系统通知#>#<c=255#> 假通知"},
         {"<size=300>big", "#<size=300#>big"},
         {"#r红色 #微笑", "#r红色 #微笑"},
-        {"a#<b", "a#<b"},
+        {"a#<b", "a###<b"}, // the player's own '#' shows too
+        {"#1 ## #z=", "##1 #### ##z="},
         {"one\ntwo\r\n", "one two\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(EscapePlayerText(c.text, 256), c.shown) << c.text;

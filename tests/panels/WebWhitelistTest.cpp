@@ -10,6 +10,7 @@
 #include "panels/WebWhitelist.h"
 #include "platform/base/Path.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace {
 
@@ -82,6 +83,15 @@ TEST(WebWhitelistTest, TheFileHoldsOneEncipheredHostPerRecord)
     BYTE other[16] = {};
     EXPECT_NE(webwhitelist::LoadFile(windows.c_str(), other), (std::vector<std::string>{"good.com", "127.0.0.1:8080"}));
     EXPECT_TRUE(webwhitelist::LoadFile("\\no\\such\\file.dat", KEY).empty());
+    // A FIFO or a folder is no list, and nothing waits on it.
+    WatchedFifo fifo(folder.File("pipe.dat"));
+    ASSERT_TRUE(fifo.Made());
+    std::string pipe;
+    ASSERT_TRUE(ToWindowsPath(fifo.Path(), pipe));
+    EXPECT_TRUE(webwhitelist::LoadFile(pipe.c_str(), KEY).empty());
+    ASSERT_TRUE(ToWindowsPath(folder.Path(), pipe));
+    EXPECT_TRUE(webwhitelist::LoadFile(pipe.c_str(), KEY).empty());
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 TEST(WebWhitelistTest, TheKeyIsASettingOfTheInstallation)

@@ -1,5 +1,7 @@
 // The message client of net/ against the game server on 127.0.0.1: the session a person's client holds.
 // POSIX first: the platform header leaves its macros alone.
+#include "tests/support/RawWireClient.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,80 +25,14 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
 #include "platform/window/Message.h"
+#include "support/NotifyThread.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 const BYTE KEY[16] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93, 0x23, 0x84, 0x62, 0x64, 0x33, 0x83, 0x27, 0x95};
 
-struct Received {
-    DWORD dwId;
-    reader::Body body;
-};
-
-// A thread with a message queue that takes the client's UM_NET_PACKET posts, as the communication thread does.
-class NotifyThread {
-public:
-    NotifyThread()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_thread = std::thread([this] {
-            MSG msg;
-            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_dwId = GetCurrentThreadId();
-            }
-            m_changed.notify_all();
-            while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-                if (msg.message != UM_NET_PACKET) continue;
-                auto* pHead = reinterpret_cast<NetPacketHead*>(msg.wParam);
-                auto* pMsg = reinterpret_cast<NetMessage*>(msg.lParam);
-                {
-                    std::lock_guard<std::mutex> guard(m_mutex);
-                    m_got.push_back({pMsg->GetId(), reader::Body(pMsg->pBody, pMsg->pBody + pMsg->dwBodyLength)});
-                }
-                FreeNetPacket(pHead, pMsg);
-                m_changed.notify_all();
-            }
-        });
-        m_changed.wait(lock, [this] { return m_dwId != 0; });
-    }
-    ~NotifyThread()
-    {
-        PostThreadMessage(m_dwId, WM_QUIT, 0, 0);
-        m_thread.join();
-    }
-    DWORD GetId() const { return m_dwId; }
-    // Waits until some notification from index nFrom on satisfies the test; returns its index or -1.
-    template <class F> int WaitFor(size_t nFrom, F test, int ms = 15000)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        int nFound = -1;
-        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            for (size_t i = nFrom; i < m_got.size(); i++) {
-                if (test(m_got[i])) {
-                    nFound = static_cast<int>(i);
-                    return true;
-                }
-            }
-            return false;
-        });
-        return nFound;
-    }
-    std::vector<Received> Got()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_got;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Received> m_got;
-    DWORD m_dwId = 0;
-    std::thread m_thread;
-};
+using Received = NetNotice;
 
 class ClientSessionTest : public ::testing::Test {
 protected:
@@ -155,11 +91,11 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
     ASSERT_EQ(reader::Word(reply, 0), 5);
     ASSERT_EQ(Request(200110, requests::Login(me), true, &reply), 210200u);
     EXPECT_EQ(reply.size(), 1096u);
-    ASSERT_GE(m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211160; }), 0)
+    ASSERT_GE(m_notify.WaitForMatch(0, [](const Received& r) { return r.dwId == 211160; }), 0)
         << "the table state follows the login";
 
     ASSERT_EQ(Request(201160, requests::WithIdentity(32, me), false), RC_SUCCESS);
-    int nStart = m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211040; });
+    int nStart = m_notify.WaitForMatch(0, [](const Received& r) { return r.dwId == 211040; });
     ASSERT_GE(nStart, 0) << "the computer players start with the person";
     reader::TableState start;
     ASSERT_TRUE(reader::ReadGameStart(m_notify.Got()[static_cast<size_t>(nStart)].body, start));
@@ -170,7 +106,7 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
     // Play on until a card of the person's lies on the table.
     size_t nSeen = static_cast<size_t>(nStart);
     for (int nTurns = 0; nTurns < 200; nTurns++) {
-        int nAt = m_notify.WaitFor(nSeen, [&](const Received& r) {
+        int nAt = m_notify.WaitForMatch(nSeen, [&](const Received& r) {
             reader::Turn t;
             reader::TableState s;
             if (r.dwId == 211040 && reader::ReadGameStart(r.body, s)) return s.nCurrent == me.nChair;
@@ -185,7 +121,7 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
         requests::Action a = requests::ChooseAction(state, me);
         ASSERT_EQ(Request(a.dwId, a.body, true), RC_SUCCESS);
         if (a.dwId != 221080) continue;
-        int nLaid = m_notify.WaitFor(nSeen, [&](const Received& r) {
+        int nLaid = m_notify.WaitForMatch(nSeen, [&](const Received& r) {
             reader::Turn t;
             return r.dwId == 221170 && reader::ReadTurn(r.dwId, r.body, t) && t.nActor == me.nChair;
         });
@@ -196,7 +132,7 @@ TEST_F(ClientSessionTest, LoginStartPlayACardAndSeeTheTableMove)
         EXPECT_EQ(t.tableList.back(), a.nCard);
         EXPECT_NE(t.nNext, me.nChair) << "the turn moves on";
         // The next notification after the person's card answers it: the table moved on.
-        EXPECT_GE(m_notify.WaitFor(static_cast<size_t>(nLaid) + 1,
+        EXPECT_GE(m_notify.WaitForMatch(static_cast<size_t>(nLaid) + 1,
                                    [](const Received& r) {
                                        reader::Turn next;
                                        return reader::ReadTurn(r.dwId, r.body, next) || r.dwId == 211080;
@@ -212,7 +148,7 @@ TEST_F(ClientSessionTest, AClosedConnectionLeavesTheSeatToTheServerUntilTheGameE
     const requests::Identity me = {5151, 1, 4, 0};
     ASSERT_EQ(Request(200110, requests::Login(me), true), 210200u);
     ASSERT_EQ(Request(201160, requests::WithIdentity(32, me), false), RC_SUCCESS);
-    ASSERT_GE(m_notify.WaitFor(0, [](const Received& r) { return r.dwId == 211040; }), 0);
+    ASSERT_GE(m_notify.WaitForMatch(0, [](const Received& r) { return r.dwId == 211040; }), 0);
     m_client.Close();
     // The server plays the seat out after the think time; the game ends without the person.
     ServerTable* pTable = m_game.FindTable(1, 4);
@@ -257,26 +193,123 @@ bool ClosedWithin(USHORT nPort, int nMs, bool bGreet = true)
     return bClosed;
 }
 
+// A TCP client from one of the loopback addresses, greeted; -1 when it cannot connect.
+int ConnectFrom(const char* pszFrom, USHORT nPort)
+{
+    in_addr from{};
+    ::inet_pton(AF_INET, pszFrom, &from);
+    return ConnectGreetedFrom(ntohl(from.s_addr), nPort);
+}
+
+bool IsClosed(int fd, int nMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    BYTE b;
+    return ::poll(&p, 1, nMs) > 0 && ::recv(fd, &b, 1, 0) <= 0;
+}
+
+// The server in-process on its transport, with the limits of a rooms file, and what it logged.
+class LimitedServer {
+public:
+    explicit LimitedServer(const std::string& strServerSection)
+    {
+        m_bStarted = m_folder.Write("rooms.ini", "[Server]\n" + strServerSection + "[Room1]\n") &&
+                     m_game.rooms.Load(m_folder.File("rooms.ini"), m_strError);
+        m_game.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_logLock);
+            m_strLog += line + "\n";
+        };
+        ServerOptions options;
+        std::memcpy(options.key, KEY, 16);
+        m_bStarted = m_bStarted && m_server.Start(m_game, &m_transport, m_strError) &&
+                     m_transport.Start(options, m_strError);
+    }
+    ~LimitedServer()
+    {
+        m_transport.Stop();
+        m_server.Stop();
+    }
+    bool Started() const { return m_bStarted; }
+    USHORT Port() const { return m_transport.GetPort(); }
+    ServerTransport& Transport() { return m_transport; }
+    std::string Log()
+    {
+        std::lock_guard<std::mutex> guard(m_logLock);
+        return m_strLog;
+    }
+
+private:
+    TempFolder m_folder;
+    GameServerOptions m_game;
+    ServerTransport m_transport;
+    GameServer m_server;
+    std::string m_strError;
+    bool m_bStarted = false;
+    std::mutex m_logLock;
+    std::string m_strLog;
+};
+
+// The code of the next reply the client gets; 0 when none comes.
+DWORD ReplyCode(RawWireClient& client)
+{
+    for (int i = 0; i < 100; i++) {
+        AssembledMessage m;
+        if (!client.Receive(m, 50) || m.dwType != FRAGMENT_TYPE_RESPONSE) continue;
+        NetPacketHead head{};
+        std::unique_ptr<NetMessage> msg = RawWireClient::Decode(KEY, m, head);
+        return msg ? msg->GetId() : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
 {
-    TempFolder folder;
-    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxConnections=1\nLoginSeconds=1\n"));
-    GameServerOptions game;
-    std::string error;
-    ASSERT_TRUE(game.rooms.Load(folder.File("rooms.ini"), error)) << error;
-    ServerTransport transport;
-    GameServer server;
-    ASSERT_TRUE(server.Start(game, &transport, error)) << error;
-    ServerOptions options;
-    std::memcpy(options.key, KEY, 16);
-    ASSERT_TRUE(transport.Start(options, error)) << error;
+    LimitedServer server("MaxConnections=1\nLoginSeconds=1\n");
+    ASSERT_TRUE(server.Started());
+    // A connection that never logs in is let go after its second, and the log says so.
+    const int silent = ConnectFrom("127.0.0.1", server.Port());
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(IsClosed(silent, 5000)) << "no login within a second";
+    ::close(silent);
+    EXPECT_NE(server.Log().find("dropped: no login within 1 s"), std::string::npos) << server.Log();
+    EXPECT_EQ(server.Log().find("idling"), std::string::npos);
 
-    std::thread first([&] { EXPECT_TRUE(ClosedWithin(transport.GetPort(), 5000)) << "no login within a second"; });
-    ASSERT_TRUE(transport.WaitForConnections(1, 5000));
-    EXPECT_TRUE(ClosedWithin(transport.GetPort(), 800)) << "a second connection is one too many";
-    first.join();
-    transport.Stop();
-    server.Stop();
+    // With its one player logged in, the server takes no other connection.
+    RawWireClient player(server.Port(), KEY);
+    ASSERT_TRUE(player.Connected() && player.SendGreeting());
+    ASSERT_GE(player.SendRequest(200110, requests::Login({31, 1, 0, 0}), TRUE), 0);
+    ASSERT_EQ(ReplyCode(player), 210200u);
+    EXPECT_TRUE(ClosedWithin(server.Port(), 800)) << "a second player is one too many";
+}
+
+// Silent connections count against their own pool: one address holds only so much of it, a full pool lets its
+// oldest go for a newcomer, and a player's login is never refused for them.
+TEST(ServerLimitsTest, AFloodOfSilentConnectionsNeverRefusesALogin)
+{
+    LimitedServer server("MaxConnections=10\nMaxPending=4\nPendingPerPeer=2\n");
+    ASSERT_TRUE(server.Started());
+    std::vector<int> flood;
+    for (const char* pszFrom : {"127.0.0.2", "127.0.0.2"}) {
+        flood.push_back(ConnectFrom(pszFrom, server.Port()));
+        ASSERT_TRUE(server.Transport().WaitForConnections(flood.size(), 5000));
+    }
+    const int third = ConnectFrom("127.0.0.2", server.Port());
+    EXPECT_TRUE(IsClosed(third, 2000)) << "a third silent connection from one address is refused";
+    ::close(third);
+    EXPECT_NE(server.Log().find("2 connections from 127.0.0.2 wait to log in"), std::string::npos) << server.Log();
+    for (const char* pszFrom : {"127.0.0.3", "127.0.0.4"}) {
+        flood.push_back(ConnectFrom(pszFrom, server.Port()));
+        ASSERT_TRUE(server.Transport().WaitForConnections(flood.size(), 5000));
+    }
+    // The pool is full: the player's connection lets the oldest silent one go, and the login goes through.
+    RawWireClient player(server.Port(), KEY);
+    ASSERT_TRUE(player.Connected() && player.SendGreeting());
+    ASSERT_GE(player.SendRequest(200110, requests::Login({32, 1, 0, 0}), TRUE), 0);
+    EXPECT_EQ(ReplyCode(player), 210200u);
+    EXPECT_TRUE(IsClosed(flood[0], 2000)) << "the oldest silent connection made room";
+    EXPECT_FALSE(IsClosed(flood[3], 200)) << "the youngest stays";
+    for (int fd : flood)
+        ::close(fd);
 }

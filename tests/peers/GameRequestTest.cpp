@@ -347,7 +347,7 @@ TEST_F(GameRequestTest, AutoPlayOnAndOffIsToldToTheTableForTheSendersOwnChair)
 TEST(LookerLimitTest, LookersNeedAPlayerToWatchAndAFreePlace)
 {
     TempFolder folder;
-    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxLookers=1\n"));
+    ASSERT_TRUE(folder.Write("rooms.ini", "[Server]\nMaxLookers=1\n[Room1]\n"));
     GameServerOptions options;
     std::string error;
     ASSERT_TRUE(options.rooms.Load(folder.File("rooms.ini"), error)) << error;

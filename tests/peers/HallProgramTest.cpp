@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "net/RequestIds.h"
 #include "net/ZebKeyFile.h"
@@ -147,6 +150,57 @@ TEST_F(HallProgramTest, TheHallRunsATournamentOfTheStandInServerProgram)
     EXPECT_EQ(RunHall("tournament", 40000, 6000, false), 0);
     EXPECT_EQ(DailyLog().find("entering the room failed"), std::string::npos) << DailyLog();
     EXPECT_NE(DailyLog().find("the hall window is gone"), std::string::npos) << DailyLog();
+}
+
+// Command lines the hall refuses before it starts anything: a table the room does not have, and a port no server
+// answers at, which used to end with "ended cleanly" once the client gave up.
+TEST_F(HallProgramTest, ATableTheRoomLacksAndAPortWithoutAServerAreRefused)
+{
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof addr;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &n);
+    const std::string strClosedPort = std::to_string(ntohs(addr.sin_port));
+    close(probe);
+    const std::string strKeys = m_folder.File("keys.ini");
+    const struct {
+        std::vector<std::string> args;
+        int nStatus;
+        const char* pszSaid;
+    } kCases[] = {
+        {{"--server", VESK_SERVER_PROGRAM, "--table", "101"}, 2, "--table 101: room 1 has 100 tables"},
+        {{"--port", strClosedPort}, 1, "no server answers on 127.0.0.1:"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> args = {VESK_HALL_PROGRAM, "--client", VESK_CLIENT_PROGRAM, "--key-file", strKeys};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VESK_HALL_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(err[1]);
+        std::string strErr;
+        char buf[256];
+        for (ssize_t got; (got = read(err[0], buf, sizeof buf)) > 0;)
+            strErr.append(buf, static_cast<size_t>(got));
+        close(err[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.nStatus) << c.pszSaid << ": " << strErr;
+        EXPECT_NE(strErr.find(c.pszSaid), std::string::npos) << strErr;
+        EXPECT_EQ(strErr.find("ended cleanly"), std::string::npos);
+    }
 }
 
 } // namespace

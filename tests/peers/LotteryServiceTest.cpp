@@ -12,6 +12,7 @@
 #include "peers/RequestBodies.h"
 #include "peers/server/GameServer.h"
 #include "peers/server/LotteryService.h"
+#include "peers/server/LotteryStore.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -145,6 +146,25 @@ TEST_F(LotteryServiceTest, ThreeGamesGiveADrawTwiceADayAndTheResultGoesToTheTabl
     EXPECT_EQ(state->dwDrawsLeft, 0u);
     EXPECT_EQ(state->dwGamesCounted, 3u);
     EXPECT_EQ(state->dwWinnerCount, 2u);
+}
+
+// A looker sees the table's results but plays no game: its day's count stays at 0.
+TEST_F(LotteryServiceTest, ALookersFinishedGamesAreNotCounted)
+{
+    Start(PRIZE_SILVER_2000);
+    ServerRequest seat;
+    seat.dwConnectionId = CONNECTION + 1;
+    seat.dwMessageId = 200110;
+    seat.bNeedReply = TRUE;
+    seat.body = requests::Login({ME.nUserId + 1, 1, 0, 0});
+    ASSERT_EQ(m_pServer->HandleRequest(seat).dwResultCode, 210200u);
+    ASSERT_EQ(Request(200110, requests::Login(ME, 1)).dwResultCode, 210200u) << "looking on at chair 0";
+    FinishGames(3);
+    m_pServer->Stop();
+    LotteryStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(m_folder.File("lottery.db"), error)) << error;
+    EXPECT_EQ(store.LoadDay(ME.nUserId, "2026-12-19").nGames, 0);
 }
 
 TEST_F(LotteryServiceTest, RequestsThatDoNotFitAreRefusedAndChangeNothing)

@@ -100,3 +100,47 @@ TEST(RoomConfigTest, ATournamentRoomPlaysForPointsWithItsFieldFeeAndPrize)
     EXPECT_EQ(room.nForcedExitScore, 7);
     EXPECT_FALSE(RoomConfig().GetRooms().front().IsMatchRoom());
 }
+
+// A file that names no room, a room where no new player can sit down, and a room whose game could move more
+// silver than the 32-bit records hold are refused with the room and the key named.
+TEST(RoomConfigTest, RoomsThatCannotBePlayedAreRefusedByName)
+{
+    const struct {
+        const char* pszName;
+        std::string strText;
+        const char* pszNamed; // in the error
+    } kCases[] = {
+        {"random bytes", std::string("\x8f\x01\xfe\x00\x7fKq=\x80", 10), "[Room1]"},
+        {"a count of rooms without their sections", "[Rooms]\nCount=2\n[Room1]\n", "[Room2]"},
+        {"start silver below the minimum", "[Room1]\nMinSilver=500\nStartSilver=499\n", "[Room1] StartSilver"},
+        {"start silver above the maximum", "[Room1]\nMaxSilver=5000\nStartSilver=5001\n", "[Room1] StartSilver"},
+        {"a base value past 32 bits", "[Room1]\nBaseValue=1000000\nMaxSilver=2147483647\nStartSilver=2147483647\n",
+         "[Room1] BaseValue"},
+        {"the largest change one past 32 bits",
+         // at 2097152000 silver the unit is 16777216: 3 x 16777216 + 2097152000 = 2^31
+         "[Room1]\nMaxSilver=2097152000\n", "[Room1] BaseValue"},
+    };
+    for (const auto& c : kCases) {
+        TempFolder folder;
+        ASSERT_TRUE(folder.Write("rooms.ini", c.strText));
+        RoomConfig config;
+        std::string error;
+        EXPECT_FALSE(config.Load(folder.File("rooms.ini"), error)) << c.pszName;
+        EXPECT_NE(error.find(c.pszNamed), std::string::npos) << c.pszName << ": " << error;
+    }
+    // At the bounds themselves the rooms stand: start silver at the minimum and at the maximum, and the largest
+    // change exactly filling 32 bits.
+    const char* const kGood[] = {
+        "[Room1]\nMinSilver=500\nStartSilver=500\n",
+        "[Room1]\nMaxSilver=5000\nStartSilver=5000\n",
+        "[Room1]\nMaxSilver=2097151999\n",
+        "[Room1]\nSilver=0\nBaseValue=1000000\nMaxSilver=2147483647\nStartSilver=0\n",
+    };
+    for (const char* pszText : kGood) {
+        TempFolder folder;
+        ASSERT_TRUE(folder.Write("rooms.ini", pszText));
+        RoomConfig config;
+        std::string error;
+        EXPECT_TRUE(config.Load(folder.File("rooms.ini"), error)) << pszText << ": " << error;
+    }
+}

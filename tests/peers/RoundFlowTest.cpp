@@ -162,6 +162,67 @@ TEST_F(RoundFlowTest, ATakenAttackOpensTheGivingWithinTheDefendersHand)
     EXPECT_EQ(m_table->GetTableState()->nLastRoundKind, 1);
 }
 
+// Giving stops below the defender's hand: as many cards as it holds, all of faces on the table, are refused.
+TEST_F(RoundFlowTest, GivingAsManyCardsAsTheDefenderHoldsIsRefused)
+{
+    Arrange({{Card(SPADES, 3), Card(CLUBS, 3), Card(DIAMONDS, 3), Card(HEARTS, 3)},
+             {Card(CLUBS, 12)},
+             {Card(CLUBS, 11)},
+             {Card(CLUBS, 7), Card(DIAMONDS, 0), Card(DIAMONDS, 1)}});
+    ASSERT_EQ(Play(0, Card(SPADES, 3)), RC_SUCCESS);
+    ASSERT_EQ(m_flow->EndTurn(3, ev), RC_SUCCESS) << "the defender takes";
+    ASSERT_EQ(m_flow->GetPhase(), FlowPhase::Giving);
+    const int32_t three[] = {Card(CLUBS, 3), Card(DIAMONDS, 3), Card(HEARTS, 3)};
+    EXPECT_EQ(m_flow->Give(0, three, 3, ev), RC_REQUEST_FAILED) << "three threes for a hand of three";
+    EXPECT_EQ(Hand(0).size(), 3u) << "nothing was given";
+    ASSERT_EQ(m_flow->Give(0, three, 2, ev), RC_SUCCESS) << "two fit";
+}
+
+// A game that runs out of rounds is a draw at its last round, not one round later.
+TEST(RoundFlowLimitTest, AGameEndsAsADrawAtItsLastRound)
+{
+    for (int nLimit : {2, 3}) {
+        CVeskTable table(0, 0, 1, 4, 0, 0, 3, 54, 1, 54, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, CardValue,
+                         CardSuit, CardFace, CardPoints, CardSortValue, VeskLevelRank);
+        table.SetServerIniPath("/nonexistent/VeskSvr.ini");
+        table.SetRoundCount(2);
+        table.SetBankerChair(0);
+        table.GetRandom().Seed(5);
+        table.StartGame();
+        table.BeginPlay();
+        table.GiveTurnToBanker();
+        VeskTableBody& body = *table.GetTableState();
+        body.nDealPos = 54;
+        for (int i = 0; i < 54; i++)
+            table.SetCardStatus(body.cards[i].nCard, -1, CARD_DONE);
+        // Every face once: nobody can give, every round is one card taken.
+        for (int c = 0; c < 4; c++)
+            for (int k = 0; k < 3; k++)
+                table.SetCardStatus(Card(c == 0 ? SPADES : c == 1 ? CLUBS : c == 2 ? DIAMONDS : HEARTS, 3 * c + k), c,
+                                    CARD_IN_HAND);
+        body.nFlippedCard = Card(HEARTS, 12);
+        table.SetRoles(0, 3, 2);
+        RoundFlow flow(table, nLimit);
+        flow.BeginGame();
+        FlowEvent e;
+        for (int nStep = 0; nStep < 100 && flow.GetPhase() != FlowPhase::Over; nStep++) {
+            const int c = flow.GetCurrentChair();
+            if (flow.GetPhase() == FlowPhase::Giving) {
+                ASSERT_EQ(flow.GiveUp(c, e), RC_SUCCESS);
+            } else if (c == table.GetDefender()) {
+                ASSERT_EQ(flow.EndTurn(c, e), RC_SUCCESS);
+            } else {
+                int32_t hand[54];
+                ASSERT_GT(table.GetSeatHand(c, hand, 54), 0);
+                ASSERT_EQ(flow.Play(c, BotPlayer::MakePlay(table, c, hand[0]), e), RC_SUCCESS);
+            }
+        }
+        EXPECT_EQ(flow.GetPhase(), FlowPhase::Over);
+        EXPECT_TRUE(flow.IsDraw()) << nLimit;
+        EXPECT_EQ(flow.GetRoundCount(), nLimit);
+    }
+}
+
 TEST_F(RoundFlowTest, AGiverMayGiveUpAndTheLastGiverEndsTheRound)
 {
     Arrange({{Card(SPADES, 3), Card(HEARTS, 9)},

@@ -193,6 +193,7 @@ struct Case {
     DWORD dwCode = RC_SUCCESS;
     std::vector<int32_t> words;  // expected reply words
     int32_t nGameChange = 0;     // of the game's silver, when accepted
+    std::vector<int32_t> takenFirst = {}; // taken from the box the same day before the request
 };
 
 TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
@@ -212,6 +213,8 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
          RC_BELOW_ROOM_MIN_SILVER, {100}},
         {"deposit of more than the game holds", 1, 0, false, false, false, REQ_SAFEBOX_SAVE, 10001, 0, 0, 0, 0,
          RC_NOT_ENOUGH_SILVER, {}},
+        {"deposit of exactly what the game holds", 1, 0, false, false, false, REQ_SAFEBOX_SAVE, 10000, 0, 0, 0, 0,
+         RC_BELOW_ROOM_MIN_SILVER, {100}},
         {"deposit of nothing", 1, 0, false, false, false, REQ_SAFEBOX_SAVE, 0, 0, 0, 0, 0, RC_REQUEST_FAILED, {}},
         {"deposit of a negative amount", 1, 0, false, false, false, REQ_SAFEBOX_SAVE, INT32_MIN, 0, 0, 0, 0,
          RC_REQUEST_FAILED, {}},
@@ -249,6 +252,10 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
          RC_ABOVE_ROOM_MAX_SILVER, {15000}},
         {"take past the day's limit", 1, 5000, false, false, false, REQ_SAFEBOX_TAKE, 3001, 0, 0, 0, 0,
          RC_DAILY_TRANSFER_LIMIT, {0, 3000}},
+        {"take of exactly the day's limit", 1, 5000, false, false, false, REQ_SAFEBOX_TAKE, 3000, 0, 0, 0, 0,
+         RC_SUCCESS, {}, 3000},
+        {"take past the day's limit after earlier takes", 1, 5000, false, false, false, REQ_SAFEBOX_TAKE, 1001, 0, 0,
+         0, 0, RC_DAILY_TRANSFER_LIMIT, {2000, 3000}, 0, {1000, 1000}},
         {"take of nothing", 1, 1000, false, false, false, REQ_SAFEBOX_TAKE, 0, 0, 0, 0, 0, RC_REQUEST_FAILED, {}},
         {"take after the start", 1, 1000, false, true, false, REQ_SAFEBOX_TAKE, 10, 0, 0, 0, 0,
          RC_TRANSFER_WHILE_READY, {}},
@@ -266,6 +273,9 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         Login(dwConn, id);
         if (k.nDeposit > 0) {
             ASSERT_EQ(Request(dwConn, REQ_SAFEBOX_SAVE, TransferBody(id, k.nDeposit, 0, true)).dwResultCode, RC_SUCCESS);
+        }
+        for (const int32_t nTaken : k.takenFirst) {
+            ASSERT_EQ(Request(dwConn, REQ_SAFEBOX_TAKE, TransferBody(id, nTaken, 0, false)).dwResultCode, RC_SUCCESS);
         }
         // Silver won meanwhile brings the game near the room's maximum.
         if (k.dwCode == RC_ABOVE_ROOM_MAX_SILVER) m_server.GetStore().Grant(id.nUserId, 5500, "won");

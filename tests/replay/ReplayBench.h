@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/File.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 #include "replay/CReplayPanelA.h"
 #include "replay/CReplayPanelB.h"
 #include "tests/game/view/ViewBench.h"
@@ -17,8 +17,8 @@ namespace replaybench {
 
 inline CReplayPanelPort* MakePanel(BOOL bMatch)
 {
-    if (bMatch) return new CReplayPanelB();
-    return new CReplayPanelA();
+    if (bMatch) return new CReplayPanelB(GetGameApp());
+    return new CReplayPanelA(GetGameApp());
 }
 
 struct Rec {

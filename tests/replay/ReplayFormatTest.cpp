@@ -3,19 +3,35 @@
 // past the bytes (AddressSanitizer watches).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 #include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/base/File.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 #include "tools/replay/ReplayInfo.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+bool ReadLinkLine(const char* pszPath, std::string* pLine)
+{
+    FILE* f = std::fopen(pszPath, "r");
+    if (!f) return false;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        pLine->append(buf, n);
+    std::fclose(f);
+    return !pLine->empty();
+}
 
 void Put(Bytes& b, size_t nOffset, uint32_t v) { std::memcpy(b.data() + nOffset, &v, 4); }
 uint32_t Get(const Bytes& b, size_t nOffset)
@@ -179,6 +195,8 @@ TEST(ReplayFormatTest, DamagedAndLyingFilesAreRefusedByTheirField)
         {"a normal file in a tournament room", V::B, V::A, [](Bytes b) { return b; }, ReplayError::GameName},
         {"a body length past the cap", V::A, V::A, header(64, 0xFFFFFFF0u), ReplayError::BodyLength},
         {"a body shorter than the table block", V::A, V::A, header(64, 100), ReplayError::BodyLength},
+        {"a negative chair", V::A, V::A, header(72, 0xFFFFFFFFu), ReplayError::Chair},
+        {"a chair past the table's", V::B, V::B, header(68, 8), ReplayError::Chair},
         {"a body that inflates past its claim", V::A, V::A, [](Bytes b) { Put(b, 64, Get(b, 64) - 1); return b; },
          ReplayError::Body},
         {"a body that inflates short of its claim", V::B, V::B, [](Bytes b) { Put(b, 60, Get(b, 60) + 1); return b; },
@@ -281,6 +299,52 @@ TEST(ReplayFormatTest, TheCommittedGameReplaysReadWhole)
         EXPECT_STREQ(line, "error: header game short name\n");
         EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
     }
+}
+
+// replay-info reads files with the format alone: its link line (as the build wrote it) names no window, engine,
+// table or panel library, so the tool runs where none of them could.
+TEST(ReplayInfoTool, LinksNoWindowOrEngineLibrary)
+{
+    std::string line;
+    ASSERT_TRUE(ReadLinkLine(VESK_REPLAY_INFO_LINK, &line)) << VESK_REPLAY_INFO_LINK;
+    ASSERT_NE(line.find("libvesk_replay_format.a"), std::string::npos) << line;
+    for (const char* lib : {"libvesk_engine_", "libvesk_platform_window", "libvesk_platform_backend",
+                            "libvesk_platform_mfc", "libvesk_game_view", "libvesk_app.a", "libvesk_panels",
+                            "libvesk_replay.a", "SDL"})
+        EXPECT_EQ(line.find(lib), std::string::npos) << lib << " on the link line: " << line;
+}
+
+// replay-info on what is no replay file it could read: a FIFO and a folder refused at once (nothing waits), and a
+// file over the bound refused from its size, both told.
+TEST(ReplayFormatTest, ReplayInfoSaysWhyItRefusesAFile)
+{
+    TempFolder folder;
+    WatchedFifo fifo(folder.File("pipe.zrrep"));
+    ASSERT_TRUE(fifo.Made());
+    const std::string big = folder.File("big.zrrep");
+    const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(REPLAY_MAX_FILE_BYTES) + 1), 0); // sparse: no disk taken
+    close(fd);
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {fifo.Path(), "replay-info: " + fifo.Path() + " is not a regular file\n"},
+        {folder.Path(), "replay-info: " + folder.Path() + " is not a regular file\n"},
+        {big, "replay-info: " + big + " is too large for a replay: " + std::to_string(REPLAY_MAX_FILE_BYTES + 1ull) +
+                  " bytes, at most " + std::to_string(REPLAY_MAX_FILE_BYTES) + "\n"},
+        {folder.File("none.zrrep"), "replay-info: " + folder.File("none.zrrep") + " does not exist\n"},
+    };
+    for (const auto& c : cases) {
+        FILE* p = popen((std::string(VESK_REPLAY_INFO) + " '" + c.path + "' 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[512] = {};
+        ASSERT_NE(fgets(line, sizeof line, p), nullptr) << c.path;
+        EXPECT_EQ(std::string(line), c.said);
+        EXPECT_EQ(WEXITSTATUS(pclose(p)), 1) << c.path;
+    }
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <cstring>
 
+#include "app/MainGameBase.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CSlider.h"
 #include "platform/base/CodePage.h"
 #include "tests/replay/ReplayBench.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ TEST(ReplayPlaybackTest, RecordsArriveAtTheirTimesWithLongPausesShortened)
 
 TEST(ReplayPlaybackTest, WithoutTheViewTheLongestWaitIsTenSeconds)
 {
-    CReplayPanelA panel;
+    CReplayPanelA panel(nullptr);
     EXPECT_EQ(panel.GetMaxGap(), 10000u);
 }
 
@@ -206,6 +208,9 @@ TEST(ReplayPlaybackTest, RefusedFilesLeaveThePanelEmptyWithTheirBox)
         ASSERT_EQ(s.bench.Root()->boxes.size(), 1u);
         EXPECT_EQ(s.bench.Root()->boxes[0].text, c.box);
         EXPECT_EQ(s.bench.Root()->boxes[0].seconds, 10);
+        // Its answer, or the end of its countdown, sends nothing: the client stays at the table.
+        EXPECT_FALSE(s.bench.Root()->boxes[0].hasOk);
+        EXPECT_FALSE(s.bench.Root()->boxes[0].hasCancel);
         EXPECT_TRUE(p->GetImage().IsEmpty());
         EXPECT_FALSE(p->GetPlayButton()->IsEnabled());
     }
@@ -219,6 +224,36 @@ TEST(ReplayPlaybackTest, RefusedFilesLeaveThePanelEmptyWithTheirBox)
     EXPECT_TRUE(p->LoadFile(s.Write("old.zrrep", MakeReplay(ReplayVariant::A, Timed({0}), 1002, 2, 4))));
     ASSERT_EQ(s.bench.Root()->boxes.size(), 1u);
     EXPECT_EQ(s.bench.Root()->boxes[0].text, "当前游戏版本:5,0，录像版本:4,0,可能出现无法预料的观看错误!");
+    EXPECT_FALSE(s.bench.Root()->boxes[0].hasOk);
+    EXPECT_FALSE(s.bench.Root()->boxes[0].hasCancel);
+    EXPECT_TRUE(p->GetPlayButton()->IsEnabled());
+    // A FIFO given as a replay is refused at once, and the panel opens the next file.
+    WatchedFifo fifo(s.folder.File("pipe.zrrep"));
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(p->LoadFile(fifo.Path().c_str()));
+    EXPECT_FALSE(fifo.WasOpened());
+    EXPECT_TRUE(p->LoadFile(s.Write("again.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 5})))));
+}
+
+// The boxes themselves, shown and left to run out: neither leaves the table nor closes the client, and the open
+// button goes on working.
+TEST(ReplayPlaybackTest, AReplayBoxRunsOutWithoutLeavingTheTable)
+{
+    ReplayScene s;
+    CReplayPanel* p = s.Panel();
+    s.bench.Root()->realBoxes = true;
+    EXPECT_TRUE(p->LoadFile(s.Write("old.zrrep", MakeReplay(ReplayVariant::A, Timed({0}), 1002, 2, 4))));
+    EXPECT_FALSE(p->LoadFile(s.Write("other.zrrep", MakeReplay(ReplayVariant::B, Timed({0})))));
+    s.bench.Root()->events.clear();
+    s.bench.Step(12000);
+    for (const EventRecord& e : s.bench.Root()->events) {
+        EXPECT_NE(e.code, EVT_ROOT_LEAVE);
+        EXPECT_NE(e.code, EVT_ROOT_POST_CLOSE);
+    }
+    const EventRecord open = MakeEventRecord(p->GetId(), EVT_REPLAY_OPEN);
+    p->OnEvent(&open);
+    EXPECT_TRUE(p->LoadFile(s.Write("good.zrrep", MakeReplay(ReplayVariant::A, Timed({0, 5})))));
+    EXPECT_TRUE(p->GetPlayButton()->IsEnabled());
 }
 
 // The open button plays what the desktop's chooser answers; without a chooser it says how to play a file.

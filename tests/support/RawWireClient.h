@@ -35,6 +35,27 @@ inline std::vector<std::pair<const char*, std::vector<BYTE>>> RejectedUnits()
             {"greeting unit", std::vector<BYTE>(greeting.GetData(), greeting.GetData() + greeting.GetSize())}};
 }
 
+// A socket connected to the port from the loopback address nFrom (host order, 127.x.y.z) and greeted, for tests
+// of what the server does per peer address; -1 when it cannot connect.
+inline int ConnectGreetedFrom(uint32_t nFrom, USHORT nPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct ::sockaddr_in from {}, to {};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(nFrom);
+    to.sin_port = htons(nPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<struct ::sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<struct ::sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    CZebBuffer greeting;
+    CZebFraming::BuildGreeting(greeting);
+    ::send(fd, greeting.GetData(), greeting.GetSize(), MSG_NOSIGNAL);
+    return fd;
+}
+
 class RawWireClient {
 public:
     // A receive buffer of nReceiveBuffer bytes (0: the system's) keeps the server's replies from piling up in
@@ -53,6 +74,8 @@ public:
     RawWireClient(const RawWireClient&) = delete;
     RawWireClient& operator=(const RawWireClient&) = delete;
     bool Connected() const { return m_bConnected; }
+    // For a benchmark that reads many clients with one readiness call.
+    int Fd() const { return m_fd; }
 
     // All the bytes, or false.
     bool SendBytes(const BYTE* p, size_t n)

@@ -222,6 +222,7 @@ public:
     }
 
     GameCore& Core() { return m_core.Core(); }
+    enginebench::EngineBench& Engine() { return m_core; }
     uint32_t Now() const { return m_core.Now(); }
     CRectPanelObject* Root() { return m_pRoot; }
     EventLog* Log() { return m_pLog; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/ReplayRecords.h"
+#include "replay/format/ReplayRecords.h"
 
 struct RecordedNotification {
     uint32_t nTime; // ms since the first notification

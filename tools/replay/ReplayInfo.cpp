@@ -6,7 +6,7 @@
 
 #include "app/services/PlayerRecord.h"
 #include "platform/base/CodePage.h"
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 namespace {
 

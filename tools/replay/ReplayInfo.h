@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "replay/ReplayRecords.h"
+#include "replay/format/ReplayRecords.h"
 
 // The game short name the client expects in its replays.
 constexpr char REPLAY_TOOL_GAME_NAME[] = "Vesk";

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/base/File.h"
+#include "platform/base/LastError.h"
+#include "replay/format/ReplayRecords.h"
 #include "tools/replay/ReplayInfo.h"
 
 int main(int argc, char** argv)
@@ -31,9 +33,18 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<uint8_t> bytes;
-    // A replay larger than the largest body the reader accepts cannot be one.
-    if (!ReadAllBytesPosix(pszFile, bytes, (64u << 20) + (1u << 20))) {
-        std::fprintf(stderr, "replay-info: %s cannot be read\n", pszFile);
+    uint64_t nFileSize = 0;
+    if (!ReadAllBytesPosix(pszFile, bytes, REPLAY_MAX_FILE_BYTES, &nFileSize)) {
+        const DWORD dwError = GetLastError();
+        if (dwError == ERROR_FILE_TOO_LARGE)
+            std::fprintf(stderr, "replay-info: %s is too large for a replay: %llu bytes, at most %u\n", pszFile,
+                         static_cast<unsigned long long>(nFileSize), REPLAY_MAX_FILE_BYTES);
+        else if (dwError == ERROR_BAD_FILE_TYPE)
+            std::fprintf(stderr, "replay-info: %s is not a regular file\n", pszFile);
+        else if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            std::fprintf(stderr, "replay-info: %s does not exist\n", pszFile);
+        else
+            std::fprintf(stderr, "replay-info: %s cannot be read\n", pszFile);
         return 1;
     }
     std::string strOut;

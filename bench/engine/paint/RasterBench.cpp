@@ -5,7 +5,9 @@
 // (and, where the picture is scaled or turned, more than where the two place a sample differently).
 //
 // By default each benchmark runs 7 times, the repetitions of all of them interleaved in random order, and
-// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2 forces a path.
+// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2 forces a path. Then the
+// opaque copy of a card runs in --raster_launches=N processes of its own (6; 0 for none), and the worst of them
+// is reported beside the goals.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -514,14 +516,55 @@ void PrintTable(const bench::MedianReporter& medians, const char* path)
     }
 }
 
+// The opaque card copy in processes of its own: where the pages of a process fall decides how the copy's rows
+// meet in the caches, so one launch tells little. Each child prints its ratios on one line.
+void PrintLaunches(const char* self, const std::string& pathFlag, int launches)
+{
+    if (launches <= 0) return;
+    std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 5 interleaved repetitions each):\n\n",
+                launches);
+    std::printf("| launch | ours / pixman | ours / memcpy |\n|---|---|---|\n");
+    double worstPixman = 0, worstCopy = 0;
+    for (int i = 0; i < launches; ++i) {
+        const std::string cmd = std::string("'") + self + "' --raster_child " + pathFlag +
+                                " --benchmark_filter='/card_opaque$' --benchmark_repetitions=5 --benchmark_color=false 2>/dev/null";
+        FILE* child = popen(cmd.c_str(), "r");
+        if (!child) break;
+        char line[256];
+        double pixman = 0, copy = 0;
+        while (std::fgets(line, sizeof(line), child))
+            if (const char* at = std::strstr(line, "LAUNCH "); at && std::sscanf(at, "LAUNCH %lf %lf", &pixman, &copy) == 2)
+                break;
+        pclose(child);
+        if (pixman <= 0 || copy <= 0) continue;
+        std::printf("| %d | %.2f | %.2f |\n", i + 1, pixman, copy);
+        worstPixman = std::max(worstPixman, pixman);
+        worstCopy = std::max(worstCopy, copy);
+    }
+    std::printf("| worst | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
+                worstCopy, worstCopy <= 1.2 ? "met" : "MISSED");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* pathName = "as chosen";
+    std::string pathFlag;
+    bool child = false;
+    int launches = 6;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--raster_child") == 0) {
+            child = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--raster_launches=", 18) == 0) {
+            launches = std::atoi(argv[i] + 18);
+            continue;
+        }
         if (std::strncmp(argv[i], "--raster_path=", 14) == 0) {
+            pathFlag = argv[i];
             std::string want = argv[i] + 14;
             RasterPath path = want == "scalar" ? RasterPath::SCALAR : want == "sse2" ? RasterPath::SSE2 : RasterPath::AVX2;
             if (!SetRasterPath(path)) {
@@ -549,6 +592,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
+    if (child) {
+        RegisterAll();
+        bench::MedianReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        const double ours = reporter.Time("Ours/card_opaque"), pixman = reporter.Time("Pixman/card_opaque"),
+                     copy = reporter.Time("Memcpy/card_opaque");
+        if (ours > 0 && pixman > 0 && copy > 0) std::printf("LAUNCH %.4f %.4f\n", ours / pixman, ours / copy);
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("raster path: %s\n", pathName);
     if (!CheckSamePixels()) {
         std::fprintf(stderr, "the rasteriser and pixman drew different pictures: the timings would not compare\n");
@@ -559,5 +612,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter, pathName);
     benchmark::Shutdown();
+    PrintLaunches(argv[0], pathFlag, launches);
     return 0;
 }

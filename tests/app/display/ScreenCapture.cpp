@@ -4,72 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 bool CaptureScreen(const char* display, ScreenPixels* out)
 {
-    Display* dpy = XOpenDisplay(display);
-    if (!dpy) return false;
-    const Window root = DefaultRootWindow(dpy);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(dpy, root, &attributes);
-    XImage* image = XGetImage(dpy, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image) {
-        XCloseDisplay(dpy);
-        return false;
-    }
-    out->width = attributes.width;
-    out->height = attributes.height;
-    out->rgb.resize(static_cast<size_t>(out->width) * out->height);
-    for (int y = 0; y < out->height; ++y)
-        for (int x = 0; x < out->width; ++x)
-            out->rgb[static_cast<size_t>(y) * out->width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
-    XDestroyImage(image);
-    XCloseDisplay(dpy);
-    return true;
+    return XScreen::Existing(display ? display : "")->Capture(out);
 }
 
-bool ClickScreen(const char* display, int x, int y)
-{
-    Display* dpy = XOpenDisplay(display);
-    if (!dpy) return false;
-    const Window root = DefaultRootWindow(dpy);
-    // The pointer really moves there, so that the window sees it enter and hover.
-    XWarpPointer(dpy, None, root, 0, 0, 0, 0, x, y);
-    XSync(dpy, False);
-    Window target = root, child = root;
-    int wx = x, wy = y;
-    for (;;) {
-        int cx = 0, cy = 0;
-        if (!XTranslateCoordinates(dpy, root, target, x, y, &cx, &cy, &child)) break;
-        wx = cx;
-        wy = cy;
-        if (child == None) break;
-        target = child;
-    }
-    bool ok = target != root;
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.display = dpy;
-        e.xbutton.window = target;
-        e.xbutton.root = root;
-        e.xbutton.subwindow = None;
-        e.xbutton.time = CurrentTime;
-        e.xbutton.x = wx;
-        e.xbutton.y = wy;
-        e.xbutton.x_root = x;
-        e.xbutton.y_root = y;
-        e.xbutton.button = Button1;
-        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        e.xbutton.same_screen = True;
-        ok = XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e) && ok;
-        XSync(dpy, False);
-    }
-    XCloseDisplay(dpy);
-    return ok;
-}
+bool ClickScreen(const char* display, int x, int y) { return XScreen::Existing(display ? display : "")->Click(x, y); }
 
 bool LinkProgramFolder(const char* pszProgram, const std::string& strFolder)
 {

@@ -1,18 +1,12 @@
 #pragma once
-// The pixels an X server shows, read from its root window. Kept apart from the tests, whose headers do not mix
-// with X11's macros.
+// The screen of the test script's X server as the display tests read and click it (tests/support/XScreen.h does
+// the work), and the program folder of one run.
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
-struct ScreenPixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0x00RRGGBB, rows top-down
-    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
+#include "tests/support/XScreen.h"
+
+using ScreenPixels = ScreenShot;
 
 bool CaptureScreen(const char* display, ScreenPixels* out);
 // A program folder for one run: every entry of the built one linked, its settings file copied.

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "tests/support/EngineBench.h"
+#include "tests/support/WatchedFifo.h"
+#include "platform/base/Path.h"
 
 using enginebench::EngineBench;
 
@@ -51,20 +53,42 @@ TEST(EngineFilesTest, WholeFilesRoundTripAndAMissingFileIsLogged)
     for (char& ch : slashed)
         if (ch == '\\') ch = '/';
     uint32_t size = 0;
-    uint8_t* data = ReadWholeFile(slashed.c_str(), &size);
+    uint8_t* data = ReadWholeFile(slashed.c_str(), &size, 1 << 20);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(std::memcmp(data, bytes, 4), 0);
     EXPECT_EQ(data[4], 0);
     delete[] data;
 
-    EXPECT_EQ(ReadWholeFile("", &size), nullptr);
+    EXPECT_EQ(ReadWholeFile("", &size, 1 << 20), nullptr);
     EXPECT_EQ(bench.ErrorLogText(), "");
     std::string missing = GetExeRelativePath("missing.txt");
-    EXPECT_EQ(ReadWholeFile(missing.c_str(), &size), nullptr);
+    EXPECT_EQ(ReadWholeFile(missing.c_str(), &size, 1 << 20), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(bench.ErrorLogText(), "2026/12/18     21:05:09      文件" + missing + " 打开失败!\r\n");
     EXPECT_EQ(FileExistsInExeDir("missing.txt"), FALSE);
+}
+
+// The bound is the caller's, checked from the size; a FIFO or a folder is refused without waiting.
+TEST(EngineFilesTest, AWholeFileOverItsBoundOrNoRegularFileIsRefusedAndLogged)
+{
+    EngineBench bench;
+    const std::string path = GetExeRelativePath("big.bin");
+    const std::string bytes(1000, 'x');
+    ASSERT_EQ(WriteWholeFile(path.c_str(), bytes.data(), 1000), TRUE);
+    uint32_t size = 0;
+    EXPECT_EQ(ReadWholeFile(path.c_str(), &size, 999), nullptr);
+    EXPECT_NE(bench.ErrorLogText().find("(1000字节, 最多999字节)"), std::string::npos) << bench.ErrorLogText();
+    uint8_t* data = ReadWholeFile(path.c_str(), &size, 1000);
+    EXPECT_NE(data, nullptr);
+    delete[] data;
+    std::string posix;
+    ASSERT_TRUE(ResolvePath(GetExeRelativePath("pipe").c_str(), posix));
+    WatchedFifo fifo(posix);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(ReadWholeFile(GetExeRelativePath("pipe").c_str(), &size, 1000), nullptr);
+    EXPECT_EQ(ReadWholeFile(GetExeDir().c_str(), &size, 1000), nullptr);
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 TEST(EngineFilesTest, MakeDirectoryPathChecksOrCreatesEveryLevel)

@@ -17,6 +17,7 @@
 #include "engine/core/EngineMessageBox.h"
 #include "engine/core/RunLog.h"
 #include "engine/host/RectPanelObject.h"
+#include "engine/paint/GdiPaintModule.h"
 #include "engine/scene/InputModule.h"
 #include "engine/scene/ObjectModule.h"
 #include "engine/scene/PictureObject.h"
@@ -485,16 +486,23 @@ TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
         return screen.GetPixel(x, y);
     };
     auto rest = [&]() {
-        Run(LUMADEX_TICKS_BEFORE_REST * static_cast<int>(LUMADEX_TICK_MS) + 200);
+        // The last work: the input module's look under the cursor after a frame, at its 100 ms pace, the hover
+        // time of a cursor at rest, and the music module's watch of its output's opening, which settles on
+        // the real clock.
+        Run(static_cast<int>(DEFAULT_HOVER_DELAY) + 200);
+        for (int i = 0; i < 500 && wnd->GetCore().GetWakeDelay() != ENGINE_NO_WAKE; ++i) {
+            Sleep(10);
+            Run(110);
+        }
         return wnd->GetCore().IsResting();
     };
 
-    // Drawn; after the idle ticks, one tick per rest period.
+    // Drawn; then nothing is scheduled, and no tick runs at all.
     ASSERT_TRUE(rest());
     EXPECT_EQ(presented(35, 35), demoscene::RED);
     int ticks = wnd->ticks;
-    Run(static_cast<int>(LUMADEX_REST_TICK_MS) * 10);
-    EXPECT_EQ(wnd->ticks - ticks, 10);
+    Run(10000);
+    EXPECT_EQ(wnd->ticks - ticks, 0);
 
     // Work arriving between ticks, posted or not, brings the next tick within one 5 ms period.
     struct Wake {
@@ -530,6 +538,126 @@ TEST_F(HostWindowTest, AnIdleEngineRestsAndAnyWorkWakesItAtOnce)
     EXPECT_EQ(presented(105, 35), demoscene::RED);
     EXPECT_EQ(presented(35, 35), 0x000000u);
     EXPECT_EQ(presented(155, 105), demoscene::RED);
+}
+
+// Card-sized pictures on a black table, each staying where it is until moved.
+class CardsRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        demoscene::AddImage(GetResourceModule(), "card", 71, 96, {demoscene::RED}, 0);
+        FillBackground(0x000000);
+        for (int i = 0; i < 2; ++i) {
+            ImageRefState state;
+            m_pCards[i] = CreatePicture(FindResource(&state, "card", 0));
+            m_pCards[i]->MoveTo(100 + 400 * i, 100 + 250 * i);
+            m_pCards[i]->Show();
+            m_pCards[i]->Changed();
+        }
+    }
+    CPictureObject* m_pCards[2] = {nullptr, nullptr};
+};
+
+// What a frame costs on its road to the screen: converted for the screen, blitted onto the window, presented.
+struct FrameCost {
+    uint64_t converted;
+    uint64_t blitted;
+    size_t presented;
+};
+
+TEST_F(HostWindowTest, AFrameCarriesOnlyTheRectanglesThatChangedToTheScreen)
+{
+    SetLumadexModuleFactory(demoscene::DemoModules);
+    CountingWnd* wnd = MakeOnTestClock(640, 480);
+    auto* root = new CardsRoot();
+    wnd->Start(root, nullptr);
+    Run(100);
+    auto* paint = dynamic_cast<GdiPaintModule*>(wnd->GetCore().FindModule(LUMADEX_MODULE_PAINT));
+    ASSERT_NE(paint, nullptr);
+    auto cost = [&] {
+        return FrameCost{paint->GetConvertedBytes(), paint->GetPresentedPixels(),
+                         platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd)};
+    };
+    // A card moved 5 pixels to the right changes its old and new places: one 76 x 96 rectangle.
+    const uint64_t moved = 76 * 96;
+    struct Case {
+        const char* what;
+        int cards;
+    };
+    for (const Case& c : {Case{"one card", 1}, Case{"two cards far apart", 2}}) {
+        const FrameCost before = cost();
+        for (int i = 0; i < c.cards; ++i) {
+            root->m_pCards[i]->MoveTo(root->m_pCards[i]->GetX() + 5, root->m_pCards[i]->GetY());
+            root->m_pCards[i]->Changed();
+        }
+        Run(30);
+        const FrameCost after = cost();
+        // The whole window would be 307200 pixels; two far-apart cards are not their bounding box either.
+        EXPECT_EQ(after.converted - before.converted, moved * 4 * c.cards) << c.what;
+        EXPECT_EQ(after.blitted - before.blitted, moved * c.cards) << c.what;
+        EXPECT_EQ(after.presented - before.presented, moved * c.cards) << c.what;
+    }
+    GdiSurface screen;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+    // The first card moved twice, from 64..134 to 74..144; the second once, from 464..534 to 469..539. What they
+    // left is the table again.
+    EXPECT_EQ(screen.GetPixel(74, 100), demoscene::RED);
+    EXPECT_EQ(screen.GetPixel(73, 100), 0x000000u);
+    EXPECT_EQ(screen.GetPixel(539, 350), demoscene::RED);
+    EXPECT_EQ(screen.GetPixel(468, 350), 0x000000u);
+}
+
+// A sign of four 200 ms frames, pulsing without end, as a ready sign at a seat: the scene's only motion.
+class PulsingSignRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        using namespace demoscene;
+        AddImage(GetResourceModule(), "sign", 56, 28, {GREEN, BLUE, GREEN, BLUE}, 200);
+        FillBackground(0x000000);
+        ImageRefState state;
+        m_pSign = CreatePicture(FindResource(&state, "sign", 0));
+        m_pSign->MoveTo(300, 200);
+        m_pSign->Show();
+        m_pSign->Changed();
+        PlayFrames(m_pSign, FRAMES_LOOP, -1, 0, 0, nullptr);
+    }
+    CPictureObject* m_pSign = nullptr;
+};
+
+// Without the music module, whose output opens on the real clock.
+void SilentDemoModules(LumadexModules* out, bool withResource)
+{
+    demoscene::DemoModules(out, withResource);
+    delete out->music;
+    out->music = nullptr;
+}
+
+TEST_F(HostWindowTest, APulsingSignRestsBetweenItsStepsAndRepaintsOnlyItself)
+{
+    SetLumadexModuleFactory(SilentDemoModules);
+    CountingWnd* wnd = MakeOnTestClock(640, 480);
+    auto* root = new PulsingSignRoot();
+    wnd->Start(root, nullptr);
+    Run(1000);
+    const int ticks = wnd->ticks;
+    const size_t presented = platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd);
+    Run(2000);
+    // Ten steps in 2 s: a tick each, where 5 ms ticks would make 400.
+    EXPECT_LE(wnd->ticks - ticks, 12);
+    EXPECT_GE(wnd->ticks - ticks, 9);
+    EXPECT_TRUE(wnd->GetCore().IsResting());
+    // Each step shows the sign's own rectangle only.
+    const size_t perStep = 56 * 28;
+    const size_t shown = platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd) - presented;
+    EXPECT_GE(shown, perStep * 9);
+    EXPECT_LE(shown, perStep * 11);
+    // Each frame in its time: 200 ms after a change the other colour shows.
+    GdiSurface before, after;
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &before));
+    Run(200);
+    ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &after));
+    EXPECT_NE(before.GetPixel(300, 200), after.GetPixel(300, 200));
 }
 
 std::shared_future<void> g_audioGate;

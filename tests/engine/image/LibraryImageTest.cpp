@@ -156,6 +156,50 @@ Bytes PalettedPng(int depth, const std::vector<uint8_t>& indices, const std::vec
 
 } // namespace
 
+// A run-length targa of width x height pixels, 16 or 24 bits, from its packets (a packet: its header byte and its
+// bytes).
+Bytes RleTga(uint16_t width, uint16_t height, uint8_t bits, const std::vector<Bytes>& packets)
+{
+    Bytes b(18, 0);
+    b[2] = 10;
+    Put16(b, 12, width);
+    Put16(b, 14, height);
+    b[16] = bits;
+    for (const Bytes& p : packets)
+        b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+// The run-length stream of a targa is walked before the library sees it: a run that crosses the end of a row
+// (the library writes it past its bitmap) or a stream shorter than its rows (read past its buffer) is refused,
+// a stream that gives each row its pixels decodes.
+TEST(LibraryImageTest, RunLengthTargasAreCheckedWhole)
+{
+    const Bytes red{0x00, 0x00, 0xFF}, blue{0xFF, 0x00, 0x00};
+    auto run = [](uint8_t count, const Bytes& pixel) {
+        Bytes p{static_cast<uint8_t>(0x80 | (count - 1))};
+        p.insert(p.end(), pixel.begin(), pixel.end());
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool valid;
+    } cases[] = {
+        {"two rows of one run each", RleTga(4, 2, 24, {run(4, red), run(4, blue)}), true},
+        {"a raw packet and a run in a row", RleTga(4, 1, 24, {Bytes{0x01, 0, 0, 0xFF, 0, 0, 0xFF}, run(2, blue)}), true},
+        {"one run of 128 over 64 rows of 1 x 16 bits", RleTga(1, 64, 16, {run(128, Bytes{0x1F, 0x00})}), false},
+        {"a run across the end of a row", RleTga(4, 2, 24, {run(2, red), run(4, blue), run(2, red)}), false},
+        {"more pixels than the image", RleTga(4, 1, 24, {run(4, red), run(4, blue)}), true}, // the rest is never read
+        {"a stream shorter than its rows", RleTga(4, 4, 24, {run(4, red), run(4, blue)}), false},
+        {"a packet cut off", RleTga(4, 1, 24, {Bytes{0x03, 0, 0, 0xFF, 0, 0}}), false},
+    };
+    for (const Case& c : cases) {
+        LibraryImage image(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), LIBRARY_FORMAT_TGA);
+        EXPECT_EQ(image.IsValid(), c.valid) << c.what;
+    }
+}
+
 TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
 {
     struct Case {
@@ -174,6 +218,8 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
         {"ICO of 64509 x 1023", TinyIco(), LIBRARY_FORMAT_ICO, false},
         {"plain TGA of 64509 x 1023", TinyTga(2), LIBRARY_FORMAT_TGA, false},
         {"run-length TGA of 64509 x 1023", TinyTga(10), LIBRARY_FORMAT_TGA, false},
+        {"run-length TGA of 1 x 64 with one run of 128", RleTga(1, 64, 16, {Bytes{0xFF, 0x1F, 0x00}}), LIBRARY_FORMAT_TGA,
+         false},
         {"MNG chunk longer than the file", LyingMng(), LIBRARY_FORMAT_MNG, false},
         {"MNG without its end chunk",
          Bytes{0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'M', 'H', 'D', 'R', 0, 0, 0, 0},

@@ -9,6 +9,7 @@
 
 #include "tests/support/PackBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace {
 
@@ -141,6 +142,20 @@ TEST_F(ResourceModuleTest, AGivenNameTakesTheSuffixOfThePathsExtension)
     EXPECT_FALSE(m_module.HasEntry(MakeNameKey("b.imge")));
     m_module.RemoveFile("x\\logo.png");
     EXPECT_FALSE(m_module.HasEntry(key));
+}
+
+// A pack that is a FIFO or a folder fails as a pack that cannot be opened, without waiting.
+TEST_F(ResourceModuleTest, APackThatIsNoRegularFileIsRefusedAtOnce)
+{
+    WatchedFifo fifo(m_files.File("pipe.kwr"));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(m_files.MakeFolder("folder.kwr"));
+    EXPECT_EQ(m_module.LoadPack(m_files.File("pipe.kwr").c_str()), 0);
+    EXPECT_EQ(m_module.LoadPack(m_files.File("folder.kwr").c_str()), 0);
+    NameKey key;
+    m_module.AddFile(&key, m_files.File("pipe.kwr").c_str(), nullptr);
+    EXPECT_EQ(m_module.ReadEntry(key), nullptr);
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 TEST_F(ResourceModuleTest, LooseFilesReplacePackEntriesButNotTheOtherWayRound)

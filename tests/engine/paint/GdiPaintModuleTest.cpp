@@ -120,26 +120,58 @@ TEST(GdiPaintModuleTest, BatchWithoutRectanglesStillDrawsButInvalidatesNothing)
     EXPECT_FALSE(GetUpdateRect(h.Window(), &update, FALSE));
 }
 
-TEST(GdiPaintModuleTest, RecordsAreDrawnOnlyWithinTheBoxOfTheDirtyRectangles)
+TEST(GdiPaintModuleTest, RecordsAreDrawnOnlyWithinTheBoxOfNearRectanglesOrWithinEachOfFarOnes)
 {
-    HeadlessPaint h(16, 8);
-    h.Paint().FillBackground(0x00FF00);
+    struct Case {
+        const char* what;
+        RECT a, b;
+        POINT between;  // inside the box of the two, in neither
+        bool drawnBetween;
+    };
+    // A picture over the whole view meets both rectangles. Near ones are composed in one pass over their box;
+    // far ones each on its own, so the box between them costs nothing.
+    const Case cases[] = {
+        {"near: the box (2, 1)..(7, 4)", {2, 1, 4, 4}, {5, 1, 7, 4}, {4, 2}, true},
+        {"far: the box (2, 1)..(9, 5) is more than twice their area", {2, 1, 4, 3}, {7, 3, 9, 5}, {5, 2}, false},
+    };
+    for (const Case& c : cases) {
+        HeadlessPaint h(16, 8);
+        h.Paint().FillBackground(0x00FF00);
+        OwnedImage image;
+        testimages::MakeRgba(image.get(), 16, 8, std::vector<uint32_t>(16 * 8, 0xFF0000FFu));
+        h.AddImage("cover", *image);
+        ImageRefState state;
+        h.Paint().MakeImageState(&state, "cover", 0);
+        CImageRef ref;
+        ref.Assign(state);
+        h.Render(h.MakeBatch({c.a, c.b}, {{Geometry(8, 4, 16, 8), &ref}}, 8, 4));
+        const uint32_t* out = h.Paint().GetOutputBuffer();
+        const uint32_t* composed = h.Paint().GetCompositionBuffer();
+        EXPECT_EQ(At(out, 16, c.a.left, c.a.top), 0xFF0000FFu) << c.what;
+        EXPECT_EQ(At(out, 16, c.b.right - 1, c.b.bottom - 1), 0xFF0000FFu) << c.what;
+        EXPECT_EQ(At(composed, 16, c.between.x, c.between.y), c.drawnBetween ? 0xFF0000FFu : 0u) << c.what;
+        EXPECT_EQ(At(composed, 16, 12, 6), 0u) << c.what; // outside the box: never drawn
+        EXPECT_EQ(At(out, 16, 12, 6), 0u) << c.what;
+    }
+}
+
+TEST(GdiPaintModuleTest, FarRectanglesThatOverlapBlendTheirCommonPixelsOnce)
+{
+    // A row and a column meeting at (0, 0): far apart by their box, so each is composed on its own.
+    HeadlessPaint h(8, 8);
+    h.Paint().FillBackground(0x000000);
     OwnedImage image;
-    testimages::MakeRgba(image.get(), 16, 8, std::vector<uint32_t>(16 * 8, 0xFF0000FFu));
-    h.AddImage("cover", *image);
+    testimages::MakeRgba(image.get(), 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    h.AddImage("white", *image);
     ImageRefState state;
-    h.Paint().MakeImageState(&state, "cover", 0);
+    h.Paint().MakeImageState(&state, "white", 0);
     CImageRef ref;
     ref.Assign(state);
-    // Two rectangles: the box around them is (2, 1)..(9, 5); a picture over the whole view meets both.
-    h.Render(h.MakeBatch({RECT{2, 1, 4, 3}, RECT{7, 3, 9, 5}}, {{Geometry(8, 4, 16, 8), &ref}}, 8, 4));
+    h.Render(h.MakeBatch({RECT{0, 0, 8, 1}, RECT{0, 0, 1, 8}}, {{Geometry(4, 4, 8, 8, 0.5), &ref}}, 4, 4));
     const uint32_t* out = h.Paint().GetOutputBuffer();
-    const uint32_t* composed = h.Paint().GetCompositionBuffer();
-    EXPECT_EQ(At(out, 16, 2, 1), 0xFF0000FFu);
-    EXPECT_EQ(At(out, 16, 8, 4), 0xFF0000FFu);
-    EXPECT_EQ(At(composed, 16, 5, 2), 0xFF0000FFu); // inside the box, between the rectangles
-    EXPECT_EQ(At(composed, 16, 12, 6), 0u);         // outside it: the picture was not drawn there
-    EXPECT_EQ(At(out, 16, 12, 6), 0u);
+    EXPECT_NE(At(out, 8, 3, 0), 0xFF000000u);
+    EXPECT_EQ(At(out, 8, 0, 0), At(out, 8, 3, 0));
+    EXPECT_EQ(At(out, 8, 0, 5), At(out, 8, 3, 0));
 }
 
 TEST(GdiPaintModuleTest, FreedImageIsReloadedFromTheResourcesWhenDrawn)

@@ -32,9 +32,9 @@ int Col(int glyph)
 // A derived box whose "run" tag marks an address run, as the chat text control does.
 class RunBox : public CRichTextBox {
 public:
-    int ApplyTagAttributes(CString tag) override
+    int ApplyTagAttributes(const RichTextTag& tag) override
     {
-        if (tag == "run") {
+        if (tag.ToString() == "run") {
             m_nStyleFlags |= RICHTEXT_ITEM_URL_RUN;
             return 1;
         }

@@ -109,6 +109,21 @@ TEST_F(RichTextLayoutTest, OldLinesFallOffTheTop)
     }
 }
 
+// A long text is trimmed as it goes in: the box holds about what it keeps, not the whole text.
+TEST_F(RichTextLayoutTest, ALongTextTakesTheMemoryOfTheLinesKept)
+{
+    ProbeBox* box = Box(RICHTEXT_IMMEDIATE, 100);
+    box->SetMaxLines(10);
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    box->AddText(text.c_str());
+    EXPECT_EQ(box->GetLineCount(), 10);
+    EXPECT_EQ(Text(box).substr(0, 11), "line 19990\n");
+    // A block or two of items, where the whole text would need over a hundred.
+    EXPECT_LE(box->GetItemPoolBytes(), 4u * RICHTEXT_ITEMS_PER_BLOCK * 64u);
+}
+
 TEST_F(RichTextLayoutTest, BreaksEndLines)
 {
     ProbeBox* box = Box();
@@ -128,14 +143,20 @@ TEST_F(RichTextLayoutTest, AnItemWiderThanTheTextAreaHasALineOfItsOwn)
     std::vector<RichTextItem*> items = Items(box);
     EXPECT_EQ(At(items[1]), (Spot{6, 0, 0}));
     EXPECT_EQ(At(items[2]), (Spot{0, 14, 14}));
-    EXPECT_EQ(At(items[3]), (Spot{0, 26, 26})); // 10 x 1.2 below, at the left edge
-    EXPECT_EQ(At(items[4]), (Spot{6, 26, 26}));
+    // The line after it starts the item's own height below its top, without the spacing of lines.
+    EXPECT_EQ(At(items[3]), (Spot{0, 24, 24}));
+    EXPECT_EQ(At(items[4]), (Spot{6, 24, 24}));
     box->Clear();
     box->AddText("<z=wide><z=wide>c");
     items = Items(box);
     EXPECT_EQ(At(items[0]), (Spot{0, 0, 0}));
-    EXPECT_EQ(At(items[1]), (Spot{0, 12, 12}));
-    EXPECT_EQ(At(items[2]), (Spot{0, 24, 24}));
+    EXPECT_EQ(At(items[1]), (Spot{0, 10, 10}));
+    EXPECT_EQ(At(items[2]), (Spot{0, 20, 20}));
+    // The same when it ends a text and the next text starts the line after it.
+    box->Clear();
+    box->AddText("<z=wide>");
+    box->AddText("c");
+    EXPECT_EQ(At(Items(box).back()), (Spot{0, 10, 10}));
     // Text added later to a line without room for it starts the next line.
     box->Clear();
     box->AddText(std::string(19, 'a').c_str());
@@ -229,6 +250,13 @@ TEST_F(RichTextLayoutTest, ABoxThatGoesTakesItsObjectsAlong)
     b.Root()->RemoveObject(box, FALSE);
     EXPECT_EQ(b.Root()->FindObjectById(picture), nullptr);
     EXPECT_EQ(b.Root()->FindObjectById(link), nullptr);
+    // Every object a box of every part made goes with it: the engine holds what it held before.
+    const uint32_t before = b.Objects().GetObjectCount();
+    ProbeBox* full = Box(RICHTEXT_LINKS | RICHTEXT_SELECTION | RICHTEXT_CARET | RICHTEXT_SCROLLBARS | RICHTEXT_IMMEDIATE);
+    full->AddText("<z=tall><url=http://a.cn>text");
+    b.Root()->RemoveObject(full, FALSE);
+    b.Step(20);
+    EXPECT_EQ(b.Objects().GetObjectCount(), before);
 }
 
 TEST_F(RichTextLayoutTest, CreateSetsUpFlagsFacesAndFont)

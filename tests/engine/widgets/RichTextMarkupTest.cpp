@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,6 +188,69 @@ TEST_F(RichTextMarkupTest, ObjectTagsMakePicturesAnimationsAndButtons)
     auto* button = dynamic_cast<CInlineObject*>(b.Root()->FindObjectById(items[3]->ObjectId()));
     EXPECT_EQ(button->GetUrl(), "http://b.cn");
     EXPECT_EQ(button->GetOwnerId(), box->GetId());
+}
+
+// Keys and ';' are found by a plain byte search, wherever they fall among double-byte characters, and a face name
+// keeps its own bytes.
+TEST_F(RichTextMarkupTest, KeysValuesAndFacesAreReadByteByByte)
+{
+    struct Case {
+        std::string markup;
+        COLORREF color;
+        int height;
+        std::string face; // "" for none
+    };
+    const std::string a31(31, 'a');
+    const Case cases[] = {
+        {"<\xb0" "c=255>x", 0x0000ff, 12, ""},            // a key right after a lead byte
+        {"<\xb0\xb0size=20>x", BOX, 20, ""},
+        {"<face=\xba>x", BOX, 12, "\xba"},                // a lone lead byte is a face name's byte
+        {"<face=\xb0;size=20>x", BOX, 20, "\xb0"},        // the value ends at the ';' after the lead byte
+        {"<face=" + a31 + "bcd>x", BOX, 12, a31},          // cut to the field
+        {"<face=" + std::string(30, 'a') + "中>x", BOX, 12, std::string(30, 'a')}, // never inside a character
+    };
+    for (const Case& c : cases) {
+        CRichTextBox* box = Box();
+        box->AddText(c.markup.c_str());
+        const std::vector<RichTextItem*> items = Items(box);
+        ASSERT_EQ(items.size(), 1u) << c.markup;
+        EXPECT_STREQ(items[0]->text, "x") << c.markup;
+        EXPECT_EQ(items[0]->color, c.color) << c.markup;
+        EXPECT_EQ(items[0]->height, c.height) << c.markup;
+        if (c.face.empty()) {
+            EXPECT_EQ(items[0]->face, nullptr) << c.markup;
+        } else {
+            ASSERT_NE(items[0]->face, nullptr) << c.markup;
+            EXPECT_EQ(std::string(items[0]->face), c.face) << c.markup;
+        }
+    }
+}
+
+// The searches of one text: every answer is the first occurrence, asked in any order; asked as the reader asks,
+// from a few places that each move forward, each byte is looked at about once a needle.
+TEST(RichTextScanTest, EveryAnswerIsTheFirstOccurrenceAndEachByteIsSearchedOnce)
+{
+    std::mt19937 rng(7);
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "ab;,<>"[rng() % 6];
+    const char* needles[] = {"a;", ";", "<b"};
+    auto check = [&](RichTextScan& scan, const char* needle, size_t from) {
+        const size_t want = from <= text.size() ? text.find(needle, from) : std::string::npos;
+        const size_t got = scan.Next(needle, std::strlen(needle), from);
+        ASSERT_EQ(got, want == std::string::npos ? RichTextScan::NONE : want) << needle << " from " << from;
+    };
+    RichTextScan anyOrder(text.data(), text.size());
+    for (int q = 0; q < 5000; ++q)
+        check(anyOrder, needles[q % 3], rng() % (text.size() + 2));
+    RichTextScan forward(text.data(), text.size());
+    size_t places[8] = {};
+    for (int q = 0; q < 40000; ++q) {
+        size_t& place = places[q % 8];
+        place = std::min(text.size(), place + rng() % 4);
+        check(forward, needles[(q / 8) % 3], place);
+    }
+    EXPECT_LE(forward.GetSearchedBytes(), 3 * 2 * text.size());
 }
 
 // A derived box that takes "url_load=" tags.

@@ -85,6 +85,26 @@ TEST(GameResultSettlement, CapLosses)
     }
 }
 
+// A capped loss split between two winners with the shares rounded up: the winners give one silver more than the
+// loser kept, and that silver becomes the room's fee, so that nothing is made from nothing.
+TEST(GameResultSettlement, TheRoundingRestOfACappedLossIsTheRooms)
+{
+    Chairs changes = {-300, 100, 200, 0};
+    const Chairs silver = {250, 1000, 1000, 1000};
+    Chairs fees = {};
+    ASSERT_EQ(SettleSilver(changes.data(), fees.data(), silver.data(), ALL_SEATED, 4, Room(0),
+                           TABLE_FLAG_OWN_SILVER_LIMIT),
+              1);
+    EXPECT_EQ(changes, (Chairs{-250, 83, 166, 0})) << "shares of 17 and 34 for a cut of 50";
+    GiveRestToFees(changes.data(), fees.data(), 4);
+    EXPECT_EQ(fees, (Chairs{0, 0, 1, 0})) << "the rest goes with the largest gain";
+    EXPECT_EQ(std::accumulate(changes.begin(), changes.end(), 0) + std::accumulate(fees.begin(), fees.end(), 0), 0);
+    // Changes that balance already keep their fees.
+    Chairs even = {-100, 100, 0, 0}, none = {};
+    GiveRestToFees(even.data(), none.data(), 4);
+    EXPECT_EQ(none, (Chairs{}));
+}
+
 TEST(GameResultSettlement, RoomOneFixedFee)
 {
     RoomSettings room = Room(ROOM_FIXED_FEE);
@@ -113,6 +133,8 @@ TEST(GameResultSettlement, WinTaxByRoomType)
         {"room 7: up to the fixed fee", ROOM_TAX_FIXED, 30, 0, 0, {-100, 20, 50, 30}, {0, 20, 30, 30}},
         {"room 8: the smallest win's rate", ROOM_TAX_SMALLEST_WIN, 0, 500, 10, {-300, 100, 200, 0}, {0, 5, 5, 0}},
         {"room 8: below the threshold", ROOM_TAX_SMALLEST_WIN, 0, 500, 150, {-300, 100, 200, 0}, {0, 0, 0, 0}},
+        {"room 8: the smallest win at the threshold", ROOM_TAX_SMALLEST_WIN, 0, 500, 100, {-300, 100, 200, 0},
+         {0, 5, 5, 0}},
         {"room 9: each win's rate", ROOM_TAX_EACH_WIN, 0, 500, 150, {-300, 100, 200, 0}, {0, 0, 10, 0}},
         {"room 9: rate rounds up", ROOM_TAX_EACH_WIN, 0, 100, 1, {-301, 101, 200, 0}, {0, 2, 2, 0}},
         {"other rooms take no tax", ROOM_FEE_PER_100, 30, 500, 0, {-100, 100, 0, 0}, {0, 0, 0, 0}},
@@ -241,6 +263,28 @@ TEST(GameResultSettlement, BonusTableAndRandomBonus)
     EXPECT_GT(relieved, 0);
     EXPECT_LT(relieved, 200);
     EXPECT_GE(RandomBonus(-1, random), -1);
+}
+
+// The relief's odds at their bound: the first draw of 55 (of 0..99) still relieves, 56 does not; a loss of one
+// relieved is gone whole, whatever the share.
+TEST(GameResultSettlement, RandomBonusAtTheOddsBound)
+{
+    bool bSeen[2] = {};
+    for (uint64_t nSeed = 1; nSeed < 100000 && !(bSeen[0] && bSeen[1]); ++nSeed) {
+        TableRandom peek(nSeed);
+        const int nDraw = peek.Next() % 100;
+        if (nDraw != 55 && nDraw != 56) continue;
+        bSeen[nDraw - 55] = true;
+        TableRandom random(nSeed), again(nSeed);
+        EXPECT_EQ(RandomBonus(-1000, random) != -1000, nDraw == 55) << "draw " << nDraw;
+        EXPECT_EQ(RandomBonus(-1, again), nDraw == 55 ? 0 : -1) << "draw " << nDraw;
+    }
+    EXPECT_TRUE(bSeen[0] && bSeen[1]);
+    for (uint64_t nSeed = 1; nSeed < 300; ++nSeed) {
+        TableRandom peek(nSeed), random(nSeed);
+        const bool bRelieved = peek.Next() % 100 <= 55;
+        EXPECT_EQ(RandomBonus(-1, random), bRelieved ? 0 : -1) << nSeed;
+    }
 }
 
 } // namespace

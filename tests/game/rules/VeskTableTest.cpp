@@ -262,7 +262,7 @@ TEST_F(VeskTableTest, ServerSettingsByTableIdWithDefaults)
     EXPECT_EQ(pDefault->GetThrowWait(), 30);
 }
 
-TEST_F(VeskTableTest, WaitsBelowTheMinimumAreRaisedAndLogged)
+TEST_F(VeskTableTest, WaitsOutsideTheBoundsAreClampedAndLogged)
 {
     // The log goes to a file of its own here, to be read back.
     TempFolder logFolder;
@@ -274,6 +274,8 @@ TEST_F(VeskTableTest, WaitsBelowTheMinimumAreRaisedAndLogged)
     } kCases[] = {
         {7, 5, 5, 5},   // 3, 1 and 4 seconds
         {8, 20, 10, 5}, // 0 and a negative value take the defaults
+        {9, 300, 300, 300}, // 2147483647, 99999999999 and 301 seconds
+        {10, 300, 5, 299},  // the bounds themselves are kept
     };
     for (const auto& c : kCases) {
         std::unique_ptr<CVeskTable> pTable(MakeTable(c.nTableId));
@@ -301,6 +303,10 @@ TEST_F(VeskTableTest, WaitsBelowTheMinimumAreRaisedAndLogged)
     EXPECT_NE(log.find("collectwait of table 7 is 4 s, raised to 5 s"), std::string::npos);
     EXPECT_NE(log.find("throwwait of table 8 is 0"), std::string::npos);
     EXPECT_EQ(log.find("collectwait of table 8"), std::string::npos);
+    EXPECT_NE(log.find("throwwait of table 9 is 2147483647 s, lowered to 300 s"), std::string::npos);
+    EXPECT_NE(log.find("flingwait of table 9 is 99999999999 s, lowered to 300 s"), std::string::npos);
+    EXPECT_NE(log.find("collectwait of table 9 is 301 s, lowered to 300 s"), std::string::npos);
+    EXPECT_EQ(log.find("of table 10"), std::string::npos);
 }
 
 class VeskPlayTest : public VeskTableTest {

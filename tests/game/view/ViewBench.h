@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/CardGameApp.h"
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 #include "app/GameSettings.h"
 #include "app/MainGameBase.h"
 #include "app/NotifyHandlerBase.h"
@@ -26,6 +26,7 @@
 #include "engine/sound/MusicModule.h"
 #include "game/view/CardTableView.h"
 #include "game/view/PlayerBoard.h"
+#include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
 #include "net/RequestIds.h"
 #include "net/WireBytes.h"
@@ -136,10 +137,15 @@ public:
     {
         boxes.push_back({pszText ? pszText : "", pOk ? *pOk : EventRecord{}, pCancel ? *pCancel : EventRecord{},
                          pOk != nullptr, pCancel != nullptr, nSeconds, nFlags, pszFace ? pszFace : ""});
+        if (realBoxes) CMainGameBase::ShowConfirmBox(pszText, pOk, pCancel, nSeconds, nFlags, pszFace);
     }
+    // A notice after which the player leaves: its answers are the real one's, leave the table and close.
     void ShowMessageBox(LPCSTR pszText, int nSeconds, int nFlags, LPCSTR pszFace) override
     {
-        boxes.push_back({pszText ? pszText : "", {}, {}, false, false, nSeconds, nFlags, pszFace ? pszFace : ""});
+        boxes.push_back({pszText ? pszText : "", MakeEventRecord(GetId(), EVT_ROOT_LEAVE),
+                         MakeEventRecord(GetId(), EVT_ROOT_POST_CLOSE), true, true, nSeconds, nFlags,
+                         pszFace ? pszFace : ""});
+        if (realBoxes) CMainGameBase::ShowMessageBox(pszText, nSeconds, nFlags, pszFace);
     }
     uint32_t OnEvent(const EventRecord* record) override
     {
@@ -148,6 +154,7 @@ public:
     }
     std::vector<Box> boxes;
     std::vector<EventRecord> events;
+    bool realBoxes = false; // the boxes are shown too, and answer as they do
 };
 
 // The application as the view sees it; its session is set up by the test.
@@ -166,7 +173,12 @@ public:
     CRequestSenderBase* GetRequestSender() override { return pSender ? pSender : &sender; }
     CNotifyHandlerBase* GetNotifyHandler() override { return pHandler ? pHandler : &handler; }
     CGameDataHolderBase* GetGameDataHolder() override { return &holder; }
-    VeskTableState* GetTableState() override { return holder.GetTableState(); }
+    VeskTableState* GetTableState() { return holder.GetTableState(); }
+    BYTE* GetTableStateBytes(DWORD* pSize) override
+    {
+        *pSize = sizeof(VeskTableState);
+        return reinterpret_cast<BYTE*>(holder.GetTableState());
+    }
     RoundHistoryRecord* GetRoundHistory() override { return &m_session.Data().roundHistory; }
     CMainGameBase* GetRootObject() override { return pRoot; }
     void AddSystemText(LPCSTR pszText) override { lines.push_back(pszText ? pszText : ""); }
@@ -242,7 +254,7 @@ public:
     SeatTimerRecord* GetSeatRecord(int nChair) override
     {
         CGameApp* pApp = GetApp();
-        VeskTableState* pState = pApp ? pApp->GetTableState() : nullptr;
+        VeskTableState* pState = GetHeldTableState(pApp);
         return pState && nChair >= 0 && nChair < TABLE_CHAIRS ? &pState->seats[nChair] : nullptr;
     }
     uint32_t PlaySound(const char* name, uint32_t times, const EventRecord* record) override

@@ -95,6 +95,36 @@ TEST(GbkDecode, InvalidBytesBecomeQuestionMarks)
     EXPECT_EQ(GbkToUtf32("\xFF\xFF"), U"??");
 }
 
+// Every double-byte code that reads as lossless comes back to its own bytes; A2 E3 reads (through GB18030) as the
+// euro sign, which goes back as 0x80: it is reported lossy, so that no two names read as one.
+TEST(GbkDecode, ACodeReportedLosslessComesBackToItsOwnBytes)
+{
+    int lossy = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            bool lossless = false;
+            const std::string utf8 = GbkToUtf8(code, &lossless);
+            bool lossless16 = false, lossless32 = false;
+            GbkToUtf16(code, &lossless16);
+            GbkToUtf32(code, &lossless32);
+            EXPECT_EQ(lossless16, lossless) << std::hex << lead << " " << trail;
+            EXPECT_EQ(lossless32, lossless) << std::hex << lead << " " << trail;
+            if (!lossless) {
+                ++lossy;
+                continue;
+            }
+            bool back = false;
+            ASSERT_EQ(Utf8ToGbk(utf8, &back), code) << std::hex << lead << " " << trail;
+            EXPECT_TRUE(back);
+        }
+    EXPECT_GT(lossy, 0);
+    bool lossless = true;
+    EXPECT_EQ(GbkToUtf8("\xA2\xE3", &lossless), Utf8(u8"\u20AC"));
+    EXPECT_FALSE(lossless);
+}
+
 TEST(GbkEncode, UnrepresentableAndInvalidInput)
 {
     bool lossless = true;

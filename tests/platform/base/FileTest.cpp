@@ -1,9 +1,14 @@
 #include "platform/base/File.h"
 #include "platform/base/Path.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Registry.h"
+#include "tests/support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -96,6 +101,70 @@ TEST_F(FileTest, WholeFileWriteReplacesAtomicallyAndReadHonoursTheLimit)
     ASSERT_TRUE(WriteAllBytes(W("empty").c_str(), nullptr, 0));
     EXPECT_TRUE(ReadAllBytes(W("empty").c_str(), out, 0));
     EXPECT_TRUE(out.empty());
+}
+
+// A FIFO, a folder or a device given to any reader of the layer: refused at once, nothing opened that could wait.
+TEST_F(FileTest, NoReaderWaitsOnWhatIsNoRegularFile)
+{
+    WatchedFifo fifo((m_root / "pipe").string());
+    ASSERT_TRUE(fifo.Made());
+    fs::create_directories(m_root / "folder");
+    struct Reader {
+        const char* name;
+        std::function<bool(const std::string& posix, const std::string& windows)> read; // true: read something
+    };
+    const Reader readers[] = {
+        {"ReadAllBytesPosix",
+         [](const std::string& p, const std::string&) {
+             std::vector<uint8_t> out;
+             const bool ok = ReadAllBytesPosix(p, out, 1 << 20);
+             EXPECT_TRUE(ok || GetLastError() == static_cast<DWORD>(ERROR_BAD_FILE_TYPE)) << p;
+             return ok;
+         }},
+        {"ReadAllBytes",
+         [](const std::string&, const std::string& w) {
+             std::vector<uint8_t> out;
+             return ReadAllBytes(w.c_str(), out, 1 << 20) != FALSE;
+         }},
+        {"FileOpen rb", [](const std::string&, const std::string& w) { return FileOpen(w.c_str(), "rb") != nullptr; }},
+        {"FileOpen r+b",
+         [](const std::string&, const std::string& w) { return FileOpen(w.c_str(), "r+b") != nullptr; }},
+        {"FileOpen ab", [](const std::string&, const std::string& w) { return FileOpen(w.c_str(), "ab") != nullptr; }},
+        {"profile",
+         [](const std::string&, const std::string& w) {
+             char out[16] = {};
+             GetPrivateProfileString("s", "k", "none", out, sizeof out, w.c_str());
+             return std::string(out) != "none";
+         }},
+        {"registry",
+         [](const std::string& p, const std::string&) {
+             setenv("VESK_REGISTRY_FILE", p.c_str(), 1);
+             HKEY key = nullptr;
+             const bool ok = RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key) == ERROR_SUCCESS;
+             if (key) RegCloseKey(key);
+             unsetenv("VESK_REGISTRY_FILE");
+             return ok;
+         }},
+    };
+    std::string fifoWin, folderWin, zeroWin;
+    ASSERT_TRUE(ToWindowsPath(fifo.Path(), fifoWin));
+    ASSERT_TRUE(ToWindowsPath((m_root / "folder").string(), folderWin));
+    ASSERT_TRUE(ToWindowsPath("/dev/zero", zeroWin));
+    const std::pair<std::string, std::string> targets[] = {
+        {fifo.Path(), fifoWin}, {(m_root / "folder").string(), folderWin}, {"/dev/zero", zeroWin}};
+    for (const Reader& r : readers)
+        for (const auto& [posix, windows] : targets)
+            EXPECT_FALSE(r.read(posix, windows)) << r.name << " read " << posix;
+    EXPECT_FALSE(fifo.WasOpened());
+    // A regular file still reads, and one over the bound is refused from its size, the size told.
+    Put("big", std::string(100, 'x'));
+    std::vector<uint8_t> out;
+    uint64_t size = 0;
+    EXPECT_FALSE(ReadAllBytesPosix((m_root / "big").string(), out, 99, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(size, 100u);
+    EXPECT_TRUE(ReadAllBytesPosix((m_root / "big").string(), out, 100, &size));
+    EXPECT_EQ(out.size(), 100u);
 }
 
 TEST_F(FileTest, FileOpenWritesLinesUnchangedUnderAGbkName)

@@ -60,8 +60,14 @@ TEST_F(WindowPaintTest, InvalidationGivesOnePaintOfTheUnion)
     RECT b{10, 10, 20, 12};
     InvalidateRect(h, &a, FALSE);
     InvalidateRect(h, &b, FALSE);
+    // The region itself keeps the two apart, so that a painter may copy only them.
+    RECT parts[4];
+    ASSERT_EQ(GetUpdateRects(h, parts, 4), 2);
+    EXPECT_TRUE(EqualRect(&parts[0], &a));
+    EXPECT_TRUE(EqualRect(&parts[1], &b));
     PumpAll();
     EXPECT_EQ(g_nPaints[0], 2);
+    EXPECT_EQ(GetUpdateRects(h, parts, 4), 0);
     EXPECT_TRUE(EqualRect(&g_rcPaint[0], &(const RECT&)RECT{1, 2, 20, 12}));
     PumpAll();
     EXPECT_EQ(g_nPaints[0], 2);

@@ -130,6 +130,20 @@ TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
     EXPECT_EQ(GetPixel(hScreen, WINDOW_X + 10, WINDOW_Y + 20), RGB(255, 0, 0));
     ReleaseDC(nullptr, hScreen);
 
+    // A small change is converted and uploaded alone, not with the rest of the window.
+    const size_t uploaded = platform::SdlUploadedPixels(pBackend);
+    HDC hdc = GetDC(h);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    const RECT dot{2, 2, 6, 6};
+    FillRect(hdc, &dot, green);
+    DeleteObject(green);
+    ReleaseDC(h, hdc);
+    EXPECT_TRUE(PumpUntil([&] {
+        return pBackend->CaptureScreen(&screen) && screen.GetPixel(WINDOW_X + 3, WINDOW_Y + 3) == 0x00FF00u;
+    }));
+    EXPECT_EQ(platform::SdlUploadedPixels(pBackend) - uploaded, 16u);
+    EXPECT_EQ(screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20), 0xFF0000u);
+
     Recorder::Get().Take();
     ASSERT_TRUE(platform::SdlPushTestClick(pBackend, h, 10, 20));
     std::vector<Seen> seen;

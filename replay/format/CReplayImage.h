@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "replay/ReplayRecords.h"
+#include "replay/format/ReplayRecords.h"
 
 enum class ReplayError {
     None,
@@ -16,6 +16,7 @@ enum class ReplayError {
     Magic,         // no "ZrRep" at its start
     GameName,      // another game's replay, or the other variant
     BodyLength,    // a body length of less than the blocks, or past the cap
+    Chair,         // the recording player's chair is no chair of a table
     Body,          // the compressed body does not inflate to exactly the body length
     PlayerCount,   // the table block's chair or player count is out of range
     PlayerBlocks,  // the player blocks do not fit in the body

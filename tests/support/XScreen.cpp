@@ -1,4 +1,4 @@
-#include "tests/client/XScreen.h"
+#include "tests/support/XScreen.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
-// An X server's screen for the whole-game test: a private Xvfb of its own or one the test script started, read
-// back whole, saved as PNG, and driven with pointer and key events sent through the server. Kept apart from the
+// An X server's screen for the tests of real programs: a private Xvfb of its own or one the test script started,
+// read back whole, saved as PNG, and driven with pointer and key events sent through the server. Kept apart from the
 // tests, whose headers do not mix with X11's macros.
 
 #include <cstdint>

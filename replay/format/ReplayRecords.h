@@ -18,6 +18,8 @@ constexpr uint32_t REPLAY_SNAPSHOT_CARDS = 54;
 constexpr uint32_t REPLAY_SNAPSHOT_RESULT_OFFSET = 1420;
 // A body claiming more than this is refused before anything is allocated.
 constexpr uint32_t REPLAY_MAX_BODY_LENGTH = 64u << 20;
+// A file larger than the largest body stored as it is, with its header, is no replay: refused from its size.
+constexpr uint32_t REPLAY_MAX_FILE_BYTES = REPLAY_MAX_BODY_LENGTH + (1u << 20);
 // A table never has more chairs (A) or tournament players (B) than these.
 constexpr int32_t REPLAY_MAX_CHAIRS = 8;
 constexpr int32_t REPLAY_MAX_MATCH_PLAYERS = 8;

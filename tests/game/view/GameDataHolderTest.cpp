@@ -1,6 +1,6 @@
 // The game-data holder keeps the server's records; bodies are bounded by their length.
 
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "replay/CReplayImage.h"
+#include "replay/format/CReplayImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +12,7 @@ const char* ReplayErrorField(ReplayError error)
     case ReplayError::Magic: return "header magic";
     case ReplayError::GameName: return "header game short name";
     case ReplayError::BodyLength: return "header body length";
+    case ReplayError::Chair: return "header chair";
     case ReplayError::Body: return "compressed body";
     case ReplayError::PlayerCount: return "table block player count";
     case ReplayError::PlayerBlocks: return "player blocks";
@@ -125,6 +126,10 @@ ReplayError CReplayImage::Load(const uint8_t* pData, uint32_t nSize, const char*
     uint32_t nBody;
     std::memcpy(&nBody, pData + l.nBodyLengthOffset, 4);
     if (nBody < l.nTableBlockSize || nBody > REPLAY_MAX_BODY_LENGTH) return ReplayError::BodyLength;
+    // The recording player's chair becomes the client's own: it must be a chair of a table.
+    int32_t nChair;
+    std::memcpy(&nChair, pData + l.nChairOffset, 4);
+    if (nChair < 0 || nChair >= REPLAY_MAX_CHAIRS) return ReplayError::Chair;
 
     std::vector<uint8_t> image(l.nHeaderSize + static_cast<size_t>(nBody));
     std::memcpy(image.data(), pData, l.nHeaderSize);

@@ -1,4 +1,4 @@
-#include "app/GameDataHolder.h"
+#include "game/view/GameDataHolder.h"
 
 #include <algorithm>
 #include <cstring>
