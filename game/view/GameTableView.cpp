@@ -331,7 +331,9 @@ void CGameTableView::OnViewResized()
         const CardPoint pt = GetFlippedCardPosition();
         place(m_pSmallBack, pt.x, pt.y);
     }
-    m_boards.Layout();
+    // This game's sort row is three wide buttons, not the card tier's small ones: the card counter's button goes
+    // left of them, not over the first.
+    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1);
     RedrawAll();
 }
 

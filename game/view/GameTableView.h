@@ -299,6 +299,7 @@ public:
     CButtonObject* GetSwapButton() const { return m_pBtnSwap; }
     CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
+    CButtonObject* GetLastRoundButton() const { return m_pBtnLastRound; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
     CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
     // The result box's close, OK and continue buttons (0 to 2).

@@ -30,12 +30,13 @@ void CTableBoards::CreateCardMaster()
     m_pCardMaster->Hide();
 }
 
-void CTableBoards::Layout()
+void CTableBoards::Layout(double dRowLeft)
 {
     if (!m_pView) return;
     const RECT rc = m_pView->GetTableRect();
     if (m_pCardMasterButton) {
-        m_pCardMasterButton->MoveTo(rc.right - 185, rc.bottom - 17);
+        const double x = dRowLeft < 0 ? rc.right - 185 : dRowLeft - 4 - m_pCardMasterButton->GetWidth() / 2;
+        m_pCardMasterButton->MoveTo(x, rc.bottom - 17);
         m_pCardMasterButton->Changed();
     }
     if (m_pCardMaster) m_pCardMaster->Relayout();

@@ -28,7 +28,9 @@ public:
     void Create(CCardTableView* pView);
     void CreateCardMaster();
     // The counter's button in the sort row, the counter, the lottery's pieces.
-    void Layout();
+    // dRowLeft: the left edge of the buttons at the table's lower right that the card counter's button goes
+    // beside (below 0: none, the button stands at the sort row's end).
+    void Layout(double dRowLeft = -1);
     // 1 when the record was one of the boards'.
     uint32_t OnEvent(const EventRecord* record);
 
