@@ -991,8 +991,8 @@ void CGameTableView::DrawDiscardPile()
         ++nDrawn;
     }
     if (nDrawn > 0) {
-        // The tip in the strip left of the cards, level with their first row: the Part's (tw / 2, th / 2 − 7) taken
-        // as the tip's centre puts it over the panel's top edge, cut.
+        // The tip in the strip left of the cards, level with their first row: centred on (tw / 2, th / 2 − 7)
+        // it would stand over the panel's top edge, cut.
         FindResource(&state, m_nRoundEndKind == 1 ? "提示文字_收牌" : "提示文字_废牌", 0);
         m_pDiscardPanel->DrawImage(&state, std::max(0, (DISCARD_CARDS_LEFT - state.width) / 2),
                                    DISCARD_CARDS_TOP + (DISCARD_CORNER_HEIGHT - state.height) / 2, -1, -1, 0.0, 1.0);

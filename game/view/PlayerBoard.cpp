@@ -81,7 +81,7 @@ void CPlayerBoard::BuildPlayerBoard(int nSeat)
     m_pRoleIcon = CreatePicture(FindResource(&state, ROLE_IMAGE, 0));
     if (m_pRoleIcon) {
         m_pRoleIcon->SetSize(state.width, state.height);
-        // At the Part's x (right − half its width − 100: over the avatar's right half), on the avatar's lower edge:
+        // At x = right − half its width − 100 (over the avatar's right half), on the avatar's lower edge:
         // a seal on the picture's corner, clear of the name and the silver.
         m_pRoleIcon->MoveTo(m_pBoardCanvas->GetRight() - state.width / 2.0 - 100,
                             m_pBoardCanvas->GetBottom() - state.height / 2.0 - 3);

@@ -677,7 +677,7 @@ TEST(GameNotifyTest, TheLastRoundPanelShowsItsTipWholeBesideTheCards)
     v->ToggleDiscardPanel();
     CCanvasObject* panel = v->GetDiscardPanel();
     ASSERT_TRUE(panel && panel->IsVisible());
-    const int w = panel->GetSurfaceWidth(), h = panel->GetSurfaceHeight();
+    const int h = panel->GetSurfaceHeight();
     const std::vector<COLORREF> shown = CanvasPixels(panel);
     ImageRefState back;
     panel->Clear();
