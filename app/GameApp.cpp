@@ -929,7 +929,11 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
     RefreshAdvertBar();
     RefreshUserList();
     RefreshUserListRow();
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+    // The seat boards show the new silver and score with the player list, not from the next game on.
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnPlayerRecordsChanged();
+    }
 }
 
 void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)

@@ -210,6 +210,27 @@ TEST(GameNotifyTest, TheBoardsFollowSilverChangesBetweenResults)
     EXPECT_EQ(shown(3), silverLine(12500)) << "a forced exit's penalty";
 }
 
+// The result's silver reaches the seat boards when it reaches the player list, not a game later.
+TEST(GameNotifyTest, TheBoardsShowTheSilverTheResultLeaves)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetTypeFlags(ROOM_TYPE_SILVER);
+    t->bench->Send(EVT_VIEW_ENTERED_210200);
+    Bytes result(GAME_RESULT_SIZE, 0);
+    const int32_t before[4] = {12800, 12800, 12800, 12800}, changes[4] = {-128, 64, 0, 64};
+    std::memcpy(result.data() + 32 * 4, before, sizeof before);
+    std::memcpy(result.data() + 48 * 4, changes, sizeof changes);
+    t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+    for (int nChair = 0; nChair < 4; ++nChair) {
+        auto* pBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(nChair));
+        ASSERT_NE(pBoard, nullptr);
+        CString line;
+        line.Format("银子 %d", 12800 + changes[nChair]);
+        EXPECT_EQ(std::string(pBoard->GetShownLine()), std::string(line)) << "chair " << nChair;
+    }
+}
+
 TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
 {
     auto t = MakeTable(true);
