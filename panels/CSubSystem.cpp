@@ -378,7 +378,11 @@ void CSubSystem::AddMyChatLine(const char* pszText)
     const std::string line = chattext::CutLine(pszText, bMember ? CHAT_LINE_MAX_MEMBER : CHAT_LINE_MAX);
     if (line.empty()) return;
     const DWORD now = GetTickCount();
-    if (!bFree && m_bChatted && now - m_dwLastChat < CHAT_LINE_GAP_MS) return;
+    if (!bFree && m_bChatted && now - m_dwLastChat < CHAT_LINE_GAP_MS) {
+        // Said, so that the player does not type on and send two lines joined.
+        if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(chattext::TooSoonNotice().c_str());
+        return;
+    }
     m_dwLastChat = now;
     m_bChatted = true;
     if (CInputBar* input = GetInputBar()) input->ClearInput();

@@ -132,6 +132,11 @@ std::string CutLineNotice()
     return Format(" <c=%u>这句话太长，只发出了前面的部分。\r\n", static_cast<unsigned>(LOOKER_NOTICE_COLOUR));
 }
 
+std::string TooSoonNotice()
+{
+    return Format(" <c=%u>说话太快了，这句没有发出，请稍候再按发送。\r\n", static_cast<unsigned>(LOOKER_NOTICE_COLOUR));
+}
+
 std::string AmuletLine(COLORREF crName, const std::string& strName, int nPoints)
 {
     return Format(" <m=zrSelm><c=%u>%s<>发动<c=%u>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n",

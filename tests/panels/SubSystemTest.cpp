@@ -178,6 +178,7 @@ TEST(SubSystemTest, ALineDroppedByTheGapStaysInTheInputAndAnAcceptedOneClearsIt)
     s.bench.Deliver();
     EXPECT_EQ(s.app.sender.chats.size(), 1u);
     EXPECT_EQ(input->GetInputLength(), 5);
+    EXPECT_NE(ChatText(s.Chat()).find("说话太快了"), std::string::npos) << "the player is told; " << ChatText(s.Chat());
     platform::ClearTestClock();
 }
 
