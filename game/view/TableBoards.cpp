@@ -39,7 +39,12 @@ void CTableBoards::Layout(double dRowLeft)
         m_pCardMasterButton->MoveTo(x, rc.bottom - 17);
         m_pCardMasterButton->Changed();
     }
-    if (m_pCardMaster) m_pCardMaster->Relayout();
+    if (m_pCardMaster) {
+        m_pCardMaster->Relayout();
+        // The panel's own place is the view's corner, which lies under the system area: an open counter stays
+        // above its button, where the button put it, through fit and restore.
+        if (m_pCardMaster->IsVisible()) PlaceCardCounter();
+    }
     if (m_pGameSet) m_pGameSet->MoveTo((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     m_lottery.LayoutLotteryPanel();
 }
@@ -86,11 +91,17 @@ void CTableBoards::ToggleCardCounter()
         m_pCardMaster->Changed();
         return;
     }
+    PlaceCardCounter();
+    m_pCardMaster->Redraw();
+    m_pCardMaster->Show();
+    m_pCardMaster->Changed();
+}
+
+void CTableBoards::PlaceCardCounter()
+{
     const RECT rc = m_pView->GetTableRect();
     const double hb = m_pCardMasterButton ? m_pCardMasterButton->GetHeight() : 0;
     m_pCardMaster->MoveTo(rc.right - m_pCardMaster->GetWidth() / 2, rc.bottom - hb - m_pCardMaster->GetHeight() / 2);
-    m_pCardMaster->Redraw();
-    m_pCardMaster->Show();
     m_pCardMaster->Changed();
 }
 

@@ -56,6 +56,8 @@ public:
     CLotteryBoard& Lottery() { return m_lottery; }
 
 private:
+    // The counter with its right edge on the table's and its lower edge on its button's upper edge.
+    void PlaceCardCounter();
     CCardTableView* m_pView = nullptr;
     CGameSetBoard* m_pGameSet = nullptr;
     CCardMasterPanel* m_pCardMaster = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CRichTextBox.h"
+#include "game/view/CardMasterPanel.h"
 #include "game/view/GameTableView.h"
 #include "game/view/LotteryBoard.h"
 #include "panels/CChatBoxBar.h"
@@ -256,6 +257,9 @@ TEST_F(ServerLotterySceneTest, FitAndRestoreKeepTheTableAndTheChatWhole)
     CButtonObject* pEntry = v->Boards().Lottery().GetEntryButton();
     ASSERT_TRUE(PumpUntil([&] { return pEntry->IsVisible() != FALSE; }, 5000)) << "the lottery is open";
     m_app->AddSystemText(" <z=zr系统通知> 玩家本地牌友使用 红桃2 换走了 红桃3 !\r\n");
+    CCardMasterPanel* pCounter = v->Boards().GetCardMaster();
+    ASSERT_NE(pCounter, nullptr) << "the hall's room has the card counter";
+    v->Boards().ToggleCardCounter();
     auto inside = [](CEngineObject* p, const RECT& rc) {
         return p->GetLeft() >= rc.left && p->GetRight() <= rc.right && p->GetTop() >= rc.top && p->GetBottom() <= rc.bottom;
     };
@@ -276,6 +280,9 @@ TEST_F(ServerLotterySceneTest, FitAndRestoreKeepTheTableAndTheChatWhole)
         const uint32_t c = screen.GetPixel(static_cast<int>(pEntry->GetLeft()) + 6, static_cast<int>(pEntry->GetY()));
         EXPECT_GT((c >> 16) & 0xFF, 2 * ((c >> 8) & 0xFF)) << "the lottery button is drawn: " << std::hex << c;
         EXPECT_GE(area->GetChatBar()->GetHeight(), CHAT_BAR_MIN_HEIGHT);
+        EXPECT_TRUE(pCounter->IsVisible() && inside(pCounter, rc))
+            << "the open card counter stays on the table, from " << pCounter->GetLeft() << " to " << pCounter->GetRight()
+            << " in a table to " << rc.right;
         for (RichTextItem* it = area->GetChatCtrl()->FirstItem(); it; it = it->next) {
             if (!it->IsObject()) continue;
             EXPECT_LE(it->width, 32) << "a picture in the chat keeps its size";
