@@ -366,7 +366,7 @@ TEST(LookerTableTest, ALookerWhoComesMidGameFollowsItToItsResultAndSeesTheNextDe
     ASSERT_NE(v, nullptr);
     StandInOptions o;
     o.nBotTables = tablefeed::TABLE + 1;
-    o.dwThinkMs = 10;
+    o.dwThinkMs = 400; // about as quick as the view shows the plays, so that it does not fall games behind
     gamefeed::GameTable t(*bench, o);
     Sleep(4000); // the computer players' first game is under way
     std::string why;
