@@ -238,6 +238,8 @@ void CGameTableView::UpdateTurnButtons()
     VeskTableBody* pBody = Body();
     if (!pApp || !pBody || pApp->IsReplayMode() || IsLooker() || CurrentChair() != OwnChair()) return;
     FlashMainWindow();
+    // A playing turn has no giving: buttons of a give left up would take the selection's checks for themselves.
+    HideGiveButtons();
     if (pBody->nLastChair < 0) {
         int32_t hand[GAME_CARDS];
         const int n = CollectOwnHand(hand, GAME_CARDS);

@@ -747,6 +747,9 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
     const int nActor = b.id.nChair;
     PlaySound("Snd_Throw", 1, nullptr);
     ClearUnplayableMarks();
+    // The give is over, whoever gave: the server may have given for this player when the turn ran out, and
+    // buttons left up would take the next turn's place (and its selection rules).
+    HideGiveButtons();
     HideTurnClock();
     const int nBase = CountPlayedCards();
     for (int i = 0; i < b.nCount; ++i) {

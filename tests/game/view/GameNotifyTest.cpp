@@ -114,6 +114,44 @@ int Count(CGameTableView* v, int nChair, int nState, bool bFace)
     return n;
 }
 
+// The own chair's give, given by the server when the turn ran out there (the view's clock runs behind while it
+// still shows earlier plays): the give buttons go with it. Left up, they stood over the next turn's buttons, and
+// the selection's checks took them for the turn's, so that 挨牌 stayed off for a card that beats.
+TEST(GameNotifyTest, AGiveTheServerMadeForThePlayerTakesTheGiveButtonsAway)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    // The own chair attacked chair 0, which takes: the own chair gives first, then the helper, chair 3.
+    s.header.nStatus = 0x1 | TABLE_PHASE_GIVING;
+    s.header.nWaitSeconds = 600;
+    s.header.nAttacker = s.body.nAttacker = OWN;
+    s.header.nDefender = s.body.nDefender = 0;
+    s.header.nHelper = s.body.nHelper = 3;
+    s.body.cards[30].nOwner = OWN;
+    s.body.nLastChair = OWN;
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(1000);
+    ASSERT_TRUE(v->GetGiveButton()->IsVisible() && v->GetGiveUpButton()->IsVisible()) << "the own give";
+
+    PlayCardsBody given{};
+    given.id.nChair = OWN;
+    given.nNextChair = 3;
+    given.nTurnSeconds = 10;
+    given.nRefillSprite = given.nRefillChair = given.nCollector = -1;
+    given.nAttacker = OWN, given.nDefender = 0, given.nHelper = 3;
+    std::fill(std::begin(given.nTaken), std::end(given.nTaken), -1);
+    std::fill(&given.nRefill[0][0], &given.nRefill[0][0] + 32, -1);
+    std::fill(std::begin(given.nCards), std::end(given.nCards), -1);
+    given.nCount = 1;
+    given.nCards[0] = 0;
+    t->Deliver(NTF_CARDS_PLAYED, &given, sizeof(given));
+    t->bench->Step(1000);
+    EXPECT_FALSE(v->GetGiveButton()->IsVisible()) << "给牌 after the server gave for the player";
+    EXPECT_FALSE(v->GetGiveUpButton()->IsVisible()) << "放弃 after the server gave for the player";
+}
+
 TEST(GameNotifyTest, APlayerBackAtARunningGameSeesItRebuilt)
 {
     auto t = MakeTable(false);
