@@ -333,7 +333,10 @@ void CGameTableView::OnViewResized()
     }
     // This game's sort row is three wide buttons, not the card tier's small ones: the card counter's button goes
     // left of them, not over the first.
-    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1);
+    double rowTop = -1;
+    for (CButtonObject* p : {m_pBtnSortMode, m_pBtnAutoPlay, m_pBtnLastRound})
+        if (p) rowTop = rowTop < 0 ? p->GetTop() : std::min(rowTop, p->GetTop());
+    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1, rowTop);
     RedrawAll();
 }
 

@@ -1,5 +1,7 @@
 #include "game/view/TableBoards.h"
 
+#include <algorithm>
+
 #include "app/CardGameApp.h"
 #include "app/GameSettings.h"
 #include "engine/widgets/CButtonObject.h"
@@ -30,9 +32,10 @@ void CTableBoards::CreateCardMaster()
     m_pCardMaster->Hide();
 }
 
-void CTableBoards::Layout(double dRowLeft)
+void CTableBoards::Layout(double dRowLeft, double dRowTop)
 {
     if (!m_pView) return;
+    m_dRowTop = dRowTop;
     const RECT rc = m_pView->GetTableRect();
     if (m_pCardMasterButton) {
         const double x = dRowLeft < 0 ? rc.right - 185 : dRowLeft - 4 - m_pCardMasterButton->GetWidth() / 2;
@@ -101,7 +104,11 @@ void CTableBoards::PlaceCardCounter()
 {
     const RECT rc = m_pView->GetTableRect();
     const double hb = m_pCardMasterButton ? m_pCardMasterButton->GetHeight() : 0;
-    m_pCardMaster->MoveTo(rc.right - m_pCardMaster->GetWidth() / 2, rc.bottom - hb - m_pCardMaster->GetHeight() / 2);
+    double bottom = rc.bottom - hb;
+    // Clear of every button of the row under it, which a counter over their upper edges would half hide.
+    if (m_pCardMasterButton) bottom = std::min(bottom, m_pCardMasterButton->GetTop() - 2);
+    if (m_dRowTop >= 0) bottom = std::min(bottom, m_dRowTop - 2);
+    m_pCardMaster->MoveTo(rc.right - m_pCardMaster->GetWidth() / 2, bottom - m_pCardMaster->GetHeight() / 2);
     m_pCardMaster->Changed();
 }
 

@@ -78,7 +78,7 @@ TEST(GameViewBoardsTest, TheViewTogglesTheCounterAndTheSettingsAndHandsTheLotter
 }
 
 // The counter's button shares the table's lower right with this game's wide sort, auto-play and last-round
-// buttons: it stands beside them, covering none, at every window size.
+// buttons: it stands beside them and the open counter above them, covering none, at every window size.
 TEST(GameViewBoardsTest, TheCounterButtonCoversNoneOfTheButtonsBesideIt)
 {
     for (auto [w, h] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{1280, 1024}}) {
@@ -88,8 +88,10 @@ TEST(GameViewBoardsTest, TheCounterButtonCoversNoneOfTheButtonsBesideIt)
             [] { return new CGameTableView(); });
         CGameTableView* v = GameView(*bench);
         ASSERT_NE(v, nullptr);
+        // The counter as it opens for a seated player after the deal, above the row.
+        v->Boards().ToggleCardCounter();
         CEngineObject* row[] = {v->Boards().GetCardMasterButton(), v->GetSortButton(), v->GetAutoPlayButton(),
-                                v->GetLastRoundButton()};
+                                v->GetLastRoundButton(), v->Boards().GetCardMaster()};
         for (CEngineObject* p : row)
             ASSERT_NE(p, nullptr);
         for (size_t i = 0; i < std::size(row); ++i)
