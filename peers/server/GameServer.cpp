@@ -471,7 +471,7 @@ PlayerAccount GameServer::AccountOf(int32_t nUserId, const RoomDefinition& room,
     if (pszName && *pszName)
         CopyGbkField(szName, pszName);
     else
-        std::snprintf(szName, sizeof szName, "玩家%d", nUserId);
+        std::snprintf(szName, sizeof szName, "牌友%d", nUserId);
     return m_pStore->GetOrCreate(nUserId, szName, room.nStartSilver, false);
 }
 
@@ -752,7 +752,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
         TerminateText(record.szName);
         std::memcpy(szName, record.szName, sizeof szName);
     }
-    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "玩家%d", login.nUserId);
+    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "牌友%d", login.nUserId);
 
     // One session per user: an older connection of the same user is let go, and this one takes over.
     DWORD dwOld = 0;
