@@ -256,6 +256,7 @@ uint32_t CMainGameBase::OnEvent(const EventRecord* record)
         if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr) {
             ++pHolder->m_nExitRequestCount;
             pHolder->m_dwLastExitRequestTick = GetTickCount();
+            pHolder->m_dwExitAgreedChairs = 0;
         }
         delete[] pszReason;
         m_pReasonBox = nullptr;
@@ -485,6 +486,8 @@ void CMainGameBase::OnScoreChanged(const ChairScoreBody& body)
     RelayToView(EVT_SCORE_CHANGED, ToEventParam(&body));
     RelayToArea(EVT_SCORE_CHANGED, ToEventParam(&body));
 }
+
+void CMainGameBase::OnPlayerRecordsChanged() { RelayToView(EVT_SCORE_CHANGED, 0); }
 
 void CMainGameBase::OnChairTextsChanged(const ChairTextsBody& body)
 {

@@ -195,6 +195,8 @@ public:
     virtual void OnTableChanged();
     // Relayed to the table view and the system area with the record (EVT_SCORE_CHANGED, EVT_CHAIR_TEXTS).
     virtual void OnScoreChanged(const ChairScoreBody& body);
+    // A seated player's record changed outside a game's result (a penalty): the view redraws its boards.
+    void OnPlayerRecordsChanged();
     virtual void OnChairTextsChanged(const ChairTextsBody& body);
     virtual void ResetTableView();
 
