@@ -42,6 +42,29 @@ void LogStartFailure(const char* pszWhat, const std::string& strWhy)
     std::fprintf(stderr, "vesk: %s: %s\n", pszWhat, strWhy.c_str());
 }
 
+// An address shown in a chat line as its characters: the chat's markup would read '<', '>' and '#' (none of them
+// is ever the second byte of a GBK character).
+std::string MarkupSafeAddress(const std::string& strUrl)
+{
+    std::string out;
+    for (const char c : strUrl) {
+        if (c == '<' || c == '>' || c == '#') out += '#';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void CGameApp::TellTerminal(LPCSTR pszText)
+{
+    if (!pszText) return;
+    ZebLogWrite("%s", pszText);
+    std::fprintf(stderr, "vesk: %s\n", GbkToUtf8(pszText).c_str());
+}
+
+namespace {
+
 // Runs on a worker thread of its own.
 UINT OpenWebPageWorker(LPVOID pParam)
 {
@@ -545,6 +568,8 @@ BOOL CGameApp::SendHallState(DWORD dwState)
 BOOL CGameApp::SendHallText(LPCSTR pszText, DWORD dwKind)
 {
     if (!m_hallLink.IsHallAlive()) return FALSE;
+    // The hall opens an address on this desktop: without a browser the player is told that nothing will open.
+    if (dwKind == HALL_TEXT_OPEN_URL && !platform::HasWebBrowser()) TellNoBrowser(pszText);
     HallTextMessage message{};
     const HWND hMain = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
     message.dwMainWindow = HwndToId(hMain);
@@ -674,8 +699,20 @@ CString CGameApp::GetPayUrl()
     return CString(szUrl);
 }
 
+void CGameApp::TellNoBrowser(LPCSTR pszUrl)
+{
+    CString strLine;
+    strLine.Format(" <z=zr系统通知> 没有找到网页浏览器，网页没有打开：%s\r\n",
+                   MarkupSafeAddress(pszUrl ? pszUrl : "").c_str());
+    AddSystemText(strLine);
+}
+
 void CGameApp::OpenWebPage(LPCSTR pszUrl, BOOL bSign)
 {
+    if (!platform::HasWebBrowser()) {
+        TellNoBrowser(pszUrl);
+        return;
+    }
     CWaitCursor wait;
     const std::string strUrl = pszUrl ? pszUrl : "";
     CString strText;
@@ -892,7 +929,11 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
     RefreshAdvertBar();
     RefreshUserList();
     RefreshUserListRow();
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+    // The seat boards show the new silver and score with the player list, not from the next game on.
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnPlayerRecordsChanged();
+    }
 }
 
 void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
@@ -912,7 +953,10 @@ void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
     ++r->nGames;
     ++r->nLosses;
     RefreshUserList();
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnPlayerRecordsChanged();
+    }
 }
 
 void CGameApp::SetChairScore(const BYTE* pBody, DWORD nLength)

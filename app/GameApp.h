@@ -189,6 +189,11 @@ public:
     void ShowConfirmBox(LPCSTR pszText, const EventRecord* pOk, const EventRecord* pCancel, int nSeconds, int nStyle,
                         LPCSTR pszFace);
     void ShowMessageBox(LPCSTR pszText, int nSeconds, int nStyle, LPCSTR pszFace);
+    // A line for the person who started the program from a terminal (GBK text, shown in UTF-8), also in the daily
+    // log: what the window shows is not seen there.
+    static void TellTerminal(LPCSTR pszText);
+    // A chat line: the address could not open, the desktop has no web browser.
+    void TellNoBrowser(LPCSTR pszUrl);
     void ShowTitledBox(LPCSTR pszText, LPCSTR pszLink, BOOL bLinkSigned, int nSeconds, int nStyle, LPCSTR pszFace,
                        LPCSTR pszOkImage, LPCSTR pszCancelImage);
     void RefreshAdvertBar();

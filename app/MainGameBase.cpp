@@ -269,6 +269,7 @@ uint32_t CMainGameBase::OnEvent(const EventRecord* record)
         if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr) {
             ++pHolder->m_nExitRequestCount;
             pHolder->m_dwLastExitRequestTick = GetTickCount();
+            pHolder->m_dwExitAgreedChairs = 0;
         }
         delete[] pszReason;
         m_pReasonBox = nullptr;
@@ -498,6 +499,8 @@ void CMainGameBase::OnScoreChanged(const BYTE* pBody)
     RelayToView(EVT_SCORE_CHANGED, ToEventParam(pBody));
     RelayToArea(EVT_SCORE_CHANGED, ToEventParam(pBody));
 }
+
+void CMainGameBase::OnPlayerRecordsChanged() { RelayToView(EVT_SCORE_CHANGED, 0); }
 
 void CMainGameBase::OnChairTextsChanged(const BYTE* pBody)
 {

@@ -193,6 +193,8 @@ public:
     virtual void ShowExitRequestBox(const BYTE* pBody);
     virtual void OnTableChanged();
     virtual void OnScoreChanged(const BYTE* pBody);
+    // A seated player's record changed outside a game's result (a penalty): the view redraws its boards.
+    void OnPlayerRecordsChanged();
     virtual void OnChairTextsChanged(const BYTE* pBody);
     virtual void ResetTableView();
 

@@ -199,6 +199,8 @@ void CNotifyHandlerBase::OnExitRequest(const BYTE* pBody)
     if (CMainGameBase* pRoot = Root()) pRoot->ShowExitRequestBox(pBody);
 }
 
+constexpr uint32_t AGREED_LEAVE_DELAY_MS = 2000;
+
 void CNotifyHandlerBase::OnExitAnswer(const BYTE* pBody)
 {
     CGameApp* pApp = App();
@@ -208,8 +210,31 @@ void CNotifyHandlerBase::OnExitAnswer(const BYTE* pBody)
     strLine.Format(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, pApp->GetSession().GetUserName(Word(pBody, 0)).GetString(),
                    bAgreed ? "答应" : "拒绝", pApp->GetSession().GetUserName(Word(pBody, 4)).GetString());
     pApp->AddSystemText(strLine);
-    if (!bAgreed)
-        if (CGameDataHolderBase* pHolder = pApp->GetGameDataHolder()) pHolder->m_dwLastExitRequestTick = 0;
+    CGameDataHolderBase* pHolder = pApp->GetGameDataHolder();
+    if (!pHolder) return;
+    if (!bAgreed) {
+        pHolder->m_dwLastExitRequestTick = 0;
+        pHolder->m_dwExitAgreedChairs = 0;
+        return;
+    }
+    // The own request pending: once every other player at the table has agreed, the player leaves as asked,
+    // rather than staying seated and played for until a second close.
+    CGameSession& session = pApp->GetSession();
+    const PlayerRecord* pAnswerer = session.FindUser(Word(pBody, 0));
+    if (Word(pBody, 4) != pApp->GetUserId() || pHolder->m_dwLastExitRequestTick == 0 || !pAnswerer ||
+        pAnswerer->nChairNo < 0 || pAnswerer->nChairNo >= SESSION_CHAIRS)
+        return;
+    pHolder->m_dwExitAgreedChairs |= 1u << pAnswerer->nChairNo;
+    for (int c = 0; c < std::min(pApp->GetChairCount(), SESSION_CHAIRS); ++c)
+        if (c != pApp->GetChairNo() && session.IsChairTaken(c) && !(pHolder->m_dwExitAgreedChairs & (1u << c))) return;
+    pHolder->m_dwExitAgreedChairs = 0;
+    strLine.Format(" <c=%d>其他玩家都已同意您退出，现在离开牌桌。\r\n", 2906200);
+    pApp->AddSystemText(strLine);
+    // Not inside this notification (the leave waits for the server's answer), and after a moment to read the line.
+    if (CMainGameBase* pRoot = pApp->GetRootObject()) {
+        const EventRecord leave = MakeEventRecord(pRoot->GetId(), EVT_ROOT_LEAVE);
+        pRoot->Delay(AGREED_LEAVE_DELAY_MS, &leave);
+    }
 }
 
 void CNotifyHandlerBase::OnServerMessageBox(const BYTE* pBody)

@@ -223,7 +223,18 @@ int CSubSystem::GetChatBarHeight()
 {
     const int H = m_rect.bottom - m_rect.top;
     if (m_bMatch) return H - GetOperateBarHeight() - GetMatchListBarHeight() - GetInputBarHeight();
-    return H - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarHeight() - GetInputBarHeight() - 1;
+    return H - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarLaidHeight() - GetInputBarHeight() - 1;
+}
+
+int CSubSystem::GetUserListBarLaidHeight()
+{
+    const int full = GetUserListBarHeight();
+    const int H = m_rect.bottom - m_rect.top;
+    const int chat = H - GetAdvertBarHeight() - GetOperateBarHeight() - full - GetInputBarHeight() - 1;
+    if (chat >= CHAT_BAR_MIN_HEIGHT) return full;
+    const int least = ImageHeight(this, "SystemUserListBar") + 2 * GetUserListRowHeight() +
+                      GetPanelSetting(this, SETTING_HSCROLL_HEIGHT, 0);
+    return std::max(std::min(least, full), full - (CHAT_BAR_MIN_HEIGHT - chat));
 }
 
 void CSubSystem::OnViewResized()
@@ -254,7 +265,7 @@ void CSubSystem::OnViewResized()
         bar->Changed();
     }
     if (CUserListBar* bar = GetUserListBar()) {
-        const int h = GetUserListBarHeight();
+        const int h = GetUserListBarLaidHeight();
         bar->SetSize(W - 2, h);
         bar->MoveTo(L + W / 2, T + operate + advert + h / 2.0);
         bar->Show();
@@ -367,11 +378,18 @@ void CSubSystem::AddMyChatLine(const char* pszText)
     const std::string line = chattext::CutLine(pszText, bMember ? CHAT_LINE_MAX_MEMBER : CHAT_LINE_MAX);
     if (line.empty()) return;
     const DWORD now = GetTickCount();
-    if (!bFree && m_bChatted && now - m_dwLastChat < CHAT_LINE_GAP_MS) return;
+    if (!bFree && m_bChatted && now - m_dwLastChat < CHAT_LINE_GAP_MS) {
+        // Said, so that the player does not type on and send two lines joined.
+        if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(chattext::TooSoonNotice().c_str());
+        return;
+    }
     m_dwLastChat = now;
     m_bChatted = true;
     if (CInputBar* input = GetInputBar()) input->ClearInput();
     if (CRequestSenderBase* sender = pApp->GetRequestSender()) sender->SendChatLine(line.c_str());
+    // What did not fit is not sent: the player is told, rather than finding the line shortened.
+    if (std::strlen(pszText) > line.size())
+        if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(chattext::CutLineNotice().c_str());
     if (!pApp->IsStandalone()) return;
     chattext::Sender s;
     s.bMember = bMember;

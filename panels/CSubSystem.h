@@ -19,6 +19,9 @@ class CMatchListBar;
 class CUserListBar;
 struct PlayerRecord;
 
+// The chat keeps at least six lines of its 12-pixel text in a low window.
+constexpr int CHAT_BAR_MIN_HEIGHT = 112;
+
 class CSubSystem : public CRectPanelObject, public CSystemAreaPort {
 public:
     CSubSystem() = default;
@@ -52,6 +55,9 @@ public:
     virtual int GetUserListRowHeight();
     virtual int GetChatBarHeight();
     virtual int GetInputBarHeight();
+    // The player list's height as laid out: in a low window it gives up rows (it scrolls) so that the chat keeps
+    // CHAT_BAR_MIN_HEIGHT, down to two rows.
+    int GetUserListBarLaidHeight();
     virtual void FillQuickChatPhrases();
     virtual void OpenQuickSilverMenu();
     virtual void PrepareQuickSilverMenu();

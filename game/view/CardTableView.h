@@ -152,6 +152,8 @@ constexpr uint32_t PASS_MARK_KIND = 0x20000000;
 constexpr double VIEW_BUTTON_DEPTH = 10000.0;
 constexpr double VIEW_CLOCK_DEPTH = 10500.0;
 constexpr double VIEW_BACKGROUND_DEPTH = -999990.0;
+// The game's info box at the table's top left, when its picture is missing.
+constexpr int REPLAY_PANEL_INFO_HEIGHT = 92;
 constexpr double VIEW_WAIT_ANIM_DEPTH = 52000.0;
 constexpr int VIEW_TOOLTIP_WIDTH = 120;
 constexpr uint32_t CLOCK_TICK_MS = 1000;
@@ -419,6 +421,8 @@ protected:
     void PickGroups(uint32_t nCode, const int* pCounts, int nCountsLength, bool bBombs);
     void SetButtonPicture(CButtonObject* pButton, const char* pszResource);
     void PlaceButtons();
+    // The replay bar, in replay mode, where it hides nothing of the game.
+    void PlaceReplayPanel();
     // A short line in the daily log for a body that was dropped.
     void DropBody(const char* pszWhat, DWORD dwLength);
 

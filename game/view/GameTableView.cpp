@@ -331,7 +331,12 @@ void CGameTableView::OnViewResized()
         const CardPoint pt = GetFlippedCardPosition();
         place(m_pSmallBack, pt.x, pt.y);
     }
-    m_boards.Layout();
+    // This game's sort row is three wide buttons, not the card tier's small ones: the card counter's button goes
+    // left of them, not over the first.
+    double rowTop = -1;
+    for (CButtonObject* p : {m_pBtnSortMode, m_pBtnAutoPlay, m_pBtnLastRound})
+        if (p) rowTop = rowTop < 0 ? p->GetTop() : std::min(rowTop, p->GetTop());
+    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1, rowTop);
     RedrawAll();
 }
 
@@ -385,6 +390,8 @@ void CGameTableView::ResetTable()
 
 void CGameTableView::ResetCardsAndBoards()
 {
+    // The next game takes the table: the lottery board opened over the last result closes (a draw goes on).
+    m_boards.Lottery().CloseLotteryPanel();
     StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) {

@@ -180,6 +180,8 @@ public:
     // The card counter, the settings board and the lottery board.
     CTableBoards& Boards() { return m_boards; }
     void OnGameEnd();
+    // A line in the chat, once a run, when there is no sound output.
+    void TellWhenSilent();
     void RefreshRankingPage();
     void ShowResultBox();
 
@@ -297,8 +299,12 @@ public:
     CButtonObject* GetSwapButton() const { return m_pBtnSwap; }
     CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
+    CButtonObject* GetLastRoundButton() const { return m_pBtnLastRound; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
     CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
+    // The result box's close, OK and continue buttons (0 to 2).
+    CButtonObject* GetResultButton(int i) const { return i >= 0 && i < 3 ? m_pResultButtons[i] : nullptr; }
+    CCanvasObject* GetDiscardPanel() const { return m_pDiscardPanel; } // the 上圈 panel, once it was first shown
     CCanvasObject* GetResultAvatar(int nChair) const { return nChair >= 0 && nChair < 4 ? m_pResultAvatars[nChair] : nullptr; }
     CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
     const int32_t* GetLastRoundCards() const { return m_nLastRound; }
@@ -411,6 +417,7 @@ protected:
     // of an earlier one ends none that came after it.
     int m_bSettling = 0;
     int m_bTableStateFresh = 0;
+    bool m_bToldSilent = false;
     uint32_t m_nSettle = 0;
     // The engine time at which the notification now applied (or the game start) arrived.
     uint32_t m_dwArrival = 0;

@@ -238,6 +238,8 @@ void CGameTableView::UpdateTurnButtons()
     VeskTableBody* pBody = Body();
     if (!pApp || !pBody || pApp->IsReplayMode() || IsLooker() || CurrentChair() != OwnChair()) return;
     FlashMainWindow();
+    // A playing turn has no giving: buttons of a give left up would take the selection's checks for themselves.
+    HideGiveButtons();
     if (pBody->nLastChair < 0) {
         int32_t hand[GAME_CARDS];
         const int n = CollectOwnHand(hand, GAME_CARDS);
@@ -963,6 +965,14 @@ void CGameTableView::HideDiscardPanel()
     m_pDiscardPanel->Changed();
 }
 
+namespace {
+// The 上圈 panel's rows of card corners (15 × 28, ten a row) from (55, 10).
+constexpr int DISCARD_CARDS_LEFT = 55;
+constexpr int DISCARD_CARDS_TOP = 10;
+constexpr int DISCARD_CORNER_WIDTH = 15;
+constexpr int DISCARD_CORNER_HEIGHT = 28;
+} // namespace
+
 void CGameTableView::DrawDiscardPile()
 {
     if (!m_pDiscardPanel || !m_pDiscardPanel->IsVisible()) return;
@@ -975,15 +985,19 @@ void CGameTableView::DrawDiscardPile()
         if (nCard < 0 || nCard >= GAME_CARDS) continue;
         FindResource(&state, "牌正面50x68", static_cast<uint32_t>(nCard));
         // The card's corner: its rank and suit.
-        state.width = std::min(state.width, 15);
-        state.height = std::min(state.height, 28);
-        m_pDiscardPanel->DrawImage(&state, (nDrawn % 10) * 15 + 55, (nDrawn / 10) * 28 + 10, 15, 28, 0.0, 1.0);
+        state.width = std::min(state.width, DISCARD_CORNER_WIDTH);
+        state.height = std::min(state.height, DISCARD_CORNER_HEIGHT);
+        m_pDiscardPanel->DrawImage(&state, (nDrawn % 10) * DISCARD_CORNER_WIDTH + DISCARD_CARDS_LEFT,
+                                   (nDrawn / 10) * DISCARD_CORNER_HEIGHT + DISCARD_CARDS_TOP, DISCARD_CORNER_WIDTH,
+                                   DISCARD_CORNER_HEIGHT, 0.0, 1.0);
         ++nDrawn;
     }
     if (nDrawn > 0) {
+        // The tip in the strip left of the cards, level with their first row: centred on (tw / 2, th / 2 − 7)
+        // it would stand over the panel's top edge, cut.
         FindResource(&state, m_nRoundEndKind == 1 ? "提示文字_收牌" : "提示文字_废牌", 0);
-        m_pDiscardPanel->DrawImage(&state, state.width / 2 - state.width / 2, state.height / 2 - 7 - state.height / 2,
-                                   -1, -1, 0.0, 1.0);
+        m_pDiscardPanel->DrawImage(&state, std::max(0, (DISCARD_CARDS_LEFT - state.width) / 2),
+                                   DISCARD_CARDS_TOP + (DISCARD_CORNER_HEIGHT - state.height) / 2, -1, -1, 0.0, 1.0);
     }
     m_pDiscardPanel->Changed();
 }

@@ -24,6 +24,7 @@
 #include "game/rules/PlayLegality.h"
 #include "game/view/MarkupText.h"
 #include "game/view/PlayerBoard.h"
+#include "platform/window/DisplayBackend.h"
 
 namespace {
 
@@ -124,12 +125,21 @@ void CGameTableView::OnPlayerStarted(int nChair)
     if (CCardPlayerBoard* pBoard = BoardAtChair(nChair)) pBoard->ShowReady();
 }
 
+void CGameTableView::TellWhenSilent()
+{
+    // Once: the first game that would sound says so when the machine has no sound output.
+    if (m_bToldSilent || HasSoundOutput()) return;
+    m_bToldSilent = true;
+    AddChatLine(" <z=zr系统通知> 没有找到声音设备，游戏没有声音。\r\n");
+}
+
 void CGameTableView::OnGameStart()
 {
     CGameApp* pApp = GetApp();
     VeskTableState* pState = State();
     if (!pApp || !pState) return;
     PlaySound("Snd_Start", 1, nullptr);
+    TellWhenSilent();
     if (!IsLooker()) FlashMainWindow();
     m_nTimeouts = 0;
     if (m_pSlogan) {
@@ -737,6 +747,9 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
     const int nActor = b.id.nChair;
     PlaySound("Snd_Throw", 1, nullptr);
     ClearUnplayableMarks();
+    // The give is over, whoever gave: the server may have given for this player when the turn ran out, and
+    // buttons left up would take the next turn's place (and its selection rules).
+    HideGiveButtons();
     HideTurnClock();
     const int nBase = CountPlayedCards();
     for (int i = 0; i < b.nCount; ++i) {
@@ -839,6 +852,7 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
     }
     HideActionButtons();
     HideTurnClock();
+    BeginGroup();
     const int nOld = m_nBottomCard;
     CCardSprite* pBottom = Sprite(m_nBottomSprite);
     CCardSprite* pHand = TakeHandSprite(b.id.nChair, b.nCard);
@@ -856,18 +870,18 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         pHand->MoveTo(play.x, play.y);
         pHand->UpdateImage();
         // The two cards cross and, on arrival, the sprites exchange their card ids, not their places: the deck's
-        // sprite stays at its index, which the server's refills name.
+        // sprite stays at its index, which the server's refills name. The hand is sorted and the turn goes on
+        // once they have landed.
         pBottom->m_bMoving = TRUE;
-        BeginGroup();
         auto fly = [&](CCardSprite* p, CardPoint to, int nCard) {
             const double dx = to.x - p->GetX(), dy = to.y - p->GetY();
             const double speed = std::max(1.0, std::sqrt(dx * dx + dy * dy) / nSteps);
             const EventRecord arrival = MakeEventRecord(p->GetId(), EVT_CARD_SWAP_LANDED, static_cast<EventParam>(nCard), 0);
             MoveToOverTime(p, to.x, to.y, speed, 0.0, speed, &arrival);
         };
-        fly(pBottom, toHand, nOld);
-        fly(pHand, toDeck, b.nCard);
-        EndGroup();
+        fly(pBottom, toHand, b.nCard);
+        fly(pHand, toDeck, nOld);
+        NextGroup();
     }
     CGameApp* pApp = GetApp();
     int nGivenColour = 0, nOldColour = 0;
@@ -884,7 +898,6 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         pState->body.nFlippedCard = b.nCard;
     }
     ShowGameInfoBox();
-    BeginGroup();
     Delay(300, EVT_RESORT_HAND, static_cast<EventParam>(b.id.nChair), 0);
     NextGroup();
     if (b.bClockStopped == 0 && ValidChair(b.nNextChair))
@@ -916,6 +929,7 @@ void CGameTableView::OnGameEnd()
     const BYTE* r = reinterpret_cast<const BYTE*>(pHolder->GetResultBlock());
     AddChatLine("\r\n");
     AddChatLine(" <c=0><size=14>===本局结束===\r\n");
+    CString strResults;
     // The result shows every hand: the hands' sprites turn face up.
     for (int i = 0; i < GAME_CARDS; ++i)
         if (CCardSprite* p = Sprite(i); p && p->m_nState != SPRITE_STATE_HAND && p->m_nState != SPRITE_STATE_DECK) {
@@ -959,8 +973,13 @@ void CGameTableView::OnGameEnd()
         strPiece.Format(nChange >= 0 ? "<c=%d>+%d分\r\n" : "<c=%d>%d分\r\n", nColour, nChange);
         strLine += strPiece;
         AddChatLine(strLine);
+        strPiece.Format(nChange >= 0 ? "%s%s +%d分" : "%s%s %d分", strResults.IsEmpty() ? "" : "，",
+                        static_cast<const char*>(strName), nChange);
+        strResults += strPiece;
     }
     AddChatLine("\r\n");
+    // Without a window nobody reads the chat: the person at the terminal is told each result.
+    if (platform::IsWindowlessByChoice()) CGameApp::TellTerminal("一局结束：" + strResults);
     PlaySound("Snd_GameWin", 1, nullptr);
     ShowResultBox();
     if (m_pResultBox) {

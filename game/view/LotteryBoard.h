@@ -50,6 +50,8 @@ struct LotteryPrize {
     const char* pszAnnounced;
 };
 const LotteryPrize& LotteryPrizeOf(uint32_t dwPrize);
+// What the player is told it won: the announcement name, or one of the score items'.
+const char* LotteryPrizeName(uint32_t dwPrize);
 // The delay before spin step nStep (1 on) of a spin that stands at nCurrent and stops at nStop; always inside the
 // delay table.
 uint32_t LotterySpinDelay(int nStep, int nCurrent, int nStop);
@@ -96,6 +98,7 @@ public:
     // Read by tests.
     CButtonObject* GetEntryButton() const { return m_pEntry; }
     CButtonObject* GetDrawButton() const { return m_pDraw; }
+    CButtonObject* GetShopButton() const { return m_pShop; }
     CCanvasObject* GetPanel() const { return m_pPanel; }
     CPictureObject* GetRingPicture(int nSlot) const;
     CPictureObject* GetChest() const { return m_pChest; }

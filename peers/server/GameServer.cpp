@@ -21,6 +21,8 @@ constexpr double CHAT_BURST = 5;
 constexpr double CHAT_PER_SECOND = 1;
 constexpr ULONGLONG TABLE_CHANGE_GAP_MS = 5000;
 constexpr int CHAT_TEXT_MAX = 61;
+// Requests that may wait for a commit are handled on this many threads.
+constexpr int REQUEST_THREADS = 4;
 
 ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
 {
@@ -187,7 +189,8 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     m_housekeeping = std::thread([this] { RunHousekeeping(); });
     if (m_pTransport) {
         m_bStopDeferred = false;
-        m_deferredThread = std::thread([this] { RunDeferred(); });
+        for (int i = 0; i < REQUEST_THREADS; i++)
+            m_deferredThreads.emplace_back([this] { RunDeferred(); });
     }
     m_bRunning = true;
     return true;
@@ -215,7 +218,11 @@ void GameServer::Stop()
         m_deferredByConnection.clear();
     }
     m_deferredChanged.notify_all();
-    if (m_deferredThread.joinable()) m_deferredThread.join();
+    for (std::thread& t : m_deferredThreads)
+        t.join();
+    m_deferredThreads.clear();
+    m_deferredBusy.clear();
+    m_bSeating = false;
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
@@ -234,6 +241,15 @@ void GameServer::RunHousekeeping()
     std::unique_lock<std::mutex> guard(m_housekeepingLock);
     ULONGLONG ullNextDrop = GetTickCount64() + 1000;
     while (!m_bStopHousekeeping) {
+        if (!m_matchClosed.empty()) {
+            std::vector<ClosedMatchSeat> closed;
+            closed.swap(m_matchClosed);
+            guard.unlock();
+            for (const ClosedMatchSeat& c : closed)
+                if (ServerMatch* pMatch = FindMatch(c.nRoomId)) pMatch->ConnectionClosed(c.nUserId, c.dwConnection);
+            guard.lock();
+            continue;
+        }
         ULONGLONG ullNow = GetTickCount64();
         ULONGLONG ullWake = m_ullMatchDue && m_ullMatchDue < ullNextDrop ? m_ullMatchDue : ullNextDrop;
         if (ullWake > ullNow) {
@@ -281,10 +297,12 @@ void GameServer::DropIdleConnections(ULONGLONG ullNow)
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // The clock was read before the locks were taken: a connection that opened or asked since has waited 0.
+        auto since = [ullNow](ULONGLONG ullThen) { return ullNow > ullThen ? ullNow - ullThen : 0; };
         for (const auto& [id, s] : m_sessions) {
             if (waiting.count(id)) continue;
-            ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
-            if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
+            const ULONGLONG ullQuiet = since(std::max(s.ullLastRequest, s.ullOpened));
+            if (!s.bLoggedIn && since(s.ullOpened) > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
                 drop.emplace_back(id, "no login within " + std::to_string(limits.nLoginSeconds) + " s");
             else if (s.bLoggedIn && ullQuiet > static_cast<ULONGLONG>(limits.nIdleSeconds) * 1000)
                 drop.emplace_back(id, "quiet for " + std::to_string(limits.nIdleSeconds) + " s");
@@ -360,7 +378,24 @@ void GameServer::OnConnectionClosed(DWORD dwConnectionId)
     }
     if (!s.bLoggedIn) return;
     if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
-    if (ServerMatch* pMatch = FindMatch(s.nRoomId)) pMatch->ConnectionClosed(s.nUserId, dwConnectionId);
+    TellMatchGone(s.nRoomId, s.nUserId, dwConnectionId);
+}
+
+// Told on the housekeeping thread: a tournament holds its lock while a fee or prize is committed, and the caller
+// may be the transport's thread.
+void GameServer::TellMatchGone(int32_t nRoomId, int32_t nUserId, DWORD dwConnectionId)
+{
+    ServerMatch* pMatch = FindMatch(nRoomId);
+    if (!pMatch) return;
+    if (!m_pTransport) {
+        pMatch->ConnectionClosed(nUserId, dwConnectionId);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_housekeepingLock);
+        m_matchClosed.push_back({nRoomId, nUserId, dwConnectionId});
+    }
+    m_housekeepingStop.notify_all();
 }
 
 ServerMatch* GameServer::FindMatch(int32_t nRoomId)
@@ -436,7 +471,7 @@ PlayerAccount GameServer::AccountOf(int32_t nUserId, const RoomDefinition& room,
     if (pszName && *pszName)
         CopyGbkField(szName, pszName);
     else
-        std::snprintf(szName, sizeof szName, "玩家%d", nUserId);
+        std::snprintf(szName, sizeof szName, "牌友%d", nUserId);
     return m_pStore->GetOrCreate(nUserId, szName, room.nStartSilver, false);
 }
 
@@ -551,7 +586,9 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
 {
     static const DWORD kMayWrite[] = {REQ_LOGIN_GAME,      REQ_ENTER_GAME,      REQ_SAFEBOX_TAKE,    REQ_SAFEBOX_SAVE,
                                       REQ_MATCH_SIGN_UP,   REQ_MATCH_WITHDRAW,  NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
-                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE};
+                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE,
+                                      // A tournament holds its lock while a fee or prize is committed.
+                                      REQ_MATCH_READY,     REQ_MATCH_PLAYER_DETAIL};
     if (m_pTransport) {
         std::lock_guard<std::mutex> guard(m_deferredLock);
         auto it = m_deferredByConnection.find(request.dwConnectionId);
@@ -569,21 +606,40 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     return Dispatch(request);
 }
 
-// The request thread: the deferred requests in the order they came, each answered when it is done.
+// A request thread: the deferred requests in the order they came, each answered when it is done. The threads
+// share one queue; a connection's requests are taken one at a time, in order, and the requests that seat a user
+// one at a time among themselves, so that one user never takes two seats. A request that waits for its commit
+// holds its own connection (and seating) only.
 void GameServer::RunDeferred()
 {
+    auto seats = [](const ServerRequest& r) {
+        return r.dwMessageId == REQ_LOGIN_GAME || r.dwMessageId == REQ_ENTER_GAME || r.dwMessageId == REQ_CHANGE_TABLE;
+    };
     std::unique_lock<std::mutex> guard(m_deferredLock);
     for (;;) {
-        m_deferredChanged.wait(guard, [this] { return m_bStopDeferred || !m_deferred.empty(); });
-        if (m_deferred.empty()) break;
-        const ServerRequest request = std::move(m_deferred.front());
-        m_deferred.pop_front();
+        auto next = m_deferred.end();
+        m_deferredChanged.wait(guard, [&] {
+            if (m_bStopDeferred) return true;
+            next = std::find_if(m_deferred.begin(), m_deferred.end(), [&](const ServerRequest& r) {
+                return !m_deferredBusy.count(r.dwConnectionId) && !(m_bSeating && seats(r));
+            });
+            return next != m_deferred.end();
+        });
+        if (m_bStopDeferred) break;
+        const ServerRequest request = std::move(*next);
+        m_deferred.erase(next);
+        const bool bSeating = seats(request);
+        m_deferredBusy.insert(request.dwConnectionId);
+        m_bSeating = m_bSeating || bSeating;
         guard.unlock();
         const ServerReply reply = Dispatch(request);
         if (request.bNeedReply && reply.bSend) m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
         guard.lock();
+        m_deferredBusy.erase(request.dwConnectionId);
+        if (bSeating) m_bSeating = false;
         auto it = m_deferredByConnection.find(request.dwConnectionId);
         if (it != m_deferredByConnection.end() && --it->second == 0) m_deferredByConnection.erase(it);
+        m_deferredChanged.notify_all();
     }
 }
 
@@ -696,7 +752,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
         TerminateText(record.szName);
         std::memcpy(szName, record.szName, sizeof szName);
     }
-    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "玩家%d", login.nUserId);
+    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "牌友%d", login.nUserId);
 
     // One session per user: an older connection of the same user is let go, and this one takes over.
     DWORD dwOld = 0;
@@ -733,6 +789,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (!pTable) pTable = FindTable(pRoom->nRoomId, login.nTableNo);
     if (!pTable) return Reply(RC_ENTER_FAILED_210060);
 
+    pTable->PrepareBotAccounts();
     SeatResult seat = login.nLookOn && pTable->FindChairOf(login.nUserId) < 0
                           ? pTable->AddLooker(account, c.session.dwConnectionId, login.nChair)
                           : pTable->SeatPerson(account, c.session.dwConnectionId,
@@ -766,8 +823,7 @@ ServerReply GameServer::OnQuit(RequestContext& c)
     // The client also reports others who left; only the sender's own leaving counts here.
     if (quit.bNotMe || quit.nUserId != c.session.nUserId) return Reply(RC_SUCCESS);
     if (c.pTable) c.pTable->Leave(c.session.nUserId, false);
-    if (ServerMatch* pMatch = FindMatch(c.session.nRoomId))
-        pMatch->ConnectionClosed(c.session.nUserId, c.session.dwConnectionId);
+    TellMatchGone(c.session.nRoomId, c.session.nUserId, c.session.dwConnectionId);
     GameSession s = c.session;
     s.bLoggedIn = false;
     s.nTableNo = s.nChair = -1;
@@ -907,6 +963,7 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
     if (!pNew) return Reply(RC_REQUEST_FAILED);
     PlayerAccount account;
     if (!m_pStore->Find(c.session.nUserId, account)) return Reply(RC_OBJECT_NOT_FOUND);
+    pNew->PrepareBotAccounts();
     c.pTable->Leave(c.session.nUserId, false);
     SeatResult seat = pNew->SeatPerson(account, c.session.dwConnectionId, -1, true);
     GameSession s = c.session;

@@ -175,7 +175,7 @@ TEST_F(NotifyDispatchTest, EveryIdReachesItsHandlerWithShortExactAndLongBodies)
         {211011, entered, {"root:OnPlayerEntered:1003"}, {}, 0},
         {211010, left, {"root:OnPlayerLeft:1002"}, {}, 20},
         {211600, chairScore, {"root:RefreshPlayerDetail", "root:OnScoreChanged"}, {}, 8},
-        {211510, penalty, {"root:RefreshPlayerDetail"}, {}, 2},
+        {211510, penalty, {"root:RefreshPlayerDetail", "view:80000021"}, {}, 2},
         {211700, [] { return std::vector<BYTE>(16, 0); }, {"root:OnTableChanged"}, {"root:OnTableChanged"}, 0},
         {211800, [] { return Words({1001, 0, 5}); }, {"box:您已经连续5局未参与本桌游戏了，请您换张桌子！"}, {}, 0},
         {211900, [] { return std::vector<BYTE>(16, 0); }, {"area:80000061", "view:80000061"},

@@ -236,7 +236,7 @@ TEST_F(MatchTest, TheSeatReplyCarriesThePlayerAndTheCountdown)
     ASSERT_EQ(Enter(1, nMe, &seat), 210500u);
     ASSERT_EQ(seat.size(), 328u) << "the player's record to byte 260, then 17 status words";
     EXPECT_EQ(Word(seat, 0), nMe);
-    EXPECT_STREQ(reinterpret_cast<const char*>(seat.data() + 20), "玩家3101");
+    EXPECT_STREQ(reinterpret_cast<const char*>(seat.data() + 20), "牌友3101");
     EXPECT_EQ(Word(seat, 260), MATCH_ROOM);
     EXPECT_EQ(Word(seat, 268), 100) << "signing up";
     EXPECT_GT(Word(seat, 292), 590) << "the seconds to the start";
@@ -250,7 +250,7 @@ TEST_F(MatchTest, TheSeatReplyCarriesThePlayerAndTheCountdown)
     ASSERT_EQ(detail.size(), 1u);
     ASSERT_EQ(detail[0].body.size(), 160u);
     EXPECT_EQ(Word(detail[0].body, 0), nMe);
-    EXPECT_STREQ(reinterpret_cast<const char*>(detail[0].body.data() + 20), "玩家3101");
+    EXPECT_STREQ(reinterpret_cast<const char*>(detail[0].body.data() + 20), "牌友3101");
     EXPECT_EQ(Word(detail[0].body, 76), 100);
     Request(1, 201230, requests::MatchDetail(MATCH_ROOM, nMe, 424242), false);
     EXPECT_EQ(SentWithId(1, 211241).size(), 1u) << "nobody of that id plays";

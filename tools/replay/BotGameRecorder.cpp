@@ -1,5 +1,6 @@
 #include "tools/replay/BotGameReplay.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -64,7 +65,8 @@ std::vector<RecordedNotification> RecordBotGame(uint64_t nSeed, uint32_t dwThink
     options.pObserver = &recorder;
     GameServer server;
     if (!server.Start(options, nullptr, strError)) return {};
-    const bool bEnded = recorder.Wait(120000);
+    // A game is some hundreds of moves, each after the think time.
+    const bool bEnded = recorder.Wait(static_cast<int>(std::max<uint32_t>(120000, dwThinkMs * 500)));
     std::vector<RecordedNotification> game = recorder.Take();
     server.Stop();
     if (!bEnded) {

@@ -323,8 +323,8 @@ class ViewBench {
 public:
     // The view is made by the factory (a TestView by default) once the application is set up by prepare.
     explicit ViewBench(int32_t width = 1024, int32_t height = 768, std::function<void(TestApp&)> prepare = nullptr,
-                       std::function<CCardTableView*()> factory = nullptr)
-        : m_bench(width, height)
+                       std::function<CCardTableView*()> factory = nullptr, bool bSoundOutput = true)
+        : m_bench(width, height, bSoundOutput)
     {
         // The avatars of the built program's platform folder.
         setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
@@ -350,6 +350,7 @@ public:
     void LeftDown(int32_t x, int32_t y) { m_bench.LeftDown(x, y); }
     void LeftUp(int32_t x, int32_t y) { m_bench.LeftUp(x, y); }
     void Click(int32_t x, int32_t y) { m_bench.Click(x, y); }
+    void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { m_bench.Drag(x0, y0, x1, y1); }
     void RightDown(int32_t x, int32_t y)
     {
         m_bench.Input().OnRButtonDown(x, y, 0);
@@ -426,6 +427,12 @@ inline void DealHands(CCardTableView* v, const std::vector<int32_t>& ownCards, i
         v->LayOutHand(v->SeatToChair(seat));
     v->SortHand(1);
 }
+
+// Where a canvas's pixels now differ from those it held when `before` was taken (CanvasPixels), bounded by a
+// rectangle, among the pixels `counted` takes (all when it is empty); an empty rectangle (left ≥ right) when none do.
+std::vector<COLORREF> CanvasPixels(CCanvasObject* pCanvas);
+RECT ChangedBox(CCanvasObject* pCanvas, const std::vector<COLORREF>& before,
+                const std::function<bool(int x, int y)>& counted = {});
 
 // The window's pixels as a PNG in the build tree, for a person to look at.
 bool SavePng(const GdiSurface& screen, const std::string& path);
