@@ -21,6 +21,7 @@
 #include "game/rules/RoundHistoryRecord.h"
 #include "net/GameCommThread.h"
 #include "net/RequestSenderBase.h"
+#include "net/protocol/WireRecord.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Path.h"
@@ -42,6 +43,29 @@ void LogStartFailure(const char* pszWhat, const std::string& strWhy)
     ZebLogWrite("%s: %s", pszWhat, strWhy.c_str());
     std::fprintf(stderr, "vesk: %s: %s\n", pszWhat, strWhy.c_str());
 }
+
+// An address shown in a chat line as its characters: the chat's markup would read '<', '>' and '#' (none of them
+// is ever the second byte of a GBK character).
+std::string MarkupSafeAddress(const std::string& strUrl)
+{
+    std::string out;
+    for (const char c : strUrl) {
+        if (c == '<' || c == '>' || c == '#') out += '#';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void CGameApp::TellTerminal(LPCSTR pszText)
+{
+    if (!pszText) return;
+    ZebLogWrite("%s", pszText);
+    std::fprintf(stderr, "vesk: %s\n", GbkToUtf8(pszText).c_str());
+}
+
+namespace {
 
 // Runs on a worker thread of its own.
 UINT OpenWebPageWorker(LPVOID pParam)
@@ -173,6 +197,8 @@ void CGameApp::ReadSkinColors()
 BOOL CGameApp::InitInstance()
 {
     ZebLogInit("Game", GAME_LOG_FLAGS);
+    // Bodies the protocol refuses are told in the daily log.
+    SetWireLog(ZebLogWriteLine);
     // Asking for the screen starts the display, which goes on starting beside the rest of the start, as do the
     // fonts: the engine's first text finds them ready.
     m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
@@ -549,6 +575,8 @@ BOOL CGameApp::SendHallState(DWORD dwState)
 BOOL CGameApp::SendHallText(LPCSTR pszText, DWORD dwKind)
 {
     if (!m_hallLink.IsHallAlive()) return FALSE;
+    // The hall opens an address on this desktop: without a browser the player is told that nothing will open.
+    if (dwKind == HALL_TEXT_OPEN_URL && !platform::HasWebBrowser()) TellNoBrowser(pszText);
     HallTextMessage message{};
     const HWND hMain = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
     message.dwMainWindow = HwndToId(hMain);
@@ -678,8 +706,20 @@ CString CGameApp::GetPayUrl()
     return CString(szUrl);
 }
 
+void CGameApp::TellNoBrowser(LPCSTR pszUrl)
+{
+    CString strLine;
+    strLine.Format(" <z=zr系统通知> 没有找到网页浏览器，网页没有打开：%s\r\n",
+                   MarkupSafeAddress(pszUrl ? pszUrl : "").c_str());
+    AddSystemText(strLine);
+}
+
 void CGameApp::OpenWebPage(LPCSTR pszUrl, BOOL bSign)
 {
+    if (!platform::HasWebBrowser()) {
+        TellNoBrowser(pszUrl);
+        return;
+    }
     CWaitCursor wait;
     const std::string strUrl = pszUrl ? pszUrl : "";
     CString strText;
@@ -710,8 +750,6 @@ void SendToChild(CRectPanelObject* pArea, const char* pszChild, UINT code)
     pChild->OnEvent(&record);
 }
 
-constexpr DWORD PENALTY_BODY_MIN = 48;
-constexpr DWORD CHAIR_SCORE_BODY_MIN = 20;
 
 int32_t BodyWord(const BYTE* pBody, DWORD nLength, int nWord)
 {
@@ -896,63 +934,61 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
     RefreshAdvertBar();
     RefreshUserList();
     RefreshUserListRow();
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+    // The seat boards show the new silver and score with the player list, not from the next game on.
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnPlayerRecordsChanged();
+    }
 }
 
-void CGameApp::ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength)
+void CGameApp::ApplyPlayerPenalty(const PenaltyBody& body)
 {
-    // A body without all its numbers would charge someone with zeros: it is dropped.
-    if (!pBody || nLength < PENALTY_BODY_MIN) return;
-    const int nChair = BodyWord(pBody, nLength, 1);
+    const int nChair = body.nChair;
     if (nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
     PlayerRecord* r = m_session.ChairSlot(nChair);
-    r->nLevelId = BodyWord(pBody, nLength, 11);
+    r->nLevelId = body.nLevel;
     std::memset(r->szLevelText, 0, sizeof(r->szLevelText));
-    if (nLength > 48)
-        CopyGbkField(r->szLevelText, sizeof(r->szLevelText), reinterpret_cast<const char*>(pBody + 48),
-                     strnlen(reinterpret_cast<const char*>(pBody + 48), nLength - 48));
-    r->nScore = BodyWord(pBody, nLength, 6) + BodyWord(pBody, nLength, 8);
-    r->nSilver = BodyWord(pBody, nLength, 7) + BodyWord(pBody, nLength, 9);
+    const std::string_view level = FieldView(body.szLevelName);
+    CopyGbkField(r->szLevelText, sizeof(r->szLevelText), level.data(), level.size());
+    r->nScore = body.nScoreBefore + body.nScoreChange;
+    r->nSilver = body.nSilverBefore + body.nSilverChange;
     ++r->nGames;
     ++r->nLosses;
     RefreshUserList();
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->RefreshPlayerDetail();
+    if (CMainGameBase* pRoot = GetRootObject()) {
+        pRoot->RefreshPlayerDetail();
+        pRoot->OnPlayerRecordsChanged();
+    }
 }
 
-void CGameApp::SetChairScore(const BYTE* pBody, DWORD nLength)
+void CGameApp::SetChairScore(const ChairScoreBody& body)
 {
-    if (!pBody || nLength < CHAIR_SCORE_BODY_MIN) return;
-    const int nChair = BodyWord(pBody, nLength, 1);
-    if (!BodyWord(pBody, nLength, 2) || nChair < 0 || nChair >= SESSION_CHAIRS ||
-        !m_session.IsChairTaken(nChair))
-        return;
-    const int nValue = BodyWord(pBody, nLength, 4);
+    const int nChair = body.nChair;
+    if (!body.nKind || nChair < 0 || nChair >= SESSION_CHAIRS || !m_session.IsChairTaken(nChair)) return;
     if (IsMatch()) {
-        if (nChair < MATCH_PLAYERS) SetMatchWord(m_session.Data().matchPlayers[nChair], 192 / 4, nValue);
+        if (nChair < MATCH_PLAYERS) m_session.Data().matchPlayers[nChair].nMatchChips = body.nSilver;
     } else {
-        m_session.ChairSlot(nChair)->nSilver = nValue;
+        m_session.ChairSlot(nChair)->nSilver = body.nSilver;
     }
     RefreshUserList();
     if (CMainGameBase* pRoot = GetRootObject()) {
         pRoot->RefreshPlayerDetail();
-        pRoot->OnScoreChanged(pBody);
+        pRoot->OnScoreChanged(body);
     }
 }
 
-void CGameApp::SetChairTexts(const BYTE* pBody, DWORD nLength)
+void CGameApp::SetChairTexts(const ChairTextsMessage& body)
 {
-    if (!pBody) return;
-    const int nChairs = std::min(GetChairCount(), SESSION_CHAIRS);
+    const int nChairs = std::min({GetChairCount(), SESSION_CHAIRS, body.nChairs});
     for (int c = 0; c < nChairs; ++c) {
-        const size_t nOffset = 52 * static_cast<size_t>(c);
-        if (!m_session.IsChairTaken(c) || nOffset >= nLength) continue;
+        if (!m_session.IsChairTaken(c)) continue;
         // The 52-byte text goes into the 32-byte name, cut on a character.
-        const char* p = reinterpret_cast<const char*>(pBody + nOffset);
+        const std::string_view text = FieldView(body.texts.szTexts[c]);
         PlayerRecord* r = m_session.ChairSlot(c);
         std::memset(r->szName, 0, sizeof(r->szName));
-        CopyGbkField(r->szName, sizeof(r->szName), p, strnlen(p, std::min<size_t>(52, nLength - nOffset)));
+        CopyGbkField(r->szName, sizeof(r->szName), text.data(), text.size());
     }
-    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnChairTextsChanged(pBody);
+    if (CMainGameBase* pRoot = GetRootObject()) pRoot->OnChairTextsChanged(body.texts);
 }
 
 void CGameApp::SortMatchRanking()

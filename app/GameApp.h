@@ -116,7 +116,7 @@ public:
     }
     void SetLoginState(int nState) override { m_nLoginState = nState; }
     void SetRoomTypeFlags(DWORD dwFlags) override { m_session.SetRoomTypeFlags(dwFlags); }
-    void UpdateOtherPlayers(const BYTE* pBody, DWORD nLength) override { m_session.UpdateOtherPlayers(pBody, nLength); }
+    void UpdateOtherPlayers(const SeatRecordsMessage& seats) override { m_session.UpdateOtherPlayers(seats); }
     BYTE* GetRoundHistoryBytes(DWORD* pSize) override;
     void AddSystemText(LPCSTR pszText) override;
     void ShowTextAndQuit(LPCSTR pszText) override;
@@ -189,6 +189,11 @@ public:
     void ShowConfirmBox(LPCSTR pszText, const EventRecord* pOk, const EventRecord* pCancel, int nSeconds, int nStyle,
                         LPCSTR pszFace);
     void ShowMessageBox(LPCSTR pszText, int nSeconds, int nStyle, LPCSTR pszFace);
+    // A line for the person who started the program from a terminal (GBK text, shown in UTF-8), also in the daily
+    // log: what the window shows is not seen there.
+    static void TellTerminal(LPCSTR pszText);
+    // A chat line: the address could not open, the desktop has no web browser.
+    void TellNoBrowser(LPCSTR pszUrl);
     void ShowTitledBox(LPCSTR pszText, LPCSTR pszLink, BOOL bLinkSigned, int nSeconds, int nStyle, LPCSTR pszFace,
                        LPCSTR pszOkImage, LPCSTR pszCancelImage);
     void RefreshAdvertBar();
@@ -216,9 +221,9 @@ public:
     // One value per chair below the chair count.
     virtual void AddRoundScores(const int32_t* pValues);
     virtual void ApplyGameResult(const BYTE* pBody, DWORD nLength);
-    virtual void ApplyPlayerPenalty(const BYTE* pBody, DWORD nLength);
-    virtual void SetChairScore(const BYTE* pBody, DWORD nLength);
-    virtual void SetChairTexts(const BYTE* pBody, DWORD nLength);
+    virtual void ApplyPlayerPenalty(const PenaltyBody& body);
+    virtual void SetChairScore(const ChairScoreBody& body);
+    virtual void SetChairTexts(const ChairTextsMessage& body);
     virtual void SortMatchRanking();
     virtual int GetMatchStartWord35();
     CString GetUserLabel(int nUserId) { return m_session.GetUserLabel(nUserId); }

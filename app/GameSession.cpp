@@ -383,54 +383,39 @@ void CGameSession::MatchPlayerToRecord(const MatchPlayerRecord& r, int nTableNo,
     }
 }
 
-BOOL CGameSession::LoadTableRecords(const BYTE* pBody, DWORD nLength)
+BOOL CGameSession::LoadTableRecords(const TableRecordsMessage& table)
 {
-    if (!pBody || nLength < 64) return FALSE;
-    const int32_t n = Word(pBody, 2);
+    if (!table.bWhole) return FALSE;
+    const int n = static_cast<int>(table.players.size());
     // The ids stand in words 3 to 15; a table has at most 8 chairs.
-    if (n < 0 || n > SESSION_CHAIRS || nLength < 64 + static_cast<DWORD>(n) * sizeof(CompactPlayerRecord)) return FALSE;
     for (int i = 0; i < n; ++i) {
-        if (Word(pBody, 3 + i) == GetUserId()) m_pData->cmd.nChairNo = i;
+        if (table.head.nUserIds[i] == GetUserId()) m_pData->cmd.nChairNo = i;
     }
-    m_pData->cmd.nTableNo = Word(pBody, 1);
+    m_pData->cmd.nTableNo = table.head.nTableNo;
     m_pData->table.nPlayerCount = n;
     std::memset(m_pData->chairs, 0, sizeof(m_pData->chairs));
-    for (int i = 0; i < n; ++i) {
-        CompactPlayerRecord r;
-        std::memcpy(&r, pBody + 64 + i * sizeof(r), sizeof(r));
-        UnpackPlayerRecord(r, m_pData->chairs[i]);
-    }
+    for (int i = 0; i < n; ++i)
+        UnpackPlayerRecord(table.players[static_cast<size_t>(i)], m_pData->chairs[i]);
     return TRUE;
 }
 
-BOOL CGameSession::LoadTableRecordsByChair(const BYTE* pBody, DWORD nLength)
+BOOL CGameSession::LoadTableRecordsByChair(const TableChangedMessage& table)
 {
-    if (!pBody || nLength < 68) return FALSE;
-    const int32_t n = Word(pBody, 4);
-    if (n < 0 || n > SESSION_CHAIRS || nLength < 68 + static_cast<DWORD>(n) * sizeof(CompactPlayerRecord)) return FALSE;
-    const int32_t nChair = Word(pBody, 3);
-    m_pData->cmd.nTableNo = Word(pBody, 2);
+    if (!table.bWhole) return FALSE;
+    const int32_t nChair = table.head.nMyChair;
+    m_pData->cmd.nTableNo = table.head.nTableNo;
     if (nChair >= 0 && nChair < SESSION_CHAIRS) m_pData->cmd.nChairNo = nChair;
-    for (int i = 0; i < n; ++i) {
-        CompactPlayerRecord r;
-        std::memcpy(&r, pBody + 68 + i * sizeof(r), sizeof(r));
+    for (const CompactPlayerRecord& r : table.players)
         if (PlayerRecord* pSlot = ChairSlot(r.nChairNo)) UnpackPlayerRecord(r, *pSlot);
-    }
     return TRUE;
 }
 
-BOOL CGameSession::UpdateOtherPlayers(const BYTE* pBody, DWORD nLength)
+void CGameSession::UpdateOtherPlayers(const SeatRecordsMessage& seats)
 {
-    if (!pBody || nLength < 60) return FALSE;
-    const int32_t n = Word(pBody, 2);
-    if (n < 0 || n > SESSION_CHAIRS || nLength < 60 + static_cast<DWORD>(n) * sizeof(CompactPlayerRecord)) return FALSE;
-    for (int i = 0; i < n; ++i) {
-        CompactPlayerRecord r;
-        std::memcpy(&r, pBody + 60 + i * sizeof(r), sizeof(r));
+    for (const CompactPlayerRecord& r : seats.players) {
         if (r.nChairNo == GetChairNo()) continue;
         if (PlayerRecord* pSlot = ChairSlot(r.nChairNo)) UnpackPlayerRecord(r, *pSlot);
     }
-    return TRUE;
 }
 
 BOOL CGameSession::SetRoomTableInfo(const BYTE* pBody, DWORD nLength)
@@ -444,14 +429,12 @@ BOOL CGameSession::SetRoomTableInfo(const BYTE* pBody, DWORD nLength)
     return TRUE;
 }
 
-BOOL CGameSession::SetMatchStart(const BYTE* pBody, DWORD nLength)
+BOOL CGameSession::SetMatchStart(const MatchStartMessage& start)
 {
-    if (!pBody || nLength < MATCH_START_RECORD_SIZE) return FALSE;
-    std::memcpy(&m_pData->matchStart, pBody, MATCH_START_RECORD_SIZE);
-    const DWORD nFit = (nLength - MATCH_START_RECORD_SIZE) / sizeof(MatchPlayerRecord);
-    const int n = std::clamp<int>(m_pData->matchStart.nPlayerCount, 0, std::min<int>(MATCH_PLAYERS, nFit));
+    m_pData->matchStart = start.start;
+    const int n = static_cast<int>(std::min<size_t>(start.players.size(), MATCH_PLAYERS));
     std::memset(m_pData->matchPlayers, 0, sizeof(m_pData->matchPlayers));
-    std::memcpy(m_pData->matchPlayers, pBody + MATCH_START_RECORD_SIZE, n * sizeof(MatchPlayerRecord));
+    std::copy(start.players.begin(), start.players.begin() + n, m_pData->matchPlayers);
     m_pData->nMatchPlayerCount = n;
     m_pData->room.room.nRoomId = m_pData->matchStart.nRoomId;
     m_pData->nMatchExtra = m_pData->matchStart.nExtra;

@@ -115,11 +115,13 @@ public:
     void MatchPlayerToRecord(const MatchPlayerRecord& record, int nTableNo, int nChairNo, PlayerRecord& out);
 
     // Loaders of server bodies: FALSE (and nothing changed) for a body too short for what it claims.
-    BOOL LoadTableRecords(const BYTE* pBody, DWORD nLength);
-    BOOL LoadTableRecordsByChair(const BYTE* pBody, DWORD nLength);
-    BOOL UpdateOtherPlayers(const BYTE* pBody, DWORD nLength);
+    // FALSE, and nothing changed, for a message that is not whole.
+    BOOL LoadTableRecords(const TableRecordsMessage& table);
+    BOOL LoadTableRecordsByChair(const TableChangedMessage& table);
+    // The seat records of the login reply: every chair's but the own.
+    void UpdateOtherPlayers(const SeatRecordsMessage& seats);
     BOOL SetRoomTableInfo(const BYTE* pBody, DWORD nLength);
-    BOOL SetMatchStart(const BYTE* pBody, DWORD nLength);
+    BOOL SetMatchStart(const MatchStartMessage& start);
 
     // The hall's start-up data, deciphered. FALSE with strError for data that does not fit its form, and for
     // data without the player's own record in the chair and look-on state of the command line.

@@ -10,6 +10,7 @@
 #include "app/services/PlayerRecord.h"
 #include "app/services/RoomRecord.h"
 #include "game/rules/RoundHistoryRecord.h"
+#include "net/protocol/MatchRecords.h"
 
 constexpr int SESSION_CHAIRS = 8;
 constexpr int SESSION_LOOKERS = 64;
@@ -21,12 +22,10 @@ constexpr int COMMAND_LINE_MAX_SPLIT = 30;
 constexpr int COMMAND_LINE_FIELDS = 15;
 constexpr int RELAUNCH_LINE_MAX = 255;
 constexpr int LAST_RESULT_SIZE = 432;
-constexpr int MATCH_START_RECORD_SIZE = 244;
 constexpr int MATCH_PLAYERS = 8;
-constexpr int MATCH_STATUS_WORDS = 17;
-constexpr int RANKING_HEAD_SIZE = 24;
-constexpr int RANKING_ENTRY_SIZE = 64;
-constexpr int RANKING_ENTRIES = 100;
+constexpr int RANKING_HEAD_SIZE = sizeof(MatchRankingHeader);
+constexpr int RANKING_ENTRY_SIZE = sizeof(MatchRankingEntry);
+constexpr int RANKING_ENTRIES = RANKING_ENTRIES_MAX;
 constexpr int PLAYER_STATUS_LEFT_OUT = 12;
 
 // The fields of the hall's command line, as the session keeps them.
@@ -45,21 +44,6 @@ struct HallCommandLine {
     int32_t nServerPort;
 };
 
-// A player of a tournament (288 bytes): its words are read by their byte offsets.
-struct MatchPlayerRecord {
-    int32_t nUserId;
-    int32_t nUserFlags;
-    int32_t nCarried1;
-    int32_t nCarried2;
-    int32_t nCharacterId;
-    char szName[PLAYER_NAME_SIZE];
-    char szTag[PLAYER_TAG_SIZE];
-    int32_t nWords17[55];
-};
-static_assert(sizeof(MatchPlayerRecord) == 288);
-static_assert(offsetof(MatchPlayerRecord, szName) == 20 && offsetof(MatchPlayerRecord, szTag) == 52 &&
-              offsetof(MatchPlayerRecord, nWords17) == 68);
-
 // Word n of a tournament player (0 for a word outside the record).
 inline int32_t MatchWord(const MatchPlayerRecord& record, int nWord)
 {
@@ -73,15 +57,6 @@ inline void SetMatchWord(MatchPlayerRecord& record, int nWord, int32_t nValue)
     if (nWord < 0 || nWord >= static_cast<int>(sizeof(record) / 4)) return;
     std::memcpy(reinterpret_cast<uint8_t*>(&record) + nWord * 4, &nValue, 4);
 }
-
-struct MatchStartRecord {
-    int32_t nRoomId;
-    int32_t nExtra;
-    int32_t nTableNo;
-    int32_t nPlayerCount;
-    int32_t nReserved[57];
-};
-static_assert(sizeof(MatchStartRecord) == MATCH_START_RECORD_SIZE);
 
 struct MatchRanking {
     uint8_t head[RANKING_HEAD_SIZE];

@@ -32,21 +32,8 @@
 
 namespace {
 
-constexpr int EXIT_REASON_FIELD = 64;
-constexpr int EXIT_REASON_OFFSET = 20;
 constexpr int EXIT_REASON_MAX_BYTES = 60;
 constexpr int EXIT_REQUEST_SECONDS = 30;
-
-// A NUL-ended GBK text of at most nField bytes at nOffset of a body of nLength bytes.
-CString BodyText(const BYTE* pBody, size_t nLength, size_t nOffset, size_t nField)
-{
-    if (!pBody || nOffset >= nLength) return CString();
-    const size_t nAvail = std::min(nLength - nOffset, nField);
-    const char* p = reinterpret_cast<const char*>(pBody + nOffset);
-    const size_t n = strnlen(p, nAvail);
-    const std::string s(p, GbkFitLength(std::string_view(p, n), n));
-    return CString(s.c_str());
-}
 
 // A panel answers its body's depth while SetDepth moves its own: the depth the object shows is set.
 void PlaceDepth(CEngineObject* pObject, double dDepth) { pObject->MoveDepth(dDepth - pObject->GetDepth()); }
@@ -263,12 +250,13 @@ uint32_t CMainGameBase::OnEvent(const EventRecord* record)
         return 1;
     case EVT_ROOT_EXIT_REASON: {
         char* pszReason = FromEventParam<char>(record->param1);
-        BYTE reason[EXIT_REASON_FIELD] = {};
+        BYTE reason[EXIT_REASON_BYTES] = {};
         if (pszReason) CopyGbkField(reinterpret_cast<char*>(reason), sizeof(reason), pszReason);
         if (pSender) pSender->SendExitRequest(reason);
         if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr) {
             ++pHolder->m_nExitRequestCount;
             pHolder->m_dwLastExitRequestTick = GetTickCount();
+            pHolder->m_dwExitAgreedChairs = 0;
         }
         delete[] pszReason;
         m_pReasonBox = nullptr;
@@ -493,16 +481,18 @@ void CMainGameBase::OnTableChanged()
     RelayToArea(EVT_PLAYER_LIST_REFRESH, 0);
 }
 
-void CMainGameBase::OnScoreChanged(const BYTE* pBody)
+void CMainGameBase::OnScoreChanged(const ChairScoreBody& body)
 {
-    RelayToView(EVT_SCORE_CHANGED, ToEventParam(pBody));
-    RelayToArea(EVT_SCORE_CHANGED, ToEventParam(pBody));
+    RelayToView(EVT_SCORE_CHANGED, ToEventParam(&body));
+    RelayToArea(EVT_SCORE_CHANGED, ToEventParam(&body));
 }
 
-void CMainGameBase::OnChairTextsChanged(const BYTE* pBody)
+void CMainGameBase::OnPlayerRecordsChanged() { RelayToView(EVT_SCORE_CHANGED, 0); }
+
+void CMainGameBase::OnChairTextsChanged(const ChairTextsBody& body)
 {
-    RelayToArea(EVT_CHAIR_TEXTS, ToEventParam(pBody));
-    RelayToView(EVT_CHAIR_TEXTS, ToEventParam(pBody));
+    RelayToArea(EVT_CHAIR_TEXTS, ToEventParam(&body));
+    RelayToView(EVT_CHAIR_TEXTS, ToEventParam(&body));
 }
 
 void CMainGameBase::ResetTableView()
@@ -513,15 +503,15 @@ void CMainGameBase::ResetTableView()
     }
 }
 
-void CMainGameBase::QueueMatchEnd(const BYTE* pBody)
+void CMainGameBase::QueueMatchEnd(const MatchStatusBody& body)
 {
     m_pMatch->StopMatchBeginGroup();
-    if (m_pEventQueue) m_pEventQueue->Push(GetId(), EVT_ROOT_MATCH_END, pBody, pBody ? MATCH_END_PAYLOAD_SIZE : 0);
+    if (m_pEventQueue) m_pEventQueue->Push(GetId(), EVT_ROOT_MATCH_END, &body, sizeof(body));
 }
 
-void CMainGameBase::QueueMatchResult(const BYTE* pBody)
+void CMainGameBase::QueueMatchResult(const MatchResultRecord& record)
 {
-    if (m_pEventQueue) m_pEventQueue->Push(GetId(), EVT_ROOT_MATCH_RESULT, pBody, pBody ? MATCH_RESULT_PAYLOAD_SIZE : 0);
+    if (m_pEventQueue) m_pEventQueue->Push(GetId(), EVT_ROOT_MATCH_RESULT, &record, sizeof(record));
 }
 
 void CMainGameBase::SetAwardRecord(const BYTE* pRecord)
@@ -591,7 +581,7 @@ void CMainGameBase::DrawMatchPlayerDetail(const MatchPlayerDetail& detail) { m_p
 void CMainGameBase::DrawPlayerDetail(const PlayerRecord& record) { m_pDetail->DrawNormal(record); }
 void CMainGameBase::RefreshPlayerDetail() { m_pDetail->Refresh(); }
 BOOL CMainGameBase::IsPlayerDetailShown(int nUserId) { return m_pDetail->IsShownFor(nUserId); }
-void CMainGameBase::OnMatchPlayerDetail(const BYTE* pBody) { m_pDetail->OnMatchDetail(pBody); }
+void CMainGameBase::OnMatchPlayerDetail(const MatchPlayerDetail& detail) { m_pDetail->OnMatchDetail(detail); }
 CString CMainGameBase::GetAvatarImageName(int nCharacterId, int nSize)
 {
     return m_pDetail->AvatarImageName(nCharacterId, nSize);
@@ -618,8 +608,8 @@ void CMainGameBase::OnSignUpClicked() { m_pMatch->OnButtonClicked(TRUE); }
 void CMainGameBase::OnGiveUpClicked() { m_pMatch->OnButtonClicked(FALSE); }
 void CMainGameBase::ShowMatchWelcome() { m_pMatch->ShowMatchWelcome(); }
 void CMainGameBase::OnEliminationRoundStart() { m_pMatch->OnEliminationRoundStart(); }
-void CMainGameBase::OnMatchBegin(const BYTE* /*pBody*/) { m_pMatch->OnMatchBegin(); }
-void CMainGameBase::OnMatchPromotion(const BYTE* pBody, DWORD nLength) { m_pMatch->OnMatchPromotion(pBody, nLength); }
+void CMainGameBase::OnMatchBegin(const MatchStatusBody& /*body*/) { m_pMatch->OnMatchBegin(); }
+void CMainGameBase::OnMatchPromotion(const MatchPromotionBody& body) { m_pMatch->OnMatchPromotion(body); }
 void CMainGameBase::ShowMatchResult(const BYTE* pRecord) { m_pResult->Show(pRecord); }
 void CMainGameBase::PlayMatchEnd(const BYTE* /*pBody*/) { m_pResult->PlayMatchEnd(); }
 void CMainGameBase::CloseMatchResult() { m_pResult->Close(); }
@@ -730,16 +720,15 @@ void CMainGameBase::ShowForceExitBox()
     m_pReasonBox = pBox;
 }
 
-void CMainGameBase::ShowExitRequestBox(const BYTE* pBody)
+void CMainGameBase::ShowExitRequestBox(const ExitRequestBody& body)
 {
     CGameApp* pApp = App();
-    if (!pApp || !pBody) return;
-    int32_t nUserId;
-    std::memcpy(&nUserId, pBody, 4);
+    if (!pApp) return;
+    const int32_t nUserId = body.id.nUserId;
     PlayerRecord* pAsker = pApp->FindUser(nUserId);
     if (!pAsker) return;
-    const CString strReason = BodyText(pBody, EXIT_REASON_OFFSET + EXIT_REASON_FIELD, EXIT_REASON_OFFSET,
-                                       EXIT_REASON_FIELD);
+    const std::string_view reason = FieldView(body.szReason);
+    const CString strReason(std::string(reason.substr(0, GbkFitLength(reason, reason.size()))).c_str());
     auto* pBox = new CExitRequestBox();
     AddObject(pBox);
     const EventRecord agree = MakeEventRecord(GetId(), EVT_ROOT_EXIT_ANSWER, static_cast<EventParam>(nUserId), 1);

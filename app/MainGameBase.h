@@ -11,6 +11,8 @@
 #include "app/services/PlayerRecord.h"
 #include "engine/core/EventRecord.h"
 #include "engine/host/RectPanelObject.h"
+#include "net/protocol/MatchRecords.h"
+#include "net/protocol/PlatformRecords.h"
 #include "platform/base/CString.h"
 
 class CButtonObject;
@@ -27,7 +29,6 @@ class CSplitterPort;
 class CSystemAreaPort;
 class CTableViewPort;
 class CWindowChrome;
-struct MatchPlayerDetail;
 
 // The scene root's UI commands (80000000 + n).
 constexpr uint32_t EVT_ROOT_SEND_201221 = 80000006;
@@ -100,8 +101,8 @@ constexpr uint32_t EVT_VIEW_GAME_SETTINGS = 80000076;
 constexpr uint32_t SETTING_POPUP_COUNTER = 50012;
 constexpr uint32_t SETTING_SCROLL_IMAGE_NAME = 27;
 
-constexpr int MATCH_END_PAYLOAD_SIZE = 40;
-constexpr int MATCH_RESULT_PAYLOAD_SIZE = 224;
+constexpr int MATCH_END_PAYLOAD_SIZE = sizeof(MatchStatusBody);
+constexpr int MATCH_RESULT_PAYLOAD_SIZE = sizeof(MatchResultRecord);
 constexpr int AWARD_RECORD_WORDS = 43;
 constexpr int AWARD_RECORD_KEPT = 172;
 
@@ -180,20 +181,23 @@ public:
     virtual void ShowMatchWelcome();
     virtual void ShowSystemBoard(LPCSTR pszText, COLORREF crText, int nFontSize);
     virtual void OnEliminationRoundStart();
-    virtual void OnMatchBegin(const BYTE* pBody);
-    virtual void OnMatchPromotion(const BYTE* pBody, DWORD nLength);
-    virtual void OnMatchPlayerDetail(const BYTE* pBody);
-    virtual void QueueMatchEnd(const BYTE* pBody);
-    virtual void QueueMatchResult(const BYTE* pBody);
+    virtual void OnMatchBegin(const MatchStatusBody& body);
+    virtual void OnMatchPromotion(const MatchPromotionBody& body);
+    virtual void OnMatchPlayerDetail(const MatchPlayerDetail& detail);
+    virtual void QueueMatchEnd(const MatchStatusBody& body);
+    virtual void QueueMatchResult(const MatchResultRecord& record);
     virtual void OnRandomTable();
     virtual void OnPlayerEntered(PlayerRecord* pRecord);
     virtual void OnPlayerLeft(PlayerRecord* pRecord);
     virtual void OnLookerJoined(const PlayerRecord& record);
     virtual void OnLookerLeft(PlayerRecord* pRecord);
-    virtual void ShowExitRequestBox(const BYTE* pBody);
+    virtual void ShowExitRequestBox(const ExitRequestBody& body);
     virtual void OnTableChanged();
-    virtual void OnScoreChanged(const BYTE* pBody);
-    virtual void OnChairTextsChanged(const BYTE* pBody);
+    // Relayed to the table view and the system area with the record (EVT_SCORE_CHANGED, EVT_CHAIR_TEXTS).
+    virtual void OnScoreChanged(const ChairScoreBody& body);
+    // A seated player's record changed outside a game's result (a penalty): the view redraws its boards.
+    void OnPlayerRecordsChanged();
+    virtual void OnChairTextsChanged(const ChairTextsBody& body);
     virtual void ResetTableView();
 
     // Beside the numbered operations.

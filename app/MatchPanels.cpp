@@ -433,7 +433,7 @@ void CMatchPanels::OnEliminationRoundStart()
     HideMatchTip();
     CGameSession* pSession = Session();
     const int32_t nRound =
-        pSession ? ReadWord(reinterpret_cast<const uint8_t*>(&pSession->Data().matchStart), MATCH_START_RECORD_SIZE,
+        pSession ? ReadWord(reinterpret_cast<const uint8_t*>(&pSession->Data().matchStart), sizeof(MatchStartRecord),
                             MATCH_START_ROUND_OFFSET)
                  : 0;
     if (m_pRound && nRound > 0) {
@@ -461,19 +461,15 @@ void CMatchPanels::OnEliminationRoundTimer()
     }
 }
 
-void CMatchPanels::OnMatchPromotion(const uint8_t* pBody, DWORD nLength)
+void CMatchPanels::OnMatchPromotion(const MatchPromotionBody& body)
 {
     CGameSession* pSession = Session();
-    if (!m_pWait || !pBody || !pSession || pSession->IsMatchStateFrom600()) return;
-    const int32_t bPicture = ReadWord(pBody, nLength, 16);
-    const int32_t nTables = ReadWord(pBody, nLength, 20);
-    const int32_t nPromoted = ReadWord(pBody, nLength, 24);
-    std::string strText;
-    if (nLength > 28) {
-        const char* p = reinterpret_cast<const char*>(pBody + 28);
-        const size_t n = strnlen(p, nLength - 28);
-        strText.assign(p, GbkFitLength(std::string_view(p, n), n));
-    }
+    if (!m_pWait || !pSession || pSession->IsMatchStateFrom600()) return;
+    const int32_t bPicture = body.bPicture;
+    const int32_t nTables = body.nTablesPlaying;
+    const int32_t nPromoted = body.nPromoted;
+    const std::string_view text = FieldView(body.szText);
+    const std::string strText(text.substr(0, GbkFitLength(text, text.size())));
     if (bPicture) {
         m_root.StopTimedEventsOf(m_pWait->GetId());
         SetWaitImage(strText.c_str());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "net/protocol/MatchRecords.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -54,7 +55,7 @@ public:
     void StopMatchBeginGroup();
     void OnEliminationRoundStart();
     void OnEliminationRoundTimer();
-    void OnMatchPromotion(const uint8_t* pBody, DWORD nLength);
+    void OnMatchPromotion(const MatchPromotionBody& body);
     // The match-begin group's last step: the group is over.
     void OnMatchBeginGroupDone() { m_pBeginGroup = nullptr; }
 

@@ -50,7 +50,7 @@ void CMatchResultDlg::Show(const uint8_t* pBytes)
         data.nMatchResultRank = r.nRank;
         if (MatchPlayerRecord* pMe = pApp->GetSession().FindMatchPlayer(r.nUserId)) {
             SetMatchWord(*pMe, 24, r.nLevel);
-            SetMatchWord(*pMe, 25, r.nLevelPoints);
+            SetMatchWord(*pMe, 25, r.nRankPoints);
             SetMatchWord(*pMe, 66, r.nNextLevelPoints);
         }
     }
@@ -106,7 +106,7 @@ void CMatchResultDlg::Show(const uint8_t* pBytes)
     if (r.nSilver != 0) strText.AppendFormat("  银两   +%d\r\n", r.nSilver);
     if (r.nTickets != 0) strText.AppendFormat("  奖券   +%d\r\n", r.nTickets);
     strText += "\r\n";
-    if (r.nRankPoints > 0) strText.AppendFormat("  <c=%d>段位分   +%d", 0xffff00, r.nRankPoints);
+    if (r.nRankPointsGained > 0) strText.AppendFormat("  <c=%d>段位分   +%d", 0xffff00, r.nRankPointsGained);
     SetResultText(strText);
 
     RECT rc{};

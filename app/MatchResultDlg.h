@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/protocol/MatchRecords.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -15,28 +16,6 @@ class CCanvasObject;
 class CMainGameBase;
 class CNumberDisplay;
 class CRichTextBox;
-
-// The player's result: the body of the match-result notification, as far as it is read.
-struct MatchResultRecord {
-    int32_t nWords0[3];
-    int32_t nUserId;
-    int32_t nMatchValue;
-    int32_t nRank;
-    int32_t nRankPoints;
-    int32_t nTickets;
-    int32_t nSilver;
-    int32_t nAwardId;
-    int32_t nWord40;
-    char szAwardText[136];
-    int32_t nLevel;
-    int32_t nLevelPoints;
-    int32_t nNextLevelPoints;
-    uint8_t reserved[32];
-};
-static_assert(sizeof(MatchResultRecord) == 224);
-static_assert(offsetof(MatchResultRecord, nUserId) == 12 && offsetof(MatchResultRecord, nAwardId) == 36 &&
-              offsetof(MatchResultRecord, szAwardText) == 44 && offsetof(MatchResultRecord, nLevel) == 180 &&
-              offsetof(MatchResultRecord, nNextLevelPoints) == 188);
 
 class CMatchResultDlg {
 public:

@@ -189,11 +189,9 @@ void CPlayerDetailBoard::DrawNormal(const PlayerRecord& r)
     m_pBoard->Changed();
 }
 
-void CPlayerDetailBoard::OnMatchDetail(const uint8_t* pBody)
+void CPlayerDetailBoard::OnMatchDetail(const MatchPlayerDetail& detail)
 {
-    if (!pBody) return;
-    MatchPlayerDetail d;
-    std::memcpy(&d, pBody, sizeof(d));
+    MatchPlayerDetail d = detail;
     d.szName[sizeof(d.szName) - 1] = '\0';
     d.szTag[sizeof(d.szTag) - 1] = '\0';
     m_root.DrawMatchPlayerDetail(d);

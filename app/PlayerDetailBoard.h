@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/services/PlayerRecord.h"
+#include "net/protocol/MatchRecords.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -15,30 +16,6 @@ class CButtonObject;
 class CCanvasObject;
 class CMainGameBase;
 struct InputState;
-struct MatchPlayerRecord;
-
-// A tournament player's details: the body of the server's detail notification, or made from a match record.
-struct MatchPlayerDetail {
-    int32_t nUserId;
-    int32_t nWords1[3];
-    int32_t nCharacterId;
-    char szName[PLAYER_NAME_SIZE];
-    char szTag[PLAYER_TAG_SIZE];
-    int32_t nLevel;
-    int32_t nRankPoints;
-    int32_t nNextLevelPoints;
-    int32_t nWins;
-    int32_t nLosses;
-    int32_t nDraws;
-    int32_t nWords30[2];
-    int32_t nZero;
-    int32_t nWords46[8]; // 3, 4, 5: this match's wins, losses, draws
-    uint8_t reserved[24];
-};
-static_assert(sizeof(MatchPlayerDetail) == 160);
-static_assert(offsetof(MatchPlayerDetail, nCharacterId) == 16 && offsetof(MatchPlayerDetail, szName) == 20 &&
-              offsetof(MatchPlayerDetail, nLevel) == 68 && offsetof(MatchPlayerDetail, nWins) == 80 &&
-              offsetof(MatchPlayerDetail, nWords46) == 104 && offsetof(MatchPlayerDetail, reserved) == 136);
 
 MatchPlayerDetail MakeMatchPlayerDetail(const MatchPlayerRecord& record);
 // "100%" without games, else the share of wins; "0.00%" without games, else the share of disconnects.
@@ -51,7 +28,7 @@ public:
 
     void DrawNormal(const PlayerRecord& record);
     void DrawMatch(const MatchPlayerDetail& detail);
-    void OnMatchDetail(const uint8_t* pBody);
+    void OnMatchDetail(const MatchPlayerDetail& detail);
     // Beside the point, opening towards the table's middle; bKeepInside applies the game tier's margin rule.
     void PlaceBeside(int nUserId, int x, int y, BOOL bGameTier);
     void PlaceAtSide(int nUserId, BOOL bLock);

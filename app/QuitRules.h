@@ -4,11 +4,10 @@
 
 #include <functional>
 
+#include "net/protocol/MatchRecords.h"
 #include "platform/base/Types.h"
 
 constexpr DWORD EXIT_REQUEST_WAIT_MS = 30000;
-constexpr int MATCH_STATE_RUNNING = 500;
-constexpr int MATCH_STATE_ENDED = 600;
 constexpr int MAX_FORCED_EXIT_REQUESTS = 2;
 
 enum class QuitAction {

@@ -53,6 +53,12 @@ CTableViewPort* CMainGame::CreateTableView() { return new CGameTableView(App());
 
 void CMainGame::PlaceUserDetail(int nUserId, int x, int y) { Detail().PlaceBeside(nUserId, x, y, TRUE); }
 
+void CMainGame::OpenHelp()
+{
+    if (CGameApp* pApp = App())
+        pApp->ShowConfirmBox(HELP_TEXT, nullptr, nullptr, HELP_BOX_SECONDS, 0, nullptr); // a message box's OK leaves
+}
+
 void CMainGame::ShowEliminationRound()
 {
     CImageFontText* pText = Match().GetRoundText();

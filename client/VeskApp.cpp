@@ -53,6 +53,14 @@ BOOL CVeskApp::InitInstance()
     RegisterReplayFileType();
     LoadGameSet();
     ParseReplayArgument();
+    // A file named on the command line that is no replay: the person who named it is told, not asked for the hall.
+    if (!IsReplayMode() && !GetReplayPath().IsEmpty()) {
+        CString strLine;
+        strLine.Format("%s 不是录像文件：录像文件的名字以 .zrrep 结尾", GetReplayPath().GetString());
+        TellTerminal(strLine);
+        m_nExitStatus = EXIT_NO_REPLAY;
+        return FALSE;
+    }
     if (m_bStandalone) {
         HallCommandLine& cmd = m_session.Data().cmd;
         cmd.nUserId = 0;
@@ -79,7 +87,8 @@ BOOL CVeskApp::InitInstance()
 int CVeskApp::ExitInstance()
 {
     SaveGameSet();
-    return CCardGameApp::ExitInstance();
+    const int nExit = CCardGameApp::ExitInstance();
+    return m_nExitStatus ? m_nExitStatus : nExit;
 }
 
 BOOL CVeskApp::CreateMainWindow()

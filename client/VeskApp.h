@@ -12,7 +12,9 @@
 constexpr int VESK_VERSION_MAJOR = 5;
 constexpr int VESK_VERSION_MINOR = 0;
 constexpr int REPLAY_GAME_ID = 30;
-constexpr char VESK_TITLE[] = "Vesk";
+constexpr char VESK_TITLE[] = "攻守大战";
+// The exit status of a start that named a file which is no replay.
+constexpr int EXIT_NO_REPLAY = 2;
 
 class CVeskApp : public CCardGameApp {
 public:
@@ -57,6 +59,7 @@ public:
 
 private:
     GameSettings m_settings;
+    int m_nExitStatus = 0; // the program's exit status when not 0
     CGameRequestSender m_requestSender;
     CGameNotifyHandler m_notifyHandler;
     CGameDataHolder m_dataHolder;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <string>
 
 class FuzzInput {
 public:
@@ -42,3 +43,17 @@ constexpr uint8_t FUZZ_PACKET_KEY[16] = {0x46, 0x75, 0x7a, 0x7a, 0x4b, 0x65, 0x7
             std::abort();                                                                                              \
         }                                                                                                              \
     } while (0)
+
+// What the last input did, as far as its target can tell, for the targets that keep a scene or an engine for the
+// whole run: the tests' run feeds every input a second time after all the others and fails when one gives another
+// result then, so that no input leaves something behind that the next one meets. Kept only when the run asks.
+inline bool& FuzzResultsKept()
+{
+    static bool s_bKept = false;
+    return s_bKept;
+}
+inline std::string& FuzzResult()
+{
+    static std::string s_result;
+    return s_result;
+}

@@ -1,5 +1,7 @@
 // The fuzz targets' main in the ordinary build: feeds every file named, or found in a folder named, to the target
-// once, so that an input that once failed is run by every test run. A folder with no file is a failure.
+// once, so that an input that once failed is run by every test run. A folder with no file is a failure. A target
+// that tells what each input did (FuzzResult) gets every input again after all the others, and each must give the
+// same result both times: the second run of an input comes after another one, whatever that left behind.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -10,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
@@ -47,12 +51,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no inputs to run\n");
         return 1;
     }
-    for (const std::string& file : files) {
+    const auto run = [](const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // An empty vector has no data pointer; the target sees a valid one of length 0, as libFuzzer gives it.
         static const uint8_t NONE = 0;
+        FuzzResult().clear();
         LLVMFuzzerTestOneInput(bytes.empty() ? &NONE : bytes.data(), bytes.size());
+        return FuzzResult();
+    };
+    FuzzResultsKept() = true;
+    std::vector<std::string> results;
+    for (const std::string& file : files)
+        results.push_back(run(file));
+    if (std::any_of(results.begin(), results.end(), [](const std::string& r) { return !r.empty(); })) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string again = run(files[i]);
+            if (again != results[i]) {
+                std::fprintf(stderr, "%s gives another result after the other inputs:\n--- first\n%s\n--- then\n%s\n",
+                             files[i].c_str(), results[i].c_str(), again.c_str());
+                return 1;
+            }
+        }
+        std::printf("%zu inputs run twice, each with the same result\n", files.size());
+        return 0;
     }
     std::printf("%zu inputs run\n", files.size());
     return 0;

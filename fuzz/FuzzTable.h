@@ -6,15 +6,22 @@
 // removed from the engine again with the input, so that one input never meets what another left behind: the
 // engine holds the same objects before every input. The application and the root are the view tests'
 // (tests/game/view/ViewBench.h): the requests they send are only recorded and the boxes they show only kept.
+// What the input left in the scene is its result (FuzzResult) when the run asks for one.
+
+#include <ftw.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/text/FontGlyphSource.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzItems.h"
+#include "panels/CChatBoxCtrl.h"
 #include "game/view/GameTableView.h"
 #include "panels/CSubSystem.h"
 #include "platform/base/Time.h"
@@ -40,8 +47,7 @@ public:
         m_pArea = pArea;
         m_pRoot->AttachSubSystem(pArea);
         const RECT rcArea{WIDTH - AREA_WIDTH - 4, 25, WIDTH - 4, HEIGHT - 4};
-        pArea->SetRect(&rcArea);
-        pArea->OnViewResized();
+        pArea->SetRect(&rcArea); // lays the area out
         m_pView = new CGameTableView();
         m_pRoot->AttachTableView(m_pView);
         const RECT rc{0, 0, WIDTH, HEIGHT};
@@ -52,6 +58,7 @@ public:
     // being their parent, as the program's engine takes them all down at its end), then the application.
     ~FuzzTable()
     {
+        if (FuzzResultsKept()) FuzzResult() = Describe();
         ObjectModule& objects = m_bench.Objects();
         const std::vector<uint32_t> ids = objects.GetObjectIds();
         for (auto it = ids.rbegin(); it != ids.rend(); ++it)
@@ -86,6 +93,50 @@ public:
     }
 
 private:
+    // The scene as the input left it: the objects it holds, the requests, boxes, events and system lines the
+    // application was given, the players and the table state it keeps, the cards and the chat.
+    std::string Describe()
+    {
+        std::string out;
+        char line[64];
+        std::snprintf(line, sizeof(line), "objects %u\n", m_bench.Objects().GetObjectCount());
+        out += line;
+        const auto hex = [&out](const void* p, size_t n) {
+            static const char DIGITS[] = "0123456789abcdef";
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t b = static_cast<const uint8_t*>(p)[i];
+                out += DIGITS[b >> 4];
+                out += DIGITS[b & 15];
+            }
+            out += '\n';
+        };
+        for (const viewbench::SentRequest& r : m_pApp->sender.sent) {
+            std::snprintf(line, sizeof(line), "request %lu %d ", static_cast<unsigned long>(r.dwId), r.bWait);
+            out += line;
+            hex(r.body.data(), r.body.size());
+        }
+        for (const viewbench::Box& box : m_pRoot->boxes)
+            out += "box " + box.text + '\n';
+        for (const EventRecord& e : m_pRoot->events) {
+            std::snprintf(line, sizeof(line), "event %lu\n", static_cast<unsigned long>(e.code));
+            out += line;
+        }
+        for (const std::string& text : m_pApp->lines)
+            out += "line " + text + '\n';
+        for (int nChair = 0; nChair < SESSION_CHAIRS; ++nChair) {
+            out += "chair ";
+            hex(m_pApp->Session().ChairSlot(nChair), sizeof(PlayerRecord));
+        }
+        out += "table ";
+        hex(m_pApp->GetTableState(), sizeof(VeskTableState));
+        out += "cards";
+        for (int i = 0; i < GAME_CARDS; ++i)
+            out += ' ' + std::to_string(m_pView->Sprite(i) ? m_pView->Sprite(i)->m_nCardId : -2);
+        out += '\n';
+        if (CChatBoxCtrl* pChat = m_pArea->GetChatCtrl()) AppendItems(out, *pChat);
+        return out;
+    }
+
     // The engine of the run, with the packs, the fonts and the clock.
     static widgetbench::WidgetBench& Bench()
     {
@@ -101,6 +152,9 @@ private:
             bench->Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
             builtassets::LoadBuiltPacks(&bench->Resources());
             bench->Paint().SetViewSize(1, 1);
+            // The engine stays for the run; its program folder, with the run's log, goes at the end.
+            static std::string s_folder = bench->Engine().Folder().Path();
+            std::atexit([] { nftw(s_folder.c_str(), enginebench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); });
             return bench;
         }();
         return *s_pBench;

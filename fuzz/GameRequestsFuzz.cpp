@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/GameServer.h"
-#include "peers/server/GameWireRecords.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ const DWORD REQUEST_IDS[] = {
     MSG_HAIL_PLAYER,   REQ_CHAT,           MSG_EXIT_REQUEST,     MSG_EXIT_ANSWER,     REQ_CHANGE_TABLE,
     REQ_CARD_GAME_DATA, MSG_LOOK_ON_REQUEST, REQ_CARD_229560,     REQ_CARD_221080,     REQ_CARD_223000,
     REQ_PLAY_CARDS,    REQ_GIVE_UP,        REQ_SWAP_BOTTOM,      REQ_PASS_CARDS,      REQ_NET_STATS,
-    201210,            999999,
+    NTF_CHAT,            999999,
 };
 
 void Put(std::vector<BYTE>& b, size_t at, int32_t v)
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!server.Start(options, nullptr, error)) return 0;
     Tap tap;
     server.SetOutputTap([&tap](DWORD, DWORD dwId, const std::vector<BYTE>&) {
-        if (dwId != 211040) return;
+        if (dwId != NTF_GAME_START) return;
         std::lock_guard<std::mutex> guard(tap.lock);
         ++tap.nStarts;
         tap.changed.notify_all();

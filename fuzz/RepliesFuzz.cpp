@@ -14,7 +14,7 @@
 #include "fuzz/FuzzTable.h"
 #include "game/view/GameNotifyHandler.h"
 #include "net/GameRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // line limit, the rest is markup, one AddText for each NUL-ended piece (styles must not leak from one to the next),
 // laid out and painted at once; then the pointer moves over it and clicks, everything is selected and
 // copied, the text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
+// The result of an input is where its items ended.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/text/GlyphSource.h"
 #include "engine/widgets/CRichTextBox.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzItems.h"
 #include "platform/base/Process.h"
 #include "tests/support/WidgetBench.h"
 
@@ -123,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     box->ScrollStepUp();
     box->ScrollStepDown();
     b.Deliver();
+    if (FuzzResultsKept()) AppendItems(FuzzResult(), *box);
     b.Root()->RemoveObject(box, FALSE);
     b.Deliver();
     b.Step(20);

@@ -16,6 +16,7 @@
 #include "net/FragmentHeader.h"
 #include "net/NetMessage.h"
 #include "net/ZebSocketClient.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr BYTE KEY[16] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6, 0x07, 0x18,
                           0x29, 0x3a, 0x4b, 0x5c, 0x6d, 0x7e, 0x8f, 0x90};
-constexpr DWORD REQ_FUZZ = 229601;
+// The request the client sends: any id of the card layer, whose requests wait the shorter time.
+constexpr DWORD REQ_FUZZ = REQ_CARD_GAME_DATA;
 
 std::mutex g_lock;
 std::vector<BYTE> g_script;

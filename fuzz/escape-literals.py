@@ -11,6 +11,7 @@
 
 The bytes come from the system's iconv, the converter g++ itself uses for -fexec-charset=GBK.
 """
+import concurrent.futures
 import json
 import os
 import re
@@ -139,10 +140,20 @@ def escape_source(src, where):
     return "".join(out) if changed else None
 
 
+def write_if_new(path, text):
+    """Writes the file unless it holds the text already: an unchanged file keeps its time, so the build of the
+    copy stays incremental."""
+    if os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def copy_tree(root, copy):
     changed = []
-    if os.path.isdir(copy):
-        shutil.rmtree(copy)
+    kept = set()
     for folder, dirs, files in os.walk(root):
         rel = os.path.relpath(folder, root)
         dirs[:] = [d for d in dirs if not (rel == "." and d in SKIP_DIRS)]
@@ -150,17 +161,29 @@ def copy_tree(root, copy):
         for name in files:
             src_path = os.path.join(folder, name)
             dst_path = os.path.join(copy, rel, name)
+            kept.add(os.path.normpath(dst_path))
             if name.endswith((".cpp", ".h")):
                 with open(src_path, encoding="utf-8") as f:
                     text = f.read()
                 escaped = escape_source(text, os.path.join(rel, name))
                 if escaped is not None:
-                    with open(dst_path, "w", encoding="utf-8") as f:
-                        f.write(escaped)
+                    write_if_new(dst_path, escaped)
                     changed.append(os.path.normpath(os.path.join(rel, name)))
                     continue
-            shutil.copy2(src_path, dst_path)
-    with open(os.path.join(copy, ".literals-escaped"), "w") as f:
+            if os.path.islink(dst_path) or not os.path.isfile(dst_path) or \
+                    os.stat(src_path).st_mtime_ns != os.stat(dst_path).st_mtime_ns or \
+                    os.path.getsize(src_path) != os.path.getsize(dst_path):
+                shutil.copy2(src_path, dst_path)
+    # What the source no longer has goes from the copy too.
+    marker = os.path.normpath(os.path.join(copy, ".literals-escaped"))
+    for folder, dirs, files in os.walk(copy, topdown=False):
+        for name in files:
+            path = os.path.normpath(os.path.join(folder, name))
+            if path not in kept and path != marker:
+                os.remove(path)
+        if folder != copy and not os.listdir(folder):
+            os.rmdir(folder)
+    with open(marker, "w") as f:
         f.write("\n".join(changed) + "\n")
     return changed
 
@@ -187,6 +210,40 @@ def includes_closure(root, path, cache):
     return result
 
 
+def compare(entry, root, copy, tmp, rel):
+    """Compiles one source from both trees; None when the objects are the same, else what differs."""
+    # The command as the shell would split it: a define of a quoted path stays one word.
+    args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    objects = []
+    for tree, tag in ((root, "a"), (copy, "b")):
+        out = os.path.join(tmp, "%s.%s.o" % (rel.replace(os.sep, "_"), tag))
+        cmd = []
+        skip = False
+        for a in args:
+            if skip:
+                skip = False
+                continue
+            if a == "-o":
+                skip = True
+                continue
+            if a.startswith("-g") or a.startswith("-fsanitize") or a.startswith("-fno-sanitize"):
+                continue
+            # Paths of defines are data (the program folder, a manifest), the same for both compiles.
+            cmd.append(a if a.startswith("-D") else a.replace(root, tree))
+        cmd = [cmd[0], "-g0", "-fmacro-prefix-map=%s=." % tree] + cmd[1:] + ["-o", out]
+        # __DATE__ and __TIME__ must not differ between the two compiles.
+        env = dict(os.environ, SOURCE_DATE_EPOCH="0")
+        done = subprocess.run(cmd, cwd=entry["directory"], capture_output=True, text=True, env=env)
+        if done.returncode != 0:
+            return "cannot compile %s from %s:\n%s" % (rel, tree, done.stderr)
+        with open(out, "rb") as f:
+            objects.append(f.read())
+        os.remove(out)
+    if objects[0] != objects[1]:
+        return "%s: the escaped copy compiles to other bytes than the source" % rel
+    return None
+
+
 def verify(commands_file, root, copy, changed):
     root = os.path.realpath(root)
     copy = os.path.realpath(copy)
@@ -194,48 +251,26 @@ def verify(commands_file, root, copy, changed):
     with open(commands_file) as f:
         commands = json.load(f)
     cache = {}
-    checked = 0
+    todo = []
+    for entry in commands:
+        source = os.path.realpath(entry["file"])
+        if not source.startswith(root + os.sep):
+            continue
+        rel = os.path.relpath(source, root)
+        # The fuzz build compiles neither the tests nor the benchmarks.
+        if rel.split(os.sep)[0] in ("build", "tests", "bench"):
+            continue
+        if rel not in changed and not (includes_closure(root, rel, cache) & changed):
+            continue
+        todo.append((entry, rel))
+    # A merge can change a header most sources include: the compiles run VESK_JOBS at a time.
+    jobs = int(os.environ.get("VESK_JOBS") or os.cpu_count() or 1)
     with tempfile.TemporaryDirectory() as tmp:
-        for entry in commands:
-            source = os.path.realpath(entry["file"])
-            if not source.startswith(root + os.sep):
-                continue
-            rel = os.path.relpath(source, root)
-            # The fuzz build compiles neither the tests nor the benchmarks.
-            if rel.split(os.sep)[0] in ("build", "tests", "bench"):
-                continue
-            if rel not in changed and not (includes_closure(root, rel, cache) & changed):
-                continue
-            # The command as the shell would split it: a define of a quoted path stays one word.
-            args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
-            objects = []
-            for tree, tag in ((root, "a"), (copy, "b")):
-                out = os.path.join(tmp, tag + ".o")
-                cmd = []
-                skip = False
-                for a in args:
-                    if skip:
-                        skip = False
-                        continue
-                    if a == "-o":
-                        skip = True
-                        continue
-                    if a.startswith("-g") or a.startswith("-fsanitize") or a.startswith("-fno-sanitize"):
-                        continue
-                    # Paths of defines are data (the program folder, a manifest), the same for both compiles.
-                    cmd.append(a if a.startswith("-D") else a.replace(root, tree))
-                cmd = [cmd[0], "-g0", "-fmacro-prefix-map=%s=." % tree] + cmd[1:] + ["-o", out]
-                # __DATE__ and __TIME__ must not differ between the two compiles.
-                env = dict(os.environ, SOURCE_DATE_EPOCH="0")
-                done = subprocess.run(cmd, cwd=entry["directory"], capture_output=True, text=True, env=env)
-                if done.returncode != 0:
-                    sys.exit("cannot compile %s from %s:\n%s" % (rel, tree, done.stderr))
-                with open(out, "rb") as f:
-                    objects.append(f.read())
-            if objects[0] != objects[1]:
-                sys.exit("%s: the escaped copy compiles to other bytes than the source" % rel)
-            checked += 1
-    print("escaped literals: %d files changed, %d objects compared, all the same" % (len(changed), checked))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+            faults = [f for f in pool.map(lambda t: compare(t[0], root, copy, tmp, t[1]), todo) if f]
+    if faults:
+        sys.exit("\n".join(faults))
+    print("escaped literals: %d files changed, %d objects compared, all the same" % (len(changed), len(todo)))
 
 
 def main():

@@ -1,9 +1,10 @@
 #include "net/CardRequestSender.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/services/LogFile.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 #include "platform/base/Time.h"
 
@@ -25,35 +26,26 @@ UINT CCardRequestSender::GetRequestTimeout(DWORD dwRequestId)
 
 BOOL CCardRequestSender::SendClientStatus(DWORD dwCode, const BYTE* pRecord, DWORD dwValue)
 {
-    BYTE body[CLIENT_STATUS_SIZE] = {};
+    ClientStatusRecord body{};
     CNetApp* pApp = GetApp();
-    WriteLE32(body + 0, static_cast<DWORD>(pApp->GetUserId()));
-    WriteLE32(body + 4, static_cast<DWORD>(pApp->GetRoomId()));
-    WriteLE32(body + 8, static_cast<DWORD>(pApp->GetTableNo()));
-    WriteLE32(body + 12, static_cast<DWORD>(pApp->GetTableNo()));
-    WriteLE32(body + 16, pApp->IsLookOn() ? 1 : 0);
-    WriteLE32(body + 20, dwCode);
-    if (dwCode == NTF_CARD_GAME_DATA && pRecord && dwValue >= 12) WriteLE32(body + 24, ReadLE32(pRecord + 8));
-    WriteLE32(body + 28, dwValue);
-    WriteLE32(body + 32, GetTickCount());
-    DWORD last[4];
-    pApp->GetLastNotification(last);
-    for (int i = 0; i < 4; ++i)
-        WriteLE32(body + 36 + 4 * i, last[i]);
-    return SendOnly(REQ_CLIENT_STATUS, body, sizeof(body));
+    body.nUserId = pApp->GetUserId();
+    body.nRoomId = pApp->GetRoomId();
+    body.nTableNo = pApp->GetTableNo();
+    body.nTableNo2 = pApp->GetTableNo();
+    body.nLookOn = pApp->IsLookOn() ? 1 : 0;
+    body.nFailedId = static_cast<int32_t>(dwCode);
+    if (dwCode == NTF_CARD_GAME_DATA && pRecord && dwValue >= offsetof(CardGameDataHead, nZero))
+        body.nFailedSubCode = static_cast<int32_t>(ReadLE32(pRecord + offsetof(CardGameDataHead, nSubCode)));
+    body.nFailedLength = static_cast<int32_t>(dwValue);
+    body.dwTick = GetTickCount();
+    pApp->GetLastNotification(body.dwLast);
+    return SendOnly(REQ_CLIENT_STATUS, body);
 }
 
 BOOL CCardRequestSender::AskLookOn()
 {
-    BYTE body[32] = {};
-    FillIdentity(body);
-    return SendOnly(MSG_LOOK_ON_REQUEST, body, sizeof(body));
+    return SendOnly(MSG_LOOK_ON_REQUEST, IdentityBody{GetIdentity(), {}});
 }
-
-namespace {
-
-// A waited card request: the reply's code, or 10100 when nothing usable came back; the reply is not kept.
-} // namespace
 
 DWORD CCardRequestSender::SendWaited(CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
@@ -64,44 +56,51 @@ DWORD CCardRequestSender::SendWaited(CString& strError, DWORD dwId, const BYTE* 
     return bOk ? dwCode : RC_GAME_REQUEST_FAILED;
 }
 
+DWORD CCardRequestSender::SendRequest221080(CString& strError, const PlayRecord& play)
+{
+    strError.Empty();
+    const std::vector<BYTE> body = Encode(play);
+    if (body.empty()) return RC_GAME_REQUEST_FAILED;
+    return SendWaited(strError, REQ_CARD_221080, body.data(), static_cast<DWORD>(body.size()));
+}
+
 DWORD CCardRequestSender::SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize)
 {
     strError.Empty();
-    if (!pBody || nSize < CARD_PLAY_HEAD_SIZE) return RC_GAME_REQUEST_FAILED;
-    const DWORD nCount = ReadLE32(pBody + 60);
-    if (nCount > CARD_PLAY_MAX_CARDS || CARD_PLAY_HEAD_SIZE + 4 * nCount > nSize) return RC_GAME_REQUEST_FAILED;
-    return SendWaited(strError, REQ_CARD_221080, pBody, CARD_PLAY_HEAD_SIZE + 4 * nCount);
+    PlayRecord play{};
+    if (!pBody || nSize < PLAY_RECORD_HEAD_SIZE) return RC_GAME_REQUEST_FAILED;
+    std::memcpy(&play, pBody, std::min<size_t>(nSize, sizeof(play)));
+    if (play.nCardCount < 0 || PLAY_RECORD_HEAD_SIZE + 4 * static_cast<size_t>(play.nCardCount) > nSize)
+        return RC_GAME_REQUEST_FAILED;
+    return SendRequest221080(strError, play);
+}
+
+DWORD CCardRequestSender::SendRequest223000(CString& strError, const EndTurnBody& body)
+{
+    strError.Empty();
+    return SendWaited(strError, REQ_CARD_223000, body);
 }
 
 DWORD CCardRequestSender::SendRequest223000(CString& strError, const BYTE* pBody56)
 {
-    strError.Empty();
+    EndTurnBody body;
     if (!pBody56) return RC_GAME_REQUEST_FAILED;
-    return SendWaited(strError, REQ_CARD_223000, pBody56, CARD_PASS_BODY_SIZE);
+    std::memcpy(&body, pBody56, sizeof(body));
+    return SendRequest223000(strError, body);
 }
 
 BOOL CCardRequestSender::SendRequest221070(int nValueA, int nValueB)
 {
-    BYTE body[40] = {};
-    FillIdentity(body);
-    WriteLE32(body + 16, static_cast<DWORD>(nValueA));
-    WriteLE32(body + 20, static_cast<DWORD>(nValueB));
     CString strError;
-    return SendWaited(strError, REQ_CARD_221070, body, sizeof(body)) == RC_SUCCESS;
+    return SendWaited(strError, REQ_CARD_221070, AnswerBody{GetIdentity(), nValueA, nValueB, {}}) == RC_SUCCESS;
 }
 
 std::vector<BYTE> CCardRequestSender::BuildGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload)
 {
-    std::vector<BYTE> body;
-    if (nLength > CARD_GAME_DATA_MAX_PAYLOAD || (nLength && !pPayload)) return body;
-    body.assign(CARD_GAME_DATA_HEAD_SIZE + nLength, 0);
+    if (nLength && !pPayload) return {};
     CNetApp* pApp = GetApp();
-    WriteLE32(body.data() + 0, static_cast<DWORD>(pApp->GetRoomId()));
-    WriteLE32(body.data() + 4, static_cast<DWORD>(pApp->GetUserId()));
-    WriteLE32(body.data() + 8, dwSubCode);
-    WriteLE32(body.data() + 16, nLength);
-    if (nLength) std::memcpy(body.data() + CARD_GAME_DATA_HEAD_SIZE, pPayload, nLength);
-    return body;
+    const CardGameDataHead head{pApp->GetRoomId(), pApp->GetUserId(), static_cast<int32_t>(dwSubCode), 0, 0};
+    return Encode(head, std::span<const BYTE>(static_cast<const BYTE*>(pPayload), nLength));
 }
 
 DWORD CCardRequestSender::SendGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload, int bWait)

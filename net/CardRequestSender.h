@@ -6,16 +6,8 @@
 #include <vector>
 
 #include "net/RequestSenderBase.h"
-
-constexpr DWORD CARD_REQUEST_ID_FLOOR = 220000;
-constexpr DWORD NTF_CARD_GAME_DATA = 229500;
-constexpr DWORD CLIENT_STATUS_SIZE = 128;
-constexpr DWORD CARD_GAME_DATA_HEAD_SIZE = 20;
-// The largest payload a card-game data request carries; a larger one is refused before it is sent.
-constexpr DWORD CARD_GAME_DATA_MAX_PAYLOAD = 8192;
-constexpr DWORD CARD_PLAY_HEAD_SIZE = 64;
-constexpr DWORD CARD_PLAY_MAX_CARDS = 64;
-constexpr DWORD CARD_PASS_BODY_SIZE = 56;
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
 
 class CCardRequestSender : public CRequestSenderBase {
 public:
@@ -29,16 +21,20 @@ public:
 
     // 229550: a looker asks the watched player to show the cards; not waited for. The result of the send.
     virtual BOOL AskLookOn();
-    // 221080: the 64-byte head whose word 15 is the card count n, then n card ids (64 + 4n of the nSize bytes at
-    // pBody); waited for. The reply's result code, or 10100 when it failed or the record does not hold n cards.
-    virtual DWORD SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize);
-    // 223000: a 56-byte body; waited for. The reply's result code, or 10100.
-    virtual DWORD SendRequest223000(CString& strError, const BYTE* pBody56);
+    // 221080: the play's head and its count of card ids; waited for. The reply's result code, or 10100 when it
+    // failed or the count is not 0 to 64.
+    virtual DWORD SendRequest221080(CString& strError, const PlayRecord& play);
+    // The same from nSize bytes at pBody, which must hold the head and its count of ids.
+    DWORD SendRequest221080(CString& strError, const BYTE* pBody, DWORD nSize);
+    // 223000: waited for. The reply's result code, or 10100.
+    virtual DWORD SendRequest223000(CString& strError, const EndTurnBody& body);
+    DWORD SendRequest223000(CString& strError, const BYTE* pBody56);
     // 221070: the identity block, a and b; waited for. 1 when the reply's code is 10.
     virtual BOOL SendRequest221070(int nValueA, int nValueB);
 
     // 229510: the 20-byte head {room, user, sub-code, 0, payload length} and the payload (null for length 0). The
-    // reply's result code (0 when none was waited for), or 10100 when the request did not go out.
+    // reply's result code (0 when none was waited for), or 10100 when the request did not go out: a payload larger
+    // than the server takes (CARD_GAME_PAYLOAD_MAX) is not sent.
     DWORD SendGameData(DWORD dwSubCode, DWORD nLength, const void* pPayload, int bWait);
     // As SendGameData, waited for: the reply body (the caller frees it with delete[]) and its length in *pLength,
     // or null with *pResultCode 10100 and *pLength 0. *pLength gives the payload length on the way in.
@@ -47,6 +43,11 @@ public:
 protected:
     // Sends with waiting and drops the reply body: the reply's result code, or 10100 when nothing came back.
     DWORD SendWaited(CString& strError, DWORD dwId, const BYTE* pBody, DWORD nLength);
+    template <WireRecord T> DWORD SendWaited(CString& strError, DWORD dwId, const T& body)
+    {
+        const std::span<const BYTE> bytes = Encode(body);
+        return SendWaited(strError, dwId, bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
 
 private:
     // The head and payload of a 229510 body; empty when the payload is too large.

@@ -27,10 +27,12 @@ public:
     {
         m_nExitRequestCount = 0;
         m_dwLastExitRequestTick = 0;
+        m_dwExitAgreedChairs = 0;
         return 0;
     }
 
     // Read and written directly by the scene root and the frame.
     int m_nExitRequestCount = 0;
     DWORD m_dwLastExitRequestTick = 0; // 0 when none, or after a refusal
+    DWORD m_dwExitAgreedChairs = 0;    // bit n: chair n agreed to the request pending
 };

@@ -1,15 +1,11 @@
 #pragma once
 // This game's tier of the request sender: the application's one connection to the game server, with one operation
-// per game request of the table. Each empties the error text, sends its fixed-size body and waits for the reply,
-// and answers the reply's result code (10100 when none came back); the table changes only with the notification
-// that answers it.
+// per game request of the table. Each empties the error text, sends its record and waits for the reply, and answers
+// the reply's result code (10100 when none came back); the table changes only with the notification that answers
+// it.
 
 #include "net/CardRequestSender.h"
-
-constexpr DWORD GAME_PLAY_CARDS_SIZE = 652;
-constexpr DWORD GAME_GIVE_UP_SIZE = 484;
-constexpr DWORD GAME_SWAP_BOTTOM_SIZE = 48;
-constexpr DWORD GAME_PASS_CARDS_SIZE = 256;
+#include "net/protocol/PlayRecords.h"
 
 class CGameRequestSender : public CCardRequestSender {
 public:
@@ -23,12 +19,18 @@ public:
     // digits; else the reply's result code, or 10100 when the request failed on the way.
     virtual DWORD SendPhoneNumber(const char* pszNumber);
 
-    // 19840340 give cards, 652 bytes.
+    // 19840340: give cards.
+    DWORD SendPlayCards(CString& strError, const PlayCardsBody& body);
+    // 19840342: give up.
+    DWORD SendGiveUp(CString& strError, const GiveUpBody& body);
+    // 19840346: pass the beaten cards on.
+    DWORD SendPassCards(CString& strError, const PassCardsBody& body);
+    // 19840344: swap a 2 for the bottom card.
+    DWORD SendSwapBottom(CString& strError, const SwapBottomBody& body);
+
+    // The same from the record's bytes at pBody.
     DWORD SendRequest19840340(CString& strError, const BYTE* pBody);
-    // 19840342 give up, 484 bytes.
     DWORD SendRequest19840342(CString& strError, const BYTE* pBody);
-    // 19840346 pass the beaten cards on, 256 bytes.
     DWORD SendRequest19840346(CString& strError, const BYTE* pBody);
-    // 19840344 swap a 2 for the bottom card, 48 bytes.
     DWORD SendRequest19840344(CString& strError, const BYTE* pBody);
 };

@@ -4,6 +4,7 @@
 // application implements it; tests give a small fake. Every default answers as an empty session would.
 
 #include "app/services/PlayerRecord.h"
+#include "net/protocol/PlatformRecords.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 #include "platform/window/Message.h"
@@ -40,7 +41,8 @@ public:
     // What replies change.
     virtual void SetLoginState(int /*nState*/) {}
     virtual void SetRoomTypeFlags(DWORD /*dwFlags*/) {}
-    virtual void UpdateOtherPlayers(const BYTE* /*pBody*/, DWORD /*nLength*/) {}
+    // The other players of the login reply's seat records.
+    virtual void UpdateOtherPlayers(const SeatRecordsMessage& /*seats*/) {}
     // The blocks replies are copied into, with their sizes; null when there is none.
     virtual BYTE* GetRoundHistoryBytes(DWORD* pSize)
     {

@@ -7,9 +7,9 @@
 
 #include "app/services/MachineIdentity.h"
 #include "app/services/TextHelpers.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MatchRecords.h"
+#include "net/protocol/MessageIds.h"
 #include "net/ResultTexts.h"
-#include "net/WireBytes.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Time.h"
@@ -24,27 +24,23 @@ constexpr char TEXT_GAME_NAME_DENIED[] = "系统禁止在【%s】里存放银子
 constexpr char TEXT_TRANSFER_PLAYING[] = "正在玩的游戏不能划帐。";
 constexpr char TEXT_TRANSFER_READY[] = "已经准备的游戏不能划帐。";
 
-// The word of a reply, 0 where the reply is too short to hold it.
-int ReplyWord(const BYTE* pReply, DWORD nLength, DWORD nWord)
-{
-    if (!pReply || nLength < (nWord + 1) * 4) return 0;
-    return static_cast<int>(ReadLE32(pReply + nWord * 4));
-}
+static_assert(MACHINE_ID_SIZE == MACHINE_ID_BYTES);
 
-void PutWord(BYTE* pBody, DWORD nWord, int nValue) { WriteLE32(pBody + nWord * 4, static_cast<DWORD>(nValue)); }
-
-void PutMachineId(BYTE* pAt)
-{
-    char id[MACHINE_ID_SIZE];
-    GetMachineUniqueId(id);
-    std::memcpy(pAt, id, MACHINE_ID_SIZE);
-}
+void PutMachineId(char (&field)[MACHINE_ID_BYTES]) { GetMachineUniqueId(field); }
 
 // Frees a reply body when the builder is done with it.
 struct ReplyBody {
     BYTE* p = nullptr;
     DWORD n = 0;
     ~ReplyBody() { delete[] p; }
+    std::span<const BYTE> Bytes() const { return p ? std::span<const BYTE>(p, n) : std::span<const BYTE>(); }
+    // The reply as a record of T, padded as its rule says.
+    template <class T> T As() const
+    {
+        T record;
+        Decode(Bytes(), record);
+        return record;
+    }
 };
 
 } // namespace
@@ -215,13 +211,10 @@ CNetApp* CRequestSenderBase::GetApp()
     return m_pApp ? m_pApp : &s_empty;
 }
 
-void CRequestSenderBase::FillIdentity(BYTE* pBody)
+IdentityBlock CRequestSenderBase::GetIdentity()
 {
     CNetApp* pApp = GetApp();
-    PutWord(pBody, 0, pApp->GetUserId());
-    PutWord(pBody, 1, pApp->GetRoomId());
-    PutWord(pBody, 2, pApp->GetTableNo());
-    PutWord(pBody, 3, pApp->GetChairNo());
+    return {pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo()};
 }
 
 BOOL CRequestSenderBase::SendOnly(DWORD dwRequestId, const void* pBody, DWORD nLength)
@@ -237,12 +230,14 @@ BOOL CRequestSenderBase::CheckVersion(CString& strError, int* pServerMajor, int*
 {
     ReplyBody reply;
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_CHECK_VERSION, reply.n, nullptr, dwCode, reply.p, 1) || !reply.p || reply.n < 8) {
+    VersionReply version;
+    if (!SendRequest(strError, REQ_CHECK_VERSION, reply.n, nullptr, dwCode, reply.p, 1) || !reply.p ||
+        !Decode(reply.Bytes(), version)) {
         strError = TEXT_SERVER_BUSY;
         return FALSE;
     }
-    const int nMajor = ReplyWord(reply.p, reply.n, 0);
-    const int nMinor = ReplyWord(reply.p, reply.n, 1);
+    const int nMajor = version.nMajor;
+    const int nMinor = version.nMinor;
     const int nOwnMajor = GetApp()->GetVersionMajor();
     const int nOwnMinor = GetApp()->GetVersionMinor();
     if (nMajor == nOwnMajor && nMinor == nOwnMinor) return TRUE;
@@ -258,72 +253,102 @@ BOOL CRequestSenderBase::CheckVersion(CString& strError, int* pServerMajor, int*
     return FALSE;
 }
 
-BOOL CRequestSenderBase::FillRecord80(BYTE* pOut136)
+BOOL CRequestSenderBase::FillRecord80(CompactPlayerRecord& out)
 {
-    std::memset(pOut136, 0, sizeof(CompactPlayerRecord));
+    out = CompactPlayerRecord{};
     CNetApp* pApp = GetApp();
     const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId());
     if (!pMe) return FALSE;
-    CompactPlayerRecord compact{};
-    pApp->PackPlayerRecord(*pMe, compact);
-    std::memcpy(pOut136, &compact, sizeof(compact));
+    pApp->PackPlayerRecord(*pMe, out);
     return TRUE;
+}
+
+BOOL CRequestSenderBase::FillRecord81(LoginRecord& out)
+{
+    out = LoginRecord{};
+    CNetApp* pApp = GetApp();
+    if (const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId())) {
+        out.nUserId = pMe->nUserId;
+        out.nUserFlags = pMe->nUserFlags;
+    }
+    out.nGameId = pApp->GetGameId();
+    out.nRoomId = pApp->GetRoomId();
+    out.nTableNo = pApp->GetTableNo();
+    out.nChair = pApp->GetChairNo();
+    PutMachineId(out.machineId);
+    out.nLookOn = pApp->IsLookOn() ? 1 : 0;
+    out.nAppValue = pApp->GetLoginExtraWord();
+    out.nRoomWord130 = pApp->GetRoomWord130();
+    return out.nUserId != 0;
+}
+
+BOOL CRequestSenderBase::FillRecord82(MatchEntryRecord& out)
+{
+    out = MatchEntryRecord{};
+    CNetApp* pApp = GetApp();
+    if (const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId())) {
+        out.nUserId = pMe->nUserId;
+        out.nUserFlags = pMe->nUserFlags;
+    }
+    out.nGameId = pApp->GetGameId();
+    out.nMatchStartWord = pApp->GetMatchExtra();
+    out.nRoomId = pApp->GetRoomId();
+    out.nTableNo = pApp->GetTableNo();
+    out.nChair = pApp->GetChairNo();
+    PutMachineId(out.machineId);
+    out.nLookOn = pApp->IsLookOn() ? 1 : 0;
+    out.nRoomWord128 = pApp->GetRoomWord128();
+    out.nRoomWord130 = pApp->GetRoomWord130();
+    return out.nUserId != 0;
+}
+
+namespace {
+
+template <class T> BOOL FillBytes(BYTE* pOut, BOOL (CRequestSenderBase::*pfnFill)(T&), CRequestSenderBase& sender)
+{
+    T record;
+    const BOOL bOk = (sender.*pfnFill)(record);
+    std::memcpy(pOut, &record, sizeof(record));
+    return bOk;
+}
+
+} // namespace
+
+BOOL CRequestSenderBase::FillRecord80(BYTE* pOut136)
+{
+    return FillBytes<CompactPlayerRecord>(pOut136, &CRequestSenderBase::FillRecord80, *this);
 }
 
 BOOL CRequestSenderBase::FillRecord81(BYTE* pOut108)
 {
-    std::memset(pOut108, 0, LOGIN_RECORD_SIZE);
-    CNetApp* pApp = GetApp();
-    if (const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId())) {
-        PutWord(pOut108, 0, pMe->nUserId);
-        PutWord(pOut108, 1, pMe->nUserFlags);
-    }
-    PutWord(pOut108, 2, pApp->GetGameId());
-    PutWord(pOut108, 3, pApp->GetRoomId());
-    PutWord(pOut108, 4, pApp->GetTableNo());
-    PutWord(pOut108, 5, pApp->GetChairNo());
-    PutMachineId(pOut108 + 6 * 4);
-    PutWord(pOut108, 14, pApp->IsLookOn() ? 1 : 0);
-    PutWord(pOut108, 18, pApp->GetLoginExtraWord());
-    PutWord(pOut108, 22, pApp->GetRoomWord130());
-    return ReadLE32(pOut108) != 0;
+    return FillBytes<LoginRecord>(pOut108, &CRequestSenderBase::FillRecord81, *this);
 }
 
 BOOL CRequestSenderBase::FillRecord82(BYTE* pOut176)
 {
-    std::memset(pOut176, 0, MATCH_ENTRY_RECORD_SIZE);
-    CNetApp* pApp = GetApp();
-    if (const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId())) {
-        PutWord(pOut176, 0, pMe->nUserId);
-        PutWord(pOut176, 1, pMe->nUserFlags);
-    }
-    PutWord(pOut176, 2, pApp->GetGameId());
-    PutWord(pOut176, 3, pApp->GetMatchExtra());
-    PutWord(pOut176, 4, pApp->GetRoomId());
-    PutWord(pOut176, 5, pApp->GetTableNo());
-    PutWord(pOut176, 6, pApp->GetChairNo());
-    PutMachineId(pOut176 + 7 * 4);
-    PutWord(pOut176, 15, pApp->IsLookOn() ? 1 : 0);
-    PutWord(pOut176, 16, pApp->GetRoomWord128());
-    PutWord(pOut176, 17, pApp->GetRoomWord130());
-    return ReadLE32(pOut176) != 0;
+    return FillBytes<MatchEntryRecord>(pOut176, &CRequestSenderBase::FillRecord82, *this);
 }
 
 BOOL CRequestSenderBase::LoginGame(CString& strError)
 {
-    BYTE body[LOGIN_RECORD_SIZE + sizeof(CompactPlayerRecord)];
-    if (!FillRecord81(body)) {
+    // The login record, and the own compact record behind it in a room with option 0x40.
+    struct {
+        LoginRecord login;
+        CompactPlayerRecord player;
+    } body;
+    static_assert(sizeof(body) == sizeof(LoginRecord) + sizeof(CompactPlayerRecord));
+    if (!FillRecord81(body.login)) {
         strError = TEXT_OBJECT_MISSING;
         return FALSE;
     }
     ReplyBody reply;
-    reply.n = LOGIN_RECORD_SIZE;
+    reply.n = sizeof(body.login);
     if (GetApp()->IsRoomOptionBit40()) {
-        FillRecord80(body + LOGIN_RECORD_SIZE);
+        FillRecord80(body.player);
         reply.n = sizeof(body);
     }
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_LOGIN_GAME, reply.n, body, dwCode, reply.p, 1)) {
+    if (!SendRequest(strError, REQ_LOGIN_GAME, reply.n, &body, dwCode, reply.p, 1)) {
         if (dwCode != RC_SERVER_TEXT) strError = TEXT_NO_LOGIN_ANSWER;
         return FALSE;
     }
@@ -351,15 +376,14 @@ BOOL CRequestSenderBase::LoginGame(CString& strError)
 
 BOOL CRequestSenderBase::EnterGame(CString& strError)
 {
-    BYTE body[MATCH_ENTRY_RECORD_SIZE];
+    MatchEntryRecord body;
     if (!FillRecord82(body)) {
         strError = TEXT_OBJECT_MISSING;
         return FALSE;
     }
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_ENTER_GAME, reply.n, body, dwCode, reply.p, 1)) {
+    if (!SendRecord(strError, REQ_ENTER_GAME, body, dwCode, reply.p, reply.n)) {
         if (dwCode != RC_SERVER_TEXT) strError = TEXT_NO_LOGIN_ANSWER;
         return FALSE;
     }
@@ -389,55 +413,52 @@ BOOL CRequestSenderBase::EnterGame(CString& strError)
 
 BOOL CRequestSenderBase::SendRequest201221()
 {
-    BYTE body[32] = {};
     CNetApp* pApp = GetApp();
-    PutWord(body, 0, pApp->GetUserId());
-    PutWord(body, 1, pApp->GetMatchExtra());
-    PutWord(body, 2, pApp->GetRoomId());
-    PutWord(body, 3, pApp->GetRoomWord130());
-    return SendOnly(REQ_PLATFORM_201221, body, sizeof(body));
+    MatchReadyBody body{};
+    body.nUserId = pApp->GetUserId();
+    body.nMatchStartWord = pApp->GetMatchExtra();
+    body.nRoomId = pApp->GetRoomId();
+    body.nRoomWord130 = pApp->GetRoomWord130();
+    return SendOnly(REQ_PLATFORM_201221, body);
 }
 
 namespace {
 
-void FillQuitRecord(CNetApp* pApp, BYTE* pBody, int nUserId, int nChairNo)
+QuitRecord MakeQuitRecord(CNetApp* pApp, int nUserId, int nChairNo)
 {
-    std::memset(pBody, 0, QUIT_RECORD_SIZE);
-    PutWord(pBody, 0, nUserId);
-    PutWord(pBody, 1, pApp->GetRoomId());
-    PutWord(pBody, 2, pApp->GetTableNo());
-    PutWord(pBody, 3, nChairNo);
-    PutWord(pBody, 4, nUserId != pApp->GetUserId() ? 1 : 0);
-    PutWord(pBody, 5, pApp->GetTableNo());
-    PutWord(pBody, 6, pApp->GetChairNo());
-    PutWord(pBody, 7, pApp->GetUserId());
-    PutMachineId(pBody + 8 * 4);
+    QuitRecord r{};
+    r.nUserId = nUserId;
+    r.nRoomId = pApp->GetRoomId();
+    r.nTableNo = pApp->GetTableNo();
+    r.nChair = nChairNo;
+    r.bNotMe = nUserId != pApp->GetUserId() ? 1 : 0;
+    r.nMyTableNo = pApp->GetTableNo();
+    r.nMyChair = pApp->GetChairNo();
+    r.nMyUserId = pApp->GetUserId();
+    PutMachineId(r.machineId);
+    return r;
 }
 
 } // namespace
 
 BOOL CRequestSenderBase::SendQuitGame(int nUserId, int nChairNo)
 {
-    BYTE body[QUIT_RECORD_SIZE];
-    FillQuitRecord(GetApp(), body, nUserId, nChairNo);
-    return SendOnly(REQ_QUIT_GAME, body, sizeof(body));
+    return SendOnly(REQ_QUIT_GAME, MakeQuitRecord(GetApp(), nUserId, nChairNo));
 }
 
 BOOL CRequestSenderBase::AskQuitGame(CString& strError, int nUserId, int nChairNo)
 {
     strError.Empty();
-    BYTE body[QUIT_RECORD_SIZE];
-    FillQuitRecord(GetApp(), body, nUserId, nChairNo);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_QUIT_CHECK, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_QUIT_CHECK, MakeQuitRecord(GetApp(), nUserId, nChairNo), dwCode, reply.p, reply.n))
+        return FALSE;
     if (dwCode == RPL_QUIT_REFUSED_PLAYING) {
         strError = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
         return TRUE;
     }
     if (dwCode == RPL_QUIT_WAIT_RANDOM_SEAT) {
-        strError.Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。", ReplyWord(reply.p, reply.n, 0));
+        strError.Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。", reply.As<ReplyWord0>().nValue);
         return TRUE;
     }
     return FALSE;
@@ -446,55 +467,50 @@ BOOL CRequestSenderBase::AskQuitGame(CString& strError, int nUserId, int nChairN
 BOOL CRequestSenderBase::ReportNetStats()
 {
     const DWORD dwAverage = m_nRoundTripCount ? m_nRoundTripTotal / m_nRoundTripCount : 0;
-    BYTE body[16] = {};
-    PutWord(body, 0, GetApp()->GetUserId());
-    PutWord(body, 1, static_cast<int>(std::min(dwAverage, NET_STATS_CAP_MS)));
-    PutWord(body, 2, static_cast<int>(std::min(m_nRoundTripMax, NET_STATS_CAP_MS)));
+    NetStatsBody body{};
+    body.nUserId = GetApp()->GetUserId();
+    body.nAverageMs = static_cast<int32_t>(std::min(dwAverage, NET_STATS_CAP_MS));
+    body.nMaxMs = static_cast<int32_t>(std::min(m_nRoundTripMax, NET_STATS_CAP_MS));
     m_nRoundTripTotal = 0;
     m_nRoundTripCount = 0;
     m_nRoundTripMax = 0;
-    return SendOnly(REQ_NET_STATS, body, sizeof(body));
+    return SendOnly(REQ_NET_STATS, body);
 }
 
 BOOL CRequestSenderBase::SendExitQuery()
 {
-    BYTE body[32] = {};
-    FillIdentity(body);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
     CString strError;
-    if (!SendRequest(strError, REQ_EXIT_QUERY, reply.n, body, dwCode, reply.p, 1)) return FALSE;
-    if (reply.n >= 4) GetApp()->SetRoomTypeFlags(static_cast<DWORD>(ReplyWord(reply.p, reply.n, 0)));
+    if (!SendRecord(strError, REQ_EXIT_QUERY, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n)) return FALSE;
+    if (reply.n >= sizeof(ReplyWord0)) GetApp()->SetRoomTypeFlags(static_cast<DWORD>(reply.As<ReplyWord0>().nValue));
     return dwCode == RPL_EXIT_QUERY_OK;
 }
 
 BOOL CRequestSenderBase::SendRequest201180(int nValue)
 {
-    BYTE body[36] = {};
-    FillIdentity(body);
-    PutWord(body, 4, nValue);
-    return SendOnly(REQ_PLATFORM_201180, body, sizeof(body));
+    Request201180Body body{};
+    body.id = GetIdentity();
+    body.nValue = nValue;
+    return SendOnly(REQ_PLATFORM_201180, body);
 }
 
 BOOL CRequestSenderBase::HailPlayer(int nTargetUserId)
 {
-    BYTE body[40] = {};
-    FillIdentity(body);
-    PutWord(body, 4, nTargetUserId);
-    PutWord(body, 5, GetApp()->GetUserChair(nTargetUserId));
-    return SendOnly(MSG_HAIL_PLAYER, body, sizeof(body));
+    HailBody body{};
+    body.id = GetIdentity();
+    body.nTargetUserId = nTargetUserId;
+    body.nTargetChair = GetApp()->GetUserChair(nTargetUserId);
+    return SendOnly(MSG_HAIL_PLAYER, body);
 }
 
 BOOL CRequestSenderBase::SendQuery201140()
 {
-    BYTE body[32] = {};
-    FillIdentity(body);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
     CString strError;
-    if (!SendRequest(strError, REQ_PLATFORM_201140, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_PLATFORM_201140, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n))
+        return FALSE;
     if (dwCode != RC_SUCCESS || !reply.p) return FALSE;
     StoreBlob85(reply.p, reply.n);
     return TRUE;
@@ -503,9 +519,7 @@ BOOL CRequestSenderBase::SendQuery201140()
 BOOL CRequestSenderBase::SendStart(CString& strError)
 {
     strError.Empty();
-    BYTE body[32] = {};
-    FillIdentity(body);
-    return SendOnly(NTF_PLAYER_STARTED, body, sizeof(body));
+    return SendOnly(NTF_PLAYER_STARTED, IdentityBody{GetIdentity(), {}});
 }
 
 namespace {
@@ -533,112 +547,85 @@ BOOL HandleSeatReply(CNetApp* pApp, DWORD dwCode, const BYTE* pReply, DWORD nLen
 BOOL CRequestSenderBase::SendRequest201165(CString& strError)
 {
     strError.Empty();
-    BYTE body[32] = {};
-    FillIdentity(body);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_PLATFORM_201165, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_PLATFORM_201165, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n))
+        return FALSE;
     return HandleSeatReply(GetApp(), dwCode, reply.p, reply.n);
 }
 
 BOOL CRequestSenderBase::SendRequest201161(CString& strError)
 {
     strError.Empty();
-    BYTE body[32] = {};
-    FillIdentity(body);
-    return SendOnly(REQ_PLATFORM_201161, body, sizeof(body));
+    return SendOnly(REQ_PLATFORM_201161, IdentityBody{GetIdentity(), {}});
 }
 
 namespace {
 
-void FillChatBody(CNetApp* pApp, BYTE* pBody, LPCSTR pszText)
+ChatBody MakeChatBody(const IdentityBlock& id, LPCSTR pszText)
 {
-    std::memset(pBody, 0, 128);
-    PutWord(pBody, 0, pApp->GetUserId());
-    PutWord(pBody, 1, pApp->GetRoomId());
-    PutWord(pBody, 2, pApp->GetTableNo());
-    PutWord(pBody, 3, pApp->GetChairNo());
-    PutMachineId(pBody + 16);
-    CopyGbkField(reinterpret_cast<char*>(pBody + 48), CHAT_TEXT_CHARS + 1, pszText);
+    ChatBody body{};
+    body.id = id;
+    PutMachineId(body.machineId);
+    CopyGbkField(body.szText, CHAT_TEXT_CHARS + 1, pszText);
+    return body;
 }
 
 } // namespace
 
 BOOL CRequestSenderBase::SendChatLine201210(LPCSTR pszText)
 {
-    BYTE body[128];
-    FillChatBody(GetApp(), body, pszText);
-    return SendOnly(NTF_CHAT, body, sizeof(body));
+    return SendOnly(NTF_CHAT, MakeChatBody(GetIdentity(), pszText));
 }
 
 BOOL CRequestSenderBase::SendChatLine(LPCSTR pszText)
 {
-    BYTE body[128];
-    FillChatBody(GetApp(), body, pszText);
-    return SendOnly(REQ_CHAT, body, sizeof(body));
+    return SendOnly(REQ_CHAT, MakeChatBody(GetIdentity(), pszText));
 }
 
 BOOL CRequestSenderBase::SendRequest201230(int nValue)
 {
-    BYTE body[32] = {};
     CNetApp* pApp = GetApp();
-    PutWord(body, 0, pApp->GetRoomId());
-    PutWord(body, 1, pApp->GetUserId());
-    PutWord(body, 2, nValue);
-    return SendOnly(REQ_PLATFORM_201230, body, sizeof(body));
+    MatchDetailQuery body{};
+    body.nRoomId = pApp->GetRoomId();
+    body.nUserId = pApp->GetUserId();
+    body.nTargetUserId = nValue;
+    return SendOnly(REQ_PLATFORM_201230, body);
 }
 
 namespace {
 
-void FillMatchSignBody(CNetApp* pApp, BYTE* pBody)
+MatchSignBody MakeMatchSignBody(CNetApp* pApp)
 {
-    std::memset(pBody, 0, 56);
-    PutWord(pBody, 0, pApp->GetUserId());
-    PutWord(pBody, 1, pApp->GetGameId());
-    PutWord(pBody, 2, pApp->GetRoomId());
+    MatchSignBody body{};
+    body.nUserId = pApp->GetUserId();
+    body.nGameId = pApp->GetGameId();
+    body.nRoomId = pApp->GetRoomId();
+    return body;
 }
 
 } // namespace
 
-BOOL CRequestSenderBase::SendRequest201231()
-{
-    BYTE body[56];
-    FillMatchSignBody(GetApp(), body);
-    return SendOnly(REQ_PLATFORM_201231, body, sizeof(body));
-}
+BOOL CRequestSenderBase::SendRequest201231() { return SendOnly(REQ_PLATFORM_201231, MakeMatchSignBody(GetApp())); }
 
-BOOL CRequestSenderBase::SendRequest201232()
-{
-    BYTE body[56];
-    FillMatchSignBody(GetApp(), body);
-    return SendOnly(REQ_PLATFORM_201232, body, sizeof(body));
-}
+BOOL CRequestSenderBase::SendRequest201232() { return SendOnly(REQ_PLATFORM_201232, MakeMatchSignBody(GetApp())); }
 
 BOOL CRequestSenderBase::SendExitRequest(const BYTE* pReason64)
 {
-    BYTE body[16 + 4 + EXIT_REQUEST_REASON_SIZE] = {};
-    FillIdentity(body);
-    if (pReason64) std::memcpy(body + 20, pReason64, EXIT_REQUEST_REASON_SIZE);
-    return SendOnly(MSG_EXIT_REQUEST, body, sizeof(body));
+    ExitRequestBody body{};
+    body.id = GetIdentity();
+    if (pReason64) std::memcpy(body.szReason, pReason64, sizeof(body.szReason));
+    return SendOnly(MSG_EXIT_REQUEST, body);
 }
 
 BOOL CRequestSenderBase::SendExitAnswer(int nValueA, int nValueB)
 {
-    BYTE body[40] = {};
-    FillIdentity(body);
-    PutWord(body, 4, nValueA);
-    PutWord(body, 5, nValueB);
-    return SendOnly(MSG_EXIT_ANSWER, body, sizeof(body));
+    return SendOnly(MSG_EXIT_ANSWER, AnswerBody{GetIdentity(), nValueA, nValueB, {}});
 }
 
 BOOL CRequestSenderBase::SendRequest229560(int nValueA, int nValueB)
 {
-    BYTE body[40] = {};
-    FillIdentity(body);
-    PutWord(body, 4, nValueA);
-    PutWord(body, 5, nValueB);
-    return SendOnly(REQ_CARD_229560, body, sizeof(body));
+    return SendOnly(REQ_CARD_229560, AnswerBody{GetIdentity(), nValueA, nValueB, {}});
 }
 
 BOOL CRequestSenderBase::SendClientStatus(DWORD /*dwCode*/, const BYTE* /*pRecord*/, DWORD /*dwValue*/)
@@ -680,27 +667,21 @@ void CRequestSenderBase::StoreSeatRecords(const BYTE* pBody, DWORD nLength)
         StoreBlob85(pBody, nLength);
         return;
     }
-    if (nLength < SEAT_RECORDS_HEAD_SIZE) return;
     // A count beyond the records the body holds (or a table holds) takes only those.
-    const DWORD nFit = (nLength - SEAT_RECORDS_HEAD_SIZE) / sizeof(CompactPlayerRecord);
-    const DWORD nCount = std::min({static_cast<DWORD>(ReadLE32(pBody + 8)), nFit, 8u});
-    const DWORD nRecords = SEAT_RECORDS_HEAD_SIZE + nCount * sizeof(CompactPlayerRecord);
-    std::vector<BYTE> head(pBody, pBody + nRecords);
-    WriteLE32(head.data() + 8, nCount);
-    pApp->UpdateOtherPlayers(head.data(), nRecords);
-    if (nLength > nRecords) StoreBlob85(pBody + nRecords, nLength - nRecords);
+    SeatRecordsMessage seats;
+    if (!Decode(std::span<const BYTE>(pBody, nLength), seats)) return;
+    pApp->UpdateOtherPlayers(seats);
+    if (!seats.rest.empty()) StoreBlob85(seats.rest.data(), static_cast<DWORD>(seats.rest.size()));
 }
 
 BOOL CRequestSenderBase::ChangeTable(CString& strError)
 {
     strError.Empty();
     if (GetApp()->IsLookOn()) return FALSE;
-    BYTE body[32] = {};
-    FillIdentity(body);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_CHANGE_TABLE, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_CHANGE_TABLE, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n))
+        return FALSE;
     if (dwCode == RC_SUCCESS) return TRUE;
     if (dwCode == RPL_CHANGE_TABLE_TOO_OFTEN)
         GetApp()->AddSystemText(" <z=zr系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n");
@@ -712,95 +693,102 @@ BOOL CRequestSenderBase::SendRequest201302(CString& strError)
     strError.Empty();
     CNetApp* pApp = GetApp();
     if (pApp->IsLookOn() || !pApp->IsForceExitOff() || !pApp->IsRoomOptionBit80()) return FALSE;
-    BYTE body[32] = {};
-    FillIdentity(body);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_PLATFORM_201302, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_PLATFORM_201302, IdentityBody{GetIdentity(), {}}, dwCode, reply.p, reply.n))
+        return FALSE;
     return HandleSeatReply(pApp, dwCode, reply.p, reply.n);
 }
 
 namespace {
 
-void FillSafeBoxBody(CNetApp* pApp, BYTE* pBody)
+SafeBoxOpenBody MakeSafeBoxBody(CNetApp* pApp)
 {
-    std::memset(pBody, 0, SAFEBOX_RECORD_SIZE);
-    PutWord(pBody, 0, pApp->GetUserId());
-    PutWord(pBody, 1, pApp->GetGameId());
-    PutMachineId(pBody + 2 * 4);
+    SafeBoxOpenBody body{};
+    body.nUserId = pApp->GetUserId();
+    body.nGameId = pApp->GetGameId();
+    PutMachineId(body.szMachineId);
+    return body;
 }
 
-void FillSilverBody(CNetApp* pApp, BYTE* pBody, int nAmount, int nValue, BOOL bSave)
+SafeBoxTransferBody MakeSilverBody(CNetApp* pApp, int nAmount, int nValue, BOOL bSave)
 {
-    std::memset(pBody, 0, SILVER_RECORD_SIZE);
-    PutWord(pBody, 0, pApp->GetUserId());
-    PutWord(pBody, 1, pApp->GetGameId());
-    PutWord(pBody, 2, pApp->GetRoomId());
-    PutWord(pBody, 3, pApp->GetTableNo());
-    PutWord(pBody, 4, pApp->GetChairNo());
-    PutWord(pBody, 5, nAmount);
-    PutWord(pBody, 6, nValue);
-    PutMachineId(pBody + 12 * 4);
+    SafeBoxTransferBody body{};
+    body.nUserId = pApp->GetUserId();
+    body.nGameId = pApp->GetGameId();
+    body.nRoomId = pApp->GetRoomId();
+    body.nTableNo = pApp->GetTableNo();
+    body.nChair = pApp->GetChairNo();
+    body.nAmount = nAmount;
+    body.nKeyResult = nValue;
+    PutMachineId(body.szMachineId);
     const PlayerRecord* pMe = pApp->FindUser(pApp->GetUserId());
-    PutWord(pBody, 20, pMe ? pMe->nSilver : 0);
-    PutWord(pBody, 21, bSave ? 1 : 0);
+    body.nSilver = pMe ? pMe->nSilver : 0;
+    body.nSaving = bSave ? 1 : 0;
+    return body;
 }
 
 } // namespace
 
-BOOL CRequestSenderBase::OpenSafeBox(CString& strError, BYTE* pRecord32, DWORD& dwResultCode)
+BOOL CRequestSenderBase::OpenSafeBox(CString& strError, SafeBoxOpenReply& out, DWORD& dwResultCode)
 {
     dwResultCode = 0;
+    out = SafeBoxOpenReply{};
     if (GetApp()->IsLookOn()) return FALSE;
-    BYTE body[SAFEBOX_RECORD_SIZE];
-    FillSafeBoxBody(GetApp(), body);
     ReplyBody reply;
-    reply.n = sizeof(body);
-    if (!SendRequest(strError, REQ_SAFEBOX_OPEN, reply.n, body, dwResultCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_SAFEBOX_OPEN, MakeSafeBoxBody(GetApp()), dwResultCode, reply.p, reply.n))
+        return FALSE;
     if (dwResultCode == RC_SUCCESS && reply.p) {
-        if (pRecord32) {
-            std::memset(pRecord32, 0, 32);
-            CopyBounded(pRecord32, 32, reply.p, reply.n);
-        }
+        out = reply.As<SafeBoxOpenReply>();
         return TRUE;
     }
     GetSafeBoxResultText(strError, dwResultCode);
     return FALSE;
 }
 
-BOOL CRequestSenderBase::QuerySafeBox(CString& strError, BYTE* pRecord24, DWORD& dwResultCode)
+BOOL CRequestSenderBase::QuerySafeBox(CString& strError, SafeBoxQueryReply& out, DWORD& dwResultCode)
 {
     dwResultCode = 0;
-    BYTE body[SAFEBOX_RECORD_SIZE];
-    FillSafeBoxBody(GetApp(), body);
+    out = SafeBoxQueryReply{};
     ReplyBody reply;
-    reply.n = sizeof(body);
-    if (!SendRequest(strError, REQ_SAFEBOX_QUERY, reply.n, body, dwResultCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_SAFEBOX_QUERY, MakeSafeBoxBody(GetApp()), dwResultCode, reply.p, reply.n))
+        return FALSE;
     if (dwResultCode == RC_SUCCESS && reply.p) {
-        if (pRecord24) {
-            std::memset(pRecord24, 0, 24);
-            CopyBounded(pRecord24, 24, reply.p, reply.n);
-        }
+        out = reply.As<SafeBoxQueryReply>();
         return TRUE;
     }
     GetSafeBoxResultText(strError, dwResultCode);
     return FALSE;
+}
+
+BOOL CRequestSenderBase::OpenSafeBox(CString& strError, BYTE* pRecord32, DWORD& dwResultCode)
+{
+    SafeBoxOpenReply reply;
+    const BOOL bOk = OpenSafeBox(strError, reply, dwResultCode);
+    if (pRecord32) std::memcpy(pRecord32, &reply, sizeof(reply));
+    return bOk;
+}
+
+BOOL CRequestSenderBase::QuerySafeBox(CString& strError, BYTE* pRecord24, DWORD& dwResultCode)
+{
+    SafeBoxQueryReply reply;
+    const BOOL bOk = QuerySafeBox(strError, reply, dwResultCode);
+    if (pRecord24) std::memcpy(pRecord24, &reply, sizeof(reply));
+    return bOk;
 }
 
 BOOL CRequestSenderBase::TakeSilver(CString& strError, int nAmount, int nValue)
 {
     CNetApp* pApp = GetApp();
     if (!pApp->CanMoveSilver()) return FALSE;
-    BYTE body[SILVER_RECORD_SIZE];
-    FillSilverBody(pApp, body, nAmount, nValue, FALSE);
     ReplyBody reply;
-    reply.n = sizeof(body);
     DWORD dwCode = 0;
-    if (!SendRequest(strError, REQ_SAFEBOX_TAKE, reply.n, body, dwCode, reply.p, 1)) return FALSE;
+    if (!SendRecord(strError, REQ_SAFEBOX_TAKE, MakeSilverBody(pApp, nAmount, nValue, FALSE), dwCode, reply.p, reply.n))
+        return FALSE;
     const CString strGame = pApp->GetGameName();
-    const int a = ReplyWord(reply.p, reply.n, 0);
-    const int b = ReplyWord(reply.p, reply.n, 1);
+    const SafeBoxTransferReply words = reply.As<SafeBoxTransferReply>();
+    const int a = words.nValueA;
+    const int b = words.nValueB;
     switch (dwCode) {
     case RC_SUCCESS:
         strError = "银子已经成功划入您指定的游戏。";
@@ -833,13 +821,12 @@ BOOL CRequestSenderBase::SaveSilver(CString& strError, int& nAmount, DWORD& dwRe
     dwResultCode = 0;
     CNetApp* pApp = GetApp();
     if (!pApp->CanMoveSilver()) return FALSE;
-    BYTE body[SILVER_RECORD_SIZE];
-    FillSilverBody(pApp, body, nAmount, 0, TRUE);
     ReplyBody reply;
-    reply.n = sizeof(body);
-    if (!SendRequest(strError, REQ_SAFEBOX_SAVE, reply.n, body, dwResultCode, reply.p, 1)) return FALSE;
-    const int a = ReplyWord(reply.p, reply.n, 0);
-    const int b = ReplyWord(reply.p, reply.n, 1);
+    if (!SendRecord(strError, REQ_SAFEBOX_SAVE, MakeSilverBody(pApp, nAmount, 0, TRUE), dwResultCode, reply.p, reply.n))
+        return FALSE;
+    const SafeBoxTransferReply words = reply.As<SafeBoxTransferReply>();
+    const int a = words.nValueA;
+    const int b = words.nValueB;
     switch (dwResultCode) {
     case RC_SUCCESS: return TRUE;
     case RC_SILVER_NOT_ALLOWED:

@@ -9,14 +9,14 @@
 #include "net/WaitableProxySocket.h"
 #include "net/ZebKeyFile.h"
 #include "net/ZebSocketClient.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/SafeBoxRecords.h"
 #include "platform/base/CString.h"
 
 constexpr char GAME_CHANNEL_GREETING[] = "Hello! Game Channel.";
 constexpr UINT CONNECT_TIMEOUT_SECONDS = 10;
 constexpr DWORD GREETING_WAIT_MS = 10000;
 constexpr int PROXY_TEXT_SIZE = 32;
-constexpr int CHAT_TEXT_SIZE = 80;   // at most 61 characters of it are sent, and a NUL
-constexpr int CHAT_TEXT_CHARS = 61;
 constexpr DWORD NET_STATS_CAP_MS = 60000;
 
 // Proxy kinds of [PROXY] "Sock".
@@ -26,14 +26,7 @@ constexpr int PROXY_SOCKS4A = 2;
 constexpr int PROXY_SOCKS5 = 3;
 constexpr int PROXY_HTTP = 4;
 
-// Record sizes of the bodies.
-constexpr DWORD LOGIN_RECORD_SIZE = 108;
-constexpr DWORD MATCH_ENTRY_RECORD_SIZE = 176;
-constexpr DWORD QUIT_RECORD_SIZE = 96;
-constexpr DWORD SILVER_RECORD_SIZE = 112;
-constexpr DWORD SAFEBOX_RECORD_SIZE = 76;
-constexpr DWORD EXIT_REQUEST_REASON_SIZE = 64;
-constexpr DWORD SEAT_RECORDS_HEAD_SIZE = 60;
+struct MatchEntryRecord;
 
 class CRequestSenderBase : public CZebSocketClient {
 public:
@@ -87,21 +80,30 @@ public:
     virtual BOOL SendRequest201230(int nValue);
     virtual BOOL SendRequest201231();
     virtual BOOL SendRequest201232();
+    // The caller's reason record (EXIT_REASON_BYTES) behind the identity.
     virtual BOOL SendExitRequest(const BYTE* pReason64);
     virtual BOOL SendExitAnswer(int nValueA, int nValueB);
     virtual BOOL SendRequest229560(int nValueA, int nValueB);
-    virtual BOOL FillRecord80(BYTE* pOut136);
-    virtual BOOL FillRecord81(BYTE* pOut108);
-    virtual BOOL FillRecord82(BYTE* pOut176);
+    // The own compact player record, the login record and the tournament's entry record; FALSE when the own
+    // player record is missing.
+    virtual BOOL FillRecord80(CompactPlayerRecord& out);
+    virtual BOOL FillRecord81(LoginRecord& out);
+    virtual BOOL FillRecord82(MatchEntryRecord& out);
+    BOOL FillRecord80(BYTE* pOut136);
+    BOOL FillRecord81(BYTE* pOut108);
+    BOOL FillRecord82(BYTE* pOut176);
     virtual void StoreBlob83(const BYTE* pBody, DWORD nLength);
     virtual void StoreSeatRecords(const BYTE* pBody, DWORD nLength);
     virtual void StoreBlob85(const BYTE* pBody, DWORD nLength);
     virtual BOOL ChangeTable(CString& strError);
     virtual BOOL SendRequest201302(CString& strError);
-    virtual BOOL OpenSafeBox(CString& strError, BYTE* pRecord32, DWORD& dwResultCode);
+    virtual BOOL OpenSafeBox(CString& strError, SafeBoxOpenReply& reply, DWORD& dwResultCode);
     virtual BOOL SaveSilver(CString& strError, int& nAmount, DWORD& dwResultCode);
     virtual BOOL TakeSilver(CString& strError, int nAmount, int nValue);
-    virtual BOOL QuerySafeBox(CString& strError, BYTE* pRecord24, DWORD& dwResultCode);
+    virtual BOOL QuerySafeBox(CString& strError, SafeBoxQueryReply& reply, DWORD& dwResultCode);
+    // The replies' first 32 and 24 bytes.
+    BOOL OpenSafeBox(CString& strError, BYTE* pRecord32, DWORD& dwResultCode);
+    BOOL QuerySafeBox(CString& strError, BYTE* pRecord24, DWORD& dwResultCode);
     virtual void GetSafeBoxResultText(CString& strText, DWORD dwCode);
     virtual void GetHallResultText(CString& strText, DWORD dwCode);
 
@@ -122,8 +124,23 @@ protected:
     BOOL ConnectDirect(LPCSTR pszHost, UINT nPort);
     // Sends a body and frees the reply: the common shape of the builders that only send.
     BOOL SendOnly(DWORD dwRequestId, const void* pBody, DWORD nLength);
-    // {user id, room id, table number, chair number} at the start of pBody.
-    void FillIdentity(BYTE* pBody);
+    template <WireRecord T> BOOL SendOnly(DWORD dwRequestId, const T& body)
+    {
+        const std::span<const BYTE> bytes = Encode(body);
+        return SendOnly(dwRequestId, bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
+    // A waited request of a record: result 1 when a reply came, its code and its body (the caller's) in the out
+    // values, as SendRequest.
+    template <WireRecord T>
+    BOOL SendRecord(CString& strError, DWORD dwRequestId, const T& body, DWORD& dwResultCode, BYTE*& pReply,
+                    DWORD& nReplyLength)
+    {
+        const std::span<const BYTE> bytes = Encode(body);
+        nReplyLength = static_cast<DWORD>(bytes.size());
+        return SendRequest(strError, dwRequestId, nReplyLength, bytes.data(), dwResultCode, pReply, 1);
+    }
+    // {user id, room id, table number, chair number} of the session.
+    IdentityBlock GetIdentity();
 
     char m_szProxyHost[PROXY_TEXT_SIZE] = {};
     char m_szProxyUser[PROXY_TEXT_SIZE] = {};

@@ -1,6 +1,6 @@
 #include "net/ResultTexts.h"
 
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ const CodeText ENTER_TEXTS[] = {
     {RC_OBJECT_EXISTS, "对象已存在。"},
     {RC_REQUEST_FAILED, "请求处理失败。"},
     {RC_UNSUPPORTED, "不支持的请求。"},
-    {210008, "用户认证失败。"},
-    {210010, "游戏还没有准备好,请稍候再旁观。"},
-    {210020, "没有空余的旁观位置。"},
-    {210060, ENTER_FAILED},
-    {210070, ENTER_FAILED},
-    {210078, ENTER_FAILED},
-    {210535, ENTER_FAILED},
+    {RC_AUTH_FAILED, "用户认证失败。"},
+    {RC_LOOK_ON_NOT_READY, "游戏还没有准备好,请稍候再旁观。"},
+    {RC_NO_LOOK_ON_SEAT, "没有空余的旁观位置。"},
+    {RC_ENTER_FAILED_210060, ENTER_FAILED},
+    {RC_ENTER_FAILED_210070, ENTER_FAILED},
+    {RC_ENTER_FAILED_210078, ENTER_FAILED},
+    {RC_ENTER_FAILED_210535, ENTER_FAILED},
 };
 
 const CodeText SAFEBOX_TEXTS[] = {

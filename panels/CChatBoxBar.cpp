@@ -68,7 +68,7 @@ void CChatBoxBar::Layout()
     if (tile.record && tile.height > 0)
         for (int y = top.height; y < h; y += tile.height)
             m_pCtrl->DrawBackImage(&tile, 0, y, w, tile.height);
-    m_pCtrl->SetMargins(0, 3);
+    m_pCtrl->SetMargins(0, 0);
     m_pCtrl->SetTextAreaSize(w - 12, h - 7);
     m_pCtrl->Changed();
 }

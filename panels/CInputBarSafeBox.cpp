@@ -158,7 +158,7 @@ void CInputBar::OpenSafeBox()
 {
     CRequestSenderBase* pSender = GetPanelSender();
     if (!pSender) return;
-    BYTE reply[32] = {};
+    SafeBoxOpenReply reply;
     CString strError;
     DWORD dwCode = 0;
     CSafeBoxPanel::StatusText("正在打开保险箱，请稍等......", TRUE);
@@ -168,8 +168,7 @@ void CInputBar::OpenSafeBox()
         Notice("保险箱打开失败。");
         return;
     }
-    int32_t nStored = 0;
-    std::memcpy(&nStored, reply + 4, 4);
+    const int32_t nStored = reply.nStored;
     if (!m_pSafeBoxDlg) {
         if (!MakeDialog(this, m_pSafeBoxDlg, 89900)) return;
         m_pSafeBoxDlg->Create(nStored);
@@ -263,15 +262,14 @@ void CInputBar::QuickSetSilver(int target)
         Notice(strText);
     } else {
         m_nPendingTarget = target;
-        BYTE reply[24] = {};
+        SafeBoxQueryReply reply;
         CString strError;
         DWORD dwCode = 0;
         CSafeBoxPanel::StatusText("正在查询保护密码，请稍等......", TRUE);
         const BOOL bAsked = pSender->QuerySafeBox(strError, reply, dwCode);
         CSafeBoxPanel::StatusText("正在查询保护密码，请稍等......", FALSE);
         if (bAsked) {
-            int32_t nCode = 0;
-            std::memcpy(&nCode, reply + 4, 4);
+            const int32_t nCode = reply.nCode;
             OpenKeyResultDlg(TRUE, nCode, 1);
         } else {
             TakeSilver(target, 0);

@@ -127,9 +127,9 @@ uint32_t CMatchList::OnEvent(const EventRecord* record)
             const int chair = pApp->GetUserChair(target);
             if (chair >= 0) {
                 if (CRequestSenderBase* sender = pApp->GetRequestSender()) sender->HailPlayer(target);
-                int32_t hail[10] = {pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo(),
-                                    target, chair, 0, 0, 0, 0};
-                ShowHailLocally(nullptr, reinterpret_cast<const BYTE*>(hail));
+                const HailBody hail{{pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo()},
+                                    target, chair, {}};
+                ShowHailLocally(nullptr, hail);
             }
         }
         ShowPlayerMenu(FALSE);

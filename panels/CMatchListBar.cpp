@@ -11,14 +11,16 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CNumberDisplay.h"
+#include "net/protocol/MatchRecords.h"
 #include "panels/CMatchList.h"
 #include "panels/CMatchRankItem.h"
-#include "panels/MatchRankingRecords.h"
 #include "panels/PanelApp.h"
 #include "panels/PanelEvents.h"
 
 namespace {
 
+// Where the application keeps the seconds of the tournament (negative: how long it has been running).
+constexpr int MATCH_STATUS_CLOCK_WORD = 8;
 // The games a tournament player has played (byte 208 of the record).
 constexpr int MATCH_GAMES_WORD = 52;
 

@@ -3,7 +3,7 @@
 // value (or "出局"), in one of five looks; its presses and the pointer go to the list.
 
 #include "engine/widgets/CInlineObject.h"
-#include "panels/MatchRankingRecords.h"
+#include "net/protocol/MatchRecords.h"
 
 class CCanvasObject;
 

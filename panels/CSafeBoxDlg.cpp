@@ -29,13 +29,11 @@ BOOL ReadStoredSilver(int* pStored)
 {
     CRequestSenderBase* pSender = GetPanelSender();
     if (!pSender) return FALSE;
-    BYTE reply[32] = {};
+    SafeBoxOpenReply reply;
     CString strError;
     DWORD dwCode = 0;
     if (!pSender->OpenSafeBox(strError, reply, dwCode)) return FALSE;
-    int32_t n = 0;
-    std::memcpy(&n, reply + 4, 4);
-    *pStored = n;
+    *pStored = reply.nStored;
     return TRUE;
 }
 

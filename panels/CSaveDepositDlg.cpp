@@ -2,7 +2,7 @@
 
 #include "app/GameApp.h"
 #include "engine/paint/CCanvasObject.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/RequestSenderBase.h"
 #include "panels/CComboBar.h"
 #include "panels/CSafeBoxDlg.h"

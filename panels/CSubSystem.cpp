@@ -34,12 +34,6 @@ namespace {
 constexpr COLORREF DEFAULT_MY_NAME = 0x408000;
 constexpr COLORREF DEFAULT_OTHER_NAME = 0xF67130;
 constexpr COLORREF DEFAULT_OTHER_TEXT = 0x404040;
-constexpr size_t CHAT_BODY_TEXT_AT = 48;
-constexpr size_t CHAT_BODY_TEXT_BYTES = 80;
-constexpr size_t CHAT_RECORD_TEXT_AT = 36;
-constexpr size_t CHAT_RECORD_TEXT_BYTES = 256;
-constexpr int CHAT_RECORD_READY_TEXT = 2;
-constexpr int CHAT_RECORD_LINE = 8;
 constexpr size_t NAME_BYTES = 64;
 
 const char* const QUICK_PHRASES[] = {
@@ -48,13 +42,6 @@ const char* const QUICK_PHRASES[] = {
     "这牌打的也太给力了吧!",     "神马都是浮云，打好牌才是关键。", "真不好意思，我要离开一会。",
     "下次再玩，我要走了。",
 };
-
-int32_t Word(const BYTE* p, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
 
 int ImageHeight(CServiceObject* from, const char* name)
 {
@@ -223,7 +210,18 @@ int CSubSystem::GetChatBarHeight()
 {
     const int H = m_rect.bottom - m_rect.top;
     if (m_bMatch) return H - GetOperateBarHeight() - GetMatchListBarHeight() - GetInputBarHeight();
-    return H - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarHeight() - GetInputBarHeight() - 1;
+    return H - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarLaidHeight() - GetInputBarHeight() - 1;
+}
+
+int CSubSystem::GetUserListBarLaidHeight()
+{
+    const int full = GetUserListBarHeight();
+    const int H = m_rect.bottom - m_rect.top;
+    const int chat = H - GetAdvertBarHeight() - GetOperateBarHeight() - full - GetInputBarHeight() - 1;
+    if (chat >= CHAT_BAR_MIN_HEIGHT) return full;
+    const int least = ImageHeight(this, "SystemUserListBar") + 2 * GetUserListRowHeight() +
+                      GetPanelSetting(this, SETTING_HSCROLL_HEIGHT, 0);
+    return std::max(std::min(least, full), full - (CHAT_BAR_MIN_HEIGHT - chat));
 }
 
 void CSubSystem::OnViewResized()
@@ -254,7 +252,7 @@ void CSubSystem::OnViewResized()
         bar->Changed();
     }
     if (CUserListBar* bar = GetUserListBar()) {
-        const int h = GetUserListBarHeight();
+        const int h = GetUserListBarLaidHeight();
         bar->SetSize(W - 2, h);
         bar->MoveTo(L + W / 2, T + operate + advert + h / 2.0);
         bar->Show();
@@ -367,11 +365,18 @@ void CSubSystem::AddMyChatLine(const char* pszText)
     const std::string line = chattext::CutLine(pszText, bMember ? CHAT_LINE_MAX_MEMBER : CHAT_LINE_MAX);
     if (line.empty()) return;
     const DWORD now = GetTickCount();
-    if (!bFree && m_bChatted && now - m_dwLastChat < CHAT_LINE_GAP_MS) return;
+    if (!bFree && m_bChatted && now - m_dwLastChat < CHAT_LINE_GAP_MS) {
+        // Said, so that the player does not type on and send two lines joined.
+        if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(chattext::TooSoonNotice().c_str());
+        return;
+    }
     m_dwLastChat = now;
     m_bChatted = true;
     if (CInputBar* input = GetInputBar()) input->ClearInput();
     if (CRequestSenderBase* sender = pApp->GetRequestSender()) sender->SendChatLine(line.c_str());
+    // What did not fit is not sent: the player is told, rather than finding the line shortened.
+    if (std::strlen(pszText) > line.size())
+        if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(chattext::CutLineNotice().c_str());
     if (!pApp->IsStandalone()) return;
     chattext::Sender s;
     s.bMember = bMember;
@@ -381,35 +386,33 @@ void CSubSystem::AddMyChatLine(const char* pszText)
         bar->AddSystemText(chattext::MyLocalLine(s, crMe, chattext::EscapePlayerText(line.c_str(), line.size())).c_str());
 }
 
-void CSubSystem::AddOtherChatLine(const BYTE* pBody)
+void CSubSystem::AddOtherChatLine(const ChatBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp) return;
-    const int sender = Word(pBody, 0);
+    if (!pApp) return;
+    const int sender = body.id.nUserId;
     CGameSession& session = pApp->GetSession();
     chattext::Sender s;
     s.bMember = session.IsUserFlag1(sender) != 0;
     s.bRedBold = session.IsUserFlag1000(sender) != 0;
-    const std::string text = chattext::EscapePlayerText(reinterpret_cast<const char*>(pBody + CHAT_BODY_TEXT_AT),
-                                                        CHAT_BODY_TEXT_BYTES);
+    const std::string text = chattext::EscapePlayerText(body.szText, sizeof(body.szText));
     AddToChat(chattext::OtherLine(
         s, static_cast<COLORREF>(GetPanelSetting(this, SETTING_OTHER_NAME_COLOUR, DEFAULT_OTHER_NAME)),
         static_cast<COLORREF>(GetPanelSetting(this, SETTING_OTHER_TEXT_COLOUR, DEFAULT_OTHER_TEXT)),
         PlayerText(session.GetUserName(sender)), text));
 }
 
-void CSubSystem::AddChatRecord(const BYTE* pBody)
+void CSubSystem::AddChatRecord(const ChatRecordBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp || !GetChatBar()) return;
-    const int kind = Word(pBody, 8);
-    const char* text = reinterpret_cast<const char*>(pBody + CHAT_RECORD_TEXT_AT);
+    if (!pApp || !GetChatBar()) return;
+    const int kind = body.nKind;
     if (kind == CHAT_RECORD_READY_TEXT) {
-        AddToChat(std::string(text, strnlen(text, CHAT_RECORD_TEXT_BYTES)));
+        AddToChat(std::string(FieldView(body.szText)));
         return;
     }
     if (kind != CHAT_RECORD_LINE) return;
-    const int sender = Word(pBody, 0);
+    const int sender = body.nUserId;
     CGameSession& session = pApp->GetSession();
     const CString name = session.GetUserName(sender);
     if (name.IsEmpty()) return;
@@ -420,18 +423,18 @@ void CSubSystem::AddChatRecord(const BYTE* pBody)
         s, sender == pApp->GetUserId(),
         static_cast<COLORREF>(GetPanelSetting(this, SETTING_MY_NAME_COLOUR, DEFAULT_MY_NAME)),
         static_cast<COLORREF>(GetPanelSetting(this, SETTING_OTHER_NAME_COLOUR, DEFAULT_OTHER_NAME)), PlayerText(name),
-        chattext::EscapePlayerText(text, CHAT_RECORD_TEXT_BYTES)));
+        chattext::EscapePlayerText(body.szText, sizeof(body.szText))));
 }
 
-void CSubSystem::NoticeAmulet(const BYTE* pBody)
+void CSubSystem::NoticeAmulet(const AmuletNoticeBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp || !(Word(pBody, 0) & 1)) return;
+    if (!pApp || !(body.nFlags & 1)) return;
     CChatBoxBar* bar = GetChatBar();
     const int chairs = std::min(GetPanelChairCount(), 4);
     for (int i = 0; i < chairs; ++i) {
-        const int user = Word(pBody, 4 + 4 * static_cast<size_t>(i));
-        const int points = Word(pBody, 36 + 4 * static_cast<size_t>(i));
+        const int user = body.nUserIds[i];
+        const int points = body.nPoints[i];
         if (!pApp->GetSession().IsUserFlag1(user) || points <= 0 || !bar) continue;
         bar->AddSystemText(chattext::AmuletLine(static_cast<COLORREF>(GetPanelSetting(
                                                     this, SETTING_OTHER_NAME_COLOUR, DEFAULT_OTHER_NAME)),
@@ -557,12 +560,12 @@ void CSubSystem::NoticeTableChanged()
     ClearScoreHistory();
 }
 
-void CSubSystem::NoticeSafeBox(const BYTE* pBody)
+void CSubSystem::NoticeSafeBox(const ChairScoreBody& body)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pBody || !pApp) return;
-    const int user = Word(pBody, 0), kind = Word(pBody, 8), amount = Word(pBody, 12);
-    const int silver = Word(pBody, 16), base = Word(pBody, 20);
+    if (!pApp) return;
+    const int user = body.nUserId, kind = body.nKind, amount = body.nAmount;
+    const int silver = body.nSilver, base = body.nBaseSilver;
     const std::string line = chattext::SafeBoxNotice(kind, PlayerText(pApp->GetSession().GetUserName(user)), amount,
                                                      silver);
     if (!line.empty()) AddText(line);
@@ -666,7 +669,6 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
 {
     if (!record) return 1;
     auto* player = FromEventParam<PlayerRecord>(record->param1);
-    const auto* body = FromEventParam<const BYTE>(record->param1);
     const auto* text = FromEventParam<const char>(record->param1);
     switch (record->code) {
     case EVT_SYSBAR_CLEAR_CHAT:
@@ -709,7 +711,7 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         NoticeTableChanged();
         break;
     case EVT_SUBSYS_SAFEBOX_NOTICE:
-        NoticeSafeBox(body);
+        if (const auto* pScore = FromEventParam<const ChairScoreBody>(record->param1)) NoticeSafeBox(*pScore);
         break;
     case EVT_SUBSYS_MATCH_RANKS:
         if (CMatchListBar* bar = GetMatchListBar()) bar->BuildRankItems();
@@ -727,10 +729,10 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         if (CChatBoxBar* bar = GetChatBar()) bar->AddSystemText(text);
         break;
     case EVT_SUBSYS_OTHER_CHAT:
-        AddOtherChatLine(body);
+        if (const auto* pChat = FromEventParam<const ChatBody>(record->param1)) AddOtherChatLine(*pChat);
         break;
     case EVT_SUBSYS_CHAT_RECORD:
-        AddChatRecord(body);
+        if (const auto* pRecord = FromEventParam<const ChatRecordBody>(record->param1)) AddChatRecord(*pRecord);
         break;
     case EVT_SUBSYS_ADVERT_URL:
         if (CAdvertBar* bar = GetAdvertBar())
@@ -738,7 +740,7 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         delete[] FromEventParam<char>(record->param1);
         break;
     case EVT_SUBSYS_AMULET:
-        NoticeAmulet(body);
+        if (const auto* pAmulet = FromEventParam<const AmuletNoticeBody>(record->param1)) NoticeAmulet(*pAmulet);
         break;
     case EVT_SUBSYS_NOTICE_FILE:
         AppendNotice(text);

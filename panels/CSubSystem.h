@@ -9,6 +9,7 @@
 
 #include "app/SystemAreaPort.h"
 #include "engine/host/RectPanelObject.h"
+#include "net/protocol/PlatformRecords.h"
 
 class CAdvertBar;
 class CCanvasObject;
@@ -18,6 +19,9 @@ class CInputBar;
 class CMatchListBar;
 class CUserListBar;
 struct PlayerRecord;
+
+// The chat keeps at least six lines of its 12-pixel text in a low window.
+constexpr int CHAT_BAR_MIN_HEIGHT = 112;
 
 class CSubSystem : public CRectPanelObject, public CSystemAreaPort {
 public:
@@ -36,8 +40,8 @@ public:
     virtual void ToggleFacePanel();
     virtual void UseFaceCode(const char* pszCode, EventParam param2, BOOL bInsertOnly);
     virtual void AddMyChatLine(const char* pszText);
-    virtual void AddOtherChatLine(const BYTE* pBody);
-    virtual void AddChatRecord(const BYTE* pBody);
+    virtual void AddOtherChatLine(const ChatBody& body);
+    virtual void AddChatRecord(const ChatRecordBody& body);
     virtual void AppendNotice(const char* pszText);
     virtual void CreateAdvertBar();
     virtual void CreateOperateBar();
@@ -52,17 +56,20 @@ public:
     virtual int GetUserListRowHeight();
     virtual int GetChatBarHeight();
     virtual int GetInputBarHeight();
+    // The player list's height as laid out: in a low window it gives up rows (it scrolls) so that the chat keeps
+    // CHAT_BAR_MIN_HEIGHT, down to two rows.
+    int GetUserListBarLaidHeight();
     virtual void FillQuickChatPhrases();
     virtual void OpenQuickSilverMenu();
     virtual void PrepareQuickSilverMenu();
-    virtual void NoticeAmulet(const BYTE* pBody);
+    virtual void NoticeAmulet(const AmuletNoticeBody& body);
     virtual void NoticePlayerEnter(PlayerRecord* pRecord);
     virtual void NoticePlayerLeave(PlayerRecord* pRecord);
     virtual void NoticeLookerEnter(PlayerRecord* pRecord);
     virtual void NoticeLookerLeave(PlayerRecord* pRecord);
     virtual void NoticeRandomTable();
     virtual void NoticeTableChanged();
-    virtual void NoticeSafeBox(const BYTE* pBody);
+    virtual void NoticeSafeBox(const ChairScoreBody& body);
     virtual void ShowWelcome();
 
     // The application's interface.

@@ -4,9 +4,9 @@
 
 #include "app/GameApp.h"
 #include "engine/paint/CCanvasObject.h"
-#include "net/RequestIds.h"
-#include "panels/CComboBar.h"
+#include "net/protocol/MessageIds.h"
 #include "net/RequestSenderBase.h"
+#include "panels/CComboBar.h"
 #include "panels/CInputBar.h"
 #include "panels/CSafeBoxDlg.h"
 #include "panels/PanelApp.h"
@@ -48,15 +48,14 @@ void CTakeDepositDlg::OnOK()
     m_nAmount = nAmount;
     CRequestSenderBase* pSender = GetPanelSender();
     if (!pSender) return;
-    BYTE reply[24] = {};
+    SafeBoxQueryReply reply;
     CString strError;
     DWORD dwCode = 0;
     StatusText("正在查询保护密码，请稍等......", TRUE);
     const BOOL bAsked = pSender->QuerySafeBox(strError, reply, dwCode);
     StatusText("正在查询保护密码，请稍等......", FALSE);
     if (bAsked) {
-        int32_t nCode = 0;
-        std::memcpy(&nCode, reply + 4, 4);
+        const int32_t nCode = reply.nCode;
         if (auto* input = dynamic_cast<CInputBar*>(FindObjectByName("InputBar")))
             input->OpenKeyResultDlg(TRUE, nCode, 0);
         Close();

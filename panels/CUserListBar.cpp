@@ -166,13 +166,14 @@ void CUserListBar::Arrange()
     const int H = HeaderHeight();
     const int vw = m_pVert ? static_cast<int>(m_pVert->GetWidth()) : 0;
     const int hh = m_pHorz ? static_cast<int>(m_pHorz->GetHeight()) : 0;
+    FitNameColumn(W - vw);
     if (m_pHeader && m_pFiller) {
-        if (W - vw > m_nTotalWidth) {
-            m_nTotalWidth = W - vw;
+        m_nTotalWidth = std::max(m_nTotalWidth, W - vw);
+        if (static_cast<int>(m_pHeader->GetWidth()) != m_nTotalWidth) {
             m_pHeader->ResizeSurface(m_nTotalWidth, H);
             m_pHeader->Resize(m_nTotalWidth, H);
         }
-        m_pHeader->SetClipRect(L, T, Rt, T + H);
+        m_pHeader->SetClipRect(L, T, Rt - vw, T + H); // the filler, not a column title, lies over the scroll bar
         PlaceTopLeft(m_pHeader, L, T);
         m_pFiller->MoveTo(Rt - m_pFiller->GetWidth() / 2, T + m_pFiller->GetHeight() / 2);
     }
@@ -193,6 +194,21 @@ void CUserListBar::Arrange()
     if (m_pCorner) m_pCorner->MoveTo(Rt - m_pCorner->GetWidth() / 2, B - m_pCorner->GetHeight() / 2);
     DrawHeader();
     RefreshList();
+}
+
+void CUserListBar::FitNameColumn(int nVisible)
+{
+    if (m_columns.empty() || nVisible <= 0) return;
+    if (m_nNameWidth == 0) m_nNameWidth = m_columns[0].nWidth;
+    int nBeside = 0;
+    for (size_t i = 1; i < m_columns.size() && m_nNameWidth + nBeside + m_columns[i].nWidth <= nVisible; ++i)
+        nBeside += m_columns[i].nWidth;
+    const int nName = std::max(m_nNameWidth, nVisible - nBeside);
+    int nTotal = 0;
+    m_columns[0].nWidth = nName;
+    for (const UserListColumn& c : m_columns) nTotal += c.nWidth;
+    m_nTotalWidth = nTotal;
+    if (m_pRows) m_pRows->Resize(std::max(1, m_nTotalWidth), std::max(1, static_cast<int>(m_pRows->GetHeight())));
 }
 
 void CUserListBar::RefreshList()

@@ -43,6 +43,9 @@ public:
     const std::vector<UserListColumn>& GetColumns() const { return m_columns; }
 
 private:
+    // The name column takes what the visible width leaves beside the columns that fit whole, so that no column
+    // shows cut at the list's right edge before the list is scrolled; never narrower than it was added.
+    void FitNameColumn(int nVisible);
     int HeaderHeight();
     int RowHeight();
     void PlaceRows();
@@ -56,4 +59,5 @@ private:
     CUserListRows* m_pRows = nullptr;
     std::vector<UserListColumn> m_columns;
     int m_nTotalWidth = 0;
+    int m_nNameWidth = 0; // the name column's width as added
 };

@@ -328,10 +328,9 @@ void CUserListRows::CallPlayer()
     if (nTargetChair < 0) return;
     PlaySound("SndFa", 1, nullptr);
     if (CRequestSenderBase* pSender = pApp->GetRequestSender()) pSender->HailPlayer(nTarget);
-    int32_t record[10] = {pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo(),
-                          nTarget,           nTargetChair,      0,                  0,
-                          0,                 0};
-    ShowHailLocally(this, reinterpret_cast<const BYTE*>(record));
+    const HailBody hail{{pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo()}, nTarget,
+                        nTargetChair, {}};
+    ShowHailLocally(this, hail);
 }
 
 void CUserListRows::ToggleLookOn()

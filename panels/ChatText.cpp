@@ -119,11 +119,22 @@ std::string RecordLine(const Sender& s, bool bMine, COLORREF crMyName, COLORREF 
 {
     const char* pszBadge = s.bMember ? " <m=zrSelm>" : " ";
     const std::string strStyle = Style(s, std::string());
+    // Each record is a line of its own: without the break the next line, or a face sent alone, joins this one.
     if (bMine)
-        return Format("%s<c=%u>我说: %s%s", pszBadge, static_cast<unsigned>(crMyName), strStyle.c_str(),
+        return Format("%s<c=%u>我说: %s%s\r\n", pszBadge, static_cast<unsigned>(crMyName), strStyle.c_str(),
                       strText.c_str());
-    return Format("%s<c=%u>%s说: %s%s", pszBadge, static_cast<unsigned>(crOtherName), strName.c_str(),
+    return Format("%s<c=%u>%s说: %s%s\r\n", pszBadge, static_cast<unsigned>(crOtherName), strName.c_str(),
                   strStyle.c_str(), strText.c_str());
+}
+
+std::string CutLineNotice()
+{
+    return Format(" <c=%u>这句话太长，只发出了前面的部分。\r\n", static_cast<unsigned>(LOOKER_NOTICE_COLOUR));
+}
+
+std::string TooSoonNotice()
+{
+    return Format(" <c=%u>说话太快了，这句没有发出，请稍候再按发送。\r\n", static_cast<unsigned>(LOOKER_NOTICE_COLOUR));
 }
 
 std::string AmuletLine(COLORREF crName, const std::string& strName, int nPoints)

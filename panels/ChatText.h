@@ -40,6 +40,10 @@ std::string OtherLine(const Sender& s, COLORREF crName, COLORREF crText, const s
 std::string RecordLine(const Sender& s, bool bMine, COLORREF crMyName, COLORREF crOtherName, const std::string& strName,
                        const std::string& strText);
 std::string AmuletLine(COLORREF crName, const std::string& strName, int nPoints);
+// Told after an own line that was longer than a line may be: the rest was not sent.
+std::string CutLineNotice();
+// Told when an own line comes sooner after the last than lines may: it stays in the input line, unsent.
+std::string TooSoonNotice();
 
 // Notices; table numbers count from 0 (the notice shows the next).
 std::string PlayerNotice(bool bEnter, bool bRandomSeating, const std::string& strLabel, int nTableNo);

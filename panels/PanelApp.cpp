@@ -19,13 +19,6 @@ namespace {
 
 constexpr COLORREF HAIL_TARGET_COLOUR = 255;
 
-int32_t Word(const BYTE* p, int n)
-{
-    int32_t v;
-    std::memcpy(&v, p + 4 * n, 4);
-    return v;
-}
-
 } // namespace
 
 CGameApp* GetPanelApp() { return GetGameApp(); }
@@ -55,16 +48,16 @@ void ShowPlayerDetails(int nUserId)
     if (pRoot && nUserId != 0) pRoot->ShowUserInfo(nUserId, TRUE);
 }
 
-void ShowHailLocally(CServiceObject* pFrom, const BYTE* pRecord40)
+void ShowHailLocally(CServiceObject* pFrom, const HailBody& hail)
 {
     CGameApp* pApp = GetPanelApp();
-    if (!pApp || !pRecord40) return;
+    if (!pApp) return;
     if (CNotifyHandlerBase* pHandler = pApp->GetNotifyHandler()) {
-        pHandler->OnHailPlayer(pRecord40);
+        pHandler->OnHailPlayer(hail);
         return;
     }
-    const int nCaller = Word(pRecord40, 0);
-    const int nTarget = Word(pRecord40, 4);
+    const int nCaller = hail.id.nUserId;
+    const int nTarget = hail.nTargetUserId;
     CString strLine;
     strLine.Format(" %s呼叫 <c=%d>%s\n", pApp->GetSession().GetUserName(nCaller).GetString(), HAIL_TARGET_COLOUR,
                    pApp->GetSession().GetUserName(nTarget).GetString());

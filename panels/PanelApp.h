@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "net/protocol/PlatformRecords.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -24,7 +25,7 @@ int GetPanelChairCount();
 // The player's details at the cursor (the hall shows them on line).
 void ShowPlayerDetails(int nUserId);
 // The hail line in this client's own chat, from the 40-byte record the hail request carried.
-void ShowHailLocally(CServiceObject* pFrom, const BYTE* pRecord40);
+void ShowHailLocally(CServiceObject* pFrom, const HailBody& hail);
 // The engine image of an avatar: size class 1 list rows and menus, 2 the tournament bar, 3 the figure.
 CString GetAvatarImageName(int nAvatarId, int nSizeClass);
 // The table's round history (null outside a client) and its reset.

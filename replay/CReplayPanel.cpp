@@ -205,8 +205,16 @@ int64_t CReplayPanel::PlayNextStep()
 
 void CReplayPanel::PlayTick()
 {
-    // Records due at the scheduled time, or earlier, are fed in one go: a loop, however many there are.
+    // Records due at the scheduled time, or earlier, are fed in one go: a loop, however many there are. None is fed
+    // while the table still shows the ones before: the bar and the clock keep to what the table shows, rather than
+    // running to the end while the table catches up.
     for (;;) {
+        if (!IsTableSettled()) {
+            StopTick();
+            const EventRecord tick = MakeEventRecord(GetId(), EVT_REPLAY_TICK);
+            m_pendingTick = Delay(REPLAY_SETTLE_POLL_MS, &tick);
+            return;
+        }
         const int64_t nNext = PlayNextStep();
         if (nNext < 0) return;
         const auto nTime = static_cast<uint32_t>(nNext);
@@ -426,12 +434,12 @@ BOOL CReplayPanel::Load(const uint8_t* pData, uint32_t nSize)
 {
     CGameApp* pApp = App();
     const ReplayError error = m_image.Load(pData, nSize, pApp ? pApp->GetProgramName() : "");
+    m_lastError = error;
     if (error != ReplayError::None) {
         ZebLogWrite("replay refused: %s", ReplayErrorField(error));
+        m_strRefusal = error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT;
         // A box that only tells: no answer of it leaves the table or closes the client.
-        if (pApp)
-            pApp->ShowConfirmBox(error == ReplayError::GameName ? REPLAY_GAME_MISMATCH_TEXT : REPLAY_DAMAGED_TEXT,
-                                 nullptr, nullptr, REPLAY_BOX_SECONDS, 0, nullptr);
+        if (pApp) pApp->ShowConfirmBox(m_strRefusal, nullptr, nullptr, REPLAY_BOX_SECONDS, 0, nullptr);
         return FALSE;
     }
     if (pApp && (m_image.GetVersionMajor() != pApp->GetVersionMajor() ||
@@ -456,10 +464,17 @@ BOOL CReplayPanel::LoadFile(LPCSTR pszPath)
     if (!pszPath || !*pszPath) return FALSE;
     uint32_t nSize = 0;
     uint8_t* pData = ReadWholeFile(pszPath, &nSize, REPLAY_MAX_FILE_BYTES);
-    if (!pData) return FALSE;
+    CString strLine;
+    if (!pData) {
+        strLine.Format("%s: 录像文件无法读取", pszPath);
+        CGameApp::TellTerminal(strLine);
+        return FALSE;
+    }
     const BOOL bLoaded = Load(pData, nSize);
     delete[] pData;
     if (!bLoaded) {
+        strLine.Format("%s: %s (%s)", pszPath, m_strRefusal.GetString(), ReplayErrorField(m_lastError));
+        CGameApp::TellTerminal(strLine);
         Rewind();
         UpdateButtons();
         RefreshTimeLabel();

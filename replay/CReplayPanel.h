@@ -29,6 +29,8 @@ constexpr char REPLAY_GAME_MISMATCH_TEXT[] = "游戏类型不符，请选择本�
 constexpr char REPLAY_DAMAGED_TEXT[] = "录像文件已损坏，无法播放";
 constexpr char REPLAY_VERSION_TEXT[] = "当前游戏版本:%d,%d，录像版本:%d,%d,可能出现无法预料的观看错误!";
 constexpr int REPLAY_BOX_SECONDS = 10;
+// While the table still shows earlier records (a flight, the deal) the next one waits this long and asks again.
+constexpr uint32_t REPLAY_SETTLE_POLL_MS = 100;
 
 // What the open button's chooser answered: a file (its path in strPath, Windows form), nothing (cancelled, or an
 // answer that is no replay file), or that the desktop has no chooser to ask.
@@ -128,6 +130,9 @@ protected:
 
     CGameApp* const m_pApp;
     CReplayImage m_image;
+    // Why the last file was refused, for the terminal.
+    ReplayError m_lastError = ReplayError::None;
+    CString m_strRefusal;
     uint32_t m_nMaxGap = REPLAY_PANEL_DEFAULT_MAX_GAP_MS;
     CButtonObject* m_pPlay = nullptr;
     CButtonObject* m_pPrev = nullptr;

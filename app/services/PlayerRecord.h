@@ -1,6 +1,6 @@
 #pragma once
-// The forms of a player that cross the hall link, the wire and the replay files. Every field is a little-endian
-// 32-bit word or a GBK text field with a NUL inside it, at a fixed offset.
+// The forms of a player that cross the hall link and the replay files; the wire's compact form is the protocol
+// layer's. Every field is a little-endian 32-bit word or a GBK text field with a NUL inside it, at a fixed offset.
 
 #include <bit>
 #include <cstddef>
@@ -51,35 +51,6 @@ static_assert(offsetof(PlayerRecord, szName) == 0x14 && offsetof(PlayerRecord, s
               offsetof(PlayerRecord, nTimeValue) == 0x88 && offsetof(PlayerRecord, nTableNo) == 0x8C &&
               offsetof(PlayerRecord, nChairNo) == 0x90 && offsetof(PlayerRecord, nLookOn) == 0x94 &&
               offsetof(PlayerRecord, nWordA4) == 0xA4);
-
-// A player in server messages and replay files.
-struct CompactPlayerRecord {
-    int32_t nUserId;
-    int32_t nUserFlags;
-    int32_t nStatus;
-    int32_t nTableNo;
-    int32_t nChairNo;
-    int32_t nCarried1;
-    int32_t nCarried2;
-    int32_t nNetSpeed;
-    int32_t nCharacterId;
-    char szName[PLAYER_NAME_SIZE];
-    char szTag[PLAYER_TAG_SIZE];
-    int32_t nSilver;
-    int32_t nLevelId;
-    int32_t nScore;
-    int32_t nDisconnects;
-    int32_t nWins;
-    int32_t nLosses;
-    int32_t nDraws;
-    int32_t nGames;
-    int32_t nTimeValue;
-    int32_t nReserved78[4];
-};
-static_assert(sizeof(CompactPlayerRecord) == 136);
-static_assert(offsetof(CompactPlayerRecord, nCharacterId) == 0x20 && offsetof(CompactPlayerRecord, szName) == 0x24 &&
-              offsetof(CompactPlayerRecord, szTag) == 0x44 && offsetof(CompactPlayerRecord, nSilver) == 0x54 &&
-              offsetof(CompactPlayerRecord, nDisconnects) == 0x60 && offsetof(CompactPlayerRecord, nTimeValue) == 0x74);
 
 // The 128-byte player form of some notifications.
 struct PlayerRecord128 {

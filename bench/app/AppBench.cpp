@@ -31,7 +31,7 @@
 #include "engine/scene/InputModule.h"
 #include "engine/scene/ObjectModule.h"
 #include "net/GameCommThread.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/hall/StandInHall.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -281,7 +281,7 @@ void BM_NotificationToFrameHandler(benchmark::State& state)
     CountingHandler& counter = pApp->m_counter;
     for (auto _ : state) {
         const int nBefore = counter.m_nCount;
-        server.PushNotification(dwConnection, 211011, body, sizeof(body));
+        server.PushNotification(dwConnection, NTF_PLAYER_ENTERED, body, sizeof(body));
         while (counter.m_nCount == nBefore) {
             Pump();
             std::this_thread::yield();

@@ -16,6 +16,7 @@
 #include "engine/paint/GdiPaintModule.h"
 #include "engine/scene/InputModule.h"
 #include "engine/scene/ObjectModule.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Path.h"
 #include "platform/window/Message.h"
@@ -89,15 +90,15 @@ void BM_DispatchMixedNotifications(benchmark::State& state)
     Host host(pLockHolder);
     CNotifyHandlerBase handler;
     const std::vector<std::pair<DWORD, std::vector<BYTE>>> mixed = {
-        {211030, Body(20 + 2 * 52, {2, 0, 0, 0, 0, 1001, 0, 50, 900, 3})},
-        {201210, Body(120, {1002})},
-        {211242, Body(12, {0, 0, 40})},
-        {211900, Body(64, {})},
-        {211920, Body(64, {})},
-        {211400, Body(96, {})},
-        {201213, Body(24, {1002, 0, 0, 0, 1001, 1})},
-        {211600, Body(20, {0, 1, 1, 0, 500})},
-        {211202, Body(8, {})},
+        {NTF_PLAYER_RECORDS, Body(20 + 2 * 52, {2, 0, 0, 0, 0, 1001, 0, 50, 900, 3})},
+        {NTF_CHAT, Body(120, {1002})},
+        {NTF_MATCH_SIGN_UP_COUNT, Body(12, {0, 0, 40})},
+        {NTF_AMULET_NOTICE, Body(64, {})},
+        {NTF_TEXT_EVENT, Body(64, {})},
+        {NTF_SERVER_NOTICE, Body(96, {})},
+        {MSG_EXIT_ANSWER, Body(24, {1002, 0, 0, 0, 1001, 1})},
+        {NTF_PLATFORM_211600, Body(20, {0, 1, 1, 0, 500})},
+        {NTF_PLATFORM_211202, Body(8, {})},
         {123456, Body(8, {})},
     };
     for (auto _ : state) {

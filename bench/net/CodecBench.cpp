@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include "net/CodecStageHeader.h"
+#include "net/protocol/MessageIds.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
 
@@ -29,10 +30,10 @@ void BM_CodecEncodeDecode(benchmark::State& state)
     std::vector<BYTE> body = Body(nMessage - 28);
     CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
     CZebBuffer buffer, plain;
-    CZebFraming::BuildPlainMessage(201001, body.data(), static_cast<DWORD>(body.size()), plain);
+    CZebFraming::BuildPlainMessage(REQ_CHECK_VERSION, body.data(), static_cast<DWORD>(body.size()), plain);
     bool bOk = true;
     for (auto _ : state) {
-        CZebFraming::BuildPlainMessage(201001, body.data(), static_cast<DWORD>(body.size()), buffer);
+        CZebFraming::BuildPlainMessage(REQ_CHECK_VERSION, body.data(), static_cast<DWORD>(body.size()), buffer);
         bOk &= codec.Process(buffer, CODEC_MODE_ENCODE) && codec.Process(buffer, CODEC_MODE_DECODE);
         benchmark::DoNotOptimize(buffer.GetData());
     }

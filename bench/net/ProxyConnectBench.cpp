@@ -8,6 +8,7 @@
 
 #include "net/CodecStageHeader.h"
 #include "net/FragmentHeader.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WaitableProxySocket.h"
 #include "net/WireBytes.h"
 #include "net/ZebSocketClient.h"
@@ -26,7 +27,7 @@ enum class Route { Direct, StandInSocks4A, DanteSocks4, DanteSocks5, MicroSocksP
 
 bool VersionCheck(CZebSocketClient& client)
 {
-    std::unique_ptr<NetMessage> request(NetMessage::Create(201001, nullptr, 0));
+    std::unique_ptr<NetMessage> request(NetMessage::Create(REQ_CHECK_VERSION, nullptr, 0));
     NetPacketHead head{0, 0, 1, 0};
     NetMessage reply;
     int nTimedOut = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/CodecStageHeader.h"
+#include "net/protocol/MessageIds.h"
 #include "net/ZebSocketClient.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -65,7 +66,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
     if (!platform::GetHeadlessBackend()) platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
     RegisterZebSocketWindowClass();
     ServerTransport server;
-    server.SetHandler(229510, [](const ServerRequest& r) {
+    server.SetHandler(REQ_CARD_GAME_DATA, [](const ServerRequest& r) {
         ServerReply reply;
         reply.body = r.body;
         return reply;
@@ -83,8 +84,8 @@ void BM_RequestRoundTrip(benchmark::State& state)
         return;
     }
     std::vector<BYTE> body(static_cast<size_t>(state.range(0)), 7);
-    std::unique_ptr<NetMessage> request(body.empty() ? NetMessage::Create(201001, nullptr, 0)
-                                                     : NetMessage::Create(229510, body.data(),
+    std::unique_ptr<NetMessage> request(body.empty() ? NetMessage::Create(REQ_CHECK_VERSION, nullptr, 0)
+                                                     : NetMessage::Create(REQ_CARD_GAME_DATA, body.data(),
                                                                           static_cast<DWORD>(body.size())));
     const ProcessCounts before = Counts();
     for (auto _ : state) {

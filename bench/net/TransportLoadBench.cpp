@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/CodecStageHeader.h"
+#include "net/protocol/MessageIds.h"
 #include "net/SocketSession.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
@@ -115,7 +116,7 @@ void BM_SecondClientDuringBurst(benchmark::State& state)
         std::vector<BYTE> burst, body(1000, 1);
         size_t nBurst = 0;
         while (burst.size() < (16u << 20)) {
-            heavy.AppendRequest(201020, body, FALSE, burst);
+            heavy.AppendRequest(REQ_NET_STATS, body, FALSE, burst);
             ++nBurst;
         }
         double start = Now();
@@ -125,7 +126,7 @@ void BM_SecondClientDuringBurst(benchmark::State& state)
         int nServed = 0;
         while (server.GetStats().nRequests < nBurst) {
             std::vector<BYTE> wire;
-            light.AppendRequest(201001, {}, TRUE, wire);
+            light.AppendRequest(REQ_CHECK_VERSION, {}, TRUE, wire);
             double t = Now();
             light.Send(wire.data(), wire.size());
             if (!light.ReceiveOne()) break;
@@ -159,7 +160,7 @@ void BM_HundredThousandNotifications(benchmark::State& state)
     for (DWORD i = 0; i < N; ++i) {
         CZebBuffer framed;
         CZebPacketCodec codec(KEY, 128, CODEC_FLAG_AES, 0);
-        CZebFraming::EncodeMessage(codec, 211300, &i, 4, FRAGMENT_CHUNK_LIMIT, framed);
+        CZebFraming::EncodeMessage(codec, NTF_BOARDS_RESET, &i, 4, FRAGMENT_CHUNK_LIMIT, framed);
         std::vector<CZebBuffer> units;
         encoder.BuildUnits(framed, FRAGMENT_TYPE_MESSAGE, encoder.NextSequence(), FALSE, TRUE, units);
         for (CZebBuffer& u : units)
@@ -215,7 +216,7 @@ void BM_CloseDuringFlood(benchmark::State& state)
         std::thread flood([&] {
             BYTE body[64] = {};
             while (!bStop)
-                if (!server.PushNotification(conn, 211300, body, sizeof(body))) break;
+                if (!server.PushNotification(conn, NTF_BOARDS_RESET, body, sizeof(body))) break;
         });
         while (receiver.m_nGot < 20000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -243,7 +244,7 @@ void BM_ServerHeapAfterLargeRequests(benchmark::State& state)
             std::vector<BYTE> body(100 << 10, 3);
             for (int i = 0; i < 400; ++i) {
                 std::vector<BYTE> wire;
-                peer.AppendRequest(201020, body, FALSE, wire);
+                peer.AppendRequest(REQ_NET_STATS, body, FALSE, wire);
                 peer.Send(wire.data(), wire.size());
             }
             server.WaitForRequests(400, 60000);

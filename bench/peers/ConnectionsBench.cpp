@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
 #include "peers/server/GameServer.h"
 #include "peers/server/ServerTransport.h"
 
@@ -105,11 +107,14 @@ int Connect(USHORT nPort, int nFrom)
 
 std::vector<BYTE> LoginBody(int32_t nUserId, int32_t nTableNo, int32_t nLookOn)
 {
-    std::vector<BYTE> b(108, 0);
-    const int32_t words[] = {nUserId, 0, 7, 1, nTableNo, 0};
-    std::memcpy(b.data(), words, sizeof words);
-    std::memcpy(b.data() + 56, &nLookOn, 4);
-    return b;
+    LoginRecord login = {};
+    login.nUserId = nUserId;
+    login.nGameId = 7;
+    login.nRoomId = 1;
+    login.nTableNo = nTableNo;
+    login.nLookOn = nLookOn;
+    const std::span<const BYTE> bytes = Encode(login);
+    return {bytes.begin(), bytes.end()};
 }
 
 // The code of the next reply, 0 when none came in time.
@@ -148,20 +153,20 @@ ClientFigures RunClients(USHORT nPort, int nReport)
             auto c = std::make_unique<RawWireClient>(nPort, KEY);
             if (!c->Connected() || !c->SendGreeting()) continue;
             const auto s = Clock::now();
-            c->SendRequest(200110, LoginBody(nUser++, t, k == 0 ? 0 : 1), TRUE);
+            c->SendRequest(REQ_LOGIN_GAME, LoginBody(nUser++, t, k == 0 ? 0 : 1), TRUE);
             // A new player is stored before the reply: under another load of the disk that can take long.
             const DWORD dwCode = NextReply(*c, 30000);
             f.dLoginSlowestS = std::max(f.dLoginSlowestS, std::chrono::duration<double>(Clock::now() - s).count());
-            if (dwCode == 210200 || dwCode == 210210 || dwCode == 210220)
+            if (dwCode == RPL_LOGIN_210200 || dwCode == RPL_LOGIN_210210 || dwCode == RPL_LOGIN_210220)
                 f.nLoggedIn++;
             else if (std::getenv("VESK_BENCH_VERBOSE"))
                 std::fprintf(stderr, "login of %d at table %d: %u\n", nUser - 1, t, dwCode);
             // The person presses start: its table plays.
             if (k == 0) {
-                std::vector<BYTE> start(32, 0);
-                const int32_t id[4] = {nUser - 1, 1, t, 0};
-                std::memcpy(start.data(), id, sizeof id);
-                c->SendRequest(201160, start, FALSE);
+                IdentityBody start = {};
+                start.id = {nUser - 1, 1, t, 0};
+                const std::span<const BYTE> bytes = Encode(start);
+                c->SendRequest(NTF_PLAYER_STARTED, {bytes.begin(), bytes.end()}, FALSE);
             }
             clients.push_back(std::move(c));
         }
@@ -193,12 +198,12 @@ ClientFigures RunClients(USHORT nPort, int nReport)
         RawWireClient probe(nPort, KEY);
         probe.SendGreeting();
         // Logged in, at a table of its own, so that the login deadline leaves it alone.
-        probe.SendRequest(200110, LoginBody(800000, TABLES + 50, 0), TRUE);
+        probe.SendRequest(REQ_LOGIN_GAME, LoginBody(800000, TABLES + 50, 0), TRUE);
         NextReply(probe, 30000);
         std::vector<double> times;
         for (int i = 0; i < PROBES; i++) {
             const auto s = Clock::now();
-            probe.SendRequest(201001, {}, TRUE);
+            probe.SendRequest(REQ_CHECK_VERSION, {}, TRUE);
             if (NextReply(probe, 5000) == 0) break;
             times.push_back(Ms(Clock::now() - s));
             std::this_thread::sleep_for(std::chrono::milliseconds(LOAD_SECONDS * 1000 / PROBES));
@@ -224,9 +229,9 @@ ClientFigures RunClients(USHORT nPort, int nReport)
         const auto s = Clock::now();
         RawWireClient player(nPort, KEY);
         player.SendGreeting();
-        player.SendRequest(200110, LoginBody(900000 + i, TABLES + i, 0), TRUE);
+        player.SendRequest(REQ_LOGIN_GAME, LoginBody(900000 + i, TABLES + i, 0), TRUE);
         const DWORD dwCode = NextReply(player, 5000);
-        logins.push_back(dwCode == 210200 ? Ms(Clock::now() - s) : 1e9);
+        logins.push_back(dwCode == RPL_LOGIN_210200 ? Ms(Clock::now() - s) : 1e9);
     }
     if (std::getenv("VESK_BENCH_VERBOSE"))
         for (double d : logins)

@@ -13,6 +13,7 @@
 #include "app/GameApp.h"
 #include "app/NotifyHandlerBase.h"
 #include "engine/core/EngineFiles.h"
+#include "net/protocol/MessageIds.h"
 #include "replay/CReplayPanelA.h"
 
 namespace {
@@ -62,7 +63,7 @@ const std::string& ReplayFile()
     const std::vector<uint8_t> player(192, 0);
     for (int i = 0; i < 4; ++i)
         image.AppendBlock(player.data(), 192);
-    const uint32_t ids[3] = {229500, 223100, 221170}, sizes[3] = {52, 472, 464};
+    const uint32_t ids[3] = {NTF_CARD_GAME_DATA, NTF_TURN_STATE, NTF_CARD_TO_TABLE}, sizes[3] = {52, 472, 464};
     std::vector<uint8_t> body(472);
     for (uint32_t i = 0; i < RECORDS; ++i) {
         for (size_t k = 0; k < body.size(); ++k)

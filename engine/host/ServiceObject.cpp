@@ -463,6 +463,12 @@ void CServiceObject::SetSoundOff(BOOL off)
     if (MusicModule* music = GetMusicModule()) music->SetMute(off ? 1 : 0);
 }
 
+BOOL CServiceObject::HasSoundOutput()
+{
+    MusicModule* music = GetMusicModule();
+    return music && music->IsLibraryLoaded() ? TRUE : FALSE;
+}
+
 // Groups and stopping: posted, so they keep their order with the events posted around them.
 
 EventGroup* CServiceObject::PostNewGroup(uint32_t command)

@@ -121,6 +121,8 @@ public:
     virtual void UnloadSound(const char* name);
     virtual void StopAllSounds();
     virtual void SetSoundOff(BOOL off);
+    // The sound output opened (waiting for its opening); FALSE when the machine has none.
+    BOOL HasSoundOutput();
 
     // Groups: BeginGroup, the first batch, NextGroup, the next batch, ..., EndGroup. Groups nest.
     virtual EventGroup* BeginGroup();

@@ -3,9 +3,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "engine/core/RunLog.h"
 #include "platform/base/LoadedLibrary.h"
 
 namespace {
@@ -40,6 +45,52 @@ int MixChannels()
 {
     return Mixer().AllocateChannels(-1);
 }
+
+// While the sound output opens, what the system's audio library writes on the terminal (ALSA's complaints about a
+// machine without a sound card, say) goes to the run log instead: the player sees the game's own word about it.
+class TerminalToRunLog {
+public:
+    TerminalToRunLog() : m_guard(Lock())
+    {
+        std::fflush(stderr);
+        m_pCapture = std::tmpfile();
+        m_nSaved = m_pCapture ? dup(STDERR_FILENO) : -1;
+        if (m_nSaved < 0 || dup2(fileno(m_pCapture), STDERR_FILENO) < 0) Release();
+    }
+    ~TerminalToRunLog()
+    {
+        if (m_nSaved < 0) return;
+        std::fflush(stderr);
+        dup2(m_nSaved, STDERR_FILENO);
+        std::rewind(m_pCapture);
+        char szLine[512];
+        while (std::fgets(szLine, sizeof szLine, m_pCapture)) {
+            szLine[std::strcspn(szLine, "\r\n")] = '\0';
+            if (szLine[0]) RunLog("audio output: %s", szLine);
+        }
+        Release();
+    }
+    TerminalToRunLog(const TerminalToRunLog&) = delete;
+    TerminalToRunLog& operator=(const TerminalToRunLog&) = delete;
+
+private:
+    // One capture at a time in the process: two outputs may open at once on their threads.
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    void Release()
+    {
+        if (m_nSaved >= 0) close(m_nSaved);
+        m_nSaved = -1;
+        if (m_pCapture) std::fclose(m_pCapture);
+        m_pCapture = nullptr;
+    }
+    std::lock_guard<std::mutex> m_guard;
+    std::FILE* m_pCapture = nullptr;
+    int m_nSaved = -1;
+};
 } // namespace
 
 AudioBackendSdl::~AudioBackendSdl()
@@ -50,7 +101,9 @@ AudioBackendSdl::~AudioBackendSdl()
 bool AudioBackendSdl::Open()
 {
     if (m_bOpen) return true;
-    if (!Mixer().ok || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!Mixer().ok) return false;
+    TerminalToRunLog quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     std::lock_guard<std::mutex> lock(g_mixerLock);
     if (g_nMixerUsers == 0) {
         Mixer().Init(MIX_INIT_OGG | MIX_INIT_MP3);

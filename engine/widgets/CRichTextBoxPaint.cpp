@@ -14,8 +14,9 @@
 
 namespace {
 
-// Inline objects hang on the text canvas while they are placed.
-constexpr uint32_t LINK_PLACED_OBJECT = 0x1980A3;
+// Inline objects hang on the text canvas while they are placed, following its moves, depth and visibility but not
+// its size: a text area resized with the window would otherwise hand its whole size to every picture in it.
+constexpr uint32_t LINK_PLACED_OBJECT = 0x1980A3 & ~LINK_SIZE;
 // Scroll bars follow the box's moves and depth; hidden with it, shown again only if they were shown. Not its
 // size: a box sized by its owner would hand the whole box's size to the bar, which the box's own layout gives
 // its width and length.

@@ -6,6 +6,7 @@
 #include "game/rules/PlayLegality.h"
 #include "game/rules/RoundHistoryRecord.h"
 #include "game/rules/TableUtilities.h"
+#include "net/protocol/MessageIds.h"
 #include "game/rules/VeskTableState.h"
 
 namespace {
@@ -127,7 +128,9 @@ uint32_t CCardRules::EndPlay()
 
 BOOL CCardRules::IsCardGameRequest(int nId) const
 {
-    return (nId >= 19840324 && nId <= 19840332) || (nId >= 19840335 && nId <= 19840337);
+    const DWORD dwId = static_cast<DWORD>(nId);
+    return (dwId >= CARD_SUB_PLAYER_BACK && dwId <= CARD_SUB_LAST_OF_FIRST_RANGE) ||
+           (dwId >= CARD_SUB_FIRST_OF_SECOND_RANGE && dwId <= CARD_SUB_CHAIR_CARDS);
 }
 
 void CCardRules::FillStatusHeader(TableStatusHeader*) {}

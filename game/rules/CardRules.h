@@ -9,6 +9,7 @@
 #include "game/rules/CardModel.h"
 #include "game/rules/Combination.h"
 #include "game/rules/GameTable.h"
+#include "net/protocol/CardRecords.h"
 
 struct CardRecord;
 struct TableStatusHeader;
@@ -17,25 +18,17 @@ constexpr int CARD_SEATS = 8;
 constexpr int DEAL_HAND_SEATS = 4;
 constexpr int DEAL_HAND_CARDS = 54;
 constexpr int AUCTION_MAX_RECORDS = 32;
-constexpr int PLAY_RECORD_CARDS = 64;
 
-// A card request as the table receives it.
-struct PlayRecord {
-    int32_t nWord0;
-    int32_t nWord1;
-    int32_t nWord2;
-    int32_t nChair;     // 3
-    int32_t nNextChair; // 4: written by NextActor
-    int32_t nNewTurn;   // 5: written by NextActor
-    int32_t nWord6[6];
-    uint32_t nKinds; // 12: the combination kinds the play may form
-    int32_t nWord13[2];
-    int32_t nCardCount;                // 15
-    int32_t nCards[PLAY_RECORD_CARDS]; // 16..: -1 after the last
-};
-static_assert(sizeof(PlayRecord) == 80 * 4);
-static_assert(offsetof(PlayRecord, nChair) == 12 && offsetof(PlayRecord, nKinds) == 48 &&
-              offsetof(PlayRecord, nCardCount) == 60 && offsetof(PlayRecord, nCards) == 64);
+// A play of the combination: its three kind words, its first nCount cards (at most a play's) and their count.
+inline void PutCombination(PlayRecord& play, const CombinationEntry& entry, int nCount)
+{
+    play.nKinds = entry.nKind;
+    play.nWord13[0] = static_cast<int32_t>(entry.nKindMask);
+    play.nWord13[1] = static_cast<int32_t>(entry.nValue);
+    play.nCardCount = nCount < 0 ? 0 : (nCount > PLAY_RECORD_CARDS ? PLAY_RECORD_CARDS : nCount);
+    for (int i = 0; i < play.nCardCount; ++i)
+        play.nCards[i] = entry.nCards[i];
+}
 
 // One bid of the score auction.
 struct BidRecord {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/protocol/WireRecord.h"
+
 constexpr int GAME_RESULT_SIZE = 2300;
 constexpr int RESULT_CHAIRS = 8;
 constexpr int RESULT_SEATS = 4;
@@ -69,3 +71,9 @@ static_assert(offsetof(GameResultBlock, nSides) == 20 && offsetof(GameResultBloc
               offsetof(GameResultBlock, nWaitSeconds) == 1380 && offsetof(GameResultBlock, nShownBaseScore) == 1384 &&
               offsetof(GameResultBlock, bScoreDoubled) == 1388 && offsetof(GameResultBlock, bNegativeWaived) == 1404 &&
               offsetof(GameResultBlock, nDealtHands) == 1420 && offsetof(GameResultBlock, nReserved2284) == 2284);
+
+// The game's result (211080) is read whole; a shorter body is refused.
+constexpr BodyRule RuleOf(const GameResultBlock*)
+{
+    return {sizeof(GameResultBlock), ShortBody::Refuse, "game result"};
+}

@@ -9,6 +9,7 @@
 #include "app/services/LogFile.h"
 #include "game/rules/PlayLegality.h"
 #include "game/rules/RoundHistoryRecord.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/base/Path.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Time.h"
@@ -445,8 +446,10 @@ int CVeskTable::ComputeScoreChanges(GameResultBlock* pResult, int, int32_t* pSco
 
 BOOL CVeskTable::IsVeskRequest(int nId) const
 {
-    return (nId >= 19840324 && nId <= 19840332) || (nId >= 19840335 && nId <= 19840337) ||
-           (nId >= 19840340 && nId <= 19840352);
+    const DWORD dwId = static_cast<DWORD>(nId);
+    return (dwId >= CARD_SUB_PLAYER_BACK && dwId <= CARD_SUB_LAST_OF_FIRST_RANGE) ||
+           (dwId >= CARD_SUB_FIRST_OF_SECOND_RANGE && dwId <= CARD_SUB_CHAIR_CARDS) ||
+           (dwId >= REQ_PLAY_CARDS && dwId <= REQ_LOTTERY_PHONE);
 }
 
 void CVeskTable::FillStatusHeader(TableStatusHeader* pOut)

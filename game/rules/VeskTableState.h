@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/protocol/WireRecord.h"
+
 constexpr int TABLE_CHAIRS = 4;
 constexpr int TABLE_STATUS_CHAIRS = 8;
 constexpr int TABLE_CARD_COUNT = 54;
@@ -156,3 +158,10 @@ static_assert(offsetof(VeskTableState, seats) == SEAT_RECORDS_OFFSET && offsetof
 // the first 36 body words -1, the 24 words at 2228 -1 and every seat's throw wait 20. Card records stay zero
 // until a deal fills them. Does nothing for a null state.
 void ResetTableState(VeskTableState* state);
+
+// The game's start (211040) is read from its header, the table state (211160) whole; a shorter body is refused.
+constexpr BodyRule RuleOf(const TableStatusHeader*)
+{
+    return {sizeof(TableStatusHeader), ShortBody::Refuse, "game start"};
+}
+constexpr BodyRule RuleOf(const VeskTableState*) { return {sizeof(VeskTableState), ShortBody::Refuse, "table state"}; }

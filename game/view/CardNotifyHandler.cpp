@@ -9,30 +9,11 @@
 #include "game/view/TierAccess.h"
 #include "platform/mfc/Afx.h"
 #include "game/view/CardTableView.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 
-constexpr DWORD NTF_PLAYER_STARTED = 201160;
-constexpr DWORD NTF_PLAYER_OFFLINE = 211240;
-constexpr DWORD NTF_BOARDS_RESET = 211300;
-constexpr DWORD NTF_CARD_NOTICE_221165 = 221165;
-constexpr DWORD NTF_CARD_NOTICE_221168 = 221168;
-constexpr DWORD NTF_CARD_TO_TABLE_ID = 221170;
-constexpr DWORD NTF_TURN_STATE_ID = 223100;
-constexpr DWORD NTF_CARD_GAME_DATA_ID = 229500;
-constexpr DWORD MSG_LOOK_ON_REQUEST_ID = 229550;
-constexpr DWORD NTF_LOOK_ON_REPLY_ID = 229570;
-constexpr DWORD NTF_CARD_HAND_SHOWN_ID = 229580;
-constexpr DWORD STARTED_BODY_SIZE = 16;
-
 CGameApp* TheApp() { return GetGameApp(); }
-
-int32_t WordAt(const BYTE* p, size_t n)
-{
-    int32_t v;
-    std::memcpy(&v, p + 4 * n, 4);
-    return v;
-}
 
 } // namespace
 
@@ -52,39 +33,40 @@ void CCardNotifyHandler::Record(DWORD dwId, const BYTE* pBody, DWORD nLength)
 void CCardNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
     if (!pBody) nLength = 0;
+    const std::span<const BYTE> body(pBody, nLength);
     switch (dwId) {
     case NTF_PLAYER_STARTED:
-        OnPlayerStarted(pBody, nLength);
+        DecodeTo<IdentityBody>(body, [this](const IdentityBody& r) { OnPlayerStarted(r); });
         break;
     case NTF_PLAYER_OFFLINE:
-        OnPlayerOffline(pBody, nLength);
+        DecodeTo<UserIdBody>(body, [this](const UserIdBody& r) { OnPlayerOffline(r); });
         break;
     case NTF_BOARDS_RESET:
         OnBoardsReset();
         break;
     case NTF_CARD_NOTICE_221165:
-        OnCardNotice221165(pBody, nLength);
+        DecodeTo<TurnNoticeBody>(body, [this](const TurnNoticeBody& r) { OnCardNotice221165(r); });
         break;
     case NTF_CARD_NOTICE_221168:
-        OnCardNotice221168(pBody, nLength);
+        OnCardNotice221168();
         break;
-    case NTF_CARD_TO_TABLE_ID:
-        OnCardToTable(pBody, nLength);
+    case NTF_CARD_TO_TABLE:
+        DecodeTo<PlayRecord>(body, [this](const PlayRecord& r) { OnCardToTable(r); });
         break;
-    case NTF_TURN_STATE_ID:
-        OnTurnState(pBody, nLength);
+    case NTF_TURN_STATE:
+        DecodeTo<CardTurnStateBody>(body, [this](const CardTurnStateBody& r) { OnTurnState(r); });
         break;
-    case NTF_CARD_GAME_DATA_ID:
-        OnCardGameData(pBody, nLength);
+    case NTF_CARD_GAME_DATA:
+        DecodeTo<CardGameData>(body, [this](const CardGameData& r) { OnCardGameData(r); });
         break;
-    case MSG_LOOK_ON_REQUEST_ID:
-        OnLookOnRequest(pBody, nLength);
+    case MSG_LOOK_ON_REQUEST:
+        DecodeTo<LookOnRequestBody>(body, [this](const LookOnRequestBody& r) { OnLookOnRequest(r); });
         break;
-    case NTF_LOOK_ON_REPLY_ID:
-        OnLookOnReply(pBody, nLength);
+    case NTF_LOOK_ON_REPLY:
+        DecodeTo<LookOnAnswerBody>(body, [this](const LookOnAnswerBody& r) { OnLookOnReply(r); });
         break;
-    case NTF_CARD_HAND_SHOWN_ID:
-        OnHandShown(pBody, nLength);
+    case NTF_CARD_HAND_SHOWN:
+        DecodeTo<ChairCards>(body, [this](const ChairCards& r) { OnHandShown(r); });
         break;
     default:
         CNotifyHandlerBase::OnNotify(dwId, pBody, nLength);
@@ -96,78 +78,73 @@ void CCardNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 void CCardNotifyHandler::AfterNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
     CNotifyHandlerBase::AfterNotify(dwId, pBody, nLength);
-    if (dwId == NTF_CARD_GAME_DATA_ID && pBody && nLength >= 12) m_dwLastSubCode = static_cast<DWORD>(WordAt(pBody, 2));
+    if (dwId == NTF_CARD_GAME_DATA && pBody && nLength >= offsetof(CardGameDataHead, nZero)) {
+        CardGameDataHead head;
+        Decode(std::span<const BYTE>(pBody, nLength), head);
+        m_dwLastSubCode = static_cast<DWORD>(head.nSubCode);
+    }
 }
 
-void CCardNotifyHandler::OnPlayerStarted(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnPlayerStarted(const IdentityBody& body)
 {
-    if (!pBody || nLength < STARTED_BODY_SIZE) {
-        ZebLogWrite("notify: start of %u bytes dropped", static_cast<unsigned>(nLength));
-        return;
-    }
-    const int nChair = WordAt(pBody, 3);
+    const int nChair = body.id.nChair;
     if (nChair < 0 || nChair >= 4) {
         ZebLogWrite("notify: start of chair %d dropped", nChair);
         return;
     }
     CGameApp* pApp = TheApp();
     if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr)
-        pHolder->SetChairStarted(pBody, nLength);
+        pHolder->SetChairStarted(reinterpret_cast<const BYTE*>(&body), sizeof(body));
     if (CCardTableView* pView = View()) pView->OnPlayerStarted(nChair);
 }
 
-void CCardNotifyHandler::OnCardGameData(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnCardGameData(const CardGameData& data)
 {
-    if (CCardTableView* pView = View()) pView->OnCardGameData(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnCardGameData(data);
 }
 
-void CCardNotifyHandler::OnPlayerOffline(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnPlayerOffline(const UserIdBody& body)
 {
-    if (!pBody || nLength < 4) {
-        ZebLogWrite("notify: offline notice of %u bytes dropped", static_cast<unsigned>(nLength));
-        return;
-    }
-    if (CCardTableView* pView = View()) pView->OnPlayerOffline(WordAt(pBody, 0));
+    if (CCardTableView* pView = View()) pView->OnPlayerOffline(body.nUserId);
 }
 
-void CCardNotifyHandler::OnLookOnRequest(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnLookOnRequest(const LookOnRequestBody& body)
 {
-    if (!pBody || nLength < 4) return;
     auto* pApp = GetCardGameApp();
-    if (!pApp || pApp->IsRejectKanPaiAsk() || pApp->GetSession().GetUserWordA4(WordAt(pBody, 0)) != 0) return;
-    if (CCardTableView* pView = View()) pView->OnLookOnRequest(pBody, nLength);
+    if (!pApp || pApp->IsRejectKanPaiAsk() || pApp->GetSession().GetUserWordA4(body.id.nUserId) != 0) return;
+    if (CCardTableView* pView = View()) pView->OnLookOnRequest(body);
 }
 
-void CCardNotifyHandler::OnLookOnReply(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnLookOnReply(const LookOnAnswerBody& body)
 {
-    if (CCardTableView* pView = View()) pView->OnLookOnReply(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnLookOnReply(body);
 }
 
-void CCardNotifyHandler::OnHandShown(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnHandShown(const ChairCards& cards)
 {
-    if (CCardTableView* pView = View()) pView->OnChairCards(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnChairCards(cards);
 }
 
-void CCardNotifyHandler::OnTurnState(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnTurnState(const CardTurnStateBody& body)
 {
-    if (CCardTableView* pView = View()) pView->OnPlayerPassed(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnPlayerPassed(body);
 }
 
-void CCardNotifyHandler::OnCardToTable(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnCardToTable(const PlayRecord& play)
 {
-    if (CCardTableView* pView = View()) pView->OnCardsThrown(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnCardsThrown(play);
 }
 
-void CCardNotifyHandler::OnCardNotice221165(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnCardNotice221165(const TurnNoticeBody& body)
 {
-    if (CCardTableView* pView = View()) pView->OnTurnMoved(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnTurnMoved(body);
 }
 
-void CCardNotifyHandler::OnCardNotice221168(const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::OnCardNotice221168()
 {
     CGameApp* pApp = TheApp();
     if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr) pHolder->SetStateWord15(0x101);
-    if (CCardTableView* pView = View()) pView->OnTurnRestarted(pBody, nLength);
+    if (CCardTableView* pView = View()) pView->OnTurnRestarted();
 }
 
 void CCardNotifyHandler::OnBoardsReset()

@@ -1,10 +1,14 @@
 #pragma once
 // The card-game tier of the notification handler: the notifications every card game of the platform shares (a
 // player's start, the card layer's data, a player offline, the look-on request and reply, a hand shown, the turn
-// notices, the boards' reset), handed to the table view and the game-data holder; the rest goes down to the
-// platform tier. Bodies reach the view with their lengths; the view checks them. UI thread, under the scene lock.
+// notices, the boards' reset), decoded into their records and handed to the table view and the game-data holder;
+// the rest goes down to the platform tier. A body shorter than what this tier reads is refused with a log line.
+// UI thread, under the scene lock.
+
+#include <span>
 
 #include "app/NotifyHandlerBase.h"
+#include "net/protocol/CardRecords.h"
 
 class CCardTableView;
 
@@ -16,16 +20,16 @@ public:
     // Also keeps the game sub-code of 229500 as the last sub-code.
     void AfterNotify(DWORD dwId, const BYTE* pBody, DWORD nLength) override;
 
-    virtual void OnPlayerStarted(const BYTE* pBody, DWORD nLength);
-    virtual void OnCardGameData(const BYTE* pBody, DWORD nLength);
-    virtual void OnPlayerOffline(const BYTE* pBody, DWORD nLength);
-    virtual void OnLookOnRequest(const BYTE* pBody, DWORD nLength);
-    virtual void OnLookOnReply(const BYTE* pBody, DWORD nLength);
-    virtual void OnHandShown(const BYTE* pBody, DWORD nLength);
-    virtual void OnTurnState(const BYTE* pBody, DWORD nLength);
-    virtual void OnCardToTable(const BYTE* pBody, DWORD nLength);
-    virtual void OnCardNotice221165(const BYTE* pBody, DWORD nLength);
-    virtual void OnCardNotice221168(const BYTE* pBody, DWORD nLength);
+    virtual void OnPlayerStarted(const IdentityBody& body);
+    virtual void OnCardGameData(const CardGameData& data);
+    virtual void OnPlayerOffline(const UserIdBody& body);
+    virtual void OnLookOnRequest(const LookOnRequestBody& body);
+    virtual void OnLookOnReply(const LookOnAnswerBody& body);
+    virtual void OnHandShown(const ChairCards& cards);
+    virtual void OnTurnState(const CardTurnStateBody& body);
+    virtual void OnCardToTable(const PlayRecord& play);
+    virtual void OnCardNotice221165(const TurnNoticeBody& body);
+    virtual void OnCardNotice221168();
     virtual void OnBoardsReset();
 
 protected:

@@ -375,10 +375,21 @@ void CCardTableView::OnViewResized()
         m_pWaitAnim->MoveTo(rc.left + w / 2, rc.top + 3 * h / 4);
         m_pWaitAnim->Changed();
     }
-    if (m_pReplayPanel && m_pReplayPanel->GetPanelObject()) {
-        m_pReplayPanel->GetPanelObject()->MoveTo(rc.left + w / 2.0, rc.top + h / 2.0);
-        m_pReplayPanel->GetPanelObject()->Changed();
-    }
+    PlaceReplayPanel();
+}
+
+void CCardTableView::PlaceReplayPanel()
+{
+    CPanelObject* pPanel = m_pReplayPanel ? m_pReplayPanel->GetPanelObject() : nullptr;
+    if (!pPanel) return;
+    // At the top left, under the game's info box: clear of the cards on the table, the boards, the hands and the
+    // result box, which the middle of the table holds.
+    const RECT rc = GetTableRect();
+    ImageRefState info;
+    FindResource(&info, "游戏信息框", 0);
+    const int nInfoBottom = 10 + (info.height > 0 ? info.height : REPLAY_PANEL_INFO_HEIGHT);
+    pPanel->MoveTo(rc.left + 10 + pPanel->GetWidth() / 2.0, rc.top + nInfoBottom + 8 + pPanel->GetHeight() / 2.0);
+    pPanel->Changed();
 }
 
 void CCardTableView::PlaceButtons()
@@ -421,9 +432,7 @@ void CCardTableView::OnStartupComplete()
     if (CCardPlayerBoard* pBoard = BoardAtSeat(0)) pBoard->SetPlayer(OwnChair());
     CGameApp* pApp = GetApp();
     if (pApp && pApp->IsReplayMode() && m_pReplayPanel && m_pReplayPanel->GetPanelObject()) {
-        const RECT rc = GetTableRect();
-        m_pReplayPanel->GetPanelObject()->MoveTo((rc.left + rc.right) / 2.0, (rc.top + rc.bottom) / 2.0);
-        m_pReplayPanel->GetPanelObject()->Changed();
+        PlaceReplayPanel();
         // The file named on the command line plays once the table stands.
         if (auto* pCardApp = GetCardGameApp(); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
             m_pReplayPanel->LoadFile(pCardApp->GetReplayPath());

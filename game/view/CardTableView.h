@@ -53,6 +53,8 @@
 #include "game/view/CardSpriteBase.h"
 #include "game/view/GameViewBase.h"
 #include "game/view/InstantTimeline.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/base/Types.h"
 
 class CButtonObject;
@@ -120,25 +122,14 @@ constexpr uint32_t EVT_BTN_NOTHING = 80000134;
 constexpr uint32_t EVT_BTN_TABLE_OPTION_FIRST = 80000135;
 constexpr uint32_t EVT_BTN_TABLE_OPTION_LAST = 80000138;
 
-// Card-layer sub-codes of notification 229500 and request 229510.
-constexpr DWORD CARD_CMD_PLAYER_BACK = 19840324;
-constexpr DWORD CARD_CMD_PRESENCE = 19840325;
-constexpr DWORD CARD_CMD_CLOCK_OVERRUN = 19840327;
-constexpr DWORD CARD_CMD_AUTO_PLAY_ON = 19840329;
-constexpr DWORD CARD_CMD_AUTO_PLAY_OFF = 19840330;
-constexpr DWORD CARD_CMD_LAST_OF_FIRST_RANGE = 19840332;
-constexpr DWORD CARD_CMD_FIRST_OF_SECOND_RANGE = 19840335;
-constexpr DWORD CARD_CMD_CHAIR_CARDS = 19840337;
-
 // The card-game data record: {room, user, sub-code, 0, payload length} and the payload.
-constexpr DWORD CARD_DATA_HEAD_SIZE = 20;
+constexpr DWORD CARD_DATA_HEAD_SIZE = sizeof(CardGameDataHead);
 // A chair's cards: {not read, chair, count, count card ids}.
-constexpr DWORD CHAIR_CARDS_HEAD_SIZE = 12;
-constexpr int CHAIR_CARDS_MAX = 64;
+constexpr DWORD CHAIR_CARDS_HEAD_SIZE = sizeof(ChairCardsHead);
 // Notification bodies as this tier reads them.
-constexpr DWORD LOOK_ON_REQUEST_SIZE = 32;
-constexpr DWORD LOOK_ON_ANSWER_SIZE = 40;
-constexpr DWORD TURN_MOVED_MIN_SIZE = 8;
+constexpr DWORD LOOK_ON_REQUEST_SIZE = sizeof(IdentityBody);
+constexpr DWORD LOOK_ON_ANSWER_SIZE = sizeof(AnswerBody);
+constexpr DWORD TURN_MOVED_MIN_SIZE = sizeof(TurnNoticeBody);
 // The lead on the table in the table's card state: the lead chair, then its combination.
 constexpr DWORD TABLE_LEAD_CHAIR_OFFSET = 0;
 constexpr DWORD TABLE_LEAD_COMBINATION_OFFSET = 4;
@@ -152,6 +143,8 @@ constexpr uint32_t PASS_MARK_KIND = 0x20000000;
 constexpr double VIEW_BUTTON_DEPTH = 10000.0;
 constexpr double VIEW_CLOCK_DEPTH = 10500.0;
 constexpr double VIEW_BACKGROUND_DEPTH = -999990.0;
+// The game's info box at the table's top left, when its picture is missing.
+constexpr int REPLAY_PANEL_INFO_HEIGHT = 92;
 constexpr double VIEW_WAIT_ANIM_DEPTH = 52000.0;
 constexpr int VIEW_TOOLTIP_WIDTH = 120;
 constexpr uint32_t CLOCK_TICK_MS = 1000;
@@ -254,16 +247,17 @@ public:
     virtual void OnPlayerStarted(int nChair);
     virtual void OnGameStart();
     virtual void OnPlayerOffline(int nUserId);
-    virtual void OnLookOnReply(const BYTE* pBody, DWORD nLength);
-    virtual void OnLookOnRequest(const BYTE* pBody, DWORD nLength);
-    virtual void OnCardGameData(const BYTE* pBody, DWORD nLength);
+    virtual void OnLookOnReply(const LookOnAnswerBody& body);
+    virtual void OnLookOnRequest(const LookOnRequestBody& body);
+    virtual void OnCardGameData(const CardGameData& data);
+    // A sub-code's payload (nLength bytes), decoded by the command that reads it.
     virtual void OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength);
     virtual void OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength);
-    virtual void OnCardsThrown(const BYTE* pBody, DWORD nLength);
-    virtual void OnPlayerPassed(const BYTE* pBody, DWORD nLength);
-    virtual void OnChairCards(const BYTE* pRecord, DWORD nLength);
-    virtual void OnTurnMoved(const BYTE* pBody, DWORD nLength);
-    virtual void OnTurnRestarted(const BYTE* pBody, DWORD nLength);
+    virtual void OnCardsThrown(const PlayRecord& play);
+    virtual void OnPlayerPassed(const CardTurnStateBody& body);
+    virtual void OnChairCards(const ChairCards& cards);
+    virtual void OnTurnMoved(const TurnNoticeBody& body);
+    virtual void OnTurnRestarted();
     virtual DWORD SendCardGameData(DWORD dwSubCode, int nLength, const void* pPayload, int bWantReply);
     virtual void OnAutoPlayOn(int nChair);
     virtual void OnAutoPlayOff(int nChair);
@@ -419,6 +413,8 @@ protected:
     void PickGroups(uint32_t nCode, const int* pCounts, int nCountsLength, bool bBombs);
     void SetButtonPicture(CButtonObject* pButton, const char* pszResource);
     void PlaceButtons();
+    // The replay bar, in replay mode, where it hides nothing of the game.
+    void PlaceReplayPanel();
     // A short line in the daily log for a body that was dropped.
     void DropBody(const char* pszWhat, DWORD dwLength);
 

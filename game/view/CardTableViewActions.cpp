@@ -112,7 +112,7 @@ void CCardTableView::ToggleAutoPlay()
     if (!pApp) return;
     const int32_t nChair = OwnChair();
     if (m_bAutoPlay) {
-        SendCardGameData(CARD_CMD_AUTO_PLAY_OFF, 4, &nChair, 0);
+        SendCardGameData(CARD_SUB_AUTO_PLAY_OFF, 4, &nChair, 0);
         return;
     }
     const uint32_t now = GetTime();
@@ -123,7 +123,7 @@ void CCardTableView::ToggleAutoPlay()
         pApp->AddSystemText(strLine);
         return;
     }
-    SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &nChair, 0);
+    SendCardGameData(CARD_SUB_AUTO_PLAY_ON, 4, &nChair, 0);
 }
 
 void CCardTableView::ApplySoundSetting()
@@ -161,12 +161,7 @@ void CCardTableView::OnPassButton()
     ClearSelection();
     auto* pSender = GetCardRequestSender(pApp);
     if (!pSender) return;
-    BYTE body[CARD_PASS_BODY_SIZE] = {};
-    WriteLE32(body + 0, static_cast<DWORD>(pApp->GetUserId()));
-    WriteLE32(body + 4, static_cast<DWORD>(pApp->GetRoomId()));
-    WriteLE32(body + 8, static_cast<DWORD>(OwnChair()));
-    WriteLE32(body + 12, static_cast<DWORD>(pApp->GetTableNo()));
-    WriteLE32(body + 16, static_cast<DWORD>(TableLeadChair()));
+    const EndTurnBody body{pApp->GetUserId(), pApp->GetRoomId(), OwnChair(), pApp->GetTableNo(), TableLeadChair(), {}};
     CString strError;
     pSender->SendRequest223000(strError, body);
 }

@@ -69,7 +69,7 @@ void CCardTableView::OnClockTick()
     }
     if (m_nClockOverdue == 0) AutoPlayStep();
     ++m_nClockOverdue;
-    if (m_nClockOverdue % 10 == 3) SendCardGameData(CARD_CMD_CLOCK_OVERRUN, 0, nullptr, 0);
+    if (m_nClockOverdue % 10 == 3) SendCardGameData(CARD_SUB_CLOCK_AT_ZERO, 0, nullptr, 0);
 }
 
 void CCardTableView::SetTurn(int nChair, int nSeconds)
@@ -324,7 +324,7 @@ void CCardTableView::AddRoundHeader()
     CGameApp* pApp = GetApp();
     if (!pApp) return;
     CGameDataHolderBase* pHolder = pApp->GetGameDataHolder();
-    if (!pApp->IsLookOn()) SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0);
+    if (!pApp->IsLookOn()) SendCardGameData(CARD_SUB_PRESENCE, 0, nullptr, 0);
     for (int c = 0; c < Chairs(); ++c)
         LayOutHand(c);
     StartClock();

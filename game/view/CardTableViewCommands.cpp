@@ -18,51 +18,43 @@
 #include "game/view/MarkupText.h"
 #include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 
 constexpr uint32_t SETTING_CHAT_OTHER_NAME = 50014;
-constexpr DWORD PLAY_RECORD_HEAD = 64;
 constexpr double CARD_FLIGHT_SPEED = 120.0;
 constexpr uint32_t CARD_FLIGHT_STAGGER_MS = 30;
 
 } // namespace
 
-void CCardTableView::OnCardGameData(const BYTE* pBody, DWORD nLength)
+void CCardTableView::OnCardGameData(const CardGameData& data)
 {
-    if (!pBody || nLength < CARD_DATA_HEAD_SIZE) {
-        DropBody("card-game data", nLength);
-        return;
-    }
-    const DWORD dwSubCode = static_cast<DWORD>(BodyWordAt(pBody, 8));
-    const DWORD nPayload = static_cast<DWORD>(BodyWordAt(pBody, 16));
-    if (nPayload > nLength - CARD_DATA_HEAD_SIZE) {
-        DropBody("card-game data with a payload beyond its body", nLength);
-        return;
-    }
-    const BYTE* pPayload = pBody + CARD_DATA_HEAD_SIZE;
-    if (dwSubCode >= CARD_CMD_PLAYER_BACK && dwSubCode <= CARD_CMD_LAST_OF_FIRST_RANGE)
+    const DWORD dwSubCode = static_cast<DWORD>(data.head.nSubCode);
+    const DWORD nPayload = static_cast<DWORD>(data.payload.size());
+    const BYTE* pPayload = data.payload.data();
+    if (dwSubCode >= CARD_SUB_PLAYER_BACK && dwSubCode <= CARD_SUB_LAST_OF_FIRST_RANGE)
         OnCardGameCommand(dwSubCode, pPayload, nPayload);
-    else if (dwSubCode >= CARD_CMD_FIRST_OF_SECOND_RANGE && dwSubCode <= CARD_CMD_CHAIR_CARDS)
+    else if (dwSubCode >= CARD_SUB_FIRST_OF_SECOND_RANGE && dwSubCode <= CARD_SUB_CHAIR_CARDS)
         OnCardGameCommand2(dwSubCode, pPayload, nPayload);
 }
 
 void CCardTableView::OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode != CARD_CMD_PLAYER_BACK && dwSubCode != CARD_CMD_AUTO_PLAY_ON && dwSubCode != CARD_CMD_AUTO_PLAY_OFF)
+    if (dwSubCode != CARD_SUB_PLAYER_BACK && dwSubCode != CARD_SUB_AUTO_PLAY_ON && dwSubCode != CARD_SUB_AUTO_PLAY_OFF)
         return;
-    if (!pPayload || nLength < 4) return;
-    const int nChair = BodyWordAt(pPayload, 0);
+    ChairPayload payload;
+    if (!pPayload || !Decode(std::span<const BYTE>(pPayload, nLength), payload)) return;
+    const int nChair = payload.nChair;
     if (nChair < 0 || nChair >= Chairs()) {
         DropBody("card command with a chair out of range", nLength);
         return;
     }
-    if (dwSubCode == CARD_CMD_AUTO_PLAY_ON) {
+    if (dwSubCode == CARD_SUB_AUTO_PLAY_ON) {
         OnAutoPlayOn(nChair);
         return;
     }
-    if (dwSubCode == CARD_CMD_AUTO_PLAY_OFF) {
+    if (dwSubCode == CARD_SUB_AUTO_PLAY_OFF) {
         OnAutoPlayOff(nChair);
         return;
     }
@@ -86,28 +78,25 @@ void CCardTableView::OnCardGameCommand(DWORD dwSubCode, const BYTE* pPayload, DW
 
 void CCardTableView::OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode == CARD_CMD_CHAIR_CARDS) OnChairCards(pPayload, nLength);
+    ChairCards cards;
+    if (dwSubCode == CARD_SUB_CHAIR_CARDS && Decode(std::span<const BYTE>(pPayload, pPayload ? nLength : 0), cards))
+        OnChairCards(cards);
 }
 
-void CCardTableView::OnChairCards(const BYTE* pRecord, DWORD nLength)
+void CCardTableView::OnChairCards(const ChairCards& record)
 {
-    if (!pRecord || nLength < CHAIR_CARDS_HEAD_SIZE) {
-        DropBody("chair cards", nLength);
-        return;
-    }
-    const int nChair = BodyWordAt(pRecord, 4);
-    const int nCount = BodyWordAt(pRecord, 8);
-    if (nChair < 0 || nChair >= Chairs() || nCount < 0 || nCount > CHAIR_CARDS_MAX ||
-        CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<DWORD>(nCount) > nLength) {
-        DropBody("chair cards out of range", nLength);
+    const int nChair = record.head.nChair;
+    const int nCount = record.head.nCount;
+    if (nChair < 0 || nChair >= Chairs()) {
+        DropBody("chair cards out of range", sizeof(record));
         return;
     }
     int32_t cards[CHAIR_CARDS_MAX];
     std::fill(std::begin(cards), std::end(cards), -1);
     for (int i = 0; i < nCount; ++i) {
-        cards[i] = BodyWordAt(pRecord, CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<size_t>(i));
+        cards[i] = record.nCards[i];
         if (cards[i] < -1 || cards[i] >= GetCardCount()) {
-            DropBody("chair cards with a card out of range", nLength);
+            DropBody("chair cards with a card out of range", sizeof(record));
             return;
         }
     }
@@ -119,21 +108,17 @@ void CCardTableView::OnChairCards(const BYTE* pRecord, DWORD nLength)
     }
 }
 
-void CCardTableView::OnTurnMoved(const BYTE* pBody, DWORD nLength)
+void CCardTableView::OnTurnMoved(const TurnNoticeBody& body)
 {
-    if (!pBody || nLength < TURN_MOVED_MIN_SIZE) {
-        DropBody("turn notice", nLength);
-        return;
-    }
-    const int nChair = BodyWordAt(pBody, 4);
+    const int nChair = body.nChair;
     if (nChair < 0 || nChair >= Chairs()) {
-        DropBody("turn notice with a chair out of range", nLength);
+        DropBody("turn notice with a chair out of range", sizeof(body));
         return;
     }
     SetTurn(PrevChair(nChair), TurnSeconds());
 }
 
-void CCardTableView::OnTurnRestarted(const BYTE* /*pBody*/, DWORD /*nLength*/)
+void CCardTableView::OnTurnRestarted()
 {
     CGameApp* pApp = GetApp();
     CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr;
@@ -192,26 +177,25 @@ void CCardTableView::PlayThrowSound(uint32_t nKind, int nCount)
     PlaySound(pszSound, 1, nullptr);
 }
 
-void CCardTableView::OnCardsThrown(const BYTE* pBody, DWORD nLength)
+void CCardTableView::OnCardsThrown(const PlayRecord& record)
 {
-    if (!pBody || nLength < PLAY_RECORD_HEAD) {
-        DropBody("cards to the table", nLength);
-        return;
-    }
-    const int nChair = BodyWordAt(pBody, 12), nNext = BodyWordAt(pBody, 20), nSeconds = BodyWordAt(pBody, 28);
-    const int nCount = BodyWordAt(pBody, 60);
-    if (nChair < 0 || nChair >= Chairs() || nNext < 0 || nNext >= Chairs() || nCount < 0 || nCount > CHAIR_CARDS_MAX ||
-        PLAY_RECORD_HEAD + 4 * static_cast<DWORD>(nCount) > nLength) {
-        DropBody("cards to the table out of range", nLength);
+    // The card layer's notice names the next chair in word 5 and its seconds in word 7.
+    const int nChair = record.nChair, nNext = record.nNewTurn, nSeconds = record.nWord6[1];
+    const int nCount = record.nCardCount;
+    if (nChair < 0 || nChair >= Chairs() || nNext < 0 || nNext >= Chairs()) {
+        DropBody("cards to the table out of range", sizeof(record));
         return;
     }
     CombinationEntry play;
     ClearCombinationEntry(&play);
-    std::memcpy(&play, pBody + 48, 16);
+    play.nKind = record.nKinds;
+    play.nKindMask = static_cast<uint32_t>(record.nWord13[0]);
+    play.nValue = static_cast<uint32_t>(record.nWord13[1]);
+    play.nLength = nCount;
     for (int i = 0; i < nCount; ++i) {
-        play.nCards[i] = BodyWordAt(pBody, PLAY_RECORD_HEAD + 4 * static_cast<size_t>(i));
+        play.nCards[i] = record.nCards[i];
         if (play.nCards[i] < 0 || play.nCards[i] >= GetCardCount()) {
-            DropBody("cards to the table with a card out of range", nLength);
+            DropBody("cards to the table with a card out of range", sizeof(record));
             return;
         }
     }
@@ -260,21 +244,17 @@ void CCardTableView::OnCardsThrown(const BYTE* pBody, DWORD nLength)
     UpdateTurnControls();
 }
 
-void CCardTableView::OnPlayerPassed(const BYTE* pBody, DWORD nLength)
+void CCardTableView::OnPlayerPassed(const CardTurnStateBody& body)
 {
-    if (!pBody || nLength < 36) {
-        DropBody("turn state", nLength);
-        return;
-    }
-    const int nChair = BodyWordAt(pBody, 8), nNext = BodyWordAt(pBody, 16), nSeconds = BodyWordAt(pBody, 32);
+    const int nChair = body.nChair, nNext = body.nNextChair, nSeconds = body.nSeconds;
     if (nChair < 0 || nChair >= Chairs() || nNext < 0 || nNext >= Chairs()) {
-        DropBody("turn state out of range", nLength);
+        DropBody("turn state out of range", sizeof(body));
         return;
     }
     PlaySound("Snd_Pass", 1, nullptr);
     HideActionButtons();
     ShowPassMark(nChair, PASS_MARK_KIND, 0);
-    if (BodyWordAt(pBody, 20) != 0) {
+    if (body.bRoundOver != 0) {
         if (BYTE* pState = GetTableState()) {
             const int32_t nNone = -1;
             std::memcpy(pState + TABLE_LEAD_CHAIR_OFFSET, &nNone, 4);

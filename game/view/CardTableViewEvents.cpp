@@ -5,9 +5,11 @@
 #include "game/view/GameViewBase.h"
 
 #include "app/GameApp.h"
+#include "app/MainGameBase.h"
 #include "app/services/PlayerRecord.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/InputState.h"
+#include "game/view/CardPlayerBoard.h"
 #include "platform/mfc/MfcWnd.h"
 #include "platform/window/Message.h"
 #include "platform/window/Window.h"
@@ -42,6 +44,13 @@ uint32_t CCardTableView::OnEvent(const EventRecord* record)
         break;
     case EVT_VIEW_ENTERED_210200:
         OnEnterTable();
+        break;
+    case EVT_SCORE_CHANGED:
+        // A chair's silver or score changed between results (the safe box, a top-up, a penalty): the boards
+        // show what the player list shows.
+        for (int nChair = 0; nChair < Chairs(); ++nChair)
+            if (CCardPlayerBoard* pBoard = BoardAtChair(nChair); pBoard && pBoard->GetChair() >= 0)
+                pBoard->RefreshBoard();
         break;
     case EVT_VIEW_ENTERED_210210:
         RefreshPlayerBoards();

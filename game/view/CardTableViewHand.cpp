@@ -6,15 +6,15 @@
 
 #include "app/CardGameApp.h"
 #include "app/GameApp.h"
+#include "engine/widgets/CButtonObject.h"
 #include "game/rules/CardModel.h"
 #include "game/rules/CardRules.h"
 #include "game/rules/PlayLegality.h"
 #include "game/view/CardPlayerBoard.h"
 #include "game/view/CardTableView.h"
-#include "engine/widgets/CButtonObject.h"
 #include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 
 namespace {
@@ -674,14 +674,14 @@ DWORD CCardTableView::SendPlayCards(const int32_t* pCards, int nCount)
     CGameApp* pApp = GetApp();
     auto* pSender = GetCardRequestSender(pApp);
     if (!pSender) return RC_GAME_REQUEST_FAILED;
-    BYTE body[CARD_PLAY_HEAD_SIZE + 4 * CARD_PLAY_MAX_CARDS] = {};
-    WriteLE32(body + 0, static_cast<DWORD>(pApp->GetUserId()));
-    WriteLE32(body + 4, static_cast<DWORD>(pApp->GetRoomId()));
-    WriteLE32(body + 8, static_cast<DWORD>(pApp->GetTableNo()));
-    WriteLE32(body + 12, static_cast<DWORD>(OwnChair()));
-    WriteLE32(body + 20, static_cast<DWORD>(PrevChair(OwnChair())));
-    play.nLength = CombinationCardCount(play);
-    std::memcpy(body + 48, &play, std::min(sizeof(play), sizeof(body) - 48));
+    PlayRecord record{};
+    record.nWord0 = pApp->GetUserId();
+    record.nWord1 = pApp->GetRoomId();
+    record.nWord2 = pApp->GetTableNo();
+    record.nChair = OwnChair();
+    // The card layer's play names the next chair in play order one word further than this game's does.
+    record.nNewTurn = PrevChair(OwnChair());
+    PutCombination(record, play, CombinationCardCount(play));
     CString strError;
-    return pSender->SendRequest221080(strError, body, sizeof(body));
+    return pSender->SendRequest221080(strError, record);
 }

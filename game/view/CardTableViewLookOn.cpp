@@ -46,15 +46,11 @@ void CCardTableView::AskToSeeCards()
     pApp->AddSystemText(strLine);
 }
 
-void CCardTableView::OnLookOnRequest(const BYTE* pBody, DWORD nLength)
+void CCardTableView::OnLookOnRequest(const LookOnRequestBody& body)
 {
-    if (!pBody || nLength < LOOK_ON_REQUEST_SIZE) {
-        DropBody("look-on request", nLength);
-        return;
-    }
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    const int nLooker = BodyWordAt(pBody, 0);
+    const int nLooker = body.id.nUserId;
     const PlayerRecord* pRecord = pApp->FindUser(nLooker);
     if (!pRecord) return;
     // One box a looker: a request repeated while its box waits for the answer makes no second box.
@@ -84,25 +80,18 @@ void CCardTableView::AnswerLookOnRequest(int nLookerId, int bAllow)
     CGameApp* pApp = GetApp();
     if (!pApp) return;
     if (CRequestSenderBase* pSender = pApp->GetRequestSender()) pSender->SendRequest229560(nLookerId, bAllow);
-    BYTE record[LOOK_ON_ANSWER_SIZE] = {};
-    WriteLE32(record + 0, static_cast<DWORD>(pApp->GetUserId()));
-    WriteLE32(record + 4, static_cast<DWORD>(pApp->GetRoomId()));
-    WriteLE32(record + 8, static_cast<DWORD>(pApp->GetTableNo()));
-    WriteLE32(record + 12, static_cast<DWORD>(OwnChair()));
-    WriteLE32(record + 16, static_cast<DWORD>(nLookerId));
-    WriteLE32(record + 20, static_cast<DWORD>(bAllow));
-    OnLookOnReply(record, sizeof(record));
+    LookOnAnswerBody echo{};
+    echo.id = {pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), OwnChair()};
+    echo.nValueA = nLookerId;
+    echo.nValueB = bAllow;
+    OnLookOnReply(echo);
 }
 
-void CCardTableView::OnLookOnReply(const BYTE* pBody, DWORD nLength)
+void CCardTableView::OnLookOnReply(const LookOnAnswerBody& body)
 {
-    if (!pBody || nLength < LOOK_ON_ANSWER_SIZE) {
-        DropBody("look-on answer", nLength);
-        return;
-    }
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    const int nPlayer = BodyWordAt(pBody, 0), nChair = BodyWordAt(pBody, 12), nLooker = BodyWordAt(pBody, 16), nAllow = BodyWordAt(pBody, 20);
+    const int nPlayer = body.id.nUserId, nChair = body.id.nChair, nLooker = body.nValueA, nAllow = body.nValueB;
     CString strLine;
     strLine.Format(" <c=%d>%s%s%s看牌 \r\n", LOOK_ON_LINE_COLOUR,
                    static_cast<const char*>(MarkupSafeText(pApp->GetSession().GetUserName(nPlayer))),
@@ -141,7 +130,7 @@ void CCardTableView::OnPlayerOffline(int nUserId)
     const int nChair = pApp->GetUserChair(nUserId);
     if (!pApp->IsLookOn() && nChair == OwnChair()) {
         // The server takes this client for gone: it reports itself present.
-        SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0);
+        SendCardGameData(CARD_SUB_PRESENCE, 0, nullptr, 0);
         return;
     }
     CString strLine;

@@ -6,17 +6,9 @@
 #include "game/view/CardTableView.h"
 #include "game/view/MarkupText.h"
 #include "game/view/ReplayPanelPort.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
-
-constexpr DWORD NTF_SEATING_DONE = 211028;
-constexpr DWORD NTF_GAME_START = 211040;
-constexpr DWORD NTF_GAME_RESULT = 211080;
-constexpr DWORD NTF_MATCH_START = 211150;
-constexpr DWORD NTF_TABLE_STATE = 211160;
-constexpr DWORD NTF_CARDS_TO_TABLE = 221170;
-constexpr DWORD NTF_TURN_STATE = 223100;
-constexpr DWORD NTF_CARD_DATA = 229500;
 
 // The folder part of a path: up to its last '\', the whole path when it has none.
 CString FolderOf(const CString& strPath)
@@ -40,7 +32,7 @@ void CCardTableView::RecordNotification(DWORD dwId, const BYTE* pData, DWORD nLe
 void CCardTableView::RecordMatchNotification(DWORD dwId, const BYTE* pData, DWORD nLength)
 {
     if (!m_pReplayPanel) return;
-    if (dwId == NTF_MATCH_START) {
+    if (dwId == NTF_PLATFORM_211150) {
         m_pReplayPanel->StartRecord();
         m_pReplayPanel->RecordTableBlock();
         return;
@@ -49,7 +41,7 @@ void CCardTableView::RecordMatchNotification(DWORD dwId, const BYTE* pData, DWOR
     switch (dwId) {
     case NTF_GAME_START:
     case NTF_TABLE_STATE:
-    case NTF_CARD_DATA:
+    case NTF_CARD_GAME_DATA:
         m_pReplayPanel->RecordMessage(dwId, pData, nLength);
         break;
     case NTF_GAME_RESULT: {
@@ -67,7 +59,7 @@ void CCardTableView::RecordMatchNotification(DWORD dwId, const BYTE* pData, DWOR
 void CCardTableView::RecordNormalNotification(DWORD dwId, const BYTE* pData, DWORD nLength)
 {
     if (!m_pReplayPanel) return;
-    if (dwId == NTF_GAME_START || dwId == NTF_SEATING_DONE) {
+    if (dwId == NTF_GAME_START || dwId == NTF_PLATFORM_211028) {
         m_pReplayPanel->StartRecord();
         m_pReplayPanel->RecordTableBlock();
         m_pReplayPanel->RecordMessage(dwId, pData, nLength);
@@ -92,9 +84,9 @@ void CCardTableView::RecordNormalNotification(DWORD dwId, const BYTE* pData, DWO
         }
         break;
     }
-    case NTF_CARD_DATA:
+    case NTF_CARD_GAME_DATA:
     case NTF_TURN_STATE:
-    case NTF_CARDS_TO_TABLE:
+    case NTF_CARD_TO_TABLE:
         m_pReplayPanel->RecordMessage(dwId, pData, nLength);
         break;
     default:

@@ -10,7 +10,8 @@
 #include "game/view/GameTableView.h"
 #include "game/view/MarkupText.h"
 #include "game/view/TierAccess.h"
-#include "net/LotteryRecords.h"
+#include "net/protocol/LotteryRecords.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/MfcWnd.h"
 
@@ -30,36 +31,53 @@ CGameDataHolder* Holder()
     return GetHeldGameData(pApp);
 }
 
-constexpr DWORD NTF_PLATFORM_211028 = 211028;
-
 } // namespace
 
 void CGameNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
     if (!pBody) nLength = 0;
+    const std::span<const BYTE> body(pBody, nLength);
+    // A play notification goes to the view's queue as its record.
+    auto toView = [](const auto& record) {
+        if (CGameTableView* pView = GameView()) pView->OnGameNotification(record);
+    };
     switch (dwId) {
     case NTF_GAME_START:
-        OnGameStart(pBody, nLength);
+        OnGameStartHook(body);
         break;
     case NTF_GAME_RESULT:
-        OnGameResult(pBody, nLength);
+        DecodeTo<GameResultBlock>(body, [this](const GameResultBlock& r) { OnGameResult(r); });
         break;
     case NTF_TABLE_STATE:
-        OnTableState(pBody, nLength);
+        DecodeTo<VeskTableState>(body, [this](const VeskTableState& r) { OnTableState(r); });
         break;
     case NTF_CARD_TO_TABLE:
+        DecodeTo<NotifyCardToTable>(body, toView);
+        break;
     case NTF_TURN_STATE:
+        DecodeTo<NotifyTurnState>(body, toView);
+        break;
     case NTF_CARDS_PLAYED:
+        DecodeTo<PlayCardsBody>(body, toView);
+        break;
     case NTF_GAVE_UP:
+        DecodeTo<GiveUpBody>(body, toView);
+        break;
     case NTF_BOTTOM_SWAPPED:
+        DecodeTo<SwapBottomBody>(body, toView);
+        break;
     case NTF_CARDS_PASSED:
-        if (CGameTableView* pView = GameView()) pView->OnGameNotification(dwId, pBody, nLength);
+        DecodeTo<PassCardsBody>(body, toView);
         break;
     case NTF_LOTTERY_STATE:
-        if (CGameTableView* pView = GameView()) pView->Boards().OnLotteryState(pBody, nLength);
+        DecodeTo<LotteryStateRecord>(body, [](const LotteryStateRecord& r) {
+            if (CGameTableView* pView = GameView()) pView->Boards().OnLotteryState(r);
+        });
         break;
     case LOTTERY_DRAW:
-        if (CGameTableView* pView = GameView()) pView->Boards().ShowLotteryResult(pBody, nLength);
+        DecodeTo<LotteryDrawBody>(body, [](const LotteryDrawBody& r) {
+            if (CGameTableView* pView = GameView()) pView->Boards().ShowLotteryResult(r);
+        });
         break;
     default:
         // The card tier records what it handles itself.
@@ -69,14 +87,13 @@ void CGameNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
     Record(dwId, pBody, nLength);
 }
 
-void CGameNotifyHandler::OnGameStart(const BYTE* pBody, DWORD nLength)
+void CGameNotifyHandler::OnGameStartHook(std::span<const BYTE> data)
 {
-    if (!pBody || nLength < TABLE_STATUS_SIZE) {
-        ZebLogWrite("notify: game start of %u bytes dropped", static_cast<unsigned>(nLength));
-        return;
-    }
-    TableStatusHeader h;
-    std::memcpy(&h, pBody, sizeof(h));
+    DecodeTo<TableStatusHeader>(data, [this](const TableStatusHeader& h) { OnGameStart(h); });
+}
+
+void CGameNotifyHandler::OnGameStart(const TableStatusHeader& h)
+{
     // A start that names chairs or cards outside the table cannot be dealt.
     bool bValid = h.nHandWords >= 0 && h.nHandWords <= STATUS_HAND_CARDS && h.nCurrentChair >= 0 &&
                   h.nCurrentChair < TABLE_CHAIRS && h.nFirstDealChair >= 0 && h.nFirstDealChair < TABLE_CHAIRS &&
@@ -95,34 +112,28 @@ void CGameNotifyHandler::OnGameStart(const BYTE* pBody, DWORD nLength)
     CGameApp* pApp = TheApp();
     if (!pApp) return;
     pApp->SetPlaying();
-    if (CGameDataHolder* pHolder = Holder()) pHolder->BeginGame(pBody, nLength);
+    if (CGameDataHolder* pHolder = Holder()) pHolder->BeginGame(reinterpret_cast<const BYTE*>(&h), sizeof(h));
     if (CGameTableView* pView = GameView()) pView->OnGameStart();
 }
 
-void CGameNotifyHandler::OnGameResult(const BYTE* pBody, DWORD nLength)
+void CGameNotifyHandler::OnGameResult(const GameResultBlock& result)
 {
-    if (!pBody || nLength < GAME_RESULT_SIZE) {
-        ZebLogWrite("notify: game result of %u bytes dropped", static_cast<unsigned>(nLength));
-        return;
-    }
     CGameApp* pApp = TheApp();
     if (!pApp) return;
     pApp->ClearPlaying();
-    if (CGameDataHolder* pHolder = Holder()) pHolder->StoreResult(pBody, nLength);
-    pApp->ApplyGameResult(pBody, nLength);
-    if (CGameTableView* pView = GameView()) pView->OnGameNotification(NTF_GAME_RESULT, pBody, nLength);
+    const BYTE* pBytes = reinterpret_cast<const BYTE*>(&result);
+    if (CGameDataHolder* pHolder = Holder()) pHolder->StoreResult(pBytes, sizeof(result));
+    pApp->ApplyGameResult(pBytes, sizeof(result));
+    if (CGameTableView* pView = GameView()) pView->OnGameNotification(GameEnd{});
 }
 
-void CGameNotifyHandler::OnTableState(const BYTE* pBody, DWORD nLength)
+void CGameNotifyHandler::OnTableState(const VeskTableState& state)
 {
-    if (!pBody || nLength < TABLE_STATE_SIZE) {
-        ZebLogWrite("notify: table state of %u bytes dropped", static_cast<unsigned>(nLength));
-        return;
-    }
     CGameApp* pApp = TheApp();
     CGameTableView* pView = GameView();
     if (pView) pView->ResetTable();
-    if (CGameDataHolder* pHolder = Holder()) pHolder->StoreTableState(pBody, nLength);
+    if (CGameDataHolder* pHolder = Holder())
+        pHolder->StoreTableState(reinterpret_cast<const BYTE*>(&state), sizeof(state));
     if (pApp && pApp->IsMatch())
         if (CEngineObject* pSub = pApp->GetSubSystem()) {
             const EventRecord refresh = MakeEventRecord(pSub->GetId(), 80000012);
@@ -139,18 +150,18 @@ void CGameNotifyHandler::CloseTable()
     if (CGameTableView* pView = GameView()) pView->SetTableClosed(1);
 }
 
-void CGameNotifyHandler::OnNotify211000(const BYTE* pBody)
+void CGameNotifyHandler::OnNotify211000(const TableClosedBody& body)
 {
-    CNotifyHandlerBase::OnNotify211000(pBody);
+    CNotifyHandlerBase::OnNotify211000(body);
     CGameApp* pApp = TheApp();
     if (pApp) {
         if (pApp->m_pMainWnd) pApp->m_pMainWnd->SetForegroundWindow();
-        const int nChair = Word(pBody, 1);
+        const int nChair = body.nChair;
         const CString strLabel = MarkupSafeText(pApp->GetSession().GetChairUserLabel(nChair >= 0 && nChair < 4 ? nChair : 0));
         CString strText;
-        if (Word(pBody, 2))
+        if (body.bForced)
             strText.Format("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", static_cast<const char*>(strLabel),
-                           -Word(pBody, 6), -Word(pBody, 5));
+                           -body.nSilverDeduction, -body.nScoreDeduction);
         else
             strText.Format("%s 已经离开，游戏结束。", static_cast<const char*>(strLabel));
         pApp->ShowMessageBox(strText, 10, 0x30, "kwf抱歉");
@@ -158,14 +169,14 @@ void CGameNotifyHandler::OnNotify211000(const BYTE* pBody)
     CloseTable();
 }
 
-void CGameNotifyHandler::OnTableEndServerText(const BYTE* pBody)
+void CGameNotifyHandler::OnTableEndServerText(const TableEndServerText& body)
 {
-    CNotifyHandlerBase::OnTableEndServerText(pBody);
+    CNotifyHandlerBase::OnTableEndServerText(body);
     CloseTable();
 }
 
-void CGameNotifyHandler::OnMatchResultBox(const BYTE* pBody)
+void CGameNotifyHandler::OnMatchResultBox(const MatchResultBoxText& body)
 {
-    CNotifyHandlerBase::OnMatchResultBox(pBody);
+    CNotifyHandlerBase::OnMatchResultBox(body);
     CloseTable();
 }

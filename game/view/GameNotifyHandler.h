@@ -1,9 +1,14 @@
 #pragma once
 // This game's tier of the notification handler, the application's one handler: the game's start, result and table
 // state go to the game-data holder and the table view; the card laid, the turn state and the four play
-// notifications take the view's checked, queued path; a closed table also closes the view's table. Everything else
-// goes down to the card tier. UI thread, under the scene lock.
+// notifications take the view's queued path as their records; a closed table also closes the view's table.
+// Everything else goes down to the card tier. A body shorter than its record is refused with a log line. UI
+// thread, under the scene lock.
 
+#include <span>
+
+#include "game/rules/GameResultBlock.h"
+#include "game/rules/VeskTableState.h"
 #include "game/view/CardNotifyHandler.h"
 
 class CGameNotifyHandler : public CCardNotifyHandler {
@@ -11,14 +16,14 @@ public:
     ~CGameNotifyHandler() override = default;
 
     void OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength) override;
-    void OnNotify211000(const BYTE* pBody) override;
-    void OnTableEndServerText(const BYTE* pBody) override;
-    void OnMatchResultBox(const BYTE* pBody) override;
-    void OnGameStartHook(const BYTE* pBody, DWORD nLength) override { OnGameStart(pBody, nLength); }
+    void OnNotify211000(const TableClosedBody& body) override;
+    void OnTableEndServerText(const TableEndServerText& body) override;
+    void OnMatchResultBox(const MatchResultBoxText& body) override;
+    void OnGameStartHook(std::span<const BYTE> data) override;
 
-    virtual void OnGameStart(const BYTE* pBody, DWORD nLength);
-    void OnGameResult(const BYTE* pBody, DWORD nLength);
-    void OnTableState(const BYTE* pBody, DWORD nLength);
+    virtual void OnGameStart(const TableStatusHeader& header);
+    void OnGameResult(const GameResultBlock& result);
+    void OnTableState(const VeskTableState& state);
 
 private:
     static void CloseTable();

@@ -331,7 +331,12 @@ void CGameTableView::OnViewResized()
         const CardPoint pt = GetFlippedCardPosition();
         place(m_pSmallBack, pt.x, pt.y);
     }
-    m_boards.Layout();
+    // This game's sort row is three wide buttons, not the card tier's small ones: the card counter's button goes
+    // left of them, not over the first.
+    double rowTop = -1;
+    for (CButtonObject* p : {m_pBtnSortMode, m_pBtnAutoPlay, m_pBtnLastRound})
+        if (p) rowTop = rowTop < 0 ? p->GetTop() : std::min(rowTop, p->GetTop());
+    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1, rowTop);
     RedrawAll();
 }
 
@@ -385,6 +390,8 @@ void CGameTableView::ResetTable()
 
 void CGameTableView::ResetCardsAndBoards()
 {
+    // The next game takes the table: the lottery board opened over the last result closes (a draw goes on).
+    m_boards.Lottery().CloseLotteryPanel();
     StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) {
@@ -436,7 +443,7 @@ void CGameTableView::RestoreTable()
         RefreshSeatsAndScores();
         return;
     }
-    if (!IsLooker()) SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0);
+    if (!IsLooker()) SendCardGameData(CARD_SUB_PRESENCE, 0, nullptr, 0);
     for (int s = 0; s < VIEW_CHAIRS; ++s)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtSeat(s))) pBoard->HideFigure();
     WriteHeaderLine();
@@ -609,51 +616,15 @@ void CGameTableView::SetTurn(int nChair, int nSeconds)
 
 // The notification path.
 
-namespace {
-
-// The fewest bytes of each game notification the view reads.
-DWORD GameBodySize(DWORD dwId)
+void CGameTableView::OnGameNotification(const GameNotification& notification)
 {
-    switch (dwId) {
-    case NTF_CARD_TO_TABLE:
-        return sizeof(NotifyCardToTable);
-    case NTF_TURN_STATE:
-        return sizeof(NotifyTurnState);
-    case NTF_CARDS_PLAYED:
-        return sizeof(PlayCardsBody);
-    case NTF_GAVE_UP:
-        return sizeof(GiveUpBody);
-    case NTF_BOTTOM_SWAPPED:
-        return sizeof(SwapBottomBody);
-    case NTF_CARDS_PASSED:
-        return sizeof(PassCardsBody);
-    case NTF_GAME_RESULT:
-        return 0;
-    default:
-        return 0xFFFFFFFF;
-    }
-}
-
-} // namespace
-
-int CGameTableView::OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLength)
-{
-    const DWORD nNeed = GameBodySize(dwId);
-    if (nNeed == 0xFFFFFFFF) return 0;
-    if (nNeed && (!pBody || nLength < nNeed)) {
-        DropBody("game notification", nLength);
-        return 0;
-    }
     // Behind the flip and the deal, behind the animation of the last one, or behind earlier ones still waiting, a
     // notification waits its turn.
     if (m_bStarting || m_bSettling || (!m_pending.empty() && !m_bDraining)) {
-        PendingNotification p{dwId, GetTime(), {}};
-        if (pBody && nLength) p.body.assign(pBody, pBody + nLength);
-        m_pending.push_back(std::move(p));
-        return 1;
+        m_pending.push_back({GetTime(), notification});
+        return;
     }
-    ApplyNotification(dwId, GetTime(), pBody, nLength);
-    return 1;
+    ApplyNotification(GetTime(), notification);
 }
 
 void CGameTableView::ScheduleSettle()
@@ -686,40 +657,26 @@ void CGameTableView::DrainPending()
     while (!m_pending.empty() && !m_bStarting && !m_bSettling) {
         PendingNotification next = std::move(m_pending.front());
         m_pending.pop_front();
-        ApplyNotification(next.dwId, next.dwArrival, next.body.data(), static_cast<DWORD>(next.body.size()));
+        ApplyNotification(next.dwArrival, next.notification);
     }
     m_bDraining = false;
 }
 
-void CGameTableView::ApplyNotification(DWORD dwId, uint32_t dwArrival, const BYTE* pBody, DWORD nLength)
+void CGameTableView::ApplyNotification(uint32_t dwArrival, const GameNotification& notification)
 {
     m_dwArrival = dwArrival;
     const uint32_t nSettle = m_nSettle;
-    switch (dwId) {
-    case NTF_CARD_TO_TABLE:
-        OnCardToTable(pBody, nLength);
-        break;
-    case NTF_TURN_STATE:
-        OnTurnState(pBody, nLength);
-        break;
-    case NTF_CARDS_PLAYED:
-        OnCardsPlayed(pBody, nLength);
-        break;
-    case NTF_GAVE_UP:
-        OnGaveUp(pBody, nLength);
-        break;
-    case NTF_BOTTOM_SWAPPED:
-        OnBottomSwapped(pBody, nLength);
-        break;
-    case NTF_CARDS_PASSED:
-        OnCardsPassed(pBody, nLength);
-        break;
-    case NTF_GAME_RESULT:
-        OnGameEnd();
-        break;
-    default:
-        break;
-    }
+    struct Apply {
+        CGameTableView& view;
+        void operator()(const NotifyCardToTable& b) const { view.OnCardToTable(b); }
+        void operator()(const NotifyTurnState& b) const { view.OnTurnState(b); }
+        void operator()(const PlayCardsBody& b) const { view.OnCardsPlayed(b); }
+        void operator()(const GiveUpBody& b) const { view.OnGaveUp(b); }
+        void operator()(const SwapBottomBody& b) const { view.OnBottomSwapped(b); }
+        void operator()(const PassCardsBody& b) const { view.OnCardsPassed(b); }
+        void operator()(const GameEnd&) const { view.OnGameEnd(); }
+    };
+    std::visit(Apply{*this}, notification);
     // A settled event that never comes (a flight that never lands, an event lost) holds the table no longer than
     // the watch. Posted after the notification's groups are closed, it joins none of them.
     if (m_bSettling && m_nSettle != nSettle) Delay(SETTLE_WATCH_MS, EVT_SETTLE_WATCH, m_nSettle);

@@ -20,13 +20,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <variant>
 #include <vector>
 
-#include "game/rules/PlayRecords.h"
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardSprite.h"
 #include "game/view/CardTableView.h"
 #include "game/view/TableBoards.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlayRecords.h"
 
 class CGameDataHolder;
 
@@ -67,25 +69,16 @@ constexpr uint32_t SETTLE_WATCH_MS = 6000;
 constexpr uint32_t EVT_START_WATCH = 80000186;
 constexpr uint32_t START_WATCH_MS = 45000;
 
-// The game's notifications and requests.
-constexpr DWORD NTF_GAME_START = 211040;
-constexpr DWORD NTF_GAME_RESULT = 211080;
-constexpr DWORD NTF_TABLE_STATE = 211160;
-constexpr DWORD NTF_CARD_TO_TABLE = 221170;
-constexpr DWORD NTF_TURN_STATE = 223100;
-constexpr DWORD NTF_CARDS_PLAYED = 19840341;
-constexpr DWORD NTF_GAVE_UP = 19840343;
-constexpr DWORD NTF_BOTTOM_SWAPPED = 19840345;
-constexpr DWORD NTF_CARDS_PASSED = 19840347;
-constexpr DWORD REQ_PLAY_CARDS = 19840340;
-constexpr DWORD REQ_GIVE_UP = 19840342;
-constexpr DWORD REQ_SWAP_BOTTOM = 19840344;
-constexpr DWORD REQ_PASS_CARDS = 19840346;
-
 // Table status flags of the header.
 constexpr int32_t TABLE_PHASE_GIVING = 0x80;
 constexpr int32_t TABLE_PHASE_PLAY = 0x100;
 constexpr int32_t TABLE_PHASE_PASSING = 0x800;
+
+// The game's result as the table applies it: the records of the result itself go to the holder and the session.
+struct GameEnd {};
+// A game notification the view applies in its turn.
+using GameNotification = std::variant<NotifyCardToTable, NotifyTurnState, PlayCardsBody, GiveUpBody, SwapBottomBody,
+                                      PassCardsBody, GameEnd>;
 
 constexpr int GAME_CARDS = 54;
 constexpr int SORT_MODE_SUIT = 8;
@@ -130,7 +123,7 @@ public:
     void OnPlayerStarted(int nChair) override;
     void OnGameStart() override;
     void OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength) override;
-    void OnChairCards(const BYTE* pRecord, DWORD nLength) override { OnHandShown(pRecord, nLength); }
+    void OnChairCards(const ChairCards& cards) override { OnHandShown(cards); }
     void OnAutoPlayOn(int nChair) override { StartAutoPlay(nChair); }
     void OnAutoPlayOff(int nChair) override { StopAutoPlay(nChair); }
     void ResetTable() override;
@@ -151,8 +144,6 @@ public:
     DWORD SendPlayCards(const int32_t* pCards, int nCount) override;
     void LoadSkinMetrics() override { PublishTableMetrics(0, 0); }
     void SetTurn(int nChair, int nSeconds) override;
-    void OnCardsThrown(const BYTE* pBody, DWORD nLength) override { OnCardToTable(pBody, nLength); }
-    void OnPlayerPassed(const BYTE* pBody, DWORD nLength) override { OnTurnState(pBody, nLength); }
 
     // The game tier's own names for its operations.
     void RefreshSeatsAndScores();
@@ -162,7 +153,7 @@ public:
     void StartAutoPlay(int nChair);
     void StopAutoPlay(int nChair);
     void StartBackgroundMusic();
-    void OnHandShown(const BYTE* pRecord, DWORD nLength);
+    void OnHandShown(const ChairCards& cards);
     void OnDealFinished();
     void BeginTurnPlay(); // event 80000157
     void OnResultBoxClosed();
@@ -180,25 +171,26 @@ public:
     // The card counter, the settings board and the lottery board.
     CTableBoards& Boards() { return m_boards; }
     void OnGameEnd();
+    // A line in the chat, once a run, when there is no sound output.
+    void TellWhenSilent();
     void RefreshRankingPage();
     void ShowResultBox();
 
-    // The live path of every game notification (bodies with their lengths). Answers 1 when the body was taken
-    // (applied or held back), 0 when it was dropped.
-    int OnGameNotification(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    // The live path of every game notification, decoded: applied now, or held back behind what still runs.
+    void OnGameNotification(const GameNotification& notification);
     // A table-state record has just arrived: the next rebuild reads it. Rebuilds asked for otherwise (the player
     // list's events) while a game is on the screen leave the cards where the notifications put them.
     void MarkTableStateFresh() { m_bTableStateFresh = 1; }
     // Notifications held back behind the start of a game.
     size_t PendingNotifications() const { return m_pending.size(); }
 
-    // The play notifications; each checks its body first.
-    void OnCardToTable(const BYTE* pBody, DWORD nLength);
-    void OnTurnState(const BYTE* pBody, DWORD nLength);
-    void OnCardsPlayed(const BYTE* pBody, DWORD nLength);
-    void OnGaveUp(const BYTE* pBody, DWORD nLength);
-    void OnBottomSwapped(const BYTE* pBody, DWORD nLength);
-    void OnCardsPassed(const BYTE* pBody, DWORD nLength);
+    // The play notifications; each checks its record's chairs, cards and counts first.
+    void OnCardToTable(const NotifyCardToTable& body);
+    void OnTurnState(const NotifyTurnState& body);
+    void OnCardsPlayed(const PlayCardsBody& body);
+    void OnGaveUp(const GiveUpBody& body);
+    void OnBottomSwapped(const SwapBottomBody& body);
+    void OnCardsPassed(const PassCardsBody& body);
 
     // The game requests of the table.
     void OnGiveCardsButton();
@@ -297,8 +289,12 @@ public:
     CButtonObject* GetSwapButton() const { return m_pBtnSwap; }
     CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
+    CButtonObject* GetLastRoundButton() const { return m_pBtnLastRound; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
     CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
+    // The result box's close, OK and continue buttons (0 to 2).
+    CButtonObject* GetResultButton(int i) const { return i >= 0 && i < 3 ? m_pResultButtons[i] : nullptr; }
+    CCanvasObject* GetDiscardPanel() const { return m_pDiscardPanel; } // the 上圈 panel, once it was first shown
     CCanvasObject* GetResultAvatar(int nChair) const { return nChair >= 0 && nChair < 4 ? m_pResultAvatars[nChair] : nullptr; }
     CCanvasObject* GetInfoBox() const { return m_pInfoBox; }
     const int32_t* GetLastRoundCards() const { return m_nLastRound; }
@@ -313,7 +309,7 @@ protected:
     int TrumpSuit();
     int GameNumber();
     int CurrentChair();
-    void ApplyNotification(DWORD dwId, uint32_t dwArrival, const BYTE* pBody, DWORD nLength);
+    void ApplyNotification(uint32_t dwArrival, const GameNotification& notification);
     // The visible round end of the three round-ending plays and the turn states.
     void RefillHands(int nFirstSprite, int nFirstChair, const int32_t (*pRows)[WIRE_REFILL_ROW]);
     void TakeTableCards(int nCollector, const int32_t* pTaken, uint32_t nDelayMs);
@@ -411,13 +407,13 @@ protected:
     // of an earlier one ends none that came after it.
     int m_bSettling = 0;
     int m_bTableStateFresh = 0;
+    bool m_bToldSilent = false;
     uint32_t m_nSettle = 0;
     // The engine time at which the notification now applied (or the game start) arrived.
     uint32_t m_dwArrival = 0;
     struct PendingNotification {
-        DWORD dwId;
         uint32_t dwArrival;
-        std::vector<BYTE> body;
+        GameNotification notification;
     };
     std::deque<PendingNotification> m_pending;
     CTableBoards m_boards;

@@ -26,7 +26,7 @@
 #include "game/view/TierAccess.h"
 #include "net/CardRequestSender.h"
 #include "net/GameRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 
@@ -238,6 +238,8 @@ void CGameTableView::UpdateTurnButtons()
     VeskTableBody* pBody = Body();
     if (!pApp || !pBody || pApp->IsReplayMode() || IsLooker() || CurrentChair() != OwnChair()) return;
     FlashMainWindow();
+    // A playing turn has no giving: buttons of a give left up would take the selection's checks for themselves.
+    HideGiveButtons();
     if (pBody->nLastChair < 0) {
         int32_t hand[GAME_CARDS];
         const int n = CollectOwnHand(hand, GAME_CARDS);
@@ -310,20 +312,20 @@ DWORD CGameTableView::PlaySelectedCards(const int32_t* pCards, int nCount)
         std::memcpy(&target, pBody->nAttackData, sizeof(target));
         if (!PickBeatingCombination(&target, &list)) PickBestCombination(&list);
     }
-    BYTE body[320] = {};
+    PlayRecord play{};
     const IdentityBlock id = Identity(pApp);
-    std::memcpy(body, &id, sizeof(id));
-    const int32_t nBefore = (id.nChair + VIEW_CHAIRS - 1) % VIEW_CHAIRS;
-    std::memcpy(body + 16, &nBefore, 4);
+    play.nWord0 = id.nUserId;
+    play.nWord1 = id.nRoomId;
+    play.nWord2 = id.nTableNo;
+    play.nChair = id.nChair;
+    play.nNextChair = (id.nChair + VIEW_CHAIRS - 1) % VIEW_CHAIRS;
     const CombinationEntry& pick = list.entries[0];
-    std::memcpy(body + 48, &pick, 12);
     int32_t nCards = 0;
     while (nCards < COMBINATION_MAX_CARDS && pick.nCards[nCards] >= 0)
         ++nCards;
-    std::memcpy(body + 60, &nCards, 4);
-    std::memcpy(body + 64, pick.nCards, 4 * static_cast<size_t>(std::min(nCards, 64)));
+    PutCombination(play, pick, nCards);
     CString strError;
-    return pSender->SendRequest221080(strError, body, 64 + 4 * static_cast<DWORD>(nCards));
+    return pSender->SendRequest221080(strError, play);
 }
 
 DWORD CGameTableView::SendPlayCards(const int32_t* pCards, int nCount) { return SendPlayCardsBody(pCards, nCount); }
@@ -372,10 +374,10 @@ void CGameTableView::OnPassOrCollect()
     if (!pApp || !pBody || !pSender) return;
     HideActionButtons();
     ClearSelection();
-    int32_t body[14] = {pApp->GetUserId(), pApp->GetRoomId(), pApp->GetChairNo(), pApp->GetTableNo(),
-                        pBody->nLastChair};
+    const EndTurnBody body{pApp->GetUserId(), pApp->GetRoomId(), pApp->GetChairNo(), pApp->GetTableNo(),
+                           pBody->nLastChair, {}};
     CString strError;
-    pSender->SendRequest223000(strError, reinterpret_cast<const BYTE*>(body));
+    pSender->SendRequest223000(strError, body);
 }
 
 void CGameTableView::ToggleAutoPlay()
@@ -414,7 +416,7 @@ void CGameTableView::OnClockTick()
     if (s < 0) return;
     if (m_nClockOverdue == 0) AutoAct();
     ++m_nClockOverdue;
-    if (m_nClockOverdue % 10 == 3) SendCardGameData(CARD_CMD_CLOCK_OVERRUN, 0, nullptr, 0);
+    if (m_nClockOverdue % 10 == 3) SendCardGameData(CARD_SUB_CLOCK_AT_ZERO, 0, nullptr, 0);
 }
 
 void CGameTableView::AutoAct()
@@ -589,24 +591,19 @@ void CGameTableView::ShowStartButton()
     m_pBtnStart->Changed();
 }
 
-void CGameTableView::OnHandShown(const BYTE* pRecord, DWORD nLength)
+void CGameTableView::OnHandShown(const ChairCards& record)
 {
-    if (!pRecord || nLength < CHAIR_CARDS_HEAD_SIZE) {
-        DropBody("hand shown", nLength);
-        return;
-    }
-    const int nChair = BodyWordAt(pRecord, 4), nCount = BodyWordAt(pRecord, 8);
-    if (nChair < 0 || nChair >= VIEW_CHAIRS || nCount < 0 || nCount > CHAIR_CARDS_MAX ||
-        CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<DWORD>(nCount) > nLength) {
-        DropBody("hand shown out of range", nLength);
+    const int nChair = record.head.nChair, nCount = record.head.nCount;
+    if (nChair < 0 || nChair >= VIEW_CHAIRS) {
+        DropBody("hand shown out of range", sizeof(record));
         return;
     }
     int32_t cards[CHAIR_CARDS_MAX];
     bool seen[GAME_CARDS] = {};
     for (int i = 0; i < nCount; ++i) {
-        cards[i] = BodyWordAt(pRecord, CHAIR_CARDS_HEAD_SIZE + 4 * static_cast<size_t>(i));
+        cards[i] = record.nCards[i];
         if (cards[i] < 0 || cards[i] >= GAME_CARDS || seen[cards[i]]) {
-            DropBody("hand shown with a card out of range or twice", nLength);
+            DropBody("hand shown with a card out of range or twice", sizeof(record));
             return;
         }
         seen[cards[i]] = true;
@@ -628,16 +625,19 @@ void CGameTableView::OnHandShown(const BYTE* pRecord, DWORD nLength)
 
 void CGameTableView::OnCardGameCommand2(DWORD dwSubCode, const BYTE* pPayload, DWORD nLength)
 {
-    if (dwSubCode != CARD_CMD_CHAIR_CARDS || !pPayload || nLength < CHAIR_CARDS_HEAD_SIZE) return;
+    ChairCardsHead head;
+    if (dwSubCode != CARD_SUB_CHAIR_CARDS || !pPayload || !Decode(std::span<const BYTE>(pPayload, nLength), head))
+        return;
     // The count of this path carries four more than the cards; the server's buffer stays as it came.
-    std::vector<BYTE> copy(pPayload, pPayload + nLength);
-    const int32_t nCount = BodyWordAt(copy.data(), 8) - 4;
-    if (nCount < 0) {
+    head.nCount -= 4;
+    if (head.nCount < 0) {
         DropBody("hand shown with a short count", nLength);
         return;
     }
-    std::memcpy(copy.data() + 8, &nCount, 4);
-    OnHandShown(copy.data(), nLength);
+    std::vector<BYTE> copy(pPayload, pPayload + nLength);
+    std::memcpy(copy.data(), &head, sizeof(head));
+    ChairCards cards;
+    if (Decode(copy, cards)) OnHandShown(cards);
 }
 
 // Buttons, clock and roles.
@@ -963,6 +963,14 @@ void CGameTableView::HideDiscardPanel()
     m_pDiscardPanel->Changed();
 }
 
+namespace {
+// The 上圈 panel's rows of card corners (15 × 28, ten a row) from (55, 10).
+constexpr int DISCARD_CARDS_LEFT = 55;
+constexpr int DISCARD_CARDS_TOP = 10;
+constexpr int DISCARD_CORNER_WIDTH = 15;
+constexpr int DISCARD_CORNER_HEIGHT = 28;
+} // namespace
+
 void CGameTableView::DrawDiscardPile()
 {
     if (!m_pDiscardPanel || !m_pDiscardPanel->IsVisible()) return;
@@ -975,15 +983,19 @@ void CGameTableView::DrawDiscardPile()
         if (nCard < 0 || nCard >= GAME_CARDS) continue;
         FindResource(&state, "牌正面50x68", static_cast<uint32_t>(nCard));
         // The card's corner: its rank and suit.
-        state.width = std::min(state.width, 15);
-        state.height = std::min(state.height, 28);
-        m_pDiscardPanel->DrawImage(&state, (nDrawn % 10) * 15 + 55, (nDrawn / 10) * 28 + 10, 15, 28, 0.0, 1.0);
+        state.width = std::min(state.width, DISCARD_CORNER_WIDTH);
+        state.height = std::min(state.height, DISCARD_CORNER_HEIGHT);
+        m_pDiscardPanel->DrawImage(&state, (nDrawn % 10) * DISCARD_CORNER_WIDTH + DISCARD_CARDS_LEFT,
+                                   (nDrawn / 10) * DISCARD_CORNER_HEIGHT + DISCARD_CARDS_TOP, DISCARD_CORNER_WIDTH,
+                                   DISCARD_CORNER_HEIGHT, 0.0, 1.0);
         ++nDrawn;
     }
     if (nDrawn > 0) {
+        // The tip in the strip left of the cards, level with their first row: centred on (tw / 2, th / 2 − 7)
+        // it would stand over the panel's top edge, cut.
         FindResource(&state, m_nRoundEndKind == 1 ? "提示文字_收牌" : "提示文字_废牌", 0);
-        m_pDiscardPanel->DrawImage(&state, state.width / 2 - state.width / 2, state.height / 2 - 7 - state.height / 2,
-                                   -1, -1, 0.0, 1.0);
+        m_pDiscardPanel->DrawImage(&state, std::max(0, (DISCARD_CARDS_LEFT - state.width) / 2),
+                                   DISCARD_CARDS_TOP + (DISCARD_CORNER_HEIGHT - state.height) / 2, -1, -1, 0.0, 1.0);
     }
     m_pDiscardPanel->Changed();
 }
@@ -1099,7 +1111,7 @@ DWORD CGameTableView::SendPlayCardsBody(const int32_t* pCards, int nCount)
     b.nCount = nCount;
     std::copy(pCards, pCards + nCount, b.nCards);
     CString strError;
-    return pSender->SendRequest19840340(strError, reinterpret_cast<const BYTE*>(&b));
+    return pSender->SendPlayCards(strError, b);
 }
 
 void CGameTableView::OnGiveUpButton()
@@ -1117,7 +1129,7 @@ void CGameTableView::OnGiveUpButton()
     std::fill(&b.nRefill[0][0], &b.nRefill[0][0] + WIRE_CHAIRS * WIRE_REFILL_ROW, -1);
     b.id = Identity(pApp);
     CString strError;
-    pSender->SendRequest19840342(strError, reinterpret_cast<const BYTE*>(&b));
+    pSender->SendGiveUp(strError, b);
 }
 
 void CGameTableView::OnPassCardsButton()
@@ -1134,7 +1146,7 @@ void CGameTableView::OnPassCardsButton()
     std::fill(&b.nRefill[0][0], &b.nRefill[0][0] + WIRE_CHAIRS * WIRE_REFILL_ROW, -1);
     b.id = Identity(pApp);
     CString strError;
-    pSender->SendRequest19840346(strError, reinterpret_cast<const BYTE*>(&b));
+    pSender->SendPassCards(strError, b);
 }
 
 void CGameTableView::OnSwapBottomButton()
@@ -1155,7 +1167,7 @@ void CGameTableView::OnSwapBottomButton()
     b.nNextChair = -1;
     b.nSeconds = m_pClock ? m_pClock->GetValue() : 0;
     CString strError;
-    pSender->SendRequest19840344(strError, reinterpret_cast<const BYTE*>(&b));
+    pSender->SendSwapBottom(strError, b);
 }
 
 // Recording hooks: this game's application never asks for a recorder, so they find none.
@@ -1164,7 +1176,7 @@ void CGameTableView::RecordNormalRoomNotification(DWORD dwId, const BYTE* pData,
 {
     CReplayPanelPort* pRecorder = m_pReplayPanel;
     if (!pRecorder) return;
-    if (dwId == NTF_GAME_START || dwId == 211028) {
+    if (dwId == NTF_GAME_START || dwId == NTF_PLATFORM_211028) {
         if (m_pResultButtons[2] && m_pResultButtons[2]->IsVisible()) m_pResultButtons[2]->SetActive(FALSE);
         pRecorder->StartRecord();
         pRecorder->RecordTableBlock();
@@ -1175,7 +1187,8 @@ void CGameTableView::RecordNormalRoomNotification(DWORD dwId, const BYTE* pData,
     if (dwId == NTF_GAME_RESULT) {
         pRecorder->RecordMessage(dwId, pData, nLength);
         RecordResultSnapshot();
-    } else if (dwId == 229500 || dwId == NTF_TURN_STATE || dwId == NTF_CARD_TO_TABLE || dwId == NTF_CARDS_PLAYED ||
+    } else if (dwId == NTF_CARD_GAME_DATA || dwId == NTF_TURN_STATE || dwId == NTF_CARD_TO_TABLE ||
+               dwId == NTF_CARDS_PLAYED ||
                dwId == NTF_GAVE_UP || dwId == NTF_BOTTOM_SWAPPED || dwId == NTF_CARDS_PASSED) {
         // This game's plays come as notifications of their own: a replay without them could not show the game.
         pRecorder->RecordMessage(dwId, pData, nLength);

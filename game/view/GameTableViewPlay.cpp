@@ -24,6 +24,7 @@
 #include "game/rules/PlayLegality.h"
 #include "game/view/MarkupText.h"
 #include "game/view/PlayerBoard.h"
+#include "platform/window/DisplayBackend.h"
 
 namespace {
 
@@ -59,13 +60,6 @@ bool ValidPlaces(const int32_t* p)
 {
     for (int c = 0; c < WIRE_CHAIRS; ++c)
         if (p[c] < 0 || p[c] > WIRE_CHAIRS) return false;
-    return true;
-}
-
-template <typename T> bool CopyBody(const BYTE* pBody, DWORD nLength, T* pOut)
-{
-    if (!pBody || nLength < sizeof(T)) return false;
-    std::memcpy(pOut, pBody, sizeof(T));
     return true;
 }
 
@@ -124,12 +118,21 @@ void CGameTableView::OnPlayerStarted(int nChair)
     if (CCardPlayerBoard* pBoard = BoardAtChair(nChair)) pBoard->ShowReady();
 }
 
+void CGameTableView::TellWhenSilent()
+{
+    // Once: the first game that would sound says so when the machine has no sound output.
+    if (m_bToldSilent || HasSoundOutput()) return;
+    m_bToldSilent = true;
+    AddChatLine(" <z=zr系统通知> 没有找到声音设备，游戏没有声音。\r\n");
+}
+
 void CGameTableView::OnGameStart()
 {
     CGameApp* pApp = GetApp();
     VeskTableState* pState = State();
     if (!pApp || !pState) return;
     PlaySound("Snd_Start", 1, nullptr);
+    TellWhenSilent();
     if (!IsLooker()) FlashMainWindow();
     m_nTimeouts = 0;
     if (m_pSlogan) {
@@ -511,13 +514,12 @@ void CGameTableView::ScheduleTurnTail(int nRoundOver, int nNext, int nSeconds)
 
 // 221170: a card laid.
 
-void CGameTableView::OnCardToTable(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnCardToTable(const NotifyCardToTable& b)
 {
-    NotifyCardToTable b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.nActor) || !CardOrNone(b.nCard) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.nActor) || !CardOrNone(b.nCard) || !ChairOrNone(b.nNextChair) ||
         !ValidList(b.nTableList, WIRE_CARDS) || !ValidList(b.nHandFix, 0) || !ValidRefill(b.nRefillSprite, b.nRefill) ||
         !ValidPlaces(b.nPlaces) || b.nActorPlace < 0 || b.nActorPlace > 4) {
-        DropBody("card laid", nLength);
+        DropBody("card laid", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -599,12 +601,11 @@ void CGameTableView::OnCardToTable(const BYTE* pData, DWORD nLength)
 
 // 223100: a turn ended without a card.
 
-void CGameTableView::OnTurnState(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnTurnState(const NotifyTurnState& b)
 {
-    NotifyTurnState b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.nActor) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.nActor) || !ChairOrNone(b.nNextChair) ||
         !ValidList(b.nTaken, WIRE_CARDS) || !ValidRefill(b.nRefillSprite, b.nRefill) || !ValidPlaces(b.nPlaces)) {
-        DropBody("turn state", nLength);
+        DropBody("turn state", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -718,18 +719,17 @@ void CGameTableView::CloseRound(int nEndKind, const RoundEnd& end, int nRoundOve
 
 // 19840341: cards given.
 
-void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnCardsPlayed(const PlayCardsBody& b)
 {
-    PlayCardsBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
         !ChairOrNone(b.nCollector) || b.nCount < 0 || b.nCount > WIRE_CARDS || !ValidList(b.nTaken, WIRE_CARDS) ||
         !ValidRefill(b.nRefillSprite, b.nRefill) || !ValidPlaces(b.nPlaces) || b.nActorPlace < 0 || b.nActorPlace > 4) {
-        DropBody("cards given", nLength);
+        DropBody("cards given", sizeof(b));
         return;
     }
     for (int i = 0; i < b.nCount; ++i)
         if (b.nCards[i] < 0 || b.nCards[i] >= GAME_CARDS) {
-            DropBody("cards given with a card out of range", nLength);
+            DropBody("cards given with a card out of range", sizeof(b));
             return;
         }
     VeskTableBody* pBody = Body();
@@ -737,6 +737,9 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
     const int nActor = b.id.nChair;
     PlaySound("Snd_Throw", 1, nullptr);
     ClearUnplayableMarks();
+    // The give is over, whoever gave: the server may have given for this player when the turn ran out, and
+    // buttons left up would take the next turn's place (and its selection rules).
+    HideGiveButtons();
     HideTurnClock();
     const int nBase = CountPlayedCards();
     for (int i = 0; i < b.nCount; ++i) {
@@ -772,13 +775,12 @@ void CGameTableView::OnCardsPlayed(const BYTE* pData, DWORD nLength)
 
 // 19840343: a giver gave up.
 
-void CGameTableView::OnGaveUp(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnGaveUp(const GiveUpBody& b)
 {
-    GiveUpBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
         !ChairOrNone(b.nCollector) || !ValidList(b.nTaken, WIRE_CARDS) || !ValidRefill(b.nRefillSprite, b.nRefill) ||
         !ValidPlaces(b.nPlaces)) {
-        DropBody("give-up", nLength);
+        DropBody("give-up", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -799,12 +801,11 @@ void CGameTableView::OnGaveUp(const BYTE* pData, DWORD nLength)
 
 // 19840347: the defender passed the beaten cards on.
 
-void CGameTableView::OnCardsPassed(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnCardsPassed(const PassCardsBody& b)
 {
-    PassCardsBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
+    if (!ValidChair(b.id.nChair) || !ChairOrNone(b.nNextChair) ||
         !ValidRefill(b.nRefillSprite, b.nRefill) || !ValidPlaces(b.nPlaces)) {
-        DropBody("pass", nLength);
+        DropBody("pass", sizeof(b));
         return;
     }
     VeskTableBody* pBody = Body();
@@ -829,16 +830,16 @@ void CGameTableView::OnCardsPassed(const BYTE* pData, DWORD nLength)
 
 // 19840345: a 2 swapped for the bottom card.
 
-void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
+void CGameTableView::OnBottomSwapped(const SwapBottomBody& b)
 {
-    SwapBottomBody b;
-    if (!CopyBody(pData, nLength, &b) || !ValidChair(b.id.nChair) || b.nCard < 0 || b.nCard >= GAME_CARDS ||
+    if (!ValidChair(b.id.nChair) || b.nCard < 0 || b.nCard >= GAME_CARDS ||
         !ChairOrNone(b.nNextChair)) {
-        DropBody("bottom swap", nLength);
+        DropBody("bottom swap", sizeof(b));
         return;
     }
     HideActionButtons();
     HideTurnClock();
+    BeginGroup();
     const int nOld = m_nBottomCard;
     CCardSprite* pBottom = Sprite(m_nBottomSprite);
     CCardSprite* pHand = TakeHandSprite(b.id.nChair, b.nCard);
@@ -856,18 +857,18 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         pHand->MoveTo(play.x, play.y);
         pHand->UpdateImage();
         // The two cards cross and, on arrival, the sprites exchange their card ids, not their places: the deck's
-        // sprite stays at its index, which the server's refills name.
+        // sprite stays at its index, which the server's refills name. The hand is sorted and the turn goes on
+        // once they have landed.
         pBottom->m_bMoving = TRUE;
-        BeginGroup();
         auto fly = [&](CCardSprite* p, CardPoint to, int nCard) {
             const double dx = to.x - p->GetX(), dy = to.y - p->GetY();
             const double speed = std::max(1.0, std::sqrt(dx * dx + dy * dy) / nSteps);
             const EventRecord arrival = MakeEventRecord(p->GetId(), EVT_CARD_SWAP_LANDED, static_cast<EventParam>(nCard), 0);
             MoveToOverTime(p, to.x, to.y, speed, 0.0, speed, &arrival);
         };
-        fly(pBottom, toHand, nOld);
-        fly(pHand, toDeck, b.nCard);
-        EndGroup();
+        fly(pBottom, toHand, b.nCard);
+        fly(pHand, toDeck, nOld);
+        NextGroup();
     }
     CGameApp* pApp = GetApp();
     int nGivenColour = 0, nOldColour = 0;
@@ -884,7 +885,6 @@ void CGameTableView::OnBottomSwapped(const BYTE* pData, DWORD nLength)
         pState->body.nFlippedCard = b.nCard;
     }
     ShowGameInfoBox();
-    BeginGroup();
     Delay(300, EVT_RESORT_HAND, static_cast<EventParam>(b.id.nChair), 0);
     NextGroup();
     if (b.bClockStopped == 0 && ValidChair(b.nNextChair))
@@ -916,6 +916,7 @@ void CGameTableView::OnGameEnd()
     const BYTE* r = reinterpret_cast<const BYTE*>(pHolder->GetResultBlock());
     AddChatLine("\r\n");
     AddChatLine(" <c=0><size=14>===本局结束===\r\n");
+    CString strResults;
     // The result shows every hand: the hands' sprites turn face up.
     for (int i = 0; i < GAME_CARDS; ++i)
         if (CCardSprite* p = Sprite(i); p && p->m_nState != SPRITE_STATE_HAND && p->m_nState != SPRITE_STATE_DECK) {
@@ -959,8 +960,13 @@ void CGameTableView::OnGameEnd()
         strPiece.Format(nChange >= 0 ? "<c=%d>+%d分\r\n" : "<c=%d>%d分\r\n", nColour, nChange);
         strLine += strPiece;
         AddChatLine(strLine);
+        strPiece.Format(nChange >= 0 ? "%s%s +%d分" : "%s%s %d分", strResults.IsEmpty() ? "" : "，",
+                        static_cast<const char*>(strName), nChange);
+        strResults += strPiece;
     }
     AddChatLine("\r\n");
+    // Without a window nobody reads the chat: the person at the terminal is told each result.
+    if (platform::IsWindowlessByChoice()) CGameApp::TellTerminal("一局结束：" + strResults);
     PlaySound("Snd_GameWin", 1, nullptr);
     ShowResultBox();
     if (m_pResultBox) {

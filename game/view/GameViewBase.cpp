@@ -135,12 +135,9 @@ uint32_t CGameViewBase::OnEvent(const EventRecord* record)
     if (!record) return 1;
     switch (record->code) {
     case EVT_VIEW_TEXT_NOTICE: {
-        const auto* pBody = FromEventParam<const BYTE>(record->param1);
-        const DWORD nLength = static_cast<DWORD>(record->param2);
-        // The text must begin inside the body and end there.
-        if (pBody && nLength > TEXT_NOTICE_TEXT_OFFSET && pBody[TEXT_NOTICE_TEXT_OFFSET] != 0 &&
-            std::memchr(pBody + TEXT_NOTICE_TEXT_OFFSET, 0, nLength - TEXT_NOTICE_TEXT_OFFSET))
-            OnTextNotice(pBody, nLength);
+        // A notice without a text says nothing.
+        const auto* pBody = FromEventParam<const TextEventBody>(record->param1);
+        if (pBody && !FieldView(pBody->szText).empty()) OnTextNotice(*pBody);
         break;
     }
     case EVT_VIEW_IDLE_KICK:

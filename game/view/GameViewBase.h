@@ -10,6 +10,7 @@
 
 #include "app/TableViewPort.h"
 #include "engine/host/RectPanelObject.h"
+#include "net/protocol/PlatformRecords.h"
 #include "platform/base/CString.h"
 
 class CEventQueueObject;
@@ -24,7 +25,6 @@ constexpr double REPLAY_PANEL_DEPTH = 10000.0;
 constexpr int IDLE_KICK_BOX_SECONDS = 10;
 constexpr int IDLE_KICK_BOX_STYLE = 48;
 // The text of a text notification starts here in its body.
-constexpr DWORD TEXT_NOTICE_TEXT_OFFSET = 32;
 
 // The scene root holds the view through the application's interface to it.
 class CGameViewBase : public CRectPanelObject, public CTableViewPort {
@@ -37,7 +37,7 @@ public:
     ~CGameViewBase() override = default;
 
     void OnCreate() override;
-    // 80000063 (param1 the text notification's body, param2 its length) and 80000095; every event is handled.
+    // 80000063 (param1 the text notification's record) and 80000095; every event is handled.
     uint32_t OnEvent(const EventRecord* record) override;
 
     virtual void ArrangeTable() {}
@@ -52,7 +52,7 @@ public:
     void StopIdleKickTimer() override;
     virtual void SendPlatformRequest201302();
     // The body of a text notification whose text is not empty; nothing here.
-    virtual void OnTextNotice(const BYTE* /*pBody*/, DWORD /*nLength*/) {}
+    virtual void OnTextNotice(const TextEventBody& /*body*/) {}
 
     // The application's interface: the view's engine object, and the table rebuilt from the table state.
     CRectPanelObject* GetViewObject() override { return this; }

@@ -33,6 +33,8 @@ constexpr COLORREF KEY = 0xFF00FF;
 constexpr COLORREF WHITE = 0xFFFFFF;
 constexpr COLORREF GREEN = 0x00FF0C;
 constexpr double TOP_DEPTH = 60002.0;
+// Above the result box and its buttons (60000 to 60002): the board is opened over the result.
+constexpr double PANEL_DEPTH = 60010.0;
 constexpr double GLOW_DEPTH = 1000.0;
 constexpr double NOTICE_DEPTH = 59998.0;
 constexpr char PANEL_IMAGE[] = "抽奖底框";
@@ -136,6 +138,14 @@ const LotteryPrize& LotteryPrizeOf(uint32_t dwPrize)
     return dwPrize < sizeof(PRIZES) / sizeof(PRIZES[0]) ? PRIZES[dwPrize] : UNKNOWN_PRIZE;
 }
 
+const char* LotteryPrizeName(uint32_t dwPrize)
+{
+    if (const char* pszName = LotteryPrizeOf(dwPrize).pszAnnounced) return pszName;
+    if (dwPrize == PRIZE_DOUBLE_SCORE) return "积分道具(翻倍卡)";
+    if (dwPrize == PRIZE_NO_DEDUCTION) return "积分道具(免扣卡)";
+    return "奖品";
+}
+
 uint32_t LotterySpinDelay(int nStep, int nCurrent, int nStop)
 {
     const int nIndex = nCurrent < nStop - 5 ? nStep : LOTTERY_SPIN_DELAYS + nCurrent - nStop;
@@ -197,7 +207,7 @@ void CLotteryBoard::BuildLotteryPanel(CCardTableView* pView)
         m_pPanel->SetSize(state.width, state.height);
         m_pPanel->SetColorKey(KEY);
         m_pPanel->SetTopLayer();
-        m_pPanel->SetDepth(TOP_DEPTH);
+        m_pPanel->SetDepth(PANEL_DEPTH);
         m_pPanel->MakeDraggable(TRUE);
         m_pPanel->Hide();
         m_pPanel->DrawImage(&state, 0, 0, -1, -1, 0.0, 1.0);
@@ -281,20 +291,27 @@ void CLotteryBoard::LayoutLotteryPanel()
     if (!m_pView) return;
     const RECT rc = m_pView->GetTableRect();
     const double L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
+    // Each object moved is marked changed: after a resize the window's picture is new, and an object that only
+    // moved would not be drawn into it.
+    auto place = [](CEngineObject* p, double x, double y) {
+        if (!p) return;
+        p->MoveTo(x, y);
+        p->Changed();
+    };
     if (m_pEntry) {
         const double bx = L + m_pEntry->GetWidth() / 2, by = B - m_pEntry->GetHeight() / 2 - 20;
-        m_pEntry->MoveTo(bx, by);
-        if (m_pChestGlow) m_pChestGlow->MoveTo(bx, by);
+        place(m_pEntry, bx, by);
+        place(m_pChestGlow, bx, by);
         if (m_pChest) {
-            m_pChest->MoveTo(bx + 5, by + 35);
-            if (m_pChestCounter) m_pChestCounter->MoveTo(m_pChest->GetX() - 10, by + 35);
+            place(m_pChest, bx + 5, by + 35);
+            place(m_pChestCounter, m_pChest->GetX() - 10, by + 35);
         }
-        if (m_pDoubleScore) m_pDoubleScore->MoveTo(bx, by - m_pEntry->GetHeight() / 2);
-        if (m_pLossReduction) m_pLossReduction->MoveTo(bx, by - m_pEntry->GetHeight() / 2 - 20);
+        place(m_pDoubleScore, bx, by - m_pEntry->GetHeight() / 2);
+        place(m_pLossReduction, bx, by - m_pEntry->GetHeight() / 2 - 20);
     }
-    if (m_pPanel) m_pPanel->MoveTo(L + (R - L) / 2, T + (B - T) / 2);
-    if (m_pNotice) m_pNotice->MoveTo(R - m_pNotice->GetWidth() / 2, T + m_pNotice->GetHeight() / 2);
-    if (m_pPhoneBoard) m_pPhoneBoard->MoveTo(L + (R - L) / 2, T + (B - T) / 2);
+    place(m_pPanel, L + (R - L) / 2, T + (B - T) / 2);
+    if (m_pNotice) place(m_pNotice, R - m_pNotice->GetWidth() / 2, T + m_pNotice->GetHeight() / 2);
+    place(m_pPhoneBoard, L + (R - L) / 2, T + (B - T) / 2);
 }
 
 uint32_t CLotteryBoard::OnEvent(const EventRecord* record)
@@ -360,14 +377,8 @@ std::vector<LotteryWinnerRecord> CLotteryBoard::GetWinners() const
     return m_winners;
 }
 
-void CLotteryBoard::OnLotteryState(const BYTE* pBody, DWORD nLength)
+void CLotteryBoard::OnLotteryState(const LotteryStateRecord& r)
 {
-    if (!pBody || nLength < sizeof(LotteryStateRecord)) {
-        ZebLogWrite("Lottery state dropped, length %lu", static_cast<unsigned long>(nLength));
-        return;
-    }
-    LotteryStateRecord r;
-    std::memcpy(&r, pBody, sizeof(r));
     if (!r.dwOpen) {
         for (CEngineObject* p : {static_cast<CEngineObject*>(m_pEntry), static_cast<CEngineObject*>(m_pChestCounter),
                                  static_cast<CEngineObject*>(m_pChest), static_cast<CEngineObject*>(m_pPanel),
@@ -394,16 +405,8 @@ void CLotteryBoard::OnLotteryState(const BYTE* pBody, DWORD nLength)
     ShowNoticeIfWinners();
 }
 
-void CLotteryBoard::ShowLotteryResult(const BYTE* pBody, DWORD nLength)
+void CLotteryBoard::ShowLotteryResult(const LotteryDrawBody& r)
 {
-    if (!pBody || nLength < sizeof(LotteryDrawBody)) {
-        ZebLogWrite("Lottery draw result dropped, length %lu", static_cast<unsigned long>(nLength));
-        return;
-    }
-    // The body is large: it lives on the heap for the call.
-    auto pResult = std::make_unique<LotteryDrawBody>();
-    std::memcpy(pResult.get(), pBody, sizeof(LotteryDrawBody));
-    const LotteryDrawBody& r = *pResult;
     CGameApp* pApp = GetViewApp();
     const bool bOwn = pApp && static_cast<int>(r.dwChair) == pApp->GetChairNo() &&
                       static_cast<int>(r.dwUserId) == pApp->GetUserId();
@@ -472,6 +475,16 @@ void CLotteryBoard::SpinLotteryChest(int bMayDrawAgain, uint32_t dwPrize)
 void CLotteryBoard::Reveal(int bWon, uint32_t dwPrize)
 {
     if (bWon && m_pView) m_pView->PlaySound("snd_WinAward", 1, nullptr);
+    // The banner belongs to the board, which the player may have closed during the spin: the chat says it too.
+    if (CGameApp* pApp = m_pView ? m_pView->GetApp() : nullptr) {
+        const char* pszPrize = LotteryPrizeName(dwPrize);
+        CString strLine;
+        if (!bWon)
+            strLine = " <z=zr系统通知> 抽奖结果：很遗憾，这次没有中奖，好运在后面！\r\n";
+        else
+            strLine.Format(" <z=zr系统通知> 抽奖结果：恭喜您抽中 <c=255>%s<> ！\r\n", pszPrize);
+        pApp->AddSystemText(strLine);
+    }
     if (dwPrize == PRIZE_PHONE_CREDIT) {
         if (m_pPhoneBoard) {
             m_pPhoneBoard->Show();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/EventRecord.h"
-#include "net/LotteryRecords.h"
+#include "net/protocol/LotteryRecords.h"
 #include "platform/base/Types.h"
 
 class CButtonObject;
@@ -50,6 +50,8 @@ struct LotteryPrize {
     const char* pszAnnounced;
 };
 const LotteryPrize& LotteryPrizeOf(uint32_t dwPrize);
+// What the player is told it won: the announcement name, or one of the score items'.
+const char* LotteryPrizeName(uint32_t dwPrize);
 // The delay before spin step nStep (1 on) of a spin that stands at nCurrent and stops at nStop; always inside the
 // delay table.
 uint32_t LotterySpinDelay(int nStep, int nCurrent, int nStop);
@@ -77,8 +79,8 @@ public:
     uint32_t OnEvent(const EventRecord* record);
 
     // The two notifications, with their bodies' lengths: a body shorter than its record is dropped.
-    void OnLotteryState(const BYTE* pBody, DWORD nLength);
-    void ShowLotteryResult(const BYTE* pBody, DWORD nLength);
+    void OnLotteryState(const LotteryStateRecord& state);
+    void ShowLotteryResult(const LotteryDrawBody& result);
 
     void ShowLotteryPanel(int bShow);
     void ToggleLotteryPanel();
@@ -96,6 +98,7 @@ public:
     // Read by tests.
     CButtonObject* GetEntryButton() const { return m_pEntry; }
     CButtonObject* GetDrawButton() const { return m_pDraw; }
+    CButtonObject* GetShopButton() const { return m_pShop; }
     CCanvasObject* GetPanel() const { return m_pPanel; }
     CPictureObject* GetRingPicture(int nSlot) const;
     CPictureObject* GetChest() const { return m_pChest; }

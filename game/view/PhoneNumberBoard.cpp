@@ -11,8 +11,8 @@
 #include "game/view/GameViewBase.h"
 #include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
-#include "net/LotteryRecords.h"
-#include "net/RequestIds.h"
+#include "net/protocol/LotteryRecords.h"
+#include "net/protocol/MessageIds.h"
 
 namespace {
 

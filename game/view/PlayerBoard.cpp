@@ -81,9 +81,10 @@ void CPlayerBoard::BuildPlayerBoard(int nSeat)
     m_pRoleIcon = CreatePicture(FindResource(&state, ROLE_IMAGE, 0));
     if (m_pRoleIcon) {
         m_pRoleIcon->SetSize(state.width, state.height);
-        // On the board's top right corner.
-        m_pRoleIcon->MoveTo(m_pBoardCanvas->GetRight() - state.width / 2.0 - 4,
-                            m_pBoardCanvas->GetTop() + state.height / 2.0 + 2);
+        // At x = right − half its width − 100 (over the avatar's right half), on the avatar's lower edge:
+        // a seal on the picture's corner, clear of the name and the silver.
+        m_pRoleIcon->MoveTo(m_pBoardCanvas->GetRight() - state.width / 2.0 - 100,
+                            m_pBoardCanvas->GetBottom() - state.height / 2.0 - 3);
         m_pRoleIcon->SetDepth(depth + 0.2);
         m_pRoleIcon->Hide();
         m_pBoardCanvas->AddChild(m_pRoleIcon, LINK_BOARD_PART);
@@ -190,6 +191,7 @@ void CPlayerBoard::RefreshBoard()
         m_pBoardCanvas->SetColor(BOARD_LINE2_COLOUR, 1.0);
         m_pBoardCanvas->SetFont(BOARD_LINE2_FONT_SIZE, 400, "宋体");
         m_pBoardCanvas->DrawTextCentred(name.x, m_pBoardCanvas->GetSurfaceHeight() * 70 / 100, strLine);
+        m_strShownLine = strLine;
     }
     m_pBoardCanvas->Changed();
 }

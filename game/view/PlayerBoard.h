@@ -8,6 +8,7 @@
 // flag (frames 2 and 3 of the board image).
 
 #include "game/view/CardPlayerBoard.h"
+#include "platform/base/CString.h"
 
 // The score display's rolling count has arrived.
 constexpr uint32_t EVT_BOARD_SCORE_ROLLED = 80000004;
@@ -60,6 +61,8 @@ public:
     CPictureObject* GetRankImage() const { return m_pRankImage; }
     CPictureObject* GetRoleIcon() const { return m_pRoleIcon; }
     CCanvasObject* GetFigure() const { return m_pFigure; }
+    // The second line as last drawn: the player's silver or score.
+    const CString& GetShownLine() const { return m_strShownLine; }
 
 private:
     // The figure value of the chair's player record; 0 without one.
@@ -71,4 +74,5 @@ private:
     CPictureObject* m_pRankImage = nullptr;
     CPictureObject* m_pRoleIcon = nullptr;
     CCanvasObject* m_pFigure = nullptr;
+    CString m_strShownLine;
 };

@@ -1,5 +1,7 @@
 #include "game/view/TableBoards.h"
 
+#include <algorithm>
+
 #include "app/CardGameApp.h"
 #include "app/GameSettings.h"
 #include "engine/widgets/CButtonObject.h"
@@ -30,15 +32,22 @@ void CTableBoards::CreateCardMaster()
     m_pCardMaster->Hide();
 }
 
-void CTableBoards::Layout()
+void CTableBoards::Layout(double dRowLeft, double dRowTop)
 {
     if (!m_pView) return;
+    m_dRowTop = dRowTop;
     const RECT rc = m_pView->GetTableRect();
     if (m_pCardMasterButton) {
-        m_pCardMasterButton->MoveTo(rc.right - 185, rc.bottom - 17);
+        const double x = dRowLeft < 0 ? rc.right - 185 : dRowLeft - 4 - m_pCardMasterButton->GetWidth() / 2;
+        m_pCardMasterButton->MoveTo(x, rc.bottom - 17);
         m_pCardMasterButton->Changed();
     }
-    if (m_pCardMaster) m_pCardMaster->Relayout();
+    if (m_pCardMaster) {
+        m_pCardMaster->Relayout();
+        // The panel's own place is the view's corner, which lies under the system area: an open counter stays
+        // above its button, where the button put it, through fit and restore.
+        if (m_pCardMaster->IsVisible()) PlaceCardCounter();
+    }
     if (m_pGameSet) m_pGameSet->MoveTo((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     m_lottery.LayoutLotteryPanel();
 }
@@ -85,11 +94,21 @@ void CTableBoards::ToggleCardCounter()
         m_pCardMaster->Changed();
         return;
     }
-    const RECT rc = m_pView->GetTableRect();
-    const double hb = m_pCardMasterButton ? m_pCardMasterButton->GetHeight() : 0;
-    m_pCardMaster->MoveTo(rc.right - m_pCardMaster->GetWidth() / 2, rc.bottom - hb - m_pCardMaster->GetHeight() / 2);
+    PlaceCardCounter();
     m_pCardMaster->Redraw();
     m_pCardMaster->Show();
+    m_pCardMaster->Changed();
+}
+
+void CTableBoards::PlaceCardCounter()
+{
+    const RECT rc = m_pView->GetTableRect();
+    const double hb = m_pCardMasterButton ? m_pCardMasterButton->GetHeight() : 0;
+    double bottom = rc.bottom - hb;
+    // Clear of every button of the row under it, which a counter over their upper edges would half hide.
+    if (m_pCardMasterButton) bottom = std::min(bottom, m_pCardMasterButton->GetTop() - 2);
+    if (m_dRowTop >= 0) bottom = std::min(bottom, m_dRowTop - 2);
+    m_pCardMaster->MoveTo(rc.right - m_pCardMaster->GetWidth() / 2, bottom - m_pCardMaster->GetHeight() / 2);
     m_pCardMaster->Changed();
 }
 

@@ -28,7 +28,9 @@ public:
     void Create(CCardTableView* pView);
     void CreateCardMaster();
     // The counter's button in the sort row, the counter, the lottery's pieces.
-    void Layout();
+    // dRowLeft and dRowTop: the left and top edges of the buttons at the table's lower right that the card
+    // counter's button goes beside and the counter above (below 0: none, the button stands at the sort row's end).
+    void Layout(double dRowLeft = -1, double dRowTop = -1);
     // 1 when the record was one of the boards'.
     uint32_t OnEvent(const EventRecord* record);
 
@@ -45,8 +47,8 @@ public:
     // by the music setting whatever the effects setting says.
     void StartBackgroundMusic();
 
-    void OnLotteryState(const BYTE* pBody, DWORD nLength) { m_lottery.OnLotteryState(pBody, nLength); }
-    void ShowLotteryResult(const BYTE* pBody, DWORD nLength) { m_lottery.ShowLotteryResult(pBody, nLength); }
+    void OnLotteryState(const LotteryStateRecord& state) { m_lottery.OnLotteryState(state); }
+    void ShowLotteryResult(const LotteryDrawBody& result) { m_lottery.ShowLotteryResult(result); }
 
     CCardMasterPanel* GetCardMaster() const { return m_pCardMaster; }
     CButtonObject* GetCardMasterButton() const { return m_pCardMasterButton; }
@@ -54,7 +56,10 @@ public:
     CLotteryBoard& Lottery() { return m_lottery; }
 
 private:
+    // The counter with its right edge on the table's and its lower edge on its button's upper edge.
+    void PlaceCardCounter();
     CCardTableView* m_pView = nullptr;
+    double m_dRowTop = -1;
     CGameSetBoard* m_pGameSet = nullptr;
     CCardMasterPanel* m_pCardMaster = nullptr;
     CButtonObject* m_pCardMasterButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <future>
 #include <map>
@@ -270,6 +271,15 @@ BOOL StandInHall::PrepareFolders(std::string& strError)
         if (ToWindowsPath(JoinPosix(strProgramPosix, "Vesk.ini"), strIni))
             WritePrivateProfileString("Test", "IsMatch", m_options.eScenario == HallScenario::Tournament ? "1" : "0",
                                       strIni.c_str());
+        // The players' pictures, which the platform keeps and the client shows on the boards and in the lists: the
+        // asset builder made them beside the program. A picture already there stays; one that cannot be copied
+        // leaves its square empty, nothing more.
+        std::error_code error;
+        const std::filesystem::path pictures = JoinPosix(strProgramPosix, "platform/Share/Image/Character");
+        if (std::filesystem::is_directory(pictures, error))
+            std::filesystem::copy(pictures, JoinPosix(strPlatformPosix, "Share/Image/Character"),
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
+                                  error);
     }
     return TRUE;
 }
@@ -456,6 +466,14 @@ PlayerRecord StandInHall::MakePlayer(int nUserId, int nChairNo, int nTableNo, BO
     return r;
 }
 
+RoomConfig StandInHall::ReadRooms() const
+{
+    RoomConfig rooms;
+    std::string strError;
+    if (!m_options.strRoomsFile.empty() && !rooms.Load(m_options.strRoomsFile, strError)) rooms = RoomConfig();
+    return rooms;
+}
+
 RoomRecord StandInHall::MakeRoom() const
 {
     RoomRecord room{};
@@ -464,6 +482,11 @@ RoomRecord StandInHall::MakeRoom() const
     room.dwTypeFlags = m_options.dwRoomTypeFlags;
     room.dwOptions = m_options.dwRoomOptions;
     room.dwOptions2 = m_options.dwRoomOptions2;
+    if (room.dwOptions & ROOM_OPTION_MOVE_SILVER) {
+        const RoomConfig rooms = ReadRooms();
+        const RoomDefinition* pRoom = rooms.FindRoom(m_options.nRoomId);
+        if (!pRoom || !pRoom->IsSilverRoom() || !pRoom->safeBox.nAllowed) room.dwOptions &= ~ROOM_OPTION_MOVE_SILVER;
+    }
     CopyGbkField(room.szAreaName, "本地大厅");
     CopyGbkField(room.szRoomName, "新手房");
     const std::string strHost = "127.0.0.1:" + std::to_string(GetWebPort());
@@ -475,7 +498,8 @@ RoomRecord StandInHall::MakeRoom() const
 
 std::vector<BYTE> StandInHall::BuildNormalStartup(const RoomRecord& room, int nTableNo,
                                                   const std::vector<PlayerRecord>& players,
-                                                  const std::vector<PlayerRecord>& lookers)
+                                                  const std::vector<PlayerRecord>& lookers,
+                                                  const std::string& strLevelNames)
 {
     TableRecord table{};
     table.nTableNo = nTableNo;
@@ -492,6 +516,7 @@ std::vector<BYTE> StandInHall::BuildNormalStartup(const RoomRecord& room, int nT
     }
     if (room.nNameListFlag) {
         char names[NAME_LIST_SIZE] = "新手|入门|高手|大师";
+        if (!strLevelNames.empty()) CopyGbkField(names, strLevelNames.c_str());
         data.insert(data.end(), names, names + sizeof(names));
     }
     return data;
@@ -527,14 +552,26 @@ StandInHall::MatchInfo StandInHall::ReadMatchInfo() const
     info.strName = "本地锦标赛";
     info.strLink = "http://127.0.0.1:" + std::to_string(GetWebPort()) + "/match?room=" +
                    std::to_string(m_options.nRoomId);
-    RoomConfig rooms;
-    std::string strError;
-    if (m_options.strRoomsFile.empty() || !rooms.Load(m_options.strRoomsFile, strError)) return info;
+    const RoomConfig rooms = ReadRooms();
     if (const RoomDefinition* pRoom = rooms.FindRoom(m_options.nRoomId); pRoom && pRoom->IsMatchRoom()) {
         info.strName = pRoom->strName;
         info.nFee = pRoom->match.nFee;
     }
     return info;
+}
+
+std::string StandInHall::ReadLevelNames() const
+{
+    const RoomConfig rooms = ReadRooms();
+    std::string strNames;
+    for (int nLevel = 0; nLevel < NAME_LIST_MAX; ++nLevel) {
+        auto it = rooms.GetLevelNames().find(nLevel);
+        if (it == rooms.GetLevelNames().end()) break;
+        const std::string strName(it->second.szName, strnlen(it->second.szName, sizeof it->second.szName));
+        if (strNames.size() + strName.size() + 1 >= NAME_LIST_SIZE) break;
+        strNames += (nLevel ? "|" : "") + strName;
+    }
+    return strNames;
 }
 
 std::vector<BYTE> StandInHall::BuildStartupData() const
@@ -547,7 +584,10 @@ std::vector<BYTE> StandInHall::BuildStartupData() const
         return BuildMatchStartup(MakeRoom(), m_options.nNoticePeriodSeconds, m_options.nTableNo, self, ReadMatchInfo());
     std::vector<PlayerRecord> players, lookers;
     (m_options.bLookOn ? lookers : players).push_back(self);
-    return BuildNormalStartup(MakeRoom(), m_options.nTableNo, players, lookers);
+    // The room names the levels, so that the player list shows every player's, the computer players' too.
+    RoomRecord room = MakeRoom();
+    room.nNameListFlag = 1;
+    return BuildNormalStartup(room, m_options.nTableNo, players, lookers, ReadLevelNames());
 }
 
 BOOL StandInHall::SendSealed(HWND hTarget, DWORD dwKind, const void* pBytes, DWORD nLength, DWORD dwTimeoutMs)

@@ -15,6 +15,7 @@
 
 #include "app/services/HallLinkRecords.h"
 #include "net/HallIpcCipher.h"
+#include "peers/server/RoomConfig.h"
 #include "platform/base/Types.h"
 #include "platform/window/Message.h"
 
@@ -47,13 +48,16 @@ struct HallOptions {
     int nTableNo = 1;
     int nChairNo = 0;
     BOOL bLookOn = FALSE;
-    std::string strPlayerName = "本地玩家"; // GBK
+    std::string strPlayerName = "本地牌友"; // GBK
     std::string strGameName = "攻守大战"; // GBK
     DWORD dwRoomTypeFlags = 0x10;
     // 0x1000: players who enter or leave are taken in during a game too; a looker who joins a running game
     // learns who sits where only from the server's entered notices, which come after its login reply.
-    DWORD dwRoomOptions = 0x1000;
-    DWORD dwRoomOptions2 = 0;
+    // 0x40: the client logs in with its own player record, so the server knows the hall's name for it.
+    // 0x1000000: silver moves between the game and the safe box (the input bar's 划银 button), in a silver room
+    // whose safe box the server's rooms file allows (SafeBox, 1 by default); elsewhere the hall leaves it out.
+    DWORD dwRoomOptions = 0x1001040;
+    DWORD dwRoomOptions2 = 0x40000; // 0x40000: the card counter (the table's 记牌器 button)
     int nNoticePeriodSeconds = 5; // tournament
     // The rooms the server it starts plays (--rooms); the tournament's fee in the start-up data comes from the
     // room of nRoomId there. Empty in a tournament: the hall writes a tournament room of its own.
@@ -121,9 +125,14 @@ public:
     // The start-up data of the options (normal or tournament form).
     std::vector<BYTE> BuildStartupData() const;
     static PlayerRecord MakePlayer(int nUserId, int nChairNo, int nTableNo, BOOL bLookOn, const char* pszName);
+    // With the room's name-list flag the data ends with the level names ("a|b|..."; empty: four of the hall's own).
     static std::vector<BYTE> BuildNormalStartup(const RoomRecord& room, int nTableNo,
                                                 const std::vector<PlayerRecord>& players,
-                                                const std::vector<PlayerRecord>& lookers);
+                                                const std::vector<PlayerRecord>& lookers,
+                                                const std::string& strLevelNames = std::string());
+    // The server's level names, by level from 0, as its rooms file (or its defaults) has them, joined by bars: the
+    // client names a player's level by its number from this list.
+    std::string ReadLevelNames() const;
     // The tournament's record carries its name, the link of its award pages and the sign-up fee in silver.
     struct MatchInfo {
         std::string strName; // GBK
@@ -135,6 +144,8 @@ public:
     // The tournament of the room the options name, as the rooms file says.
     MatchInfo ReadMatchInfo() const;
     RoomRecord MakeRoom() const;
+    // The server's rooms file of the options, or the server's defaults without one (or when it cannot be read).
+    RoomConfig ReadRooms() const;
 
     // The window procedure's work, on the hall's thread.
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);

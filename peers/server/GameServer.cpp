@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "net/LotteryRecords.h"
-#include "peers/server/SafeBoxRecords.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MatchRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/SafeBoxService.h"
-#include "peers/server/MatchWireRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
 
@@ -15,12 +17,11 @@ namespace {
 
 constexpr size_t LOGIN_BODY_SHORT = sizeof(LoginRecord);
 constexpr size_t LOGIN_BODY_LONG = sizeof(LoginRecord) + sizeof(CompactPlayerRecord);
-constexpr size_t CARD_PLAY_HEAD = 64;
-constexpr int32_t CARD_GAME_PAYLOAD_MAX = 4096;
 constexpr double CHAT_BURST = 5;
 constexpr double CHAT_PER_SECOND = 1;
 constexpr ULONGLONG TABLE_CHANGE_GAP_MS = 5000;
-constexpr int CHAT_TEXT_MAX = 61;
+// Requests that may wait for a commit are handled on this many threads.
+constexpr int REQUEST_THREADS = 4;
 
 ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
 {
@@ -30,12 +31,8 @@ ServerReply Reply(DWORD dwCode, std::vector<BYTE> body = {})
     return reply;
 }
 
-template <class T> bool ReadBody(const ServerRequest& request, T& out)
-{
-    if (request.body.size() != sizeof(T)) return false;
-    std::memcpy(&out, request.body.data(), sizeof(T));
-    return true;
-}
+// A request's body is its record, whole: a shorter or longer one is refused.
+template <class T> bool ReadBody(const ServerRequest& request, T& out) { return DecodeExact(request.body, out); }
 
 // The identity words of a request must be the sender's own: user, room, table and chair.
 DWORD CheckIdentity(const GameSession& s, int32_t nUserId, int32_t nRoomId, int32_t nTableNo, int32_t nChair)
@@ -84,14 +81,18 @@ template <size_t N> void TerminateText(char (&text)[N], size_t nMax = N - 1)
     std::memcpy(text, copy, nLength);
 }
 
-// A tournament request of the sender's own user and room, in the words where the request has them.
-DWORD CheckMatchRequest(const RequestContext& c, size_t nSize, int nUserWord, int nRoomWord)
+// A request of no effect here: answered 10 when its body is its record, 1011 otherwise.
+template <class T> ServerReply TakeAndAnswer(RequestContext& c)
 {
-    if (c.request.body.size() != nSize) return RC_INVALID_PARAM;
-    int32_t nUser, nRoom;
-    std::memcpy(&nUser, c.request.body.data() + 4 * nUserWord, 4);
-    std::memcpy(&nRoom, c.request.body.data() + 4 * nRoomWord, 4);
-    return nUser == c.session.nUserId && nRoom == c.session.nRoomId ? RC_SUCCESS : RC_NO_PERMISSION;
+    T body;
+    return Reply(ReadBody(c.request, body) ? RC_SUCCESS : RC_INVALID_PARAM);
+}
+
+// A tournament request, whole, of the sender's own user and room.
+template <class T> DWORD ReadMatchBody(const RequestContext& c, T& body)
+{
+    if (!ReadBody(c.request, body)) return RC_INVALID_PARAM;
+    return body.nUserId == c.session.nUserId && body.nRoomId == c.session.nRoomId ? RC_SUCCESS : RC_NO_PERMISSION;
 }
 
 } // namespace
@@ -187,7 +188,8 @@ bool GameServer::Start(const GameServerOptions& options, ServerTransport* pTrans
     m_housekeeping = std::thread([this] { RunHousekeeping(); });
     if (m_pTransport) {
         m_bStopDeferred = false;
-        m_deferredThread = std::thread([this] { RunDeferred(); });
+        for (int i = 0; i < REQUEST_THREADS; i++)
+            m_deferredThreads.emplace_back([this] { RunDeferred(); });
     }
     m_bRunning = true;
     return true;
@@ -215,7 +217,11 @@ void GameServer::Stop()
         m_deferredByConnection.clear();
     }
     m_deferredChanged.notify_all();
-    if (m_deferredThread.joinable()) m_deferredThread.join();
+    for (std::thread& t : m_deferredThreads)
+        t.join();
+    m_deferredThreads.clear();
+    m_deferredBusy.clear();
+    m_bSeating = false;
     m_scheduler.Stop();
     m_pStore->Flush();
     m_tables.clear();
@@ -234,6 +240,15 @@ void GameServer::RunHousekeeping()
     std::unique_lock<std::mutex> guard(m_housekeepingLock);
     ULONGLONG ullNextDrop = GetTickCount64() + 1000;
     while (!m_bStopHousekeeping) {
+        if (!m_matchClosed.empty()) {
+            std::vector<ClosedMatchSeat> closed;
+            closed.swap(m_matchClosed);
+            guard.unlock();
+            for (const ClosedMatchSeat& c : closed)
+                if (ServerMatch* pMatch = FindMatch(c.nRoomId)) pMatch->ConnectionClosed(c.nUserId, c.dwConnection);
+            guard.lock();
+            continue;
+        }
         ULONGLONG ullNow = GetTickCount64();
         ULONGLONG ullWake = m_ullMatchDue && m_ullMatchDue < ullNextDrop ? m_ullMatchDue : ullNextDrop;
         if (ullWake > ullNow) {
@@ -281,10 +296,12 @@ void GameServer::DropIdleConnections(ULONGLONG ullNow)
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // The clock was read before the locks were taken: a connection that opened or asked since has waited 0.
+        auto since = [ullNow](ULONGLONG ullThen) { return ullNow > ullThen ? ullNow - ullThen : 0; };
         for (const auto& [id, s] : m_sessions) {
             if (waiting.count(id)) continue;
-            ULONGLONG ullQuiet = ullNow - std::max(s.ullLastRequest, s.ullOpened);
-            if (!s.bLoggedIn && ullNow - s.ullOpened > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
+            const ULONGLONG ullQuiet = since(std::max(s.ullLastRequest, s.ullOpened));
+            if (!s.bLoggedIn && since(s.ullOpened) > static_cast<ULONGLONG>(limits.nLoginSeconds) * 1000)
                 drop.emplace_back(id, "no login within " + std::to_string(limits.nLoginSeconds) + " s");
             else if (s.bLoggedIn && ullQuiet > static_cast<ULONGLONG>(limits.nIdleSeconds) * 1000)
                 drop.emplace_back(id, "quiet for " + std::to_string(limits.nIdleSeconds) + " s");
@@ -360,7 +377,24 @@ void GameServer::OnConnectionClosed(DWORD dwConnectionId)
     }
     if (!s.bLoggedIn) return;
     if (ServerTable* pTable = FindTable(s.nRoomId, s.nTableNo)) pTable->Leave(s.nUserId, true);
-    if (ServerMatch* pMatch = FindMatch(s.nRoomId)) pMatch->ConnectionClosed(s.nUserId, dwConnectionId);
+    TellMatchGone(s.nRoomId, s.nUserId, dwConnectionId);
+}
+
+// Told on the housekeeping thread: a tournament holds its lock while a fee or prize is committed, and the caller
+// may be the transport's thread.
+void GameServer::TellMatchGone(int32_t nRoomId, int32_t nUserId, DWORD dwConnectionId)
+{
+    ServerMatch* pMatch = FindMatch(nRoomId);
+    if (!pMatch) return;
+    if (!m_pTransport) {
+        pMatch->ConnectionClosed(nUserId, dwConnectionId);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_housekeepingLock);
+        m_matchClosed.push_back({nRoomId, nUserId, dwConnectionId});
+    }
+    m_housekeepingStop.notify_all();
 }
 
 ServerMatch* GameServer::FindMatch(int32_t nRoomId)
@@ -436,7 +470,7 @@ PlayerAccount GameServer::AccountOf(int32_t nUserId, const RoomDefinition& room,
     if (pszName && *pszName)
         CopyGbkField(szName, pszName);
     else
-        std::snprintf(szName, sizeof szName, "玩家%d", nUserId);
+        std::snprintf(szName, sizeof szName, "牌友%d", nUserId);
     return m_pStore->GetOrCreate(nUserId, szName, room.nStartSilver, false);
 }
 
@@ -550,8 +584,10 @@ void GameServer::Notify(DWORD dwConnectionId, DWORD dwMessageId, const void* pBo
 ServerReply GameServer::HandleRequest(const ServerRequest& request)
 {
     static const DWORD kMayWrite[] = {REQ_LOGIN_GAME,      REQ_ENTER_GAME,      REQ_SAFEBOX_TAKE,    REQ_SAFEBOX_SAVE,
-                                      REQ_MATCH_SIGN_UP,   REQ_MATCH_WITHDRAW,  NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
-                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE};
+                                      REQ_PLATFORM_201231, REQ_PLATFORM_201232, NTF_PLAYER_STARTED,  REQ_PLATFORM_201165,
+                                      REQ_PLATFORM_201302, REQ_CHANGE_TABLE,    LOTTERY_DRAW,        REQ_LOTTERY_PHONE,
+                                      // A tournament holds its lock while a fee or prize is committed.
+                                      REQ_PLATFORM_201221, REQ_PLATFORM_201230};
     if (m_pTransport) {
         std::lock_guard<std::mutex> guard(m_deferredLock);
         auto it = m_deferredByConnection.find(request.dwConnectionId);
@@ -569,21 +605,40 @@ ServerReply GameServer::HandleRequest(const ServerRequest& request)
     return Dispatch(request);
 }
 
-// The request thread: the deferred requests in the order they came, each answered when it is done.
+// A request thread: the deferred requests in the order they came, each answered when it is done. The threads
+// share one queue; a connection's requests are taken one at a time, in order, and the requests that seat a user
+// one at a time among themselves, so that one user never takes two seats. A request that waits for its commit
+// holds its own connection (and seating) only.
 void GameServer::RunDeferred()
 {
+    auto seats = [](const ServerRequest& r) {
+        return r.dwMessageId == REQ_LOGIN_GAME || r.dwMessageId == REQ_ENTER_GAME || r.dwMessageId == REQ_CHANGE_TABLE;
+    };
     std::unique_lock<std::mutex> guard(m_deferredLock);
     for (;;) {
-        m_deferredChanged.wait(guard, [this] { return m_bStopDeferred || !m_deferred.empty(); });
-        if (m_deferred.empty()) break;
-        const ServerRequest request = std::move(m_deferred.front());
-        m_deferred.pop_front();
+        auto next = m_deferred.end();
+        m_deferredChanged.wait(guard, [&] {
+            if (m_bStopDeferred) return true;
+            next = std::find_if(m_deferred.begin(), m_deferred.end(), [&](const ServerRequest& r) {
+                return !m_deferredBusy.count(r.dwConnectionId) && !(m_bSeating && seats(r));
+            });
+            return next != m_deferred.end();
+        });
+        if (m_bStopDeferred) break;
+        const ServerRequest request = std::move(*next);
+        m_deferred.erase(next);
+        const bool bSeating = seats(request);
+        m_deferredBusy.insert(request.dwConnectionId);
+        m_bSeating = m_bSeating || bSeating;
         guard.unlock();
         const ServerReply reply = Dispatch(request);
         if (request.bNeedReply && reply.bSend) m_pTransport->SendReply(request.dwConnectionId, request.dwSequence, reply);
         guard.lock();
+        m_deferredBusy.erase(request.dwConnectionId);
+        if (bSeating) m_bSeating = false;
         auto it = m_deferredByConnection.find(request.dwConnectionId);
         if (it != m_deferredByConnection.end() && --it->second == 0) m_deferredByConnection.erase(it);
+        m_deferredChanged.notify_all();
     }
 }
 
@@ -623,7 +678,6 @@ ServerReply GameServer::Dispatch(const ServerRequest& request)
 void GameServer::InstallHandlers()
 {
     using Member = ServerReply (GameServer::*)(RequestContext&);
-    auto ignore = [](RequestContext&) { return Reply(RC_SUCCESS); };
     const struct {
         DWORD dwId;
         Member pfn;
@@ -654,17 +708,19 @@ void GameServer::InstallHandlers()
         {REQ_SWAP_BOTTOM, &GameServer::OnSwapBottom},
         {REQ_PASS_CARDS, &GameServer::OnPassCards},
         {REQ_ENTER_GAME, &GameServer::OnEnterMatch},
-        {REQ_MATCH_READY, &GameServer::OnMatchReady},
-        {REQ_MATCH_PLAYER_DETAIL, &GameServer::OnMatchDetail},
-        {REQ_MATCH_SIGN_UP, &GameServer::OnMatchSignUp},
-        {REQ_MATCH_WITHDRAW, &GameServer::OnMatchWithdraw},
+        {REQ_PLATFORM_201221, &GameServer::OnMatchReady},
+        {REQ_PLATFORM_201230, &GameServer::OnMatchDetail},
+        {REQ_PLATFORM_201231, &GameServer::OnMatchSignUp},
+        {REQ_PLATFORM_201232, &GameServer::OnMatchWithdraw},
     };
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& h : kHandlers)
         m_handlers[h.dwId] = [this, pfn = h.pfn](RequestContext& c) { return (this->*pfn)(c); };
-    // Requests whose meaning lies with the platform's own server: taken and answered, nothing more.
-    for (DWORD dwId : {REQ_NET_STATS, REQ_PLATFORM_201161, REQ_PLATFORM_201180, REQ_CARD_221070})
-        m_handlers[dwId] = ignore;
+    // Requests whose meaning lies with the platform's own server: taken and answered when whole, nothing more.
+    m_handlers[REQ_NET_STATS] = &TakeAndAnswer<NetStatsBody>;
+    m_handlers[REQ_PLATFORM_201161] = &TakeAndAnswer<IdentityBody>;
+    m_handlers[REQ_PLATFORM_201180] = &TakeAndAnswer<Request201180Body>;
+    m_handlers[REQ_CARD_221070] = &TakeAndAnswer<AnswerBody>;
 }
 
 // --- Platform requests ----------------------------------------------------------------------------------------
@@ -672,7 +728,7 @@ void GameServer::InstallHandlers()
 ServerReply GameServer::OnVersion(RequestContext& c)
 {
     if (!c.request.body.empty()) return Reply(RC_INVALID_PARAM);
-    int32_t words[7] = {VERSION_MAJOR, VERSION_MINOR, 0, 0, 0, 0, 0};
+    int32_t words[7] = {PROGRAM_VERSION_MAJOR, PROGRAM_VERSION_MINOR, 0, 0, 0, 0, 0};
     return Reply(RC_SUCCESS, std::vector<BYTE>(reinterpret_cast<BYTE*>(words), reinterpret_cast<BYTE*>(words + 7)));
 }
 
@@ -682,7 +738,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (body.size() != LOGIN_BODY_SHORT && body.size() != LOGIN_BODY_LONG) return Reply(RC_INVALID_PARAM);
     if (c.session.bLoggedIn) return Reply(RC_OBJECT_EXISTS);
     LoginRecord login;
-    std::memcpy(&login, body.data(), sizeof login);
+    Decode(body, login);
     if (login.nUserId <= 0 || login.nUserId >= BOT_USER_ID_BASE || (login.nLookOn != 0 && login.nLookOn != 1))
         return Reply(RC_INVALID_PARAM);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(login.nRoomId);
@@ -692,11 +748,11 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     char szName[PLAYER_NAME_BYTES] = {};
     if (body.size() == LOGIN_BODY_LONG) {
         CompactPlayerRecord record;
-        std::memcpy(&record, body.data() + sizeof login, sizeof record);
+        Decode(std::span<const BYTE>(body).subspan(sizeof login), record);
         TerminateText(record.szName);
         std::memcpy(szName, record.szName, sizeof szName);
     }
-    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "玩家%d", login.nUserId);
+    if (szName[0] == '\0') std::snprintf(szName, sizeof szName, "牌友%d", login.nUserId);
 
     // One session per user: an older connection of the same user is let go, and this one takes over.
     DWORD dwOld = 0;
@@ -733,6 +789,7 @@ ServerReply GameServer::OnLogin(RequestContext& c)
     if (!pTable) pTable = FindTable(pRoom->nRoomId, login.nTableNo);
     if (!pTable) return Reply(RC_ENTER_FAILED_210060);
 
+    pTable->PrepareBotAccounts();
     SeatResult seat = login.nLookOn && pTable->FindChairOf(login.nUserId) < 0
                           ? pTable->AddLooker(account, c.session.dwConnectionId, login.nChair)
                           : pTable->SeatPerson(account, c.session.dwConnectionId,
@@ -766,8 +823,7 @@ ServerReply GameServer::OnQuit(RequestContext& c)
     // The client also reports others who left; only the sender's own leaving counts here.
     if (quit.bNotMe || quit.nUserId != c.session.nUserId) return Reply(RC_SUCCESS);
     if (c.pTable) c.pTable->Leave(c.session.nUserId, false);
-    if (ServerMatch* pMatch = FindMatch(c.session.nRoomId))
-        pMatch->ConnectionClosed(c.session.nUserId, c.session.dwConnectionId);
+    TellMatchGone(c.session.nRoomId, c.session.nUserId, c.session.dwConnectionId);
     GameSession s = c.session;
     s.bLoggedIn = false;
     s.nTableNo = s.nChair = -1;
@@ -825,12 +881,11 @@ ServerReply GameServer::OnSilverCheck(RequestContext& c)
 
 ServerReply GameServer::OnClientStatus(RequestContext& c)
 {
-    if (c.request.body.size() != 128) return Reply(RC_INVALID_PARAM);
-    int32_t words[13];
-    std::memcpy(words, c.request.body.data(), sizeof words);
+    ClientStatusRecord status;
+    if (!ReadBody(c.request, status)) return Reply(RC_INVALID_PARAM);
     Log("connection " + std::to_string(c.session.dwConnectionId) + " failed to handle notification " +
-        std::to_string(words[5]) + " (sub-code " + std::to_string(words[6]) + ", " + std::to_string(words[7]) +
-        " bytes)");
+        std::to_string(status.nFailedId) + " (sub-code " + std::to_string(status.nFailedSubCode) + ", " +
+        std::to_string(status.nFailedLength) + " bytes)");
     return Reply(RC_SUCCESS);
 }
 
@@ -858,7 +913,7 @@ ServerReply GameServer::OnChat(RequestContext& c)
     UpdateSession(s);
     if (!bSend) return Reply(RC_REQUEST_FAILED);
     TerminateText(body.machineId);
-    TerminateText(body.szText, CHAT_TEXT_MAX);
+    TerminateText(body.szText, CHAT_TEXT_CHARS);
     c.pTable->RelayExcept(c.session.nUserId, NTF_CHAT, &body, sizeof body);
     // The sender's own line comes back to him as the table's record of it, which his chat shows as his.
     ChatRecordBody record{};
@@ -907,6 +962,7 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
     if (!pNew) return Reply(RC_REQUEST_FAILED);
     PlayerAccount account;
     if (!m_pStore->Find(c.session.nUserId, account)) return Reply(RC_OBJECT_NOT_FOUND);
+    pNew->PrepareBotAccounts();
     c.pTable->Leave(c.session.nUserId, false);
     SeatResult seat = pNew->SeatPerson(account, c.session.dwConnectionId, -1, true);
     GameSession s = c.session;
@@ -926,13 +982,12 @@ ServerReply GameServer::OnChangeTable(RequestContext& c)
 
 ServerReply GameServer::OnCardGameData(RequestContext& c)
 {
-    const std::vector<BYTE>& raw = c.request.body;
-    if (raw.size() < sizeof(CardGameDataHead)) return Reply(RC_INVALID_PARAM);
-    CardGameDataHead head;
-    std::memcpy(&head, raw.data(), sizeof head);
-    if (head.nPayloadLength < 0 || head.nPayloadLength > CARD_GAME_PAYLOAD_MAX ||
-        raw.size() != sizeof head + static_cast<size_t>(head.nPayloadLength))
+    // The head and exactly its payload, no larger than the one limit both sides keep.
+    CardGameData data;
+    if (!Decode(c.request.body, data) || data.payload.size() > CARD_GAME_PAYLOAD_MAX ||
+        c.request.body.size() != sizeof(CardGameDataHead) + data.payload.size())
         return Reply(RC_INVALID_PARAM);
+    const CardGameDataHead& head = data.head;
     if (head.nUserId != c.session.nUserId || head.nRoomId != c.session.nRoomId) return Reply(RC_NO_PERMISSION);
     if (head.nSubCode == CARD_SUB_CLOCK_AT_ZERO && c.pTable) c.pTable->ClockAtZero(c.session.nUserId);
     // A player's own client plays for it on auto-play; the table only hears that it does.
@@ -943,7 +998,7 @@ ServerReply GameServer::OnCardGameData(RequestContext& c)
 
 ServerReply GameServer::OnLookOnRequest(RequestContext& c)
 {
-    IdentityBody body;
+    LookOnRequestBody body;
     DWORD dwCode = ReadIdentityBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (!c.session.bLookOn || !c.pTable) return Reply(RC_NO_PERMISSION);
@@ -953,7 +1008,7 @@ ServerReply GameServer::OnLookOnRequest(RequestContext& c)
 
 ServerReply GameServer::OnLookOnAnswer(RequestContext& c)
 {
-    AnswerBody body;
+    LookOnAnswerBody body;
     DWORD dwCode = ReadPlayerBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (body.nValueB != 0 && body.nValueB != 1) return Reply(RC_INVALID_PARAM);
@@ -963,16 +1018,8 @@ ServerReply GameServer::OnLookOnAnswer(RequestContext& c)
 
 ServerReply GameServer::OnCardPlay(RequestContext& c)
 {
-    const std::vector<BYTE>& raw = c.request.body;
-    if (raw.size() < CARD_PLAY_HEAD || raw.size() > sizeof(PlayRecord) || raw.size() % 4 != 0)
-        return Reply(RC_INVALID_PARAM);
     PlayRecord play;
-    std::memset(&play, 0, sizeof play);
-    std::memcpy(&play, raw.data(), raw.size());
-    int nCount = play.nCardCount;
-    if (nCount < 1 || nCount > PLAY_RECORD_CARDS || raw.size() != CARD_PLAY_HEAD + 4 * static_cast<size_t>(nCount))
-        return Reply(RC_INVALID_PARAM);
-    std::fill(play.nCards + nCount, std::end(play.nCards), -1);
+    if (!DecodeExact(c.request.body, play) || play.nCardCount < 1) return Reply(RC_INVALID_PARAM);
     IdentityBlock id = {play.nWord0, play.nWord1, play.nWord2, play.nChair};
     DWORD dwCode = CheckPlayer(c, id);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
@@ -1063,7 +1110,8 @@ ServerReply GameServer::OnEnterMatch(RequestContext& c)
 
 ServerReply GameServer::OnMatchReady(RequestContext& c)
 {
-    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchReadyBody), 0, 2);
+    MatchReadyBody body;
+    DWORD dwCode = ReadMatchBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     if (ServerMatch* pMatch = FindMatch(c.session.nRoomId)) pMatch->Ready(c.session.nUserId);
     return Reply(RC_SUCCESS);
@@ -1072,8 +1120,8 @@ ServerReply GameServer::OnMatchReady(RequestContext& c)
 ServerReply GameServer::OnMatchDetail(RequestContext& c)
 {
     MatchDetailQuery query;
-    DWORD dwCode = CheckMatchRequest(c, sizeof query, 1, 0);
-    if (dwCode != RC_SUCCESS || !ReadBody(c.request, query)) return Reply(dwCode);
+    DWORD dwCode = ReadMatchBody(c, query);
+    if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     if (!pMatch) return Reply(RC_REQUEST_FAILED);
     pMatch->SendDetail(c.session.dwConnectionId, query.nTargetUserId);
@@ -1082,7 +1130,8 @@ ServerReply GameServer::OnMatchDetail(RequestContext& c)
 
 ServerReply GameServer::OnMatchSignUp(RequestContext& c)
 {
-    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    MatchSignBody body;
+    DWORD dwCode = ReadMatchBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     const RoomDefinition* pRoom = m_options.rooms.FindRoom(c.session.nRoomId);
@@ -1093,7 +1142,8 @@ ServerReply GameServer::OnMatchSignUp(RequestContext& c)
 
 ServerReply GameServer::OnMatchWithdraw(RequestContext& c)
 {
-    DWORD dwCode = CheckMatchRequest(c, sizeof(MatchSignBody), 0, 2);
+    MatchSignBody body;
+    DWORD dwCode = ReadMatchBody(c, body);
     if (dwCode != RC_SUCCESS) return Reply(dwCode);
     ServerMatch* pMatch = FindMatch(c.session.nRoomId);
     if (!pMatch) return Reply(RC_REQUEST_FAILED);

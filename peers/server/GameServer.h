@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "peers/server/PlayerDatabase.h"
@@ -87,8 +88,9 @@ public:
     void Stop();
 
     // Behind a transport, a request that may wait for the database (a login, a safe-box move, a start, a draw...)
-    // and every later request of its connection are handled on the server's request thread, in order, and
-    // answered from there: a slow commit never holds the transport's thread. Without a transport every request
+    // and every later request of its connection are handled on the server's request threads, in order for each
+    // connection, and answered from there: a slow commit never holds the transport's thread, nor another
+    // connection's requests. Without a transport every request
     // is handled at once.
     ServerReply HandleRequest(const ServerRequest& request);
     void OnConnectionOpened(DWORD dwConnectionId);
@@ -130,6 +132,7 @@ private:
     void InstallHandlers();
     void RunHousekeeping();
     void WakeHousekeeping(ULONGLONG ullDue);
+    void TellMatchGone(int32_t nRoomId, int32_t nUserId, DWORD dwConnectionId);
     // False when the session is gone (its connection closed meanwhile).
     bool UpdateSession(const GameSession& session);
     void SeatSession(DWORD dwConnectionId, int nTableNo, int nChair);
@@ -186,12 +189,20 @@ private:
     std::condition_variable m_deferredChanged;
     std::deque<ServerRequest> m_deferred;
     std::unordered_map<DWORD, int> m_deferredByConnection; // requests of each connection waiting there
+    std::unordered_set<DWORD> m_deferredBusy; // connections whose request a request thread is handling
+    bool m_bSeating = false;                   // a login, entry or change of table is being handled
     bool m_bStopDeferred = false;
-    std::thread m_deferredThread;
+    std::vector<std::thread> m_deferredThreads;
 
     std::mutex m_housekeepingLock;
     std::condition_variable m_housekeepingStop;
     bool m_bStopHousekeeping = false;
     ULONGLONG m_ullMatchDue = 0; // when a match wants to run, 0: none
+    struct ClosedMatchSeat {
+        int32_t nRoomId;
+        int32_t nUserId;
+        DWORD dwConnection;
+    };
+    std::vector<ClosedMatchSeat> m_matchClosed; // closed connections the tournaments are still to be told of
     std::thread m_housekeeping;
 };

@@ -5,9 +5,12 @@
 #include <ctime>
 #include <vector>
 
-#include "net/LotteryRecords.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/LotteryRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/GameServer.h"
-#include "peers/server/GameWireRecords.h"
 
 namespace {
 

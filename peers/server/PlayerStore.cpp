@@ -188,21 +188,62 @@ void PlayerStore::CommitGame(const GameSettlement& game, Done done)
 
 bool PlayerStore::Grant(int32_t nUserId, int32_t nAmount, const char* pszReason)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto it = m_accounts.find(nUserId);
-        if (it == m_accounts.end() || !Fits(static_cast<int64_t>(it->second.nSilver) + nAmount)) return false;
+    if (!CanGrant(nUserId, nAmount)) return false;
+    if (!RunAndWait(GrantWhat(nUserId, nAmount), GrantJob(nUserId, nAmount, pszReason))) return false;
+    TakeGrant(nUserId, nAmount);
+    return true;
+}
+
+void PlayerStore::GrantLater(int32_t nUserId, int32_t nAmount, const char* pszReason, Done done)
+{
+    const bool bCan = CanGrant(nUserId, nAmount);
+    if (!m_pDatabase) {
+        if (bCan) TakeGrant(nUserId, nAmount);
+        if (done) done(bCan);
+        return;
     }
+    if (!bCan) {
+        if (!done) return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_completions.push_back([done] { done(false); });
+        m_changed.notify_all();
+        return;
+    }
+    Queue({GrantWhat(nUserId, nAmount), GrantJob(nUserId, nAmount, pszReason),
+           [this, nUserId, nAmount, done](bool bStored) {
+               if (bStored) TakeGrant(nUserId, nAmount);
+               if (!done) return;
+               std::lock_guard<std::mutex> guard(m_lock);
+               m_completions.push_back([done, bStored] { done(bStored); });
+               m_changed.notify_all();
+           }});
+}
+
+bool PlayerStore::CanGrant(int32_t nUserId, int32_t nAmount) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_accounts.find(nUserId);
+    return it != m_accounts.end() && Fits(static_cast<int64_t>(it->second.nSilver) + nAmount);
+}
+
+std::string PlayerStore::GrantWhat(int32_t nUserId, int32_t nAmount)
+{
+    return "grant " + std::to_string(nAmount) + " silver to " + std::to_string(nUserId);
+}
+
+PlayerStore::Job PlayerStore::GrantJob(int32_t nUserId, int32_t nAmount, const char* pszReason)
+{
     const std::string strReason = pszReason ? pszReason : "";
-    if (!RunAndWait("grant " + std::to_string(nAmount) + " silver to " + std::to_string(nUserId),
-                    [nUserId, nAmount, strReason](PlayerDatabase& db, std::string& e) {
-                        return db.GrantSilver(nUserId, nAmount, strReason.c_str(), e);
-                    }))
-        return false;
+    return [nUserId, nAmount, strReason](PlayerDatabase& db, std::string& e) {
+        return db.GrantSilver(nUserId, nAmount, strReason.c_str(), e);
+    };
+}
+
+void PlayerStore::TakeGrant(int32_t nUserId, int32_t nAmount)
+{
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_accounts.find(nUserId);
     if (it != m_accounts.end()) it->second.nSilver += nAmount;
-    return true;
 }
 
 uint32_t PlayerStore::MoveSafeBoxSilver(int32_t nUserId, int32_t nToBox,

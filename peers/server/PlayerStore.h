@@ -4,7 +4,8 @@
 // the database, never the other way: a change is taken into memory only once its transaction has committed, so
 // that what the server tells a player of its silver is always what is stored. A finished game is committed in the
 // background and its table hears back (on the store's own completion thread, which may lock a table; the writer
-// never does); every other change waits for its commit on the caller's thread.
+// never does); a grant may be told so too (GrantLater); every other change waits for its commit on the
+// caller's thread, which must then hold no lock that the transport's thread takes.
 //
 // A write that fails marks the database as not writable: no new game should start until it is again. The writer
 // then tries a small write with back-off (0.25 s doubling to 30 s), logs why once a minute, and tells the resume
@@ -50,6 +51,9 @@ public:
     // Adds silver to an account (a computer player short of the room's minimum, a tournament fee given back);
     // false, and nothing changed, when the account is unknown, the sum leaves 32 bits or the write fails.
     bool Grant(int32_t nUserId, int32_t nAmount, const char* pszReason);
+    // The same without waiting: done runs on the completion thread with the outcome (inline without a database),
+    // so a caller that holds a lock others need never waits for a commit under it.
+    void GrantLater(int32_t nUserId, int32_t nAmount, const char* pszReason, Done done);
     // Takes silver from an account (a tournament's fee); false, and nothing taken, when it holds less or the
     // write fails.
     bool Charge(int32_t nUserId, int32_t nAmount, const char* pszReason);
@@ -86,6 +90,10 @@ private:
     };
     // Queues the job and waits for its outcome; true at once without a database.
     bool RunAndWait(const std::string& strWhat, Job job);
+    bool CanGrant(int32_t nUserId, int32_t nAmount) const;
+    static std::string GrantWhat(int32_t nUserId, int32_t nAmount);
+    static Job GrantJob(int32_t nUserId, int32_t nAmount, const char* pszReason);
+    void TakeGrant(int32_t nUserId, int32_t nAmount);
     void Queue(Task task);
     void Run();
     void Complete();

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "game/rules/PlayLegality.h"
-#include "peers/server/GameWireRecords.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 
 RoundFlow::RoundFlow(CVeskTable& table, int nMaxRounds) : m_table(table), m_nMaxRounds(nMaxRounds) {}
 

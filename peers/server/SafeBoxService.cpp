@@ -151,13 +151,13 @@ DWORD SafeBoxService::JudgeKeyResult(int32_t nUserId, int32_t nResult, const Saf
 
 void SafeBoxService::TellTable(RequestContext& c, int nKind, int32_t nAmount, const PlayerAccount& after)
 {
-    ChairSilverBody body{};
+    ChairScoreBody body{};
     body.nUserId = after.nUserId;
     body.nChair = c.session.nChair;
     body.nKind = nKind;
     body.nAmount = nAmount;
     body.nSilver = after.nSilver;
-    c.pTable->Relay(NTF_CHAIR_SILVER, &body, sizeof body);
+    c.pTable->Relay(NTF_PLATFORM_211600, &body, sizeof body);
 }
 
 ServerReply SafeBoxService::OnSave(RequestContext& c)
@@ -224,8 +224,14 @@ ServerReply SafeBoxService::OnTake(RequestContext& c)
     std::vector<BYTE> words;
     PlayerAccount after;
     const DWORD dwCode = c.pTable->ChangeSilverBetweenGames(c.session.nUserId, [&](int) -> DWORD {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const int64_t nTaken = m_taken[day];
+        // The take is counted against the day before its commit and given back when it fails: the lock is not
+        // held while the commit waits, as the transport's thread takes it for a challenge.
+        int64_t nTaken;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            nTaken = m_taken[day];
+            m_taken[day] = nTaken + nAmount;
+        }
         const uint32_t dwAnswer = m_server.GetStore().MoveSafeBoxSilver(
             c.session.nUserId, -nAmount,
             [&](const PlayerAccount& a) -> uint32_t {
@@ -241,7 +247,10 @@ ServerReply SafeBoxService::OnTake(RequestContext& c)
                 return 0;
             },
             &after);
-        if (dwAnswer == 0) m_taken[day] = nTaken + nAmount;
+        if (dwAnswer != 0) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_taken[day] -= nAmount;
+        }
         return dwAnswer == 0 ? RC_SUCCESS : dwAnswer == 1 ? RC_REQUEST_FAILED : dwAnswer;
     });
     if (dwCode != RC_SUCCESS) return Reply(dwCode, words);

@@ -18,8 +18,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/SafeBoxRecords.h"
 #include "peers/server/GameServer.h"
-#include "peers/server/SafeBoxRecords.h"
 
 class SafeBoxService {
 public:

@@ -149,7 +149,7 @@ MatchPlayerDetail ServerMatch::BuildDetail(const Entrant& e) const
     d.nDraws = r.nDraws;
     const int32_t words[8] = {r.nMatchRank,   r.nMatchPoints, r.nMatchChips, r.nMatchWins,
                               r.nMatchLosses, r.nMatchDraws,  r.nMatchGames, r.nDisconnects};
-    std::memcpy(d.nMatchWords, words, sizeof words);
+    std::memcpy(d.nWords46, words, sizeof words);
     return d;
 }
 
@@ -176,9 +176,9 @@ std::vector<BYTE> ServerMatch::BuildTableStart(int nTableNo, const std::vector<i
 {
     MatchStartRecord start = {};
     start.nRoomId = m_room.nRoomId;
-    start.nMatchId = m_nMatchId;
+    start.nExtra = m_nMatchId;
     start.nTableNo = nTableNo;
-    start.nCount = static_cast<int32_t>(chairs.size());
+    start.nPlayerCount = static_cast<int32_t>(chairs.size());
     start.nRound = m_nRound;
     std::vector<BYTE> out;
     Append(out, &start, sizeof start);
@@ -214,23 +214,24 @@ std::vector<int32_t> ServerMatch::Standing() const
 std::vector<BYTE> ServerMatch::BuildRanking(int nLeading) const
 {
     const std::vector<int32_t> order = Standing();
-    MatchRankingHead head = {};
+    MatchRankingHeader head = {};
     head.nRoomId = m_room.nRoomId;
-    head.nCount = std::min<int32_t>(static_cast<int32_t>(order.size()), RANKING_MAX_ENTRIES);
-    head.nLeading = nLeading;
-    head.nMatchId = m_nMatchId;
-    head.nRound = m_nRound;
-    head.bLeading = nLeading > 0 ? 1 : 0;
+    head.nEntryCount = std::min<int32_t>(static_cast<int32_t>(order.size()), RANKING_MAX_ENTRIES);
+    head.nPromotedCount = nLeading;
+    head.nRemaining = static_cast<int32_t>(
+        std::count_if(m_entrants.begin(), m_entrants.end(), [](const auto& e) { return !e.second.bOut; }));
+    head.nBoardValue = m_nRound;
+    head.nPromotionFlag = nLeading > 0 ? 1 : 0;
     std::vector<BYTE> out;
     Append(out, &head, sizeof head);
-    for (int i = 0; i < head.nCount; i++) {
+    for (int i = 0; i < head.nEntryCount; i++) {
         const Entrant& e = m_entrants.at(order[static_cast<size_t>(i)]);
         MatchRankingEntry entry = {};
         entry.nUserId = e.account.nUserId;
-        entry.nMatchPoints = e.nPoints;
-        entry.nMatchChips = e.nPoints;
+        entry.nValue = e.nPoints;
+        entry.nChips = e.nPoints;
         entry.nRank = e.bOut ? e.nRank : i + 1;
-        entry.nGames = e.nGames;
+        entry.nOut = e.bOut ? 1 : 0;
         CopyGbkField(entry.szName, e.account.strName.c_str());
         Append(out, &entry, sizeof entry);
     }
@@ -288,7 +289,7 @@ DWORD ServerMatch::Enter(const PlayerAccount& account, DWORD dwConnection, std::
             auto table = m_tablesInPlay.find(pEntrant->nTableNo);
             if (table != m_tablesInPlay.end() && pEntrant->nTableNo >= 0 &&
                 pEntrant->nTableNo < static_cast<int>(m_tables.size())) {
-                Queue(dwConnection, NTF_MATCH_TABLE, BuildTableStart(pEntrant->nTableNo, table->second));
+                Queue(dwConnection, NTF_PLATFORM_211150, BuildTableStart(pEntrant->nTableNo, table->second));
                 if (m_hooks.seat) m_hooks.seat(dwConnection, pEntrant->nTableNo, pEntrant->nChair);
                 TableStart back{m_tables[static_cast<size_t>(pEntrant->nTableNo)], {}, {{dwConnection, nUserId}}};
                 m_starts.push_back(back);
@@ -418,7 +419,7 @@ void ServerMatch::SendDetail(DWORD dwConnection, int32_t nTargetUserId)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_entrants.find(nTargetUserId);
-        if (it != m_entrants.end()) Queue(dwConnection, NTF_MATCH_PLAYER_DETAIL, BuildDetail(it->second));
+        if (it != m_entrants.end()) Queue(dwConnection, NTF_PLATFORM_211241, BuildDetail(it->second));
         out.swap(m_outgoing);
         starts.swap(m_starts);
     }
@@ -520,7 +521,7 @@ void ServerMatch::StartRound()
         for (int c = 0; c < VESK_CHAIRS; c++) {
             const Entrant& e = m_entrants.at(chairs[static_cast<size_t>(c)]);
             if (e.account.bBot || !e.dwConnection) continue;
-            Queue(e.dwConnection, NTF_MATCH_TABLE, body);
+            Queue(e.dwConnection, NTF_PLATFORM_211150, body);
             if (m_hooks.seat) m_hooks.seat(e.dwConnection, nTableNo, c);
         }
         m_starts.push_back(std::move(start));
@@ -563,7 +564,7 @@ void ServerMatch::ApplyOutcome(const MatchGameOutcome& outcome)
     CopyGbkField(wait.szText, WAIT_PICTURE);
     for (int32_t nUserId : chairs) {
         const Entrant& e = m_entrants.at(nUserId);
-        Queue(e.dwConnection, NTF_MATCH_RANKING, ranking);
+        Queue(e.dwConnection, NTF_PLAYER_EXTRA_FIELDS, ranking);
         if (!m_tablesInPlay.empty()) Queue(e.dwConnection, NTF_MATCH_PROMOTION, wait);
     }
 }
@@ -600,7 +601,7 @@ void ServerMatch::EndRound(ULONGLONG ullNow)
     CopyGbkField(promoted.szText, "恭喜您晋级下一轮，请稍候！");
     for (int i = 0; i < nNext; i++) {
         const Entrant& e = m_entrants.at(field[static_cast<size_t>(i)]);
-        Queue(e.dwConnection, NTF_MATCH_RANKING, ranking);
+        Queue(e.dwConnection, NTF_PLAYER_EXTRA_FIELDS, ranking);
         Queue(e.dwConnection, NTF_MATCH_PROMOTION, promoted);
     }
     m_phase = Phase::Pause;
@@ -635,20 +636,20 @@ void ServerMatch::SendResult(Entrant& e, int nRank)
     end.nRoomId = m_room.nRoomId;
     end.nMatchId = m_nMatchId;
     end.nValue = m_nRound;
-    Queue(e.dwConnection, NTF_MATCH_ENDED, end);
+    Queue(e.dwConnection, NTF_PLATFORM_211190, end);
     MatchResultRecord result = {};
     result.nRoomId = m_room.nRoomId;
     result.nMatchId = m_nMatchId;
     result.nField = m_room.match.nPlayers;
     result.nUserId = e.account.nUserId;
-    result.nMatchPoints = e.nPoints;
+    result.nMatchValue = e.nPoints;
     result.nRank = nRank;
     result.nRankPointsGained = settlement.nRankPointsGained;
     result.nSilver = settlement.nPrizeSilver;
     result.nLevel = LevelOf(e.account.nRankPoints);
     result.nRankPoints = e.account.nRankPoints;
     result.nNextLevelPoints = (result.nLevel + 1) * MATCH_RANK_POINTS_STEP;
-    Queue(e.dwConnection, NTF_MATCH_RESULT, result);
+    Queue(e.dwConnection, NTF_PLATFORM_211191, result);
 }
 
 void ServerMatch::Reset()

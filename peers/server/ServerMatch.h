@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "peers/server/MatchWireRecords.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MatchRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/PlayerStore.h"
 #include "peers/server/RoomConfig.h"
 #include "peers/server/ServerTable.h"

@@ -1,8 +1,9 @@
 #include "peers/server/ServerTable.h"
 
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/SafeBoxRecords.h"
 #include "peers/server/ChairSettlement.h"
-#include "peers/server/SafeBoxRecords.h"
-#include "peers/server/TableEndTextRecord.h"
 
 #include <algorithm>
 #include <climits>
@@ -78,9 +79,9 @@ ServerTable::~ServerTable()
     bool bStoring;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        bStoring = m_nStoring != 0;
+        bStoring = m_nStoring != 0 || m_nTopUps != 0;
     }
-    // The store's completion names this table: it must have run before the table goes.
+    // The store's completions name this table: they must have run before the table goes.
     if (bStoring) m_store.Flush();
 }
 
@@ -249,7 +250,7 @@ CompactPlayerRecord ServerTable::MakeCompactRecord(int nChair) const
     const PlayerAccount& a = m_seats[nChair].account;
     r.nUserId = a.nUserId;
     r.nTableNo = m_nTableNo;
-    r.nChair = nChair;
+    r.nChairNo = nChair;
     CopyGbkField(r.szName, a.strName.c_str());
     r.nSilver = a.nSilver;
     r.nLevelId = a.nLevel;
@@ -288,15 +289,16 @@ void ServerTable::SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit)
     EmitAll(NTF_PLAYER_LEFT, &b, sizeof b);
 }
 
-void ServerTable::SendChairSilver(int nChair)
+void ServerTable::SendChairSilver(int nChair, int32_t nGranted)
 {
+    // A grant of the server's, which the clients apply without telling it as a move with the safe box.
     ChairScoreBody b = {};
     b.nUserId = m_seats[nChair].account.nUserId;
     b.nChair = nChair;
-    b.bApply = 1;
-    b.nTableNo = m_nTableNo;
-    b.nValue = m_seats[nChair].account.nSilver;
-    EmitAll(NTF_CHAIR_SCORE, &b, sizeof b);
+    b.nKind = CHAIR_SCORE_GRANT;
+    b.nAmount = nGranted;
+    b.nSilver = m_seats[nChair].account.nSilver;
+    EmitAll(NTF_PLATFORM_211600, &b, sizeof b);
 }
 
 void ServerTable::SendCardGameData(int32_t nSubCode, int32_t nPayload)
@@ -383,14 +385,12 @@ void ServerTable::FillEmptyChairsWithBots()
     m_bBotsMissing = false;
     for (int c = 0; c < VESK_CHAIRS && nAllowed > 0; c++) {
         if (m_seats[c].kind != SeatKind::Empty) continue;
-        int32_t nId = BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + c;
-        static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
-        char szName[PLAYER_NAME_BYTES];
-        std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, c + 1);
-        // A computer player sits down only with a stored record: its games could not be stored otherwise.
-        PlayerAccount account = m_store.GetOrCreate(nId, szName, m_room.nStartSilver, true);
-        PlayerAccount stored;
-        if (!m_store.Find(nId, stored)) {
+        const int32_t nId = BotUserId(c);
+        // A computer player sits down only with a stored record: its games could not be stored otherwise. The
+        // record is read or stored before the lock is taken (PrepareBotAccounts); one that is not there yet is
+        // tried again later.
+        PlayerAccount account;
+        if (!m_store.Find(nId, account)) {
             m_bBotsMissing = true;
             continue;
         }
@@ -410,6 +410,30 @@ void ServerTable::FillEmptyChairsWithBots()
     if (bAdded && !m_bPlaying && m_ullBotStartDue == 0) m_ullBotStartDue = GetTickCount64() + m_settings.dwThinkMs;
 }
 
+int32_t ServerTable::BotUserId(int nChair) const
+{
+    static_assert(BOT_USER_ID_BASE + 1000LL * BOT_IDS_PER_ROOM < INT32_MAX);
+    return BOT_USER_ID_BASE + ((m_room.nRoomId % 1000) * 10000 + m_nTableNo % 10000) * VESK_CHAIRS + nChair;
+}
+
+void ServerTable::PrepareBotAccounts()
+{
+    std::vector<int> chairs;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_settings.bMatchTable || (!m_settings.bBotTable && m_settings.nBotChairs == 0)) return;
+        for (int c = 0; c < VESK_CHAIRS; c++)
+            if (m_seats[c].kind == SeatKind::Empty) chairs.push_back(c);
+    }
+    for (int c : chairs) {
+        PlayerAccount account;
+        if (m_store.Find(BotUserId(c), account)) continue;
+        char szName[PLAYER_NAME_BYTES];
+        std::snprintf(szName, sizeof szName, "电脑%d-%d", m_nTableNo + 1, c + 1);
+        m_store.GetOrCreate(BotUserId(c), szName, m_room.nStartSilver, true);
+    }
+}
+
 void ServerTable::RemoveBots()
 {
     for (int c = 0; c < VESK_CHAIRS; c++)
@@ -418,9 +442,13 @@ void ServerTable::RemoveBots()
 
 void ServerTable::FillWithBots()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_settings.bMatchTable) return;
+        m_settings.bBotTable = true;
+    }
+    PrepareBotAccounts();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_settings.bMatchTable) return;
-    m_settings.bBotTable = true;
     FillEmptyChairsWithBots();
     m_ullBotStartDue = GetTickCount64();
     Reschedule();
@@ -503,7 +531,7 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
             head.nCount++;
         }
         std::memcpy(msg.data(), &head, sizeof head);
-        Out(dwConnection, NTF_TABLE_CHANGED, msg.data(), static_cast<DWORD>(msg.size()));
+        Out(dwConnection, NTF_PLATFORM_211700, msg.data(), static_cast<DWORD>(msg.size()));
     } else {
         for (int c = 0; c < VESK_CHAIRS; c++)
             if (m_seats[c].kind != SeatKind::Empty) SendPlayerEntered(c, dwConnection);
@@ -570,7 +598,7 @@ void ServerTable::Leave(int32_t nUserId, bool bConnectionLost)
         if (m_lookers[i].account.nUserId != nUserId) continue;
         m_lookers.erase(m_lookers.begin() + static_cast<long>(i));
         int32_t body[4] = {nUserId, 0, 0, 0};
-        EmitAll(NTF_LOOKER_LEFT, body, sizeof body);
+        EmitAll(NTF_PLATFORM_211020, body, sizeof body);
         return;
     }
     int nChair = ChairOfUser(nUserId);
@@ -626,14 +654,22 @@ DWORD ServerTable::Start(int32_t nUserId)
 
 DWORD ServerTable::ChangeSilverBetweenGames(int32_t nUserId, const std::function<DWORD(int nChair)>& change)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     const int nChair = ChairOfUser(nUserId);
     if (nChair < 0 || m_seats[nChair].kind != SeatKind::Person) return RC_NO_PERMISSION;
     // The game just played is the store's until it is stored: no silver moves under it.
     if (m_bPlaying || m_nStoring) return RC_TRANSFER_WHILE_PLAYING;
     if (m_seats[nChair].bStarted) return RC_TRANSFER_WHILE_READY;
+    // The change waits for its commit without the table's lock, so that the table's other players (and the
+    // transport, which answers them) go on meanwhile; no game begins until it is done.
+    m_nSilverMoves++;
+    guard.unlock();
     const DWORD dwCode = change(nChair);
-    SyncTableUser(nChair);
+    guard.lock();
+    m_nSilverMoves--;
+    const int nNow = ChairOfUser(nUserId);
+    if (nNow >= 0 && m_seats[nNow].kind == SeatKind::Person) SyncTableUser(nNow);
+    if (m_wakeUp) m_wakeUp(GetTickCount64());
     return dwCode;
 }
 
@@ -669,25 +705,54 @@ DWORD ServerTable::CheckSilver(int32_t nUserId, std::vector<BYTE>& body)
 bool ServerTable::TryStartGame()
 {
     // No game begins behind one still being stored, nor while games cannot be stored at all.
-    if (m_bPlaying || m_nStoring || !m_store.IsWritable()) return false;
+    if (m_bPlaying || m_nStoring || m_nTopUps || m_nSilverMoves || !m_store.IsWritable()) return false;
     for (const Seat& s : m_seats)
         if (s.kind == SeatKind::Empty || !s.bStarted) return false;
     BeginGame();
     return m_bPlaying;
 }
 
-void ServerTable::TopUpBot(int nChair)
+// A computer player short of the room's minimum gets silver before its game: the grant is queued, and the game
+// begins once every grant of the table is stored (OnToppedUp). True when one is on its way.
+bool ServerTable::TopUpBot(int nChair)
 {
     Seat& s = m_seats[nChair];
-    if (s.kind != SeatKind::Bot || !m_room.IsSilverRoom() || s.account.nSilver >= m_room.settings.nMinSilver) return;
+    if (s.kind != SeatKind::Bot || s.bTopUpRefused || !m_room.IsSilverRoom() ||
+        s.account.nSilver >= m_room.settings.nMinSilver)
+        return false;
     const int64_t nAmount =
         static_cast<int64_t>(std::max(m_room.nStartSilver, m_room.settings.nMinSilver)) - s.account.nSilver;
-    if (nAmount > INT32_MAX || !m_store.Grant(s.account.nUserId, static_cast<int32_t>(nAmount), "top-up")) {
+    if (nAmount > INT32_MAX) {
         Log("chair " + std::to_string(nChair) + " cannot be topped up by " + std::to_string(nAmount) + " silver");
-        return;
+        s.bTopUpRefused = true;
+        return false;
     }
-    SyncTableUser(nChair);
-    SendChairSilver(nChair);
+    m_nTopUps++;
+    const int32_t nUserId = s.account.nUserId;
+    m_store.GrantLater(nUserId, static_cast<int32_t>(nAmount), "top-up", [this, nChair, nUserId, nAmount](bool bStored) {
+        OnToppedUp(nChair, nUserId, nAmount, bStored);
+    });
+    return true;
+}
+
+// Under no lock, on the store's completion thread (inline without a database, under the lock BeginGame holds).
+void ServerTable::OnToppedUp(int nChair, int32_t nUserId, int64_t nAmount, bool bStored)
+{
+    std::unique_lock<std::mutex> guard(m_lock, std::defer_lock);
+    if (m_store.IsPersistent()) guard.lock();
+    m_nTopUps--;
+    Seat& s = m_seats[nChair];
+    if (s.kind != SeatKind::Bot || s.account.nUserId != nUserId) return;
+    if (!bStored) {
+        Log("chair " + std::to_string(nChair) + " cannot be topped up by " + std::to_string(nAmount) + " silver");
+        // Refused for a reason of its own, it is not asked for again; a file that cannot be written holds the
+        // game back anyway.
+        if (m_store.IsWritable()) s.bTopUpRefused = true;
+    } else {
+        SyncTableUser(nChair);
+        SendChairSilver(nChair, static_cast<int32_t>(nAmount));
+    }
+    if (guard.owns_lock() && m_wakeUp) m_wakeUp(GetTickCount64());
 }
 
 void ServerTable::BeginGame()
@@ -696,6 +761,8 @@ void ServerTable::BeginGame()
         SyncTableUser(c);
         TopUpBot(c);
     }
+    // The chairs stay started: the game begins when the grants are stored.
+    if (m_nTopUps) return;
     int nRefused = -1;
     BeginLimits limits;
     int rc = m_pRules->BeginGame(&nRefused, m_room.settings, limits);
@@ -813,7 +880,7 @@ void ServerTable::FinishGame()
         return Bytes(r);
     });
     for (const PenaltyBody& p : penalties)
-        EmitAll(NTF_PLAYER_PENALTY, &p, sizeof p);
+        EmitAll(NTF_PLATFORM_211510, &p, sizeof p);
     m_bResultMessages = false;
     CloseFinishedGame();
 }
@@ -1130,6 +1197,13 @@ bool ServerTable::ActForCurrent()
 // The acting chair's turn is due after the think time when the server plays it, else when its wait has run out.
 ULONGLONG ServerTable::RunDue(ULONGLONG ullNow)
 {
+    bool bMissing;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bMissing = m_bBotsMissing && !m_bPlaying && !m_nStoring;
+    }
+    // Their records are stored without the table's lock, and only while the file takes writes.
+    if (bMissing && m_store.IsWritable()) PrepareBotAccounts();
     std::lock_guard<std::mutex> guard(m_lock);
     // Computer players whose records could not be stored try again.
     if (m_bBotsMissing && !m_bPlaying && !m_nStoring) FillEmptyChairsWithBots();
@@ -1409,16 +1483,16 @@ void ServerTable::LookOnAnswer(int32_t nUserId, int32_t nLookerId, bool bAllow)
     Looker* pLooker = FindLooker(nLookerId);
     if (nChair < 0 || !pLooker || pLooker->nChair != nChair) return;
     pLooker->bMaySee = bAllow;
-    AnswerBody answer = {};
+    LookOnAnswerBody answer = {};
     answer.id = {nUserId, m_room.nRoomId, m_nTableNo, nChair};
     answer.nValueA = nLookerId;
     answer.nValueB = bAllow ? 1 : 0;
     Out(pLooker->dwConnection, NTF_LOOK_ON_REPLY, &answer, sizeof answer);
     if (!bAllow || !m_bPlaying) return;
-    HandShownBody shown = {};
-    shown.nChair = nChair;
-    FillMinus(shown.nCards, WIRE_CARDS);
-    shown.nCount = m_pRules->GetSeatHand(nChair, shown.nCards, WIRE_CARDS);
-    DWORD nLength = static_cast<DWORD>(offsetof(HandShownBody, nCards) + sizeof(int32_t) * shown.nCount);
+    ChairCards shown = {};
+    shown.head.nChair = nChair;
+    FillMinus(shown.nCards, CHAIR_CARDS_MAX);
+    shown.head.nCount = m_pRules->GetSeatHand(nChair, shown.nCards, WIRE_CARDS);
+    DWORD nLength = static_cast<DWORD>(sizeof(ChairCardsHead) + sizeof(int32_t) * shown.head.nCount);
     Out(pLooker->dwConnection, NTF_CARD_HAND_SHOWN, &shown, nLength);
 }

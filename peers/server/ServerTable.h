@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "game/rules/VeskTable.h"
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/BotPlayer.h"
-#include "peers/server/GameWireRecords.h"
 #include "peers/server/PlayerStore.h"
 #include "peers/server/RoomConfig.h"
 #include "peers/server/RoundFlow.h"
@@ -107,6 +110,9 @@ public:
 
     // A computer-player table fills all four chairs and starts at once.
     void FillWithBots();
+    // Reads or stores the records of the computer players the empty chairs may take, without the table's lock:
+    // seating them then waits for no commit. Called before a person is seated.
+    void PrepareBotAccounts();
 
     // People and lookers. nChair -1 picks a free chair. After a change of table the newcomer gets the table's
     // players in one table-changed notification rather than one by one.
@@ -176,6 +182,7 @@ private:
         bool bExitAgreed = false;
         bool bForcedExit = false; // quit the running game without the others' agreement
         int32_t nMatchPoints = 0;
+        bool bTopUpRefused = false; // a computer player's top-up that cannot be stored is not asked for again
     };
     struct Looker {
         PlayerAccount account;
@@ -213,7 +220,7 @@ private:
     void SendPlayerEntered(int nChair, DWORD dwOnlyTo);
     CompactPlayerRecord MakeCompactRecord(int nChair) const;
     void SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit);
-    void SendChairSilver(int nChair);
+    void SendChairSilver(int nChair, int32_t nGranted);
     void CheckExitAgreed(int nChair);
     void ClearExitRequests();
     PenaltyBody ChargeForcedExit(int nChair, const GameResultBlock& result, SettledChair& chair);
@@ -234,7 +241,9 @@ private:
     bool TryStartGame();
     void BeginGame();
     void FinishGame();
-    void TopUpBot(int nChair);
+    bool TopUpBot(int nChair);
+    void OnToppedUp(int nChair, int32_t nUserId, int64_t nAmount, bool bStored);
+    int32_t BotUserId(int nChair) const;
     void SyncTableUser(int nChair);
     void Log(const std::string& strLine) const;
     void Reschedule();
@@ -262,6 +271,8 @@ private:
     uint64_t m_nStoreSerial = 0;
     bool m_bResultMessages = false;
     std::vector<HeldMessage> m_held;
+    int m_nTopUps = 0;      // computer players' grants on their way to the database; the game waits for them
+    int m_nSilverMoves = 0; // safe-box moves waiting for their commit without the lock; no game begins meanwhile
     ULONGLONG m_ullTurnStart = 0;
     int m_nTurnSeconds = 0;
     ULONGLONG m_ullBotStartDue = 0;

@@ -24,20 +24,19 @@
 #include "net/WireBytes.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/server/ServerReceiver.h"
 #include "platform/base/Time.h"
 
 namespace {
 
-constexpr DWORD REQ_CHECK_VERSION = 201001;
-constexpr DWORD RESULT_OK = 10;
 
 using Units = std::vector<std::vector<BYTE>>;
 
 ServerReply DefaultReply(const ServerRequest& request)
 {
     ServerReply reply;
-    reply.dwResultCode = RESULT_OK;
+    reply.dwResultCode = RC_SUCCESS;
     if (request.dwMessageId == REQ_CHECK_VERSION) {
         reply.body.assign(28, 0);
         WriteLE32(&reply.body[0], 5);

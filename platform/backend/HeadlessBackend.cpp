@@ -201,8 +201,7 @@ bool HeadlessBackend::GetImeRect(HWND* phWnd, RECT* pRect)
 
 std::unique_ptr<DisplayBackend> CreateDefaultBackend()
 {
-    const char* pszChoice = std::getenv("VESK_DISPLAY");
-    const bool bWantHeadless = pszChoice && std::strcmp(pszChoice, "headless") == 0;
+    const bool bWantHeadless = IsWindowlessByChoice();
     const char* pszDisplay = std::getenv("DISPLAY");
     const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
     const bool bHasDisplay = (pszDisplay && *pszDisplay) || (pszWayland && *pszWayland);

@@ -739,11 +739,32 @@ private:
         }
         if (state.bVisible && !a.bVisible) SDL_ShowWindow(p);
         if (!state.bVisible && a.bVisible) SDL_HideWindow(p);
-        if (state.bVisible && state.bMinimized && !a.bMinimized) SDL_MinimizeWindow(p);
+        // Only a window manager minimises: on a bare X server the request would leave the window on the screen,
+        // taken for minimised and so deaf to clicks. There the window stays as it was.
+        const bool bMinimise = state.bVisible && state.bMinimized && !a.bMinimized;
+        const bool bCannotMinimise = bMinimise && !HasWindowManager(p);
+        if (bMinimise && !bCannotMinimise) SDL_MinimizeWindow(p);
         if (state.bVisible && !state.bMinimized && a.bMinimized) SDL_RestoreWindow(p);
         a = state;
+        if (bCannotMinimise) {
+            a.bMinimized = false;
+            InputRouter::WindowShow(hWnd, SW_RESTORE);
+        }
         std::lock_guard<std::mutex> lock(m_pixelMutex);
         m_targets[hWnd].bCheck = true;
+    }
+
+    // Display thread: whether the window's desktop has a window manager (on X, the one client that redirects the
+    // root window's children). Other desktops always have one.
+    static bool HasWindowManager(SDL_Window* p)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(p, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+        Display* pDisplay = info.info.x11.display;
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(pDisplay, DefaultRootWindow(pDisplay), &attrs)) return true;
+        return (attrs.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
     // Display thread: painters stop writing into the window's surface before SDL replaces it.

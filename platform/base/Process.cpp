@@ -5,6 +5,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/Thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -332,4 +333,28 @@ BOOL ShellOpenFolder(LPCSTR pszFolder)
 void platform::SetWebAddressOpener(WebAddressOpener opener)
 {
     g_webOpener.store(opener);
+}
+
+bool platform::HasWebBrowser()
+{
+    if (g_webOpener.load()) return true;
+    for (const char* pszVariable : {"VESK_URL_OPENER", "BROWSER"})
+        if (const char* p = std::getenv(pszVariable); p && *p) return true;
+    const char* pszPath = std::getenv("PATH");
+    if (!pszPath) return false;
+    static const char* const BROWSERS[] = {"x-www-browser",  "www-browser",     "gnome-www-browser", "firefox",
+                                           "firefox-esr",    "chromium",        "chromium-browser",  "google-chrome",
+                                           "epiphany",       "epiphany-browser", "konqueror",        "falkon",
+                                           "midori",         "qutebrowser",     "lynx",              "w3m",
+                                           "links",          "links2",          "elinks"};
+    const std::string strPath = pszPath;
+    for (size_t nStart = 0; nStart <= strPath.size();) {
+        const size_t nEnd = std::min(strPath.find(':', nStart), strPath.size());
+        const std::string strFolder = strPath.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (strFolder.empty()) continue;
+        for (const char* pszBrowser : BROWSERS)
+            if (access((strFolder + "/" + pszBrowser).c_str(), X_OK) == 0) return true;
+    }
+    return false;
 }

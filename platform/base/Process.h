@@ -75,4 +75,7 @@ namespace platform {
 // Null restores the browser.
 using WebAddressOpener = bool (*)(const std::string& strUtf8Address);
 void SetWebAddressOpener(WebAddressOpener opener);
+// Whether an address handed to the desktop could open: a test opener or VESK_URL_OPENER is set, or a browser is
+// there the way xdg-open looks for one (BROWSER, or a browser program on PATH). Without one a link opens nothing.
+bool HasWebBrowser();
 } // namespace platform

@@ -67,5 +67,7 @@ public:
 // program that hands in none has no display: its windows are kept, never shown.
 using DisplayBackendFactory = std::unique_ptr<DisplayBackend> (*)();
 void SetDisplayBackendFactory(DisplayBackendFactory factory);
+// The VESK_DISPLAY setting asks for no window ("headless"): nobody sees what the client draws.
+bool IsWindowlessByChoice();
 
 } // namespace platform

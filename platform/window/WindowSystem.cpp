@@ -4,6 +4,8 @@
 #include "platform/window/DisplayBackend.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <random>
 #include <unistd.h>
@@ -48,6 +50,12 @@ std::atomic<DisplayBackendFactory> g_displayFactory{nullptr};
 } // namespace
 
 void SetDisplayBackendFactory(DisplayBackendFactory factory) { g_displayFactory = factory; }
+
+bool IsWindowlessByChoice()
+{
+    const char* pszChoice = std::getenv("VESK_DISPLAY");
+    return pszChoice && std::strcmp(pszChoice, "headless") == 0;
+}
 
 DisplayBackend* WindowSystem::Backend()
 {

@@ -21,7 +21,7 @@
 #include "engine/paint/GdiPaintModule.h"
 #include "engine/scene/InputModule.h"
 #include "engine/scene/ObjectModule.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 #include "peers/hall/StandInHall.h"
 #include "peers/server/ServerTransport.h"

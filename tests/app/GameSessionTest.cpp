@@ -295,20 +295,27 @@ TEST(SessionLoaderTest, ServerBodiesAreBoundedByTheirLength)
     CompactPlayerRecord r{};
     r.nUserId = 1001;
     std::memcpy(body.data() + 64 + 136, &r, sizeof(r));
-    EXPECT_FALSE(session.LoadTableRecords(body.data(), static_cast<DWORD>(body.size()) - 1));
-    ASSERT_TRUE(session.LoadTableRecords(body.data(), static_cast<DWORD>(body.size())));
+    auto table = [&](size_t nLength) {
+        TableRecordsMessage m;
+        Decode(std::span<const BYTE>(body.data(), nLength), m);
+        return m;
+    };
+    EXPECT_FALSE(session.LoadTableRecords(table(body.size() - 1)));
+    ASSERT_TRUE(session.LoadTableRecords(table(body.size())));
     EXPECT_EQ(session.GetChairNo(), 1);
     EXPECT_EQ(session.GetTableNo(), 5);
     // A count beyond a table's chairs is refused.
     const int32_t many = 200;
     std::memcpy(body.data() + 8, &many, 4);
-    EXPECT_FALSE(session.LoadTableRecords(body.data(), static_cast<DWORD>(body.size())));
+    EXPECT_FALSE(session.LoadTableRecords(table(body.size())));
     std::vector<BYTE> start(244 + 288);
     const int32_t head[] = {7, 99, 4, 9}; // claims 9 players, holds 1
     std::memcpy(start.data(), head, sizeof(head));
     const int32_t me = 1001;
     std::memcpy(start.data() + 244, &me, 4);
-    ASSERT_TRUE(session.SetMatchStart(start.data(), static_cast<DWORD>(start.size())));
+    MatchStartMessage round;
+    ASSERT_TRUE(Decode(start, round));
+    ASSERT_TRUE(session.SetMatchStart(round));
     EXPECT_EQ(session.GetPlayerCount(), 1);
     EXPECT_EQ(session.GetChairNo(), 0);
     EXPECT_EQ(session.GetTableNo(), 4);

@@ -6,6 +6,7 @@
 
 #include "app/services/HallLinkRecords.h"
 #include "app/services/LogFile.h"
+#include "app/services/PlayerRecord.h"
 #include "net/GameCommThread.h"
 #include "platform/base/File.h"
 #include "tests/support/DailyLog.h"
@@ -64,9 +65,12 @@ TEST_F(HallLinkTest, NormalStartTellsTheHallSendsTheStartupDataAndLogsIn)
     EXPECT_EQ(static_cast<int>(ready[0].dwLParam), options.nTableNo);
     EXPECT_EQ(app->GetSession().GetPlayerCount(), 1);
     EXPECT_STREQ(app->GetSession().GetRoomName(), "新手房");
+    // The hall's room asks for the player's own record with the login: the server learns the hall's name.
     const std::vector<BYTE> login = LastRequest(REQ_LOGIN_GAME);
-    ASSERT_EQ(login.size(), 108u);
+    ASSERT_EQ(login.size(), 108u + sizeof(CompactPlayerRecord));
     EXPECT_EQ(static_cast<int>(ReadLE32(login.data())), options.nUserId);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(login.data()) + 108 + offsetof(CompactPlayerRecord, szName)),
+              options.strPlayerName);
     PumpFor(300);
     EXPECT_TRUE(FrameAlive());
     EXPECT_NE(Frame()->GetTimerId(FRAME_TIMER_NET_STATS), 0u);
@@ -91,6 +95,43 @@ TEST_F(HallLinkTest, OnceStartedTheAdvertTabShowsThePageOfTheRoomsWebHost)
     CAdvertHtmlCtrl& page = pArea->GetAdvertBar()->GetWebControl();
     EXPECT_TRUE(PumpUntil([&] { return page.GetLocationUrl() == url && !page.IsLoading(); }))
         << "fetched: " << (page.GetFetchLog().empty() ? std::string("nothing") : page.GetFetchLog()[0]);
+}
+
+TEST_F(HallLinkTest, ThePlayersPicturesAreWhereTheClientLooksForThem)
+{
+    // The pictures the asset builder made beside the program; the hall puts them in the platform's folder, where the
+    // client reads a player's picture by its number.
+    const std::string pictures = GetProgramFolderPosix() + "platform/Share/Image/Character";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::copy(std::string(VESK_BUILT_PROGRAM_DIR) + "/platform/Share/Image/Character", pictures,
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(WaitForLogin());
+    for (int n : {0, 2}) {
+        const CString folder = app->GetCharacterDir(n);
+        EXPECT_NE(GetFileAttributes(folder + "48x48.png"), INVALID_FILE_ATTRIBUTES) << folder.GetString();
+        EXPECT_NE(GetFileAttributes(folder + "32x32.png"), INVALID_FILE_ATTRIBUTES) << folder.GetString();
+    }
+}
+
+// The hall's room has the safe box and the card counter, as the README says; the safe box only where the server's
+// rooms file lets silver move.
+TEST_F(HallLinkTest, TheHallsRoomHasTheSafeBoxAndTheCardCounter)
+{
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(WaitForLogin());
+    EXPECT_TRUE(app->CanMoveSilver());
+    EXPECT_TRUE(app->IsCardCounterEnabled());
+}
+
+TEST_F(HallLinkTest, ARoomWhoseSafeBoxIsClosedShowsNone)
+{
+    ASSERT_TRUE(m_folder.Write("rooms.ini", "[Rooms]\nCount=1\n[Room1]\nId=1\nName=初级场\nTables=10\nSafeBox=0\n"));
+    options.strRoomsFile = m_folder.File("rooms.ini");
+    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(WaitForLogin());
+    EXPECT_FALSE(app->CanMoveSilver());
+    EXPECT_TRUE(app->IsCardCounterEnabled());
 }
 
 TEST_F(HallLinkTest, StartupDataWithTheWrongChairClosesTheClient)

@@ -122,7 +122,7 @@ TEST_F(NotifyDispatchTest, EveryIdReachesItsHandlerWithShortExactAndLongBodies)
         return b;
     };
     auto left = [] { return Words({1002, 1, 0, 0, 0, 0, 0, 1, 0}); };
-    auto chairScore = [] { return Words({0, 1, 1, 0, 777}); };
+    auto chairScore = [] { return Words({0, 1, 1, 0, 777, 0}); };
     auto penalty = [] { return Words({0, 1, 0, 0, 0, 0, 100, 500, -20, -50, 0, 3}, 64); };
     auto detail = [] {
         std::vector<BYTE> b(160, 0);
@@ -175,7 +175,7 @@ TEST_F(NotifyDispatchTest, EveryIdReachesItsHandlerWithShortExactAndLongBodies)
         {211011, entered, {"root:OnPlayerEntered:1003"}, {}, 0},
         {211010, left, {"root:OnPlayerLeft:1002"}, {}, 20},
         {211600, chairScore, {"root:RefreshPlayerDetail", "root:OnScoreChanged"}, {}, 8},
-        {211510, penalty, {"root:RefreshPlayerDetail"}, {}, 2},
+        {211510, penalty, {"root:RefreshPlayerDetail", "view:80000021"}, {}, 2},
         {211700, [] { return std::vector<BYTE>(16, 0); }, {"root:OnTableChanged"}, {"root:OnTableChanged"}, 0},
         {211800, [] { return Words({1001, 0, 5}); }, {"box:您已经连续5局未参与本桌游戏了，请您换张桌子！"}, {}, 0},
         {211900, [] { return std::vector<BYTE>(16, 0); }, {"area:80000061", "view:80000061"},
@@ -259,6 +259,16 @@ TEST_F(NotifyDispatchTest, ARefusedExitRequestForgetsItsTimeAndTheNoticeIsKeptCu
     Dispatch(211400, notice);
     EXPECT_EQ(std::strlen(app.GetSession().Data().szLastServerNotice), 255u);
     EXPECT_EQ(app.area.lines.back().size(), 255u);
+}
+
+TEST_F(NotifyDispatchTest, AChairsSilverIsTakenOnlyWhole)
+{
+    // The system area reads the move's kind, amount, silver and base: a body without its base is refused.
+    EXPECT_TRUE(Dispatch(211600, Words({1002, 1, 1, 50, 777})).empty());
+    EXPECT_EQ(app.GetSession().ChairSlot(1)->nSilver, 0);
+    EXPECT_EQ(Dispatch(211600, Words({1002, 1, 1, 50, 777, 0})),
+              (Calls{"root:RefreshPlayerDetail", "root:OnScoreChanged"}));
+    EXPECT_EQ(app.GetSession().ChairSlot(1)->nSilver, 777);
 }
 
 TEST_F(NotifyDispatchTest, RankingCountsAreBoundedByTheBodyAndTheBlock)

@@ -77,23 +77,23 @@ public:
         lastSeconds = n;
     }
     void ShowSystemBoard(LPCSTR t, COLORREF, int) override { Note(std::string("ShowSystemBoard:") + (t ? t : "")); }
-    void ShowExitRequestBox(const BYTE* b) override { Note("ShowExitRequestBox:" + std::to_string(Word(b, 0))); }
+    void ShowExitRequestBox(const ExitRequestBody& b) override { Note("ShowExitRequestBox:" + std::to_string(b.id.nUserId)); }
     void OnLookerLeft(PlayerRecord* r) override { Note("OnLookerLeft:" + std::to_string(r->nUserId)); }
     void OnRandomTable() override { Note("OnRandomTable"); }
     void OnEliminationRoundStart() override { Note("OnEliminationRoundStart"); }
-    void QueueMatchEnd(const BYTE*) override { Note("QueueMatchEnd"); }
-    void QueueMatchResult(const BYTE* b) override { Note("QueueMatchResult:" + std::to_string(Word(b, 5))); }
-    void OnMatchBegin(const BYTE*) override { Note("OnMatchBegin"); }
+    void QueueMatchEnd(const MatchStatusBody&) override { Note("QueueMatchEnd"); }
+    void QueueMatchResult(const MatchResultRecord& r) override { Note("QueueMatchResult:" + std::to_string(r.nRank)); }
+    void OnMatchBegin(const MatchStatusBody&) override { Note("OnMatchBegin"); }
     void ShowSystemCancel() override { Note("ShowSystemCancel"); }
     void OnSignUpDone() override { Note("OnSignUpDone"); }
     void OnWithdrawn() override { Note("OnWithdrawn"); }
-    void OnMatchPromotion(const BYTE*, DWORD) override { Note("OnMatchPromotion"); }
-    void OnMatchPlayerDetail(const BYTE* b) override { Note("OnMatchPlayerDetail:" + std::to_string(Word(b, 0))); }
+    void OnMatchPromotion(const MatchPromotionBody&) override { Note("OnMatchPromotion"); }
+    void OnMatchPlayerDetail(const MatchPlayerDetail& d) override { Note("OnMatchPlayerDetail:" + std::to_string(d.nUserId)); }
     void OnTableChanged() override { Note("OnTableChanged"); }
     void OnPlayerEntered(PlayerRecord* r) override { Note("OnPlayerEntered:" + std::to_string(r->nUserId)); }
     void OnPlayerLeft(PlayerRecord* r) override { Note("OnPlayerLeft:" + std::to_string(r->nUserId)); }
-    void OnScoreChanged(const BYTE*) override { Note("OnScoreChanged"); }
-    void OnChairTextsChanged(const BYTE*) override { Note("OnChairTextsChanged"); }
+    void OnScoreChanged(const ChairScoreBody&) override { Note("OnScoreChanged"); }
+    void OnChairTextsChanged(const ChairTextsBody&) override { Note("OnChairTextsChanged"); }
     void RefreshPlayerDetail() override { Note("RefreshPlayerDetail"); }
     void OnMatchSeat() override { Note("OnMatchSeat"); }
     void OnLoginReply210200() override { Note("OnLoginReply210200"); }

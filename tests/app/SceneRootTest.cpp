@@ -71,6 +71,31 @@ TEST_F(SceneRootTest, BoxesStackAboveEachOtherAndAMessageBoxLeavesOnOk)
     EXPECT_TRUE(PumpUntil([&] { return CountRequests(REQ_QUIT_CHECK) > 0; }, 5000));
 }
 
+// 帮助 shows the rules in a box; its OK, or its clock running out, only closes the box: the player stays.
+TEST_F(SceneRootTest, TheHelpBoxClosesOnOkAndThePlayerStays)
+{
+    auto click = [&](CButtonObject* p) {
+        const int x = static_cast<int>(p->GetX()), y = static_cast<int>(p->GetY());
+        MouseAt(WM_MOUSEMOVE, x, y);
+        MouseAt(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        MouseAt(WM_LBUTTONUP, x, y);
+    };
+    auto helpBox = [&]() -> CSystemInfoBox* {
+        for (uint32_t id = 1; id < 5000; ++id)
+            if (auto* p = dynamic_cast<CSystemInfoBox*>(Root().FindObjectById(id)); p && p->IsVisible())
+                if (p->GetText().Find("先出完牌") >= 0) return p;
+        return nullptr;
+    };
+    click(Root().Chrome().GetButton(CHROME_HELP));
+    ASSERT_TRUE(PumpUntil([&] { return helpBox() != nullptr; }, 2000));
+    click(helpBox()->GetOkButton());
+    PumpFor(1000);
+    ASSERT_TRUE(FrameAliveOf()) << "the help box's OK quit the client";
+    EXPECT_EQ(helpBox(), nullptr);
+    EXPECT_EQ(CountRequests(REQ_EXIT_QUERY), 0u);
+    EXPECT_EQ(CountRequests(REQ_QUIT_CHECK), 0u);
+}
+
 TEST_F(SceneRootTest, TheCloseButtonGoesThroughTheQuitRules)
 {
     CButtonObject* pClose = Root().Chrome().GetButton(CHROME_CLOSE);

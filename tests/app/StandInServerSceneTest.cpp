@@ -10,6 +10,15 @@
 #include "app/MatchResultDlg.h"
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CRichTextBox.h"
+#include "game/view/CardMasterPanel.h"
+#include "game/view/GameTableView.h"
+#include "game/view/LotteryBoard.h"
+#include "panels/CChatBoxBar.h"
+#include "panels/CChatBoxCtrl.h"
+#include "panels/CSubSystem.h"
+#include "panels/CUserListBar.h"
+#include "panels/CUserListRows.h"
 #include "panels/boxes/CExitRequestBox.h"
 #include "support/StandInGame.h"
 #include "tests/app/SceneSession.h"
@@ -23,6 +32,7 @@ namespace {
 class StandInServerSceneTest : public SceneRootTest {
 protected:
     virtual std::string Rooms() const { return {}; }
+    virtual bool Lottery() const { return false; }
     virtual void PrepareScenario() {}
     void Prepare() override
     {
@@ -32,7 +42,7 @@ protected:
             strFile = m_folder.File("rooms.ini");
             options.strRoomsFile = strFile;
         }
-        ASSERT_TRUE(m_game.Start(server, strFile, strError)) << strError;
+        ASSERT_TRUE(m_game.Start(server, strFile, strError, Lottery())) << strError;
         server.SetHandler(REQ_LOGIN_GAME, nullptr); // the server's own login
         PrepareScenario();
     }
@@ -229,6 +239,80 @@ TEST_F(ServerRoomSceneTest, AnotherPlayersExitRequestIsAnsweredThroughTheBox)
     }));
     EXPECT_TRUE(m_game.IsExitAgreed(nRoom, nTable, nOther));
     EXPECT_EQ(other.Call(201130, Words(32, {nOther, nRoom, nTable, 1}), true), RC_SUCCESS) << "free to leave";
+}
+
+// The window restored to its default size and fitted to the work area again: at both sizes the lottery button
+// and the pile are drawn where they are, inside the table, the chat keeps several lines, and a picture in a chat
+// line keeps its own size.
+class ServerLotterySceneTest : public StandInServerSceneTest {
+protected:
+    bool Lottery() const override { return true; }
+};
+
+TEST_F(ServerLotterySceneTest, FitAndRestoreKeepTheTableAndTheChatWhole)
+{
+    auto* v = dynamic_cast<CGameTableView*>(m_app->GetTableView());
+    auto* area = dynamic_cast<CSubSystem*>(m_app->GetSubSystem());
+    ASSERT_TRUE(v && area);
+    CButtonObject* pEntry = v->Boards().Lottery().GetEntryButton();
+    ASSERT_TRUE(PumpUntil([&] { return pEntry->IsVisible() != FALSE; }, 5000)) << "the lottery is open";
+    m_app->AddSystemText(" <z=zr系统通知> 玩家本地牌友使用 红桃2 换走了 红桃3 !\r\n");
+    CCardMasterPanel* pCounter = v->Boards().GetCardMaster();
+    ASSERT_NE(pCounter, nullptr) << "the hall's room has the card counter";
+    v->Boards().ToggleCardCounter();
+    auto inside = [](CEngineObject* p, const RECT& rc) {
+        return p->GetLeft() >= rc.left && p->GetRight() <= rc.right && p->GetTop() >= rc.top && p->GetBottom() <= rc.bottom;
+    };
+    auto check = [&](const char* pszSize) {
+        SCOPED_TRACE(pszSize);
+        PumpFor(500);
+        const RECT rc = v->GetTableRect();
+        EXPECT_LE(rc.bottom, Root().GetViewHeight());
+        EXPECT_TRUE(inside(pEntry, rc)) << "the lottery button at " << pEntry->GetTop() << " in a table to " << rc.bottom;
+        for (int i = 0; i < GAME_CARDS; ++i)
+            if (CCardSprite* p = v->Sprite(i); p && p->m_nState == SPRITE_STATE_DECK && p->IsVisible()) {
+                EXPECT_TRUE(inside(p, rc)) << "deck card " << i;
+                break;
+            }
+        // Drawn, not only placed: the button's red face where the felt would be green.
+        GdiSurface screen;
+        ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(Window(), &screen));
+        const uint32_t c = screen.GetPixel(static_cast<int>(pEntry->GetLeft()) + 6, static_cast<int>(pEntry->GetY()));
+        EXPECT_GT((c >> 16) & 0xFF, 2 * ((c >> 8) & 0xFF)) << "the lottery button is drawn: " << std::hex << c;
+        EXPECT_GE(area->GetChatBar()->GetHeight(), CHAT_BAR_MIN_HEIGHT);
+        EXPECT_TRUE(pCounter->IsVisible() && inside(pCounter, rc))
+            << "the open card counter stays on the table, from " << pCounter->GetLeft() << " to " << pCounter->GetRight()
+            << " in a table to " << rc.right;
+        for (RichTextItem* it = area->GetChatCtrl()->FirstItem(); it; it = it->next) {
+            if (!it->IsObject()) continue;
+            EXPECT_LE(it->width, 32) << "a picture in the chat keeps its size";
+        }
+    };
+    check("the work area");
+    Root().ToggleFit();
+    ASSERT_EQ(Root().GetViewHeight(), 600);
+    check("restored");
+    Root().ToggleFit();
+    ASSERT_GT(Root().GetViewHeight(), 600);
+    check("fitted again");
+}
+
+TEST_F(ServerLotterySceneTest, EveryPlayerInTheListHasALevelTheComputerPlayersToo)
+{
+    auto* area = dynamic_cast<CSubSystem*>(m_app->GetSubSystem());
+    ASSERT_TRUE(area && area->GetUserListBar());
+    CUserListRows* rows = area->GetUserListBar()->GetRows();
+    auto seated = [&] {
+        int n = 0;
+        for (int i = 0; i < rows->GetRowCount(); ++i) n += rows->GetRowUserId(i) != 0;
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return seated() == 4; }, 5000)) << seated() << " players listed";
+    for (int i = 0; i < rows->GetRowCount(); ++i) {
+        if (!rows->GetRowUserId(i)) continue;
+        // A new player's level is the server's first: its name, as the hall's room lists the server's levels.
+        EXPECT_STREQ(rows->GetRowLevelText(i).GetString(), "包身工") << rows->GetRowName(i).GetString();
+    }
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "app/services/LogFile.h"
 #include "net/CardRequestSender.h"
 #include "net/GameRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 #include "peers/proxy/StandInProxy.h"
 #include "peers/server/ServerTransport.h"
@@ -444,6 +444,18 @@ TEST_F(RequestSenderTest, NetStatsAreCappedAndReset)
     ASSERT_EQ(body.size(), 16u);
     EXPECT_EQ(Word(body, 0), 4242);
     EXPECT_LE(Word(body, 1), 60000);
+}
+
+TEST_F(RequestSenderTest, CardGameDataGoesOutUpToTheLimitTheServerTakes)
+{
+    ASSERT_TRUE(Connect());
+    Reply(REQ_CARD_GAME_DATA, RC_SUCCESS);
+    const std::vector<BYTE> payload(CARD_GAME_PAYLOAD_MAX + 1, 7);
+    EXPECT_EQ(sender.SendGameData(CARD_SUB_CLOCK_AT_ZERO, CARD_GAME_PAYLOAD_MAX, payload.data(), 1), RC_SUCCESS);
+    EXPECT_EQ(LastBody(REQ_CARD_GAME_DATA).size(), sizeof(CardGameDataHead) + CARD_GAME_PAYLOAD_MAX);
+    EXPECT_EQ(sender.SendGameData(CARD_SUB_CLOCK_AT_ZERO, CARD_GAME_PAYLOAD_MAX + 1, payload.data(), 1),
+              RC_GAME_REQUEST_FAILED);
+    EXPECT_EQ(LastBody(REQ_CARD_GAME_DATA).size(), sizeof(CardGameDataHead) + CARD_GAME_PAYLOAD_MAX) << "not sent";
 }
 
 TEST_F(RequestSenderTest, AFailedWaitedGameRequestIsLogged)

@@ -65,8 +65,8 @@ TEST(ChatTextTest, ChatLinesCarryTheirBadgeNameColourAndStyle)
     EXPECT_EQ(OtherLine(red, 0xF67130, 0x404040, "老张", "好"),
               " <c=16150832>老张说: <c=255,e=b,s=240>好\n");
     EXPECT_EQ(OtherLine(member, 0xF67130, 0x404040, "老张", "好"), " <m=zrSelm><c=16150832>老张说: <c=4210752>好\n");
-    EXPECT_EQ(RecordLine(plain, true, 0x408000, 0xF67130, "我", "在"), " <c=4227072>我说: 在");
-    EXPECT_EQ(RecordLine(red, false, 0x408000, 0xF67130, "老张", "在"), " <c=16150832>老张说: <c=255,e=b,s=240>在");
+    EXPECT_EQ(RecordLine(plain, true, 0x408000, 0xF67130, "我", "在"), " <c=4227072>我说: 在\r\n");
+    EXPECT_EQ(RecordLine(red, false, 0x408000, 0xF67130, "老张", "在"), " <c=16150832>老张说: <c=255,e=b,s=240>在\r\n");
 }
 
 TEST(ChatTextTest, NoticesOfPlayersTablesAndTheSafeBox)

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "app/MainGameBase.h"
-#include "net/RequestIds.h"
-#include "panels/CComboBar.h"
 #include "engine/widgets/CButtonObject.h"
-#include "panels/CPopupMenu.h"
-#include "panels/CPopupMenuList.h"
+#include "net/protocol/MessageIds.h"
+#include "panels/CComboBar.h"
 #include "panels/CEditBar.h"
 #include "panels/CEditField.h"
 #include "panels/CInputBar.h"
 #include "panels/CKeyResultDlg.h"
+#include "panels/CPopupMenu.h"
+#include "panels/CPopupMenuList.h"
 #include "panels/CSafeBoxDlg.h"
 #include "panels/CSaveDepositDlg.h"
 #include "panels/CSetDepositDlg.h"
@@ -38,12 +38,12 @@ using panelfixture::PanelScene;
 // The server's side, as far as the dialogs see it.
 class SafeBoxSender : public panelfixture::RecordingSender {
 public:
-    BOOL OpenSafeBox(CString& strError, BYTE* pRecord32, DWORD& dwCode) override
+    BOOL OpenSafeBox(CString& strError, SafeBoxOpenReply& reply, DWORD& dwCode) override
     {
         ++opens;
         dwCode = RC_SUCCESS;
-        std::memset(pRecord32, 0, 32);
-        std::memcpy(pRecord32 + 4, &stored, 4);
+        reply = SafeBoxOpenReply{};
+        reply.nStored = stored;
         (void)strError;
         return TRUE;
     }
@@ -63,7 +63,7 @@ public:
         stored += nAmount;
         return TRUE;
     }
-    BOOL QuerySafeBox(CString& strError, BYTE* pRecord24, DWORD& dwCode) override
+    BOOL QuerySafeBox(CString& strError, SafeBoxQueryReply& reply, DWORD& dwCode) override
     {
         ++queries;
         dwCode = queryCode;
@@ -71,8 +71,8 @@ public:
             strError = "操作失败！";
             return FALSE;
         }
-        std::memset(pRecord24, 0, 24);
-        std::memcpy(pRecord24 + 4, &code, 4);
+        reply = SafeBoxQueryReply{};
+        reply.nCode = code;
         return TRUE;
     }
     BOOL TakeSilver(CString& strError, int nAmount, int nKey) override

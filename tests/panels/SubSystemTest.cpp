@@ -14,9 +14,11 @@
 #include "panels/CUserListBar.h"
 #include "panels/CUserBlockPanel.h"
 #include "panels/CUserListRows.h"
+#include "panels/ChatText.h"
 #include "engine/widgets/CRichEditBox.h"
 #include "platform/base/Time.h"
 #include "tests/panels/PanelFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -24,6 +26,15 @@ using panelfixture::ChatBody;
 using panelfixture::ChatText;
 using panelfixture::LinkCount;
 using panelfixture::PanelScene;
+
+// The area built with me seated at chair 0, the engine's clock at ms.
+CSubSystem* BuildSeated(PanelScene& s, ULONGLONG ms)
+{
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    platform::SetTestClock(ms);
+    return area;
+}
 
 int ImageHeight(CServiceObject* from, const char* name)
 {
@@ -60,6 +71,31 @@ TEST(SubSystemTest, ANormalRoomStacksTheAdvertThePlayerListTheChatAndTheInput)
     EXPECT_NE(area->FindObjectByName("系统栏表情按钮"), nullptr);
     EXPECT_EQ(area->FindObjectByName("系统栏划银按钮"), nullptr);
     EXPECT_EQ(builtassets::DescribeMisses(s.bench.Resources()), "");
+}
+
+TEST(SubSystemTest, NoColumnOfThePlayerListShowsCutAtItsRightEdge)
+{
+    PanelScene s;
+    CSubSystem* area = s.Build();
+    CUserListBar* list = area->GetUserListBar();
+    ASSERT_NE(list, nullptr);
+    const int visible = static_cast<int>(list->GetWidth() - list->GetVertBar()->GetWidth());
+    // The columns that show end at the visible edge; the rest lie wholly beyond it, for the scroll bar.
+    int end = 0;
+    bool edge = false;
+    for (const UserListColumn& c : list->GetColumns()) {
+        end += c.nWidth;
+        edge = edge || end == visible;
+        EXPECT_FALSE(end > visible && end - c.nWidth < visible) << c.nWidth << " wide column cut at " << visible;
+    }
+    EXPECT_TRUE(edge || end < visible) << "columns end at " << end << ", the list shows " << visible;
+    EXPECT_GE(list->GetColumns()[0].nWidth, 138); // never narrower than the room asked
+    // The header's titles end where the rows do: over the scroll bar lies the filler, not a title's first character.
+    RECT header{}, rows{};
+    list->GetHeader()->GetClipRect(&header);
+    list->GetRows()->GetClipRect(&rows);
+    EXPECT_EQ(header.right, rows.right);
+    EXPECT_EQ(header.right, static_cast<LONG>(list->GetLeft()) + visible);
 }
 
 TEST(SubSystemTest, AMatchRoomHasTheTournamentListAndAWindowTooLowHidesTheChat)
@@ -129,9 +165,7 @@ TEST(SubSystemTest, MyLinesGoOutCutAndSpacedAndShowOnlyStandAlone)
 TEST(SubSystemTest, ALineDroppedByTheGapStaysInTheInputAndAnAcceptedOneClearsIt)
 {
     PanelScene s;
-    s.app.Seat(0, 1001, "我自己");
-    CSubSystem* area = s.Build();
-    platform::SetTestClock(500000);
+    CSubSystem* area = BuildSeated(s, 500000);
     CInputBar* input = area->GetInputBar();
     input->SetInputText("first");
     input->SubmitInput();
@@ -144,6 +178,7 @@ TEST(SubSystemTest, ALineDroppedByTheGapStaysInTheInputAndAnAcceptedOneClearsIt)
     s.bench.Deliver();
     EXPECT_EQ(s.app.sender.chats.size(), 1u);
     EXPECT_EQ(input->GetInputLength(), 5);
+    EXPECT_NE(ChatText(s.Chat()).find("说话太快了"), std::string::npos) << "the player is told; " << ChatText(s.Chat());
     platform::ClearTestClock();
 }
 
@@ -208,8 +243,8 @@ TEST(SubSystemTest, ChatRecordsAndSystemMarkup)
         std::string shown;
         int links;
     } cases[] = {
-        {record(1001, 8, "我的话"), " 我说: 我的话", 0},
-        {record(2002, 8, "<url=http://x.example>"), " 老张说: <url=http://x.example>", 0},
+        {record(1001, 8, "我的话"), " 我说: 我的话\n", 0},
+        {record(2002, 8, "<url=http://x.example>"), " 老张说: <url=http://x.example>\n", 0},
         {record(9999, 8, "nobody"), "", 0},
         {record(2002, 5, "other kind"), "", 0},
         // Kind 2 is the server's own markup: its links stand.
@@ -322,9 +357,7 @@ TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
 TEST(SubSystemTest, FaceCodesAreSentAtOnceOrJoinTheTypedLine)
 {
     PanelScene s;
-    s.app.Seat(0, 1001, "我自己");
-    CSubSystem* area = s.Build();
-    platform::SetTestClock(900000);
+    CSubSystem* area = BuildSeated(s, 900000);
     s.Send(EVT_SUBSYS_FACE_PICK, ToEventParam("#微笑"));
     EXPECT_EQ(s.app.sender.chats, std::vector<std::string>{"#微笑"});
     area->GetInputBar()->SetInputText("hi");
@@ -334,6 +367,80 @@ TEST(SubSystemTest, FaceCodesAreSentAtOnceOrJoinTheTypedLine)
     char* typed = area->GetInputBar()->GetInput()->GetText();
     EXPECT_STREQ(typed, "hi#大笑#微笑");
     delete[] typed;
+    platform::ClearTestClock();
+}
+
+// My lines as the player sends them and the server returns them (chat records of kind 8): each stands on a line
+// of its own, a face sent alone too; after thirty of them the last one shows whole above the input bar; and a
+// line longer than a line may be goes out cut, with a word that it was.
+TEST(SubSystemTest, MyOwnLinesStandAloneTheLastShowsWholeAndACutLineIsTold)
+{
+    PanelScene s;
+    CSubSystem* area = BuildSeated(s, 1000000);
+    CInputBar* input = area->GetInputBar();
+    auto echo = [&] {
+        // The server's chat record of the line the player sent.
+        std::vector<BYTE> body(300, 0);
+        const int user = 1001, kind = 8;
+        std::memcpy(body.data(), &user, 4);
+        std::memcpy(body.data() + 8, &kind, 4);
+        std::strncpy(reinterpret_cast<char*>(body.data() + 36), s.app.sender.chats.back().c_str(), 250);
+        s.Send(EVT_SUBSYS_CHAT_RECORD, ToEventParam(body.data()));
+    };
+    auto say = [&](const char* text) {
+        platform::AdvanceTestClock(2500);
+        input->SetInputText(text);
+        input->SubmitInput();
+        s.bench.Deliver();
+        echo();
+    };
+    say("hello 大家好");
+    platform::AdvanceTestClock(2500);
+    s.Send(EVT_SUBSYS_FACE_PICK, ToEventParam("#微笑"));
+    echo();
+    say("line3");
+    EXPECT_EQ(ChatText(s.Chat()), " 我说: hello 大家好\n 我说: @\n 我说: line3\n");
+
+    for (int i = 4; i <= 30; ++i) say(("line" + std::to_string(i)).c_str());
+    s.bench.Step(200);
+    CChatBoxCtrl* ctrl = s.Chat();
+    const double canvasBottom = ctrl->GetTextCanvas()->GetBottom();
+    EXPECT_LE(canvasBottom, input->GetTop() - 2) << "the text area ends clear of the input bar";
+    EXPECT_LE(ctrl->GetContentTop() + ctrl->GetContentHeight() - ctrl->GetScrollY(), ctrl->GetTextAreaHeight())
+        << "the last line lies inside the text area";
+
+    s.Chat()->Clear();
+    const std::string longLine(70, 'x');
+    say(longLine.c_str());
+    EXPECT_EQ(s.app.sender.chats.back(), std::string(CHAT_LINE_MAX, 'x'));
+    EXPECT_NE(ChatText(s.Chat()).find("这句话太长"), std::string::npos) << ChatText(s.Chat());
+    platform::ClearTestClock();
+}
+
+} // namespace
+
+
+
+namespace {
+
+// A link in the chat on a desktop without a web browser: the chat says the page did not open, rather than the
+// click doing nothing.
+TEST(SubSystemTest, ALinkWithoutABrowserSaysSoInTheChat)
+{
+    PanelScene s;
+    BuildSeated(s, 100000);
+    TempFolder empty;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* browser = std::getenv("BROWSER");
+    const std::string saved = browser ? browser : "";
+    unsetenv("BROWSER");
+    setenv("PATH", empty.Path().c_str(), 1);
+    s.Chat()->OpenUrl("http://game.example/help<x>");
+    setenv("PATH", path.c_str(), 1);
+    if (browser) setenv("BROWSER", saved.c_str(), 1);
+    const std::string shown = ChatText(s.Chat());
+    EXPECT_NE(shown.find("没有找到网页浏览器"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("http://game.example/help<x>"), std::string::npos) << "the address as its characters";
     platform::ClearTestClock();
 }
 

@@ -24,6 +24,7 @@
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
+#include "platform/base/Time.h"
 #include "platform/window/Message.h"
 #include "support/NotifyThread.h"
 #include "support/TempFolder.h"
@@ -232,6 +233,7 @@ public:
     bool Started() const { return m_bStarted; }
     USHORT Port() const { return m_transport.GetPort(); }
     ServerTransport& Transport() { return m_transport; }
+    GameServer& Game() { return m_server; }
     std::string Log()
     {
         std::lock_guard<std::mutex> guard(m_logLock);
@@ -248,19 +250,6 @@ private:
     std::mutex m_logLock;
     std::string m_strLog;
 };
-
-// The code of the next reply the client gets; 0 when none comes.
-DWORD ReplyCode(RawWireClient& client)
-{
-    for (int i = 0; i < 100; i++) {
-        AssembledMessage m;
-        if (!client.Receive(m, 50) || m.dwType != FRAGMENT_TYPE_RESPONSE) continue;
-        NetPacketHead head{};
-        std::unique_ptr<NetMessage> msg = RawWireClient::Decode(KEY, m, head);
-        return msg ? msg->GetId() : 0;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -280,8 +269,29 @@ TEST(ServerLimitsTest, ConnectionsBeyondTheLimitAndSilentOnesAreLetGo)
     RawWireClient player(server.Port(), KEY);
     ASSERT_TRUE(player.Connected() && player.SendGreeting());
     ASSERT_GE(player.SendRequest(200110, requests::Login({31, 1, 0, 0}), TRUE), 0);
-    ASSERT_EQ(ReplyCode(player), 210200u);
+    ASSERT_EQ(player.NextReply(), 210200u);
     EXPECT_TRUE(ClosedWithin(server.Port(), 800)) << "a second player is one too many";
+}
+
+// The housekeeping reads its clock before it looks at the connections: one that opened (or asked something) after
+// that reading has waited no time at all, not the most there is.
+TEST(ServerLimitsTest, ConnectionsNewerThanTheDeadlinesClockAreKept)
+{
+    LimitedServer server("LoginSeconds=10\nIdleSeconds=120\n");
+    ASSERT_TRUE(server.Started());
+    const ULONGLONG ullClock = GetTickCount64() - 1000;
+    RawWireClient waiting(server.Port(), KEY);
+    RawWireClient player(server.Port(), KEY);
+    ASSERT_TRUE(waiting.SendGreeting() && waiting.SendRequest(201001, {}, TRUE) >= 0);
+    ASSERT_EQ(waiting.NextReply(), RC_SUCCESS);
+    ASSERT_TRUE(player.SendGreeting() && player.SendRequest(200110, requests::Login({32, 1, 0, 0}), TRUE) >= 0);
+    ASSERT_EQ(player.NextReply(), 210200u);
+    server.Game().DropIdleConnections(ullClock);
+    EXPECT_EQ(server.Log().find("dropped"), std::string::npos) << server.Log();
+    for (RawWireClient* pClient : {&waiting, &player}) {
+        ASSERT_GE(pClient->SendRequest(201001, {}, TRUE), 0);
+        EXPECT_EQ(pClient->NextReply(), RC_SUCCESS) << "the connection is still open";
+    }
 }
 
 // Silent connections count against their own pool: one address holds only so much of it, a full pool lets its
@@ -307,7 +317,7 @@ TEST(ServerLimitsTest, AFloodOfSilentConnectionsNeverRefusesALogin)
     RawWireClient player(server.Port(), KEY);
     ASSERT_TRUE(player.Connected() && player.SendGreeting());
     ASSERT_GE(player.SendRequest(200110, requests::Login({32, 1, 0, 0}), TRUE), 0);
-    EXPECT_EQ(ReplyCode(player), 210200u);
+    EXPECT_EQ(player.NextReply(), 210200u);
     EXPECT_TRUE(IsClosed(flood[0], 2000)) << "the oldest silent connection made room";
     EXPECT_FALSE(IsClosed(flood[3], 200)) << "the youngest stays";
     for (int fd : flood)

@@ -202,6 +202,26 @@ TEST_F(GameRequestTest, RefusedRequestsChangeNothing)
 
 } // namespace
 
+TEST_F(GameRequestTest, RequestsOfNoEffectHereAreAnsweredOnlyWhenWhole)
+{
+    const Identity me = {1001, 1, 0, 2};
+    ASSERT_EQ(Request(1, 200110, requests::Login(me)).dwResultCode, 210200u);
+    const struct {
+        DWORD dwId;
+        size_t nSize;
+    } kRequests[] = {{201020, 16}, {201161, 32}, {201180, 36}, {221070, 40}};
+    for (const auto& r : kRequests) {
+        SCOPED_TRACE(r.dwId);
+        const Body whole = requests::WithIdentity(r.nSize, me);
+        Body longer = whole;
+        longer.resize(r.nSize + 4, 0);
+        EXPECT_EQ(Request(1, r.dwId, whole).dwResultCode, RC_SUCCESS);
+        EXPECT_EQ(Request(1, r.dwId, Body(whole.begin(), whole.end() - 4)).dwResultCode, RC_INVALID_PARAM);
+        EXPECT_EQ(Request(1, r.dwId, longer).dwResultCode, RC_INVALID_PARAM);
+        EXPECT_EQ(Request(1, r.dwId, {}).dwResultCode, RC_INVALID_PARAM);
+    }
+}
+
 TEST_F(GameRequestTest, APersonBackAtItsSeatGetsTheGameAsItStands)
 {
     GameServerOptions options;
@@ -312,6 +332,15 @@ TEST_F(GameRequestTest, AnIdleTurnIsPlayedByTheServerOnceItsTimeRunsOut)
     Body lying = nudge;
     requests::Put(lying, 16, 4);
     EXPECT_EQ(Request(1, 229510, lying).dwResultCode, RC_INVALID_PARAM) << "a payload the body does not hold";
+    // The largest payload the client builds is taken; one byte more is not.
+    Body largest = nudge;
+    requests::Put(largest, 8, 19840325);
+    requests::Put(largest, 16, static_cast<int32_t>(CARD_GAME_PAYLOAD_MAX));
+    largest.resize(20 + CARD_GAME_PAYLOAD_MAX, 0);
+    EXPECT_EQ(Request(1, 229510, largest).dwResultCode, RC_SUCCESS);
+    requests::Put(largest, 16, static_cast<int32_t>(CARD_GAME_PAYLOAD_MAX + 1));
+    largest.push_back(0);
+    EXPECT_EQ(Request(1, 229510, largest).dwResultCode, RC_INVALID_PARAM);
 }
 
 TEST_F(GameRequestTest, AutoPlayOnAndOffIsToldToTheTableForTheSendersOwnChair)

@@ -16,13 +16,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/ZebKeyFile.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/base/File.h"
-#include "tests/support/DailyLog.h"
 #include "platform/base/Path.h"
 #include "platform/base/Time.h"
+#include "tests/support/DailyLog.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;

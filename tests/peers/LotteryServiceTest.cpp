@@ -8,7 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "net/LotteryRecords.h"
+#include "net/protocol/LotteryRecords.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/RequestBodies.h"
 #include "peers/server/GameServer.h"
 #include "peers/server/LotteryService.h"

@@ -3,6 +3,8 @@
 // read at the offsets the client reads; the prizes and rank points in the database.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <set>
 #include <string>
@@ -110,11 +112,17 @@ protected:
                 ASSERT_EQ(b.size(), 24u + 64u * static_cast<size_t>(n));
                 EXPECT_EQ(n, 8);
                 std::set<int32_t> ranks;
+                int nOut = 0;
                 for (int i = 0; i < n; i++) {
-                    field.insert(Word(b, 24 + 64 * static_cast<size_t>(i)));
-                    ranks.insert(Word(b, 24 + 64 * static_cast<size_t>(i) + 12));
+                    const size_t at = 24 + 64 * static_cast<size_t>(i);
+                    field.insert(Word(b, at));
+                    ranks.insert(Word(b, at + 12));
+                    nOut += Word(b, at + 20);
+                    // The list shows the name from byte 32 of the entry.
+                    EXPECT_NE(strnlen(reinterpret_cast<const char*>(b.data() + at + 32), 32), 0u) << "a name";
                 }
                 EXPECT_EQ(ranks.size(), static_cast<size_t>(n)) << "one place each";
+                EXPECT_EQ(Word(b, 12), n - nOut) << "the players still in the tournament";
                 break;
             }
             case 211220:
@@ -236,7 +244,7 @@ TEST_F(MatchTest, TheSeatReplyCarriesThePlayerAndTheCountdown)
     ASSERT_EQ(Enter(1, nMe, &seat), 210500u);
     ASSERT_EQ(seat.size(), 328u) << "the player's record to byte 260, then 17 status words";
     EXPECT_EQ(Word(seat, 0), nMe);
-    EXPECT_STREQ(reinterpret_cast<const char*>(seat.data() + 20), "玩家3101");
+    EXPECT_STREQ(reinterpret_cast<const char*>(seat.data() + 20), "牌友3101");
     EXPECT_EQ(Word(seat, 260), MATCH_ROOM);
     EXPECT_EQ(Word(seat, 268), 100) << "signing up";
     EXPECT_GT(Word(seat, 292), 590) << "the seconds to the start";
@@ -250,7 +258,7 @@ TEST_F(MatchTest, TheSeatReplyCarriesThePlayerAndTheCountdown)
     ASSERT_EQ(detail.size(), 1u);
     ASSERT_EQ(detail[0].body.size(), 160u);
     EXPECT_EQ(Word(detail[0].body, 0), nMe);
-    EXPECT_STREQ(reinterpret_cast<const char*>(detail[0].body.data() + 20), "玩家3101");
+    EXPECT_STREQ(reinterpret_cast<const char*>(detail[0].body.data() + 20), "牌友3101");
     EXPECT_EQ(Word(detail[0].body, 76), 100);
     Request(1, 201230, requests::MatchDetail(MATCH_ROOM, nMe, 424242), false);
     EXPECT_EQ(SentWithId(1, 211241).size(), 1u) << "nobody of that id plays";

@@ -203,4 +203,30 @@ inline Action ChooseAction(const reader::TableState& s, const Identity& id)
     return a;
 }
 
+// The safe box's open or challenge request of a user; n other than 76 for a body of the wrong size.
+inline Body SafeBoxOpen(int32_t nUserId, size_t n = 76)
+{
+    Body b(n, 0);
+    Put(b, 0, nUserId);
+    Put(b, 4, 7);
+    return b;
+}
+
+// A safe-box deposit (bSave) or take of nAmount with the challenge's result nKey; n other than 112 for a body of
+// the wrong size.
+inline Body SafeBoxTransfer(const Identity& id, int32_t nAmount, int32_t nKey, bool bSave, size_t n = 112)
+{
+    Body b(n, 0);
+    Put(b, 0, id.nUserId);
+    Put(b, 4, 7);
+    Put(b, 8, id.nRoomId);
+    Put(b, 12, id.nTableNo);
+    Put(b, 16, id.nChair);
+    Put(b, 20, nAmount);
+    Put(b, 24, nKey);
+    Put(b, 84, bSave ? 1 : 0);
+    if (b.size() != n) b.resize(n);
+    return b;
+}
+
 } // namespace requests

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "net/protocol/CardRecords.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "net/protocol/PlayRecords.h"
 #include "peers/server/BotPlayer.h"
-#include "peers/server/GameWireRecords.h"
 
 namespace {
 

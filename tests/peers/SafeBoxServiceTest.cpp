@@ -14,10 +14,11 @@
 #include <random>
 #include <thread>
 
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/SafeBoxRecords.h"
 #include "peers/NotificationReader.h"
 #include "peers/RequestBodies.h"
 #include "peers/server/GameServer.h"
-#include "peers/server/SafeBoxRecords.h"
 #include "peers/server/SafeBoxService.h"
 #include "support/TempFolder.h"
 
@@ -56,29 +57,6 @@ SafeBox=0
 )";
 
 constexpr const char* PASSWORD = "4321";
-
-Body OpenBody(int32_t nUserId, size_t n = 76)
-{
-    Body b(n, 0);
-    Put(b, 0, nUserId);
-    Put(b, 4, 7);
-    return b;
-}
-
-Body TransferBody(const Identity& id, int32_t nAmount, int32_t nKey, bool bSave, size_t n = 112)
-{
-    Body b(n, 0);
-    Put(b, 0, id.nUserId);
-    Put(b, 4, 7);
-    Put(b, 8, id.nRoomId);
-    Put(b, 12, id.nTableNo);
-    Put(b, 16, id.nChair);
-    Put(b, 20, nAmount);
-    Put(b, 24, nKey);
-    Put(b, 84, bSave ? 1 : 0);
-    if (b.size() != n) b.resize(n);
-    return b;
-}
 
 struct Balance {
     int32_t nSilver = 0, nBox = 0;
@@ -157,7 +135,7 @@ protected:
     }
     int32_t QueryCode(DWORD dwConnection, int32_t nUserId)
     {
-        ServerReply r = Request(dwConnection, REQ_SAFEBOX_QUERY, OpenBody(nUserId));
+        ServerReply r = Request(dwConnection, REQ_SAFEBOX_QUERY, requests::SafeBoxOpen(nUserId));
         EXPECT_EQ(r.dwResultCode, RC_SUCCESS);
         return r.body.size() >= 8 ? reader::Word(r.body, 4) : 0;
     }
@@ -272,10 +250,10 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         const Identity id{++nUser, k.nRoom, static_cast<int32_t>(i), 0};
         Login(dwConn, id);
         if (k.nDeposit > 0) {
-            ASSERT_EQ(Request(dwConn, REQ_SAFEBOX_SAVE, TransferBody(id, k.nDeposit, 0, true)).dwResultCode, RC_SUCCESS);
+            ASSERT_EQ(Request(dwConn, REQ_SAFEBOX_SAVE, requests::SafeBoxTransfer(id, k.nDeposit, 0, true)).dwResultCode, RC_SUCCESS);
         }
         for (const int32_t nTaken : k.takenFirst) {
-            ASSERT_EQ(Request(dwConn, REQ_SAFEBOX_TAKE, TransferBody(id, nTaken, 0, false)).dwResultCode, RC_SUCCESS);
+            ASSERT_EQ(Request(dwConn, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, nTaken, 0, false)).dwResultCode, RC_SUCCESS);
         }
         // Silver won meanwhile brings the game near the room's maximum.
         if (k.dwCode == RC_ABOVE_ROOM_MAX_SILVER) m_server.GetStore().Grant(id.nUserId, 5500, "won");
@@ -284,7 +262,7 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         }
         for (int w = 0; w < k.nWrongKeysFirst; ++w) {
             QueryCode(dwConn, id.nUserId);
-            EXPECT_NE(Request(dwConn, REQ_SAFEBOX_TAKE, TransferBody(id, k.nAmount, 1, false)).dwResultCode,
+            EXPECT_NE(Request(dwConn, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, k.nAmount, 1, false)).dwResultCode,
                       RC_SUCCESS);
         }
         if (k.bStarted) {
@@ -306,10 +284,10 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         const Balance storedBefore = Stored(id.nUserId);
         EXPECT_TRUE(before == storedBefore);
         Body body = k.dwRequest == REQ_SAFEBOX_OPEN || k.dwRequest == REQ_SAFEBOX_QUERY
-                        ? OpenBody(k.nOtherUser ? k.nOtherUser : id.nUserId, k.nLength ? k.nLength : 76)
-                        : TransferBody(k.nOtherUser ? Identity{k.nOtherUser, id.nRoomId, id.nTableNo, id.nChair} : id,
+                        ? requests::SafeBoxOpen(k.nOtherUser ? k.nOtherUser : id.nUserId, k.nLength ? k.nLength : 76)
+                        : requests::SafeBoxTransfer(k.nOtherUser ? Identity{k.nOtherUser, id.nRoomId, id.nTableNo, id.nChair} : id,
                                        k.nAmount, nKey, k.dwRequest == REQ_SAFEBOX_SAVE, k.nLength ? k.nLength : 112);
-        const size_t nNoticesBefore = NoticesTo(dwConn, NTF_CHAIR_SILVER).size();
+        const size_t nNoticesBefore = NoticesTo(dwConn, NTF_PLATFORM_211600).size();
         const ServerReply reply = Request(dwConn, k.dwRequest, body);
         EXPECT_EQ(reply.dwResultCode, k.dwCode);
         for (size_t w = 0; w < k.words.size(); ++w) {
@@ -327,7 +305,7 @@ TEST_F(SafeBoxServiceTest, EveryAnswerOfTheFourRequestsAndWhatItDoesToTheSilver)
         EXPECT_EQ(stored.nSilver, expected.nSilver) << "in the database";
         EXPECT_EQ(stored.nBox, expected.nBox) << "in the database";
         // The table hears of a move, and only of one.
-        const std::vector<Body> notices = NoticesTo(dwConn, NTF_CHAIR_SILVER);
+        const std::vector<Body> notices = NoticesTo(dwConn, NTF_PLATFORM_211600);
         if (reply.dwResultCode == RC_SUCCESS && bMoves) {
             ASSERT_EQ(notices.size(), nNoticesBefore + 1);
             const Body& n = notices.back();
@@ -346,24 +324,24 @@ TEST_F(SafeBoxServiceTest, AChallengeAnswersOneTakeAndTheLockEndsItsRun)
     Start(3);
     const Identity id{300, 1, 0, 0};
     Login(1, id);
-    ASSERT_EQ(Request(1, REQ_SAFEBOX_SAVE, TransferBody(id, 5000, 0, true)).dwResultCode, RC_SUCCESS);
+    ASSERT_EQ(Request(1, REQ_SAFEBOX_SAVE, requests::SafeBoxTransfer(id, 5000, 0, true)).dwResultCode, RC_SUCCESS);
     ASSERT_TRUE(m_server.GetStore().SetSafeBoxPassword(id.nUserId, PASSWORD));
     const int32_t nKey = QueryCode(1, id.nUserId) + 4321;
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, nKey, false)).dwResultCode, RC_SUCCESS);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, nKey, false)).dwResultCode, RC_SUCCESS);
     // The same result again, without a new code: refused.
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, nKey, false)).dwResultCode, RC_INVALID_PARAM);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, nKey, false)).dwResultCode, RC_INVALID_PARAM);
     // A right result after fewer wrong ones than the lock takes still counts, and starts the run again.
     QueryCode(1, id.nUserId);
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, 5, false)).dwResultCode, RC_INVALID_PARAM);
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, QueryCode(1, id.nUserId) + 4321, false)).dwResultCode,
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, 5, false)).dwResultCode, RC_INVALID_PARAM);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, QueryCode(1, id.nUserId) + 4321, false)).dwResultCode,
               RC_SUCCESS);
     for (int i = 0; i < 2; ++i) {
         QueryCode(1, id.nUserId);
-        EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, 5, false)).dwResultCode, RC_INVALID_PARAM);
+        EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, 5, false)).dwResultCode, RC_INVALID_PARAM);
     }
     QueryCode(1, id.nUserId);
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, 5, false)).dwResultCode, RC_KEY_RESULT_LOCKED);
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, TransferBody(id, 100, QueryCode(1, id.nUserId) + 4321, false)).dwResultCode,
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, 5, false)).dwResultCode, RC_KEY_RESULT_LOCKED);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 100, QueryCode(1, id.nUserId) + 4321, false)).dwResultCode,
               RC_KEY_RESULT_LOCKED);
     EXPECT_EQ(InMemory(id.nUserId).nBox, 4800);
 }
@@ -428,7 +406,7 @@ TEST_F(SafeBoxServiceTest, TwoHundredMovesFromFourClientsAtOnceKeepEverySum)
                 const bool bSave = random() % 2 == 0;
                 const int32_t nAmount = static_cast<int32_t>(random() % 4000) + 1;
                 const ServerReply r = Request(static_cast<DWORD>(c + 1), bSave ? REQ_SAFEBOX_SAVE : REQ_SAFEBOX_TAKE,
-                                              TransferBody(ids[static_cast<size_t>(c)], nAmount, 0, bSave));
+                                              requests::SafeBoxTransfer(ids[static_cast<size_t>(c)], nAmount, 0, bSave));
                 (r.dwResultCode == RC_SUCCESS ? accepted : refused)++;
             }
         });
@@ -489,8 +467,8 @@ TEST_F(SafeBoxServiceTest, TheServerProgramSetsAPasswordFromItsInputAndKeepsOnly
     Start(3);
     const Identity id{600, 1, 0, 0};
     Login(1, id);
-    ASSERT_EQ(Request(1, REQ_SAFEBOX_SAVE, TransferBody(id, 3000, 0, true)).dwResultCode, RC_SUCCESS);
-    EXPECT_EQ(Request(1, REQ_SAFEBOX_QUERY, OpenBody(id.nUserId)).dwResultCode, RC_NO_KEY_CHALLENGE);
+    ASSERT_EQ(Request(1, REQ_SAFEBOX_SAVE, requests::SafeBoxTransfer(id, 3000, 0, true)).dwResultCode, RC_SUCCESS);
+    EXPECT_EQ(Request(1, REQ_SAFEBOX_QUERY, requests::SafeBoxOpen(id.nUserId)).dwResultCode, RC_NO_KEY_CHALLENGE);
     m_server.Stop();
     const std::string db = m_folder.File("players.db");
     EXPECT_EQ(SetPasswordWithProgram(m_folder, db, 600, "0123\n"), 1) << "a leading zero";
@@ -526,7 +504,7 @@ TEST_F(SafeBoxServiceTest, TheServerProgramSetsAPasswordFromItsInputAndKeepsOnly
     Start(3);
     Login(2, id);
     const int32_t nCode = QueryCode(2, id.nUserId);
-    EXPECT_EQ(Request(2, REQ_SAFEBOX_TAKE, TransferBody(id, 500, nCode + 7391586, false)).dwResultCode, RC_SUCCESS);
+    EXPECT_EQ(Request(2, REQ_SAFEBOX_TAKE, requests::SafeBoxTransfer(id, 500, nCode + 7391586, false)).dwResultCode, RC_SUCCESS);
     EXPECT_EQ(InMemory(id.nUserId).nBox, 2500);
 }
 

@@ -14,7 +14,7 @@
 #include "peers/LedgerCheck.h"
 #include "peers/server/GameServer.h"
 #include "peers/server/PlayerDatabase.h"
-#include "peers/server/TableEndTextRecord.h"
+#include "net/protocol/PlatformRecords.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -250,7 +250,7 @@ TEST(FtpUploadTest, ASavedTournamentReplayIsUploadedWhenTheMatchAsks)
     GameSessionData& data = s.bench.App().Session().Data();
     data.matchStart.nPlayerCount = 4;
     data.matchStart.nTableNo = 3;
-    data.matchStart.nReserved[(140 - 16) / 4] = 1; // the upload word
+    data.matchStart.nReserved16[(140 - 16) / 4] = 1; // the upload word
     std::memcpy(reinterpret_cast<uint8_t*>(&data.matchStart) + 160, std::string(84, 'T').data(), 84);
     CCardTableView* v = s.bench.Table();
     const std::vector<BYTE> body(4936, 1);

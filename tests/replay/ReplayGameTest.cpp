@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "engine/widgets/CSlider.h"
 #include "game/view/GameNotifyHandler.h"
 #include "game/view/GameTableView.h"
 #include "platform/base/CodePage.h"
@@ -267,6 +269,42 @@ TEST(ReplayGameTest, SeeksLandAtOnceOnTheTablesTheLiveGameShowed)
     GdiSurface screen;
     ASSERT_TRUE(replay.bench.Presented(&screen));
     EXPECT_TRUE(viewbench::SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/replay-seek.png"));
+}
+
+// A recording whose records came quicker than the table shows them (computer players that hardly think): played
+// back, the bar and its clock keep to what the table shows, reaching the end as the result box comes, not a
+// minute before it; and the bar stands clear of the cards, the boards and the result box.
+TEST(ReplayGameTest, TheClockKeepsToTheTableAndTheBarHidesNothing)
+{
+    TempFolder platform;
+    GameScene replay(true, platform.Path());
+    CReplayPanel* p = replay.Panel();
+    ASSERT_NE(p, nullptr);
+    replay.bench.Table()->OnStartupComplete();
+    ASSERT_TRUE(p->LoadFile((std::string(VESK_FIXTURES_DIR) + "/replay/bot-game-a-quick.zrrep").c_str()));
+    CGameTableView* v = replay.View();
+    CEngineObject* pBar = p->GetBoard();
+    auto clear = [&](CEngineObject* q, const char* what) {
+        if (!q || !q->IsVisible()) return;
+        const bool bApart = q->GetRight() <= pBar->GetLeft() || pBar->GetRight() <= q->GetLeft() ||
+                            q->GetBottom() <= pBar->GetTop() || pBar->GetBottom() <= q->GetTop();
+        EXPECT_TRUE(bApart) << what << " under the replay bar";
+    };
+    uint32_t nBarEnd = 0, nResult = 0;
+    for (int i = 0; i < 6000 && !nResult; ++i) {
+        replay.bench.Step(50);
+        if (!nBarEnd && p->GetProgressBar()->GetPosition() >= 0.999) nBarEnd = replay.bench.Now();
+        if (v->GetResultBox() && v->GetResultBox()->IsVisible()) nResult = replay.bench.Now();
+        if (i % 20 == 0 && !HasFailure()) {
+            for (int s = 0; s < 4; ++s) clear(v->BoardAtSeat(s), "a player's board");
+            for (int k = 0; k < GAME_CARDS; ++k)
+                if (CCardSprite* c = v->Sprite(k); c && c->m_nState != SPRITE_STATE_DECK) clear(c, "a card");
+        }
+    }
+    ASSERT_NE(nResult, 0u) << "the replay plays to the result";
+    ASSERT_NE(nBarEnd, 0u);
+    EXPECT_LE(nResult - nBarEnd, 2000u) << "the bar reached its end " << (nResult - nBarEnd) << " ms before the table";
+    clear(v->GetResultBox(), "the result box");
 }
 
 } // namespace

@@ -26,11 +26,12 @@ TEST(ReplayPanelLookTest, TheBarOnTheTableLooksFinished)
     GdiSurface screen;
     ASSERT_TRUE(s.bench.Presented(&screen));
     EXPECT_TRUE(viewbench::SavePng(screen, std::string(VESK_ARTIFACT_DIR) + "/replay-panel.png"));
-    // The panel stands in the middle of the table, its buttons in one row left to right inside the board.
+    // The panel stands at the table's top left under the info box, clear of the middle of the table where the
+    // cards and the result box are; its buttons in one row left to right inside the board.
     CCanvasObject* board = p->GetBoard();
     ASSERT_NE(board, nullptr);
-    EXPECT_NEAR(board->GetX(), 450, 1);
-    EXPECT_NEAR(board->GetY(), 320, 1);
+    EXPECT_NEAR(board->GetLeft(), 10, 1);
+    EXPECT_NEAR(board->GetTop(), 10 + 92 + 8, 1);
     double x = board->GetLeft();
     for (CButtonObject* b : {p->GetPlayButton(), p->GetResetButton(), p->GetPrevButton(), p->GetNextButton()}) {
         ASSERT_NE(b, nullptr);

@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "app/MainGameBase.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CSlider.h"
-#include "app/MainGameBase.h"
+#include "platform/base/CodePage.h"
 #include "tests/replay/ReplayBench.h"
 #include "tests/support/WatchedFifo.h"
 
@@ -199,7 +200,11 @@ TEST(ReplayPlaybackTest, RefusedFilesLeaveThePanelEmptyWithTheirBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s.bench.Root()->boxes.clear();
+        // Who started the program from a terminal reads there what the box says.
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(p->LoadFile(s.Write("bad.zrrep", c.bytes)));
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(terminal.find("bad.zrrep: " + GbkToUtf8(c.box)), std::string::npos) << terminal;
         ASSERT_EQ(s.bench.Root()->boxes.size(), 1u);
         EXPECT_EQ(s.bench.Root()->boxes[0].text, c.box);
         EXPECT_EQ(s.bench.Root()->boxes[0].seconds, 10);
@@ -209,9 +214,11 @@ TEST(ReplayPlaybackTest, RefusedFilesLeaveThePanelEmptyWithTheirBox)
         EXPECT_TRUE(p->GetImage().IsEmpty());
         EXPECT_FALSE(p->GetPlayButton()->IsEnabled());
     }
-    // A file that cannot be read changes nothing.
+    // A file that cannot be read changes nothing; the terminal says why.
     s.bench.Root()->boxes.clear();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(p->LoadFile(s.folder.File("missing.zrrep").c_str()));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.zrrep: "), std::string::npos);
     EXPECT_TRUE(s.bench.Root()->boxes.empty());
     // An older version warns and plays.
     EXPECT_TRUE(p->LoadFile(s.Write("old.zrrep", MakeReplay(ReplayVariant::A, Timed({0}), 1002, 2, 4))));

@@ -136,6 +136,18 @@ public:
             if (!m_session.ProcessReceived(m_pending)) return false;
         }
     }
+    // The id (the result code) of the next reply, past any notification; 0 when none comes within the time.
+    DWORD NextReply(int nTimeoutMs = 5000)
+    {
+        for (int nWaited = 0; nWaited < nTimeoutMs; nWaited += 50) {
+            AssembledMessage m;
+            if (!Receive(m, 50) || m.dwType != FRAGMENT_TYPE_RESPONSE) continue;
+            NetPacketHead head{};
+            std::unique_ptr<NetMessage> msg = Decode(m_pKey, m, head);
+            return msg ? msg->GetId() : 0;
+        }
+        return 0;
+    }
     // Whether any byte arrives within the time.
     bool HasBytes(int timeoutMs)
     {

@@ -1,6 +1,7 @@
 #include "support/StandInGame.h"
 
 #include "peers/server/GameServer.h"
+#include "peers/server/LotteryService.h"
 
 StandInGame::StandInGame() = default;
 
@@ -9,7 +10,8 @@ StandInGame::~StandInGame()
     Stop();
 }
 
-bool StandInGame::Start(ServerTransport& transport, const std::string& strRoomsFile, std::string& strError)
+bool StandInGame::Start(ServerTransport& transport, const std::string& strRoomsFile, std::string& strError,
+                        bool bLottery)
 {
     GameServerOptions options;
     if (!strRoomsFile.empty() && !options.rooms.Load(strRoomsFile, strError)) return false;
@@ -17,8 +19,12 @@ bool StandInGame::Start(ServerTransport& transport, const std::string& strRoomsF
     options.bSeeded = true;
     options.nSeed = 17;
     m_pServer = std::make_unique<GameServer>();
-    if (m_pServer->Start(options, &transport, strError)) return true;
-    m_pServer.reset();
+    if (m_pServer->Start(options, &transport, strError)) {
+        if (!bLottery) return true;
+        m_pLottery = std::make_unique<LotteryService>();
+        if (m_pLottery->Install(*m_pServer, LotteryOptions(), strError)) return true;
+    }
+    Stop();
     return false;
 }
 
@@ -26,6 +32,7 @@ void StandInGame::Stop()
 {
     if (m_pServer) m_pServer->Stop();
     m_pServer.reset();
+    m_pLottery.reset();
 }
 
 int StandInGame::SendNotice(const std::string& strText, bool bBoard)

@@ -7,6 +7,7 @@
 #include <string>
 
 class GameServer;
+class LotteryService;
 class ServerTransport;
 
 class StandInGame {
@@ -16,8 +17,9 @@ public:
     StandInGame(const StandInGame&) = delete;
     StandInGame& operator=(const StandInGame&) = delete;
 
-    // Computer players without think time and a fixed seed; the rooms of the file (empty: the default room).
-    bool Start(ServerTransport& transport, const std::string& strRoomsFile, std::string& strError);
+    // Computer players without think time and a fixed seed; the rooms of the file (empty: the default room); with
+    // bLottery the lottery as the server program has it.
+    bool Start(ServerTransport& transport, const std::string& strRoomsFile, std::string& strError, bool bLottery = false);
     void Stop();
 
     // A notice to every session: the board over the table, or a page's address. Returns the sessions reached.
@@ -30,4 +32,5 @@ public:
 
 private:
     std::unique_ptr<GameServer> m_pServer;
+    std::unique_ptr<LotteryService> m_pLottery;
 };

@@ -106,7 +106,9 @@ inline void AddSolidFrames(ResourceModule* resources, const char* name, uint16_t
 
 class WidgetBench {
 public:
-    explicit WidgetBench(int32_t width = 320, int32_t height = 240) : m_nWidth(width), m_nHeight(height)
+    // Without bSoundOutput the machine has no sound device: the audio output refuses to open.
+    explicit WidgetBench(int32_t width = 320, int32_t height = 240, bool bSoundOutput = true)
+        : m_nWidth(width), m_nHeight(height)
     {
         SetEngineDesktop(&m_desktop);
         m_hWnd = testimages::MakeHeadlessWindow(width, height);
@@ -119,6 +121,7 @@ public:
         m_pPaint = new GdiPaintModule();
         m_core.Load(m_pPaint, true, true);
         auto backend = std::make_unique<AudioBackendRecorder>();
+        backend->SetOpenResult(bSoundOutput);
         m_pAudio = backend.get();
         m_pMusic = new MusicModule(std::move(backend));
         m_core.Load(m_pMusic, true, false);

@@ -320,6 +320,58 @@ TEST(BuiltAssetsTest, SettingsFilesGiveTheDefaults)
     EXPECT_EQ(bmp[1], 'M');
 }
 
+// The skin's header colours are drawn on header strips of the packs: the text must read on them, as the contrast
+// ratio of the web's guidelines has it (4.5 for small text), against the strip's mean colour.
+TEST(BuiltAssetsTest, HeaderTextReadsOnItsHeaderStrip)
+{
+    auto luminance = [](int R, int G, int B) {
+        auto lin = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(R) + 0.7152 * lin(G) + 0.0722 * lin(B);
+    };
+    const std::string skin = ProgramFolder() + "/skins/skin.ini";
+    const struct {
+        const char* key;
+        const char* strip;
+    } cases[] = {{"AdvHeader", "bitHistoryTitle"}, {"PlayerViewHeader", "SystemUserListBar"}};
+    for (const auto& c : cases) {
+        char text[64] = {};
+        GetPrivateProfileString("CommColors", c.key, "", text, sizeof(text), skin.c_str());
+        int R = 0, G = 0, B = 0;
+        ASSERT_EQ(std::sscanf(text, "%d %d %d", &R, &G, &B), 3) << c.key;
+        const ManifestEntry* e = TheManifest().Find(c.strip);
+        ASSERT_NE(e, nullptr) << c.strip;
+        Decoded image;
+        ASSERT_TRUE(Decode(BuiltPacks::Get().Bytes(*e), &image));
+        const ImageRecord& r = image.record;
+        double sum[3] = {};
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                const uint32_t p = PixelAt(r, 0, x, y);
+                sum[0] += (p >> 16) & 0xFF;
+                sum[1] += (p >> 8) & 0xFF;
+                sum[2] += p & 0xFF;
+            }
+        const double n = static_cast<double>(r.width) * r.height;
+        const double a = luminance(R, G, B);
+        const double b = luminance(static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n));
+        EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << c.key << " " << text << " on " << c.strip;
+    }
+}
+
+// The advert bar's second tab names what its sheet sums, as the sheet's own header does (总银子 in silver rooms,
+// else 总积分): 银子 or 积分, never 存款, which is the safe box's.
+TEST(BuiltAssetsTest, TheScoreSheetsTabNamesWhatItsSheetSums)
+{
+    const ManifestEntry* silver = TheManifest().Find("btnDepositTab");
+    const ManifestEntry* score = TheManifest().Find("btnScoreTab");
+    ASSERT_TRUE(silver && score);
+    EXPECT_EQ(silver->Setting("text"), GbkToUtf8("银子"));
+    EXPECT_EQ(score->Setting("text"), GbkToUtf8("积分"));
+}
+
 TEST(BuiltAssetsTest, EveryLooseFileIsWritten)
 {
     for (const ManifestEntry& e : TheManifest().GetEntries()) {

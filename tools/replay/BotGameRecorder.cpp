@@ -1,15 +1,15 @@
 #include "tools/replay/BotGameReplay.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "net/protocol/MessageIds.h"
 #include "peers/server/GameServer.h"
 #include "platform/base/Time.h"
 
 namespace {
-
-constexpr uint32_t GAME_RESULT = 211080;
 
 class ChairRecorder : public TableObserver {
 public:
@@ -23,7 +23,7 @@ public:
         const ULONGLONG now = GetTickCount64();
         if (m_messages.empty()) m_ullStart = now;
         m_messages.push_back({static_cast<uint32_t>(now - m_ullStart), dwId, body});
-        if (dwId == GAME_RESULT) {
+        if (dwId == NTF_GAME_RESULT) {
             m_bDone = true;
             m_changed.notify_all();
         }
@@ -64,7 +64,8 @@ std::vector<RecordedNotification> RecordBotGame(uint64_t nSeed, uint32_t dwThink
     options.pObserver = &recorder;
     GameServer server;
     if (!server.Start(options, nullptr, strError)) return {};
-    const bool bEnded = recorder.Wait(120000);
+    // A game is some hundreds of moves, each after the think time.
+    const bool bEnded = recorder.Wait(static_cast<int>(std::max<uint32_t>(120000, dwThinkMs * 500)));
     std::vector<RecordedNotification> game = recorder.Take();
     server.Stop();
     if (!bEnded) {

@@ -3,24 +3,18 @@
 #include <cstring>
 
 #include "app/services/PlayerRecord.h"
+#include "net/protocol/MessageIds.h"
 #include "platform/base/CodePage.h"
 #include "replay/format/CReplayImage.h"
 
 namespace {
 
-constexpr uint32_t NTF_SEATING_DONE = 211028;
-constexpr uint32_t NTF_GAME_START = 211040;
-constexpr uint32_t NTF_GAME_RESULT = 211080;
-constexpr uint32_t NTF_TABLE_STATE = 211160;
-constexpr uint32_t NTF_CARDS_TO_TABLE = 221170;
-constexpr uint32_t NTF_TURN_STATE = 223100;
-constexpr uint32_t NTF_CARD_DATA = 229500;
 constexpr int32_t FIXTURE_DATE = 20261219;
 constexpr int32_t FIXTURE_TIME = 120000;
 const char* const BOT_NAMES[4] = {"录像玩家", "梅花三弄", "老李头", "小桃红"};
 
 // The game's plays, which come as notifications of their own and which the game's recorder keeps.
-bool IsPlay(uint32_t dwId) { return dwId == 19840341 || dwId == 19840343 || dwId == 19840345 || dwId == 19840347; }
+bool IsPlay(uint32_t dwId) { return dwId == NTF_CARDS_PLAYED || dwId == NTF_GAVE_UP || dwId == NTF_BOTTOM_SWAPPED || dwId == NTF_CARDS_PASSED; }
 
 void Put(std::vector<uint8_t>& b, size_t nOffset, int32_t v) { std::memcpy(b.data() + nOffset, &v, 4); }
 
@@ -89,14 +83,14 @@ std::vector<uint8_t> WriteBotGameReplay(ReplayVariant variant, const std::vector
     for (const RecordedNotification& m : game) {
         bool bKeep = false;
         if (variant == ReplayVariant::A) {
-            if (m.dwId == NTF_GAME_START || m.dwId == NTF_SEATING_DONE) {
+            if (m.dwId == NTF_GAME_START || m.dwId == NTF_PLATFORM_211028) {
                 if (bRecording) continue;
                 bRecording = true;
                 nStart = m.nTime;
                 bKeep = true;
             } else {
-                bKeep = bRecording && (m.dwId == NTF_CARD_DATA || m.dwId == NTF_TURN_STATE ||
-                                       m.dwId == NTF_CARDS_TO_TABLE || m.dwId == NTF_GAME_RESULT || IsPlay(m.dwId));
+                bKeep = bRecording && (m.dwId == NTF_CARD_GAME_DATA || m.dwId == NTF_TURN_STATE ||
+                                       m.dwId == NTF_CARD_TO_TABLE || m.dwId == NTF_GAME_RESULT || IsPlay(m.dwId));
             }
         } else {
             // The match start opened the recording; the game's records begin with its start.
@@ -104,7 +98,7 @@ std::vector<uint8_t> WriteBotGameReplay(ReplayVariant variant, const std::vector
                 bStarted = true;
                 nStart = m.nTime;
             }
-            bKeep = bStarted && (m.dwId == NTF_GAME_START || m.dwId == NTF_TABLE_STATE || m.dwId == NTF_CARD_DATA ||
+            bKeep = bStarted && (m.dwId == NTF_GAME_START || m.dwId == NTF_TABLE_STATE || m.dwId == NTF_CARD_GAME_DATA ||
                                  m.dwId == NTF_GAME_RESULT);
         }
         if (!bKeep) continue;

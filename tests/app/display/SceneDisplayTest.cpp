@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/hall/StandInHall.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
@@ -47,6 +49,40 @@ TEST_F(BoardsTest, NamesAreShortenedAtACharacterBoundary)
         std::memset(out, 'x', sizeof(out));
         Board(0)->ShortenName(c.name, out);
         EXPECT_STREQ(out, c.shown) << c.name;
+    }
+}
+
+// The role icon 主/助/挨 sits on the board beside the name and the silver, never over them: the board's text ink
+// (the canvas where it differs from the bare board picture, right of the avatar) lies wholly outside the icon.
+TEST_F(BoardsTest, TheRoleIconHidesNoneOfTheNameOrTheSilver)
+{
+    for (int seat : {0, 2}) {
+        SCOPED_TRACE(seat);
+        const int chair = seat; // the own chair is 0
+        b.App().Seat(chair, 1000 + chair, "\xC0\xEE\xCB\xC4\xCD\xF5\xCE\xE5\xC1\xF9", 2, 12345678); // ten bytes: cut
+        CPlayerBoard* p = Board(seat);
+        p->SetPlayer(chair);
+        p->ShowRole(0);
+        CCanvasObject* canvas = p->GetBoardCanvas();
+        const int w = canvas->GetSurfaceWidth(), h = canvas->GetSurfaceHeight();
+        const std::vector<COLORREF> shown = CanvasPixels(canvas);
+        ImageRefState board;
+        canvas->Clear();
+        canvas->DrawImage(p->FindResource(&board, "PlayerBoardSmall", 0), 0, 0, 0, 0, 0.0, 1.0);
+        const RECT ink = ChangedBox(canvas, shown, [](int x, int) { return x >= BOARD_TEXT_LEFT; });
+        p->RefreshBoard();
+        ASSERT_LT(ink.left, ink.right) << "the board shows its text";
+        CPictureObject* icon = p->GetRoleIcon();
+        const RECT at{static_cast<LONG>(icon->GetLeft() - canvas->GetLeft()), static_cast<LONG>(icon->GetTop() - canvas->GetTop()),
+                      static_cast<LONG>(icon->GetRight() - canvas->GetLeft()), static_cast<LONG>(icon->GetBottom() - canvas->GetTop())};
+        const bool overlap = at.left < ink.right && ink.left < at.right && at.top < ink.bottom && ink.top < at.bottom;
+        EXPECT_FALSE(overlap) << "text " << ink.left << "," << ink.top << "-" << ink.right << "," << ink.bottom << " icon "
+                              << at.left << "," << at.top << "-" << at.right << "," << at.bottom;
+        // On the board, not beside it.
+        EXPECT_GE(at.left, 0);
+        EXPECT_GE(at.top, 0);
+        EXPECT_LE(at.right, w);
+        EXPECT_LE(at.bottom, h);
     }
 }
 

@@ -56,7 +56,7 @@ protected:
     {
         size_t n = 0;
         for (const SentRequest& r : b.App().sender.sent)
-            n += r.dwId == REQ_CARD_GAME_DATA && WordOf(r.body, 2) == static_cast<int32_t>(CARD_CMD_CLOCK_OVERRUN);
+            n += r.dwId == REQ_CARD_GAME_DATA && WordOf(r.body, 2) == static_cast<int32_t>(CARD_SUB_CLOCK_AT_ZERO);
         return n;
     }
     size_t Count(const std::string& call)
@@ -145,12 +145,12 @@ TEST_F(ClockTest, TheTurnNoticesGiveTheTurnToTheChairThatPlaysNext)
         v->calls.clear();
         Bytes body;
         PutWord(body, 1, c.chair);
-        v->OnTurnMoved(body.data(), static_cast<DWORD>(body.size()));
+        b.Notify(NTF_CARD_NOTICE_221165, body);
         EXPECT_EQ(v->calls, std::vector<std::string>{c.call});
     }
     v->calls.clear();
     b.App().SetCurrentChair(2);
-    v->OnTurnRestarted(nullptr, 0);
+    v->OnTurnRestarted();
     EXPECT_EQ(v->calls, (std::vector<std::string>{"SetTurn 2 20", "UpdateTurnControls"}));
 }
 
@@ -187,23 +187,23 @@ TEST_F(CommandsTest, APlayerBackIsAnnouncedOnlyWhenItsBoardShowsOffline)
         NextTick();
     EXPECT_EQ(Clock()->GetValue(), 11);
     // No offline mark: no line, the clock as it was.
-    const Bytes back2 = CardData(CARD_CMD_PLAYER_BACK, {2});
-    v->OnCardGameData(back2.data(), static_cast<DWORD>(back2.size()));
+    const Bytes back2 = CardData(CARD_SUB_PLAYER_BACK, {2});
+    b.Notify(NTF_CARD_GAME_DATA, back2);
     EXPECT_TRUE(b.App().lines.empty());
     // The chair to play comes back: the clock shows its running seconds; another chair's return only shows it.
     b.App().GetTableState()->seats[2].nSecondsLeft = 9;
     v->Board(2)->ShowOffline(1);
     v->Board(3)->ShowOffline(1);
     Clock()->Hide();
-    v->OnCardGameData(back2.data(), static_cast<DWORD>(back2.size()));
+    b.Notify(NTF_CARD_GAME_DATA, back2);
     ASSERT_EQ(b.App().lines.size(), 1u);
     EXPECT_NE(b.App().lines[0].find("重新回到了游戏"), std::string::npos);
     EXPECT_NE(b.App().lines[0].find("<c=16150832>"), std::string::npos); // 0xF67130
     EXPECT_EQ(v->Board(2)->IsOffline(), 0);
     EXPECT_TRUE(Clock()->IsVisible());
     EXPECT_EQ(Clock()->GetValue(), 9);
-    const Bytes back3 = CardData(CARD_CMD_PLAYER_BACK, {3});
-    v->OnCardGameData(back3.data(), static_cast<DWORD>(back3.size()));
+    const Bytes back3 = CardData(CARD_SUB_PLAYER_BACK, {3});
+    b.Notify(NTF_CARD_GAME_DATA, back3);
     EXPECT_EQ(b.App().lines.size(), 2u);
     EXPECT_EQ(Clock()->GetValue(), 9);
 }
@@ -211,18 +211,18 @@ TEST_F(CommandsTest, APlayerBackIsAnnouncedOnlyWhenItsBoardShowsOffline)
 TEST_F(CommandsTest, AutoPlayMarksFollowTheServerAndOnlyTheOwnChairSwitchesTheView)
 {
     TestView* v = b.View();
-    const Bytes on1 = CardData(CARD_CMD_AUTO_PLAY_ON, {1});
-    v->OnCardGameData(on1.data(), static_cast<DWORD>(on1.size()));
+    const Bytes on1 = CardData(CARD_SUB_AUTO_PLAY_ON, {1});
+    b.Notify(NTF_CARD_GAME_DATA, on1);
     EXPECT_EQ(v->IsAutoPlay(), 0);
     EXPECT_TRUE(v->Board(1)->GetStatusAnim()->IsVisible());
     EXPECT_TRUE(b.App().lines.empty());
-    const Bytes on0 = CardData(CARD_CMD_AUTO_PLAY_ON, {0});
-    v->OnCardGameData(on0.data(), static_cast<DWORD>(on0.size()));
+    const Bytes on0 = CardData(CARD_SUB_AUTO_PLAY_ON, {0});
+    b.Notify(NTF_CARD_GAME_DATA, on0);
     EXPECT_EQ(v->IsAutoPlay(), 1);
     ASSERT_EQ(b.App().lines.size(), 1u);
     EXPECT_NE(b.App().lines[0].find("游戏托管已启动"), std::string::npos);
-    const Bytes off0 = CardData(CARD_CMD_AUTO_PLAY_OFF, {0});
-    v->OnCardGameData(off0.data(), static_cast<DWORD>(off0.size()));
+    const Bytes off0 = CardData(CARD_SUB_AUTO_PLAY_OFF, {0});
+    b.Notify(NTF_CARD_GAME_DATA, off0);
     EXPECT_EQ(v->IsAutoPlay(), 0);
     EXPECT_FALSE(v->Board(0)->GetStatusAnim()->IsVisible());
     // Switching it on again within five seconds is refused with the seconds still to wait.
@@ -239,7 +239,7 @@ TEST_F(CommandsTest, AutoPlayMarksFollowTheServerAndOnlyTheOwnChairSwitchesTheVi
     EXPECT_EQ(sent.size(), CARD_DATA_HEAD_SIZE + 4);
     EXPECT_EQ(WordOf(sent, 0), 7);    // room
     EXPECT_EQ(WordOf(sent, 1), 1000); // user
-    EXPECT_EQ(WordOf(sent, 2), static_cast<int32_t>(CARD_CMD_AUTO_PLAY_ON));
+    EXPECT_EQ(WordOf(sent, 2), static_cast<int32_t>(CARD_SUB_AUTO_PLAY_ON));
     EXPECT_EQ(WordOf(sent, 4), 4);
     EXPECT_EQ(WordOf(sent, 5), 0); // the own chair
 }
@@ -253,8 +253,8 @@ TEST_F(CommandsTest, AChairsCardsAreShownFaceUpAndOtherSubCodesChangeNothing)
     Bytes payload;
     for (size_t i = 0; i < record.size(); ++i)
         PutWord(payload, i, record[i]);
-    Bytes body = CardData(CARD_CMD_CHAIR_CARDS, record);
-    v->OnCardGameData(body.data(), static_cast<DWORD>(body.size()));
+    Bytes body = CardData(CARD_SUB_CHAIR_CARDS, record);
+    b.Notify(NTF_CARD_GAME_DATA, body);
     int shown = 0;
     for (int i = 0; i < 54; ++i) {
         const CCardSpriteBase* p = v->GetSprite(i);
@@ -265,7 +265,7 @@ TEST_F(CommandsTest, AChairsCardsAreShownFaceUpAndOtherSubCodesChangeNothing)
     for (DWORD sub : {19840323u, 19840325u, 19840326u, 19840327u, 19840328u, 19840331u, 19840332u, 19840333u,
                       19840334u, 19840335u, 19840336u, 19840338u}) {
         const Bytes other = CardData(sub, {1});
-        v->OnCardGameData(other.data(), static_cast<DWORD>(other.size()));
+        b.Notify(NTF_CARD_GAME_DATA, other);
     }
     EXPECT_TRUE(b.App().lines.empty());
     EXPECT_TRUE(b.Sender().sent.empty());
@@ -307,27 +307,27 @@ TEST_F(CommandsTest, MalformedBodiesAreDroppedAndTheTableStaysAsItWas)
         const char* what;
         std::function<void()> feed;
     };
-    auto data = [&](const Bytes& body, DWORD length) { v->OnCardGameData(body.data(), length); };
-    const Bytes good = CardData(CARD_CMD_AUTO_PLAY_ON, {1});
+    auto data = [&](const Bytes& body, DWORD length) { b.Notify(NTF_CARD_GAME_DATA, body, length); };
+    const Bytes good = CardData(CARD_SUB_AUTO_PLAY_ON, {1});
     const Case cases[] = {
         {"a head shorter than 20 bytes", [&] { data(good, 19); }},
-        {"a payload claimed beyond the body", [&] { data(CardData(CARD_CMD_AUTO_PLAY_ON, {1}, 400), 24); }},
-        {"a payload length that wraps", [&] { data(CardData(CARD_CMD_AUTO_PLAY_ON, {1}, -8), 24); }},
-        {"a player back without its chair", [&] { data(CardData(CARD_CMD_PLAYER_BACK, {}), 20); }},
-        {"auto-play for chair 7", [&] { data(CardData(CARD_CMD_AUTO_PLAY_ON, {7}), 24); }},
-        {"auto-play for chair -1", [&] { data(CardData(CARD_CMD_AUTO_PLAY_OFF, {-1}), 24); }},
-        {"a player back at chair 4", [&] { data(CardData(CARD_CMD_PLAYER_BACK, {4}), 24); }},
-        {"chair cards of 200", [&] { data(CardData(CARD_CMD_CHAIR_CARDS, chairCards(2, 200, 8, 5)), 64); }},
-        {"chair cards of -5", [&] { data(CardData(CARD_CMD_CHAIR_CARDS, chairCards(2, -5, 8, 5)), 64); }},
-        {"chair cards beyond the payload", [&] { data(CardData(CARD_CMD_CHAIR_CARDS, chairCards(2, 8, 4, 5)), 48); }},
-        {"chair cards for chair 9", [&] { data(CardData(CARD_CMD_CHAIR_CARDS, chairCards(9, 8, 8, 5)), 64); }},
-        {"chair cards with card 54", [&] { data(CardData(CARD_CMD_CHAIR_CARDS, chairCards(2, 8, 8, 54)), 64); }},
-        {"chair cards with card -7", [&] { data(CardData(CARD_CMD_CHAIR_CARDS, chairCards(2, 8, 8, -7)), 64); }},
-        {"a turn notice of 4 bytes", [&] { Bytes t(4, 0); v->OnTurnMoved(t.data(), 4); }},
-        {"a turn notice for chair 6", [&] { Bytes t; PutWord(t, 1, 6); v->OnTurnMoved(t.data(), 8); }},
-        {"a null body", [&] { v->OnCardGameData(nullptr, 40); v->OnChairCards(nullptr, 40); }},
-        {"a look-on request of 31 bytes", [&] { Bytes r(31, 0); v->OnLookOnRequest(r.data(), 31); }},
-        {"a look-on answer of 39 bytes", [&] { Bytes r(39, 0); v->OnLookOnReply(r.data(), 39); }},
+        {"a payload claimed beyond the body", [&] { data(CardData(CARD_SUB_AUTO_PLAY_ON, {1}, 400), 24); }},
+        {"a payload length that wraps", [&] { data(CardData(CARD_SUB_AUTO_PLAY_ON, {1}, -8), 24); }},
+        {"a player back without its chair", [&] { data(CardData(CARD_SUB_PLAYER_BACK, {}), 20); }},
+        {"auto-play for chair 7", [&] { data(CardData(CARD_SUB_AUTO_PLAY_ON, {7}), 24); }},
+        {"auto-play for chair -1", [&] { data(CardData(CARD_SUB_AUTO_PLAY_OFF, {-1}), 24); }},
+        {"a player back at chair 4", [&] { data(CardData(CARD_SUB_PLAYER_BACK, {4}), 24); }},
+        {"chair cards of 200", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, 200, 8, 5)), 64); }},
+        {"chair cards of -5", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, -5, 8, 5)), 64); }},
+        {"chair cards beyond the payload", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, 8, 4, 5)), 48); }},
+        {"chair cards for chair 9", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(9, 8, 8, 5)), 64); }},
+        {"chair cards with card 54", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, 8, 8, 54)), 64); }},
+        {"chair cards with card -7", [&] { data(CardData(CARD_SUB_CHAIR_CARDS, chairCards(2, 8, 8, -7)), 64); }},
+        {"a turn notice of 4 bytes", [&] { b.Notify(NTF_CARD_NOTICE_221165, Bytes(4, 0)); }},
+        {"a turn notice for chair 6", [&] { Bytes t; PutWord(t, 1, 6); b.Notify(NTF_CARD_NOTICE_221165, t); }},
+        {"a null body", [&] { b.Notify(NTF_CARD_GAME_DATA, {}); b.Notify(NTF_CARD_HAND_SHOWN, {}); }},
+        {"a look-on request of 31 bytes", [&] { b.Notify(MSG_LOOK_ON_REQUEST, Bytes(31, 0)); }},
+        {"a look-on answer of 39 bytes", [&] { b.Notify(NTF_LOOK_ON_REPLY, Bytes(39, 0)); }},
     };
     for (const Case& c : cases) {
         c.feed();

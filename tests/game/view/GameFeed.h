@@ -16,7 +16,7 @@
 namespace gamefeed {
 
 // The view the program makes, on the bench.
-inline viewbench::ViewBench* MakeBench(int nOwnChair, int nUserId, bool bLooker = false)
+inline viewbench::ViewBench* MakeBench(int nOwnChair, int nUserId, bool bLooker = false, bool bSoundOutput = true)
 {
     return new viewbench::ViewBench(
         1024, 768,
@@ -26,7 +26,7 @@ inline viewbench::ViewBench* MakeBench(int nOwnChair, int nUserId, bool bLooker 
             app.Session().Data().room.room.nRoomId = tablefeed::ROOM;
             if (!bLooker) app.Seat(nOwnChair, nUserId, "牌桌新秀", 2);
         },
-        [] { return new CGameTableView(); });
+        [] { return new CGameTableView(); }, bSoundOutput);
 }
 
 inline CGameTableView* ViewOf(viewbench::ViewBench& b) { return dynamic_cast<CGameTableView*>(b.Table()); }
@@ -59,7 +59,9 @@ inline std::string CheckTable(CGameTableView* v, bool bLooker)
 // The stand-in server, the view's connection to it and the game's handler between them.
 class GameTable {
 public:
-    explicit GameTable(viewbench::ViewBench& b) : m_b(b), m_server(b.App()) {}
+    explicit GameTable(viewbench::ViewBench& b, const StandInOptions& options = {}) : m_b(b), m_server(b.App(), options)
+    {
+    }
     bool Start(std::string* why)
     {
         if (!m_server.Started()) {
@@ -106,6 +108,8 @@ public:
         }
     }
     size_t Count(DWORD dwId) const { return static_cast<size_t>(std::count(ids.begin(), ids.end(), dwId)); }
+    const StandInServer& Server() const { return m_server.Server(); }
+    StandInServer& Server() { return m_server.Server(); }
 
     CGameNotifyHandler handler;
     std::vector<DWORD> ids;

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
+#include "net/protocol/MessageIds.h"
+#include "net/protocol/PlatformRecords.h"
+#include "platform/base/CodePage.h"
 #include "tests/game/view/GameFeed.h"
 
 using namespace viewbench;
@@ -110,6 +116,44 @@ int Count(CGameTableView* v, int nChair, int nState, bool bFace)
     return n;
 }
 
+// The own chair's give, given by the server when the turn ran out there (the view's clock runs behind while it
+// still shows earlier plays): the give buttons go with it. Left up, they stood over the next turn's buttons, and
+// the selection's checks took them for the turn's, so that 挨牌 stayed off for a card that beats.
+TEST(GameNotifyTest, AGiveTheServerMadeForThePlayerTakesTheGiveButtonsAway)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    // The own chair attacked chair 0, which takes: the own chair gives first, then the helper, chair 3.
+    s.header.nStatus = 0x1 | TABLE_PHASE_GIVING;
+    s.header.nWaitSeconds = 600;
+    s.header.nAttacker = s.body.nAttacker = OWN;
+    s.header.nDefender = s.body.nDefender = 0;
+    s.header.nHelper = s.body.nHelper = 3;
+    s.body.cards[30].nOwner = OWN;
+    s.body.nLastChair = OWN;
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(1000);
+    ASSERT_TRUE(v->GetGiveButton()->IsVisible() && v->GetGiveUpButton()->IsVisible()) << "the own give";
+
+    PlayCardsBody given{};
+    given.id.nChair = OWN;
+    given.nNextChair = 3;
+    given.nTurnSeconds = 10;
+    given.nRefillSprite = given.nRefillChair = given.nCollector = -1;
+    given.nAttacker = OWN, given.nDefender = 0, given.nHelper = 3;
+    std::fill(std::begin(given.nTaken), std::end(given.nTaken), -1);
+    std::fill(&given.nRefill[0][0], &given.nRefill[0][0] + 32, -1);
+    std::fill(std::begin(given.nCards), std::end(given.nCards), -1);
+    given.nCount = 1;
+    given.nCards[0] = 0;
+    t->Deliver(NTF_CARDS_PLAYED, &given, sizeof(given));
+    t->bench->Step(1000);
+    EXPECT_FALSE(v->GetGiveButton()->IsVisible()) << "给牌 after the server gave for the player";
+    EXPECT_FALSE(v->GetGiveUpButton()->IsVisible()) << "放弃 after the server gave for the player";
+}
+
 TEST(GameNotifyTest, APlayerBackAtARunningGameSeesItRebuilt)
 {
     auto t = MakeTable(false);
@@ -140,6 +184,91 @@ TEST(GameNotifyTest, APlayerBackAtARunningGameSeesItRebuilt)
     for (const std::string& line : t->bench->App().lines) bHeader = bHeader || line.find("【第2局】") != std::string::npos;
     EXPECT_TRUE(bHeader);
     EXPECT_EQ(gamefeed::CheckTable(v, false), "");
+}
+
+// The own 2 of the trump suit for the bottom card: once the two cards have crossed, the hand holds the old bottom
+// card and the deck the 2, and only then does the turn go on.
+TEST(GameNotifyTest, ASwapLeavesTheBottomCardInTheHandAndTheTwoInTheDeck)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetPlaying();
+    VeskTableState s = RunningGame(true);
+    constexpr int CLUBS_TWO = 13;
+    s.body.cards[0].nCard = CLUBS_TWO;
+    t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+    t->bench->Step(500);
+    SwapBottomBody swap{};
+    swap.id.nChair = OWN;
+    swap.nCard = CLUBS_TWO;
+    swap.nNextChair = OWN;
+    swap.nSeconds = 12;
+    t->Deliver(NTF_BOTTOM_SWAPPED, &swap, sizeof(swap));
+    // The turn comes back once the table has settled: by then the cards have landed.
+    for (int ms = 0; ms < 10000 && !v->IsTableSettled(); ms += 20) t->bench->Step(20);
+    ASSERT_TRUE(v->IsTableSettled());
+    EXPECT_TRUE(v->GetDefendButton()->IsVisible()) << "the turn goes on";
+    CCardSprite* pHand = v->FindSpriteByCardId(FLIPPED);
+    ASSERT_NE(pHand, nullptr);
+    EXPECT_TRUE(v->IsOwnHandSprite(pHand)) << "the old bottom card went into the hand";
+    CCardSprite* pTwo = v->FindSpriteByCardId(CLUBS_TWO);
+    ASSERT_NE(pTwo, nullptr);
+    EXPECT_EQ(pTwo->m_nState, SPRITE_STATE_DECK) << "the 2 lies under the deck";
+    EXPECT_EQ(v->GetBottomCard(), CLUBS_TWO);
+    EXPECT_EQ(Count(v, OWN, SPRITE_STATE_HAND, true), 7);
+    EXPECT_EQ(gamefeed::CheckTable(v, false), "");
+}
+
+// A chair's silver changes between results (a computer player's top-up, the safe box) and a forced exit's
+// penalty: the seat boards show what the player list shows.
+TEST(GameNotifyTest, TheBoardsFollowSilverChangesBetweenResults)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetTypeFlags(ROOM_TYPE_SILVER);
+    t->bench->Send(EVT_VIEW_ENTERED_210200);
+    auto shown = [&](int nChair) {
+        auto* pBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(nChair));
+        return pBoard ? std::string(pBoard->GetShownLine()) : std::string("no board");
+    };
+    auto silverLine = [](int n) {
+        CString s;
+        s.Format("银子 %d", n);
+        return std::string(s);
+    };
+    EXPECT_EQ(shown(2), silverLine(12800));
+    const ChairScoreBody topUp = {1002, 2, CHAIR_SCORE_GRANT, 30000 - 12800, 30000, 0};
+    t->Deliver(NTF_PLATFORM_211600, &topUp, sizeof(topUp));
+    EXPECT_EQ(t->bench->App().Session().ChairSlot(2)->nSilver, 30000);
+    EXPECT_EQ(shown(2), silverLine(30000)) << "a top-up";
+    std::vector<int32_t> penalty(16, 0);
+    penalty[1] = 3;
+    penalty[7] = 12800;
+    penalty[9] = -300;
+    t->Deliver(211510, penalty.data(), penalty.size() * 4);
+    EXPECT_EQ(t->bench->App().Session().ChairSlot(3)->nSilver, 12500);
+    EXPECT_EQ(shown(3), silverLine(12500)) << "a forced exit's penalty";
+}
+
+// The result's silver reaches the seat boards when it reaches the player list, not a game later.
+TEST(GameNotifyTest, TheBoardsShowTheSilverTheResultLeaves)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    t->bench->App().SetTypeFlags(ROOM_TYPE_SILVER);
+    t->bench->Send(EVT_VIEW_ENTERED_210200);
+    Bytes result(GAME_RESULT_SIZE, 0);
+    const int32_t before[4] = {12800, 12800, 12800, 12800}, changes[4] = {-128, 64, 0, 64};
+    std::memcpy(result.data() + 32 * 4, before, sizeof before);
+    std::memcpy(result.data() + 48 * 4, changes, sizeof changes);
+    t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+    for (int nChair = 0; nChair < 4; ++nChair) {
+        auto* pBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(nChair));
+        ASSERT_NE(pBoard, nullptr);
+        CString line;
+        line.Format("银子 %d", 12800 + changes[nChair]);
+        EXPECT_EQ(std::string(pBoard->GetShownLine()), std::string(line)) << "chair " << nChair;
+    }
 }
 
 TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
@@ -594,3 +723,63 @@ TEST(GameNotifyTest, ATournamentTableIsClearedForTheNextRoundAfterTheResultsPaus
         EXPECT_EQ(t->bench->Sender().Count(REQ_PLATFORM_201221), bMatch ? 1u : 0u);
     }
 }
+
+namespace {
+
+// The 上圈 panel: the last round's card corners in rows right of the tip 废牌 or 收牌, and the tip within the panel's
+// frame (not cut at its top) and clear of the cards. Ink is where the drawn panel differs from its bare picture.
+TEST(GameNotifyTest, TheLastRoundPanelShowsItsTipWholeBesideTheCards)
+{
+    auto t = MakeTable(false);
+    CGameTableView* v = t->v;
+    const int cards[] = {0, 14, 27, 51, 9};
+    for (int c : cards) v->AddRoundCard(c);
+    v->CloseRoundCards();
+    v->ToggleDiscardPanel();
+    CCanvasObject* panel = v->GetDiscardPanel();
+    ASSERT_TRUE(panel && panel->IsVisible());
+    const int h = panel->GetSurfaceHeight();
+    const std::vector<COLORREF> shown = CanvasPixels(panel);
+    ImageRefState back;
+    panel->Clear();
+    panel->DrawImage(v->FindResource(&back, "废牌底框", 0), 0, 0, -1, -1, 0.0, 1.0);
+    const RECT cardsAt{55, 10, 55 + 15 * 5, 10 + 28};
+    auto inCards = [&](int x, int y) {
+        return x >= cardsAt.left && x < cardsAt.right && y >= cardsAt.top && y < cardsAt.bottom;
+    };
+    const RECT tip = ChangedBox(panel, shown, [&](int x, int) { return x < cardsAt.left; });
+    const RECT other = ChangedBox(panel, shown, [&](int x, int y) { return x >= cardsAt.left && !inCards(x, y); });
+    const bool outside = other.left < other.right;
+    v->DrawDiscardPile();
+    EXPECT_FALSE(outside) << "ink right of the tip's strip that is not a card";
+    ASSERT_LT(tip.left, tip.right) << "the tip shows";
+    EXPECT_GE(tip.top, 4) << "the tip keeps off the frame's top edge";
+    EXPECT_GE(tip.left, 4);
+    EXPECT_LE(tip.bottom, h - 4);
+}
+
+} // namespace
+
+namespace {
+
+// Run without a window (VESK_DISPLAY=headless, as scripts/play --headless runs the client), each game's result is
+// told on the terminal, as the chat tells it: nobody sees the chat.
+TEST(GameNotifyTest, WithoutAWindowEachResultIsToldOnTheTerminal)
+{
+    for (bool bWindowless : {false, true}) {
+        SCOPED_TRACE(bWindowless ? "headless" : "a window");
+        auto t = RestoredTable();
+        Bytes result(GAME_RESULT_SIZE, 0);
+        const int32_t changes[4] = {3, -1, 3, -1};
+        std::memcpy(result.data() + 160, changes, sizeof changes);
+        if (bWindowless) setenv("VESK_DISPLAY", "headless", 1);
+        testing::internal::CaptureStderr();
+        t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+        const std::string told = testing::internal::GetCapturedStderr();
+        unsetenv("VESK_DISPLAY");
+        const std::string line = "vesk: " + GbkToUtf8("一局结束：梅花三弄 +3分，牌桌新秀 -1分，老李头 +3分，小桃红 -1分") + "\n";
+        EXPECT_EQ(told.find(line) != std::string::npos, bWindowless) << told;
+    }
+}
+
+} // namespace

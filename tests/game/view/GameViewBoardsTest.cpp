@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/widgets/CButtonObject.h"
 #include "game/view/CardMasterPanel.h"
@@ -74,6 +75,34 @@ TEST(GameViewBoardsTest, TheViewTogglesTheCounterAndTheSettingsAndHandsTheLotter
     handler.OnNotify(LOTTERY_DRAW, reinterpret_cast<const BYTE*>(draw.get()), sizeof(*draw));
     bench->Step(1000);
     EXPECT_GT(boards.Lottery().GetStep(), 0);
+}
+
+// The counter's button shares the table's lower right with this game's wide sort, auto-play and last-round
+// buttons: it stands beside them and the open counter above them, covering none, at every window size.
+TEST(GameViewBoardsTest, TheCounterButtonCoversNoneOfTheButtonsBesideIt)
+{
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{1280, 1024}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto bench = std::make_unique<ViewBench>(
+            w, h, [](TestApp& app) { boardsbench::PrepareTable(app, true, false); },
+            [] { return new CGameTableView(); });
+        CGameTableView* v = GameView(*bench);
+        ASSERT_NE(v, nullptr);
+        // The counter as it opens for a seated player after the deal, above the row.
+        v->Boards().ToggleCardCounter();
+        CEngineObject* row[] = {v->Boards().GetCardMasterButton(), v->GetSortButton(), v->GetAutoPlayButton(),
+                                v->GetLastRoundButton(), v->Boards().GetCardMaster()};
+        for (CEngineObject* p : row)
+            ASSERT_NE(p, nullptr);
+        for (size_t i = 0; i < std::size(row); ++i)
+            for (size_t j = i + 1; j < std::size(row); ++j) {
+                const bool bApart = row[i]->GetRight() <= row[j]->GetLeft() || row[j]->GetRight() <= row[i]->GetLeft() ||
+                                    row[i]->GetBottom() <= row[j]->GetTop() || row[j]->GetBottom() <= row[i]->GetTop();
+                EXPECT_TRUE(bApart) << "buttons " << i << " and " << j << ": " << row[i]->GetLeft() << ".."
+                                    << row[i]->GetRight() << " and " << row[j]->GetLeft() << ".." << row[j]->GetRight();
+            }
+        EXPECT_GE(row[0]->GetLeft(), v->GetTableRect().left);
+    }
 }
 
 TEST(GameViewBoardsTest, ARecordedGameThroughTheViewFillsTheCounterOnceItsDealIsOver)

@@ -228,7 +228,7 @@ TEST(RoutingTest, APressOnTheBareTableEndsAutoPlayOnlyInsideTheView)
         if (c.toggled) {
             // The card tier asks the server to end it.
             ASSERT_NE(b.Sender().Last(REQ_CARD_GAME_DATA), nullptr);
-            EXPECT_EQ(WordOf(b.Sender().Last(REQ_CARD_GAME_DATA)->body, 2), static_cast<int32_t>(CARD_CMD_AUTO_PLAY_OFF));
+            EXPECT_EQ(WordOf(b.Sender().Last(REQ_CARD_GAME_DATA)->body, 2), static_cast<int32_t>(CARD_SUB_AUTO_PLAY_OFF));
         }
     }
 }

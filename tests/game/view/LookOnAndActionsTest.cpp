@@ -54,13 +54,13 @@ TEST(LookOnTest, APlayerAnswersALookersRequestInABoxAndSeesTheLineAtOnce)
     });
     TestView* v = b.View();
     const Bytes request = Request(5000);
-    v->OnLookOnRequest(request.data(), static_cast<DWORD>(request.size()));
+    v->OnLookOnRequest(As<LookOnRequestBody>(request));
     auto* box = dynamic_cast<CLookOnRequestBox*>(v->FindObjectByName("LookOnRequest5000"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsVisible());
     EXPECT_NE(std::find(v->sounds.begin(), v->sounds.end(), "SndHi"), v->sounds.end());
     // The same looker asking again while the box waits makes no second box.
-    v->OnLookOnRequest(request.data(), static_cast<DWORD>(request.size()));
+    v->OnLookOnRequest(As<LookOnRequestBody>(request));
     EXPECT_EQ(std::count(v->sounds.begin(), v->sounds.end(), "SndHi"), 1);
     EXPECT_EQ(builtassets::DescribeMisses(b.Resources()), "");
 
@@ -78,12 +78,12 @@ TEST(LookOnTest, APlayerAnswersALookersRequestInABoxAndSeesTheLineAtOnce)
     EXPECT_NE(b.App().lines[0].find("禁止"), std::string::npos);
     // The server's echo gives the line a second time.
     const Bytes echo = Answer(1000, 0, 5000, 0);
-    v->OnLookOnReply(echo.data(), static_cast<DWORD>(echo.size()));
+    v->OnLookOnReply(As<LookOnAnswerBody>(echo));
     EXPECT_EQ(b.App().lines.size(), 2u);
 
     // A request from nobody at the table is ignored.
     const Bytes stranger = Request(777);
-    v->OnLookOnRequest(stranger.data(), static_cast<DWORD>(stranger.size()));
+    v->OnLookOnRequest(As<LookOnRequestBody>(stranger));
     EXPECT_EQ(v->FindObjectByName("LookOnRequest777"), nullptr);
 }
 
@@ -147,15 +147,15 @@ TEST_F(LookerTest, ARefusalForThisLookerTurnsTheWatchedHandFaceDownAndOneForAnot
     PutWord(record, 2, 5);
     for (int i = 0; i < 5; ++i)
         PutWord(record, 3 + i, 10 + i);
-    v->OnChairCards(record.data(), static_cast<DWORD>(record.size()));
+    v->OnChairCards(As<ChairCards>(record));
     EXPECT_EQ(FacesShown(), 5);
     EXPECT_EQ(v->IsWatchedHandShown(), 1);
     EXPECT_FALSE(v->GetAskCardViewButton()->IsVisible());
     const Bytes other = Answer(1001, 1, 6000, 0);
-    v->OnLookOnReply(other.data(), static_cast<DWORD>(other.size()));
+    v->OnLookOnReply(As<LookOnAnswerBody>(other));
     EXPECT_EQ(FacesShown(), 5);
     const Bytes mine = Answer(1001, 1, 5000, 0);
-    v->OnLookOnReply(mine.data(), static_cast<DWORD>(mine.size()));
+    v->OnLookOnReply(As<LookOnAnswerBody>(mine));
     EXPECT_EQ(FacesShown(), 0);
     EXPECT_EQ(v->IsWatchedHandShown(), 0);
     EXPECT_EQ(b.App().lines.size(), 2u);
@@ -174,7 +174,7 @@ TEST(OfflineTest, AnOfflinePlayerIsAnnouncedAndThisClientReportsItselfPresent)
     v->OnPlayerOffline(1000);
     EXPECT_EQ(b.App().lines.size(), 1u);
     ASSERT_EQ(b.Sender().Count(REQ_CARD_GAME_DATA), 1u);
-    EXPECT_EQ(WordOf(b.Sender().Last(REQ_CARD_GAME_DATA)->body, 2), static_cast<int32_t>(CARD_CMD_PRESENCE));
+    EXPECT_EQ(WordOf(b.Sender().Last(REQ_CARD_GAME_DATA)->body, 2), static_cast<int32_t>(CARD_SUB_PRESENCE));
     EXPECT_EQ(b.Sender().Last(REQ_CARD_GAME_DATA)->body.size(), CARD_DATA_HEAD_SIZE);
     v->OnPlayerOffline(4242);
     EXPECT_EQ(b.App().lines.size(), 1u);

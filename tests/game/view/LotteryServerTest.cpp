@@ -13,7 +13,8 @@
 #include "game/view/DigitEdit.h"
 #include "game/view/LotteryBoard.h"
 #include "game/view/PhoneNumberBoard.h"
-#include "net/LotteryRecords.h"
+#include "net/protocol/LotteryRecords.h"
+#include "net/protocol/MessageIds.h"
 #include "tests/game/view/BoardsBench.h"
 #include "tests/game/view/ServerPeers.h"
 #include "tests/game/view/TableFeed.h"
@@ -36,11 +37,13 @@ template <typename Done> bool Pump(ViewBench& bench, Done done, int nMs = 10000)
                 auto* pHead = reinterpret_cast<NetPacketHead*>(msg.wParam);
                 auto* pMessage = reinterpret_cast<NetMessage*>(msg.lParam);
                 const DWORD dwId = pMessage->GetId();
-                if (dwId == NTF_LOTTERY_STATE)
-                    v->boards.OnLotteryState(pMessage->pBody, pMessage->dwBodyLength);
-                else if (dwId == LOTTERY_DRAW)
-                    v->boards.ShowLotteryResult(pMessage->pBody, pMessage->dwBodyLength);
-                else
+                const std::span<const BYTE> body(pMessage->pBody, pMessage->pBody ? pMessage->dwBodyLength : 0);
+                LotteryStateRecord state;
+                if (dwId == NTF_LOTTERY_STATE && Decode(body, state))
+                    v->boards.OnLotteryState(state);
+                else if (dwId == LOTTERY_DRAW && body.size() >= sizeof(LotteryDrawBody))
+                    v->boards.ShowLotteryResult(As<LotteryDrawBody>(body));
+                else if (dwId != NTF_LOTTERY_STATE && dwId != LOTTERY_DRAW)
                     tablefeed::Apply(bench.App(), v, dwId, pMessage->pBody, pMessage->dwBodyLength);
                 FreeNetPacket(pHead, pMessage);
                 continue;

@@ -67,19 +67,18 @@ TEST(PlatformTierTest, TheIdleKickArmsOnceForPositiveSecondsInRoomsThatHaveIt)
     }
 }
 
-TEST(PlatformTierTest, ATextNoticeReachesItsHookOnlyWithATextInsideItsBody)
+TEST(PlatformTierTest, ATextNoticeReachesItsHookOnlyWithAText)
 {
     ViewBench b(1024, 768);
     TestView* v = b.View();
-    Bytes body(40, 0);
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), body.size());
-    body[32] = 'h';
-    body[33] = 'i';
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), 34); // no NUL inside the body
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), 32);
+    TextEventBody body{};
+    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(&body));
     EXPECT_TRUE(v->calls.empty());
-    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(body.data()), body.size());
+    // A text that fills its field has its end there.
+    std::memset(body.szText, 'h', sizeof(body.szText));
+    b.Send(EVT_VIEW_TEXT_NOTICE, ToEventParam(&body));
     EXPECT_EQ(v->calls, std::vector<std::string>{"OnTextNotice"});
+    EXPECT_EQ(v->noticeText.size(), sizeof(body.szText));
 }
 
 // A replay panel that records what the view asks of it.
@@ -194,30 +193,30 @@ TEST(CardDataTest, GameDataGoesOutWithItsHeadAndAWaitedReplyComesBackAsANotifica
 {
     ViewBench b(1024, 768);
     CCardTableView* v = b.Table();
-    EXPECT_EQ(v->SendCardGameData(CARD_CMD_PRESENCE, 0, nullptr, 0), 0u);
+    EXPECT_EQ(v->SendCardGameData(CARD_SUB_PRESENCE, 0, nullptr, 0), 0u);
     const SentRequest* sent = b.Sender().Last(REQ_CARD_GAME_DATA);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->body.size(), 20u);
     EXPECT_EQ(sent->bWait, 0);
-    const int32_t head[] = {7, 1000, static_cast<int32_t>(CARD_CMD_PRESENCE), 0, 0};
+    const int32_t head[] = {7, 1000, static_cast<int32_t>(CARD_SUB_PRESENCE), 0, 0};
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(WordOf(sent->body, i), head[i]) << i;
 
     Bytes reply;
-    PutWord(reply, 2, static_cast<int32_t>(CARD_CMD_AUTO_PLAY_ON));
+    PutWord(reply, 2, static_cast<int32_t>(CARD_SUB_AUTO_PLAY_ON));
     PutWord(reply, 4, 4);
     PutWord(reply, 5, 3);
     b.Sender().answers[REQ_CARD_GAME_DATA].reply = reply;
     const int32_t chair = 0;
-    EXPECT_EQ(v->SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &chair, 1), RC_SUCCESS);
+    EXPECT_EQ(v->SendCardGameData(CARD_SUB_AUTO_PLAY_ON, 4, &chair, 1), RC_SUCCESS);
     EXPECT_EQ(b.Sender().Last(REQ_CARD_GAME_DATA)->bWait, 1);
     ASSERT_EQ(b.App().handler.notified.size(), 1u);
     EXPECT_EQ(b.App().handler.notified[0].first, NTF_CARD_GAME_DATA);
     EXPECT_EQ(b.App().handler.notified[0].second, reply);
     // A failed send feeds nothing back and says so.
     b.Sender().answers[REQ_CARD_GAME_DATA].bOk = FALSE;
-    EXPECT_EQ(v->SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &chair, 1), RC_GAME_REQUEST_FAILED);
-    EXPECT_EQ(v->SendCardGameData(CARD_CMD_AUTO_PLAY_ON, 4, &chair, 0), RC_GAME_REQUEST_FAILED);
+    EXPECT_EQ(v->SendCardGameData(CARD_SUB_AUTO_PLAY_ON, 4, &chair, 1), RC_GAME_REQUEST_FAILED);
+    EXPECT_EQ(v->SendCardGameData(CARD_SUB_AUTO_PLAY_ON, 4, &chair, 0), RC_GAME_REQUEST_FAILED);
     EXPECT_EQ(b.App().handler.notified.size(), 1u);
 }
 

@@ -8,7 +8,7 @@
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "tests/game/view/TableFeed.h"
 
 using namespace viewbench;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -36,6 +38,19 @@ using namespace viewbench;
 using boardsbench::BoardsView;
 
 namespace {
+
+// The lottery's two notifications as the game tier hands them to the board: decoded, and refused when short.
+void FeedState(CLotteryBoard& lottery, std::span<const BYTE> body)
+{
+    auto state = std::make_unique<LotteryStateRecord>();
+    if (Decode(body, *state)) lottery.OnLotteryState(*state);
+}
+
+void FeedDraw(CLotteryBoard& lottery, std::span<const BYTE> body)
+{
+    auto draw = std::make_unique<LotteryDrawBody>();
+    if (Decode(body, *draw)) lottery.ShowLotteryResult(*draw);
+}
 
 BoardsView* Boards(ViewBench& bench) { return dynamic_cast<BoardsView*>(bench.Table()); }
 
@@ -377,7 +392,7 @@ TEST(LotteryBoardTest, TheStateShowsTheChestTheCounterAndWhetherADrawIsPossible)
     } cases[] = {{3, 0, false, 0}, {2, 2, false, 2}, {3, 2, true, 3}, {5, 1, true, 5}};
     for (const Case& c : cases) {
         const auto body = StateBody(c.games, c.draws, 0);
-        lottery.OnLotteryState(body.data(), static_cast<DWORD>(body.size()));
+        FeedState(lottery, body);
         EXPECT_TRUE(lottery.GetEntryButton()->IsVisible());
         EXPECT_TRUE(lottery.GetChest()->IsVisible());
         EXPECT_EQ(lottery.GetDrawButton()->IsInputEnabled() != FALSE, c.bMayDraw) << c.games << " " << c.draws;
@@ -388,11 +403,11 @@ TEST(LotteryBoardTest, TheStateShowsTheChestTheCounterAndWhetherADrawIsPossible)
     }
     // Closed: everything hidden; too short a record changes nothing.
     const auto closed = StateBody(3, 2, 0, 0);
-    lottery.OnLotteryState(closed.data(), static_cast<DWORD>(closed.size()));
+    FeedState(lottery, closed);
     EXPECT_FALSE(lottery.GetEntryButton()->IsVisible());
     EXPECT_FALSE(lottery.GetChest()->IsVisible());
     const auto shortBody = StateBody(3, 2, 0, 1, sizeof(LotteryStateRecord) - 1);
-    lottery.OnLotteryState(shortBody.data(), static_cast<DWORD>(shortBody.size()));
+    FeedState(lottery, shortBody);
     EXPECT_FALSE(lottery.GetEntryButton()->IsVisible());
 }
 
@@ -408,9 +423,9 @@ TEST(LotteryBoardTest, WinnersAreReplacedByALongerListClearedByAnEmptyStateAndAn
     for (const Step& s : steps) {
         const auto body = s.bState ? StateBody(1, 2, s.winners) : DrawBody(2, 1002, 0, 1, s.winners);
         if (s.bState)
-            lottery.OnLotteryState(body.data(), static_cast<DWORD>(body.size()));
+            FeedState(lottery, body);
         else
-            lottery.ShowLotteryResult(body.data(), static_cast<DWORD>(body.size()));
+            FeedDraw(lottery, body);
         EXPECT_EQ(lottery.GetKnownWinnerCount(), s.nKnown) << s.bState << " " << s.winners;
         EXPECT_EQ(lottery.GetWinners().size(), static_cast<size_t>(s.nKnown));
         EXPECT_EQ(lottery.GetNoticeBoard()->IsVisible() != FALSE, s.nKnown > 0);
@@ -430,7 +445,7 @@ TEST(LotteryBoardTest, APrizeThatIsNotAnnouncedIsPassedOver)
     CLotteryBoard& lottery = Boards(*bench)->boards.Lottery();
     auto body = StateBody(1, 2, 3);
     reinterpret_cast<LotteryStateRecord*>(body.data())->winners[1].dwPrize = PRIZE_DOUBLE_SCORE;
-    lottery.OnLotteryState(body.data(), static_cast<DWORD>(body.size()));
+    FeedState(lottery, body);
     // Winner 1's turn keeps winner 0's line; then winner 2.
     const char* expected[] = {"玩家0", "玩家0", "玩家2", "玩家2", "玩家0"};
     for (const char* name : expected) {
@@ -448,7 +463,7 @@ TEST(LotteryBoardTest, AWinnersNameCannotOpenATagOfTheAnnouncement)
     // A name that fills its field to the end, with no NUL, and holds markup.
     std::memset(r->winners[0].szName, 'x', sizeof(r->winners[0].szName));
     std::memcpy(r->winners[0].szName, "<url_text=a,b>", 14);
-    lottery.OnLotteryState(body.data(), static_cast<DWORD>(body.size()));
+    FeedState(lottery, body);
     bench->Step(LOTTERY_ANNOUNCE_MS);
     const std::string line = lottery.GetAnnouncement();
     EXPECT_EQ(line.find("<url_text"), std::string::npos) << line;
@@ -509,9 +524,9 @@ TEST(LotteryBoardTest, AnOwnDrawSpinsToThePrizeRevealsItAndEndsTheReveal)
         BoardsView* v = Boards(*bench);
         CLotteryBoard& lottery = v->boards.Lottery();
         const auto state = StateBody(3, 2, 0);
-        lottery.OnLotteryState(state.data(), static_cast<DWORD>(state.size()));
+        FeedState(lottery, state);
         const auto body = DrawBody(0, 1000, c.prize, 1, 0);
-        lottery.ShowLotteryResult(body.data(), static_cast<DWORD>(body.size()));
+        FeedDraw(lottery, body);
         EXPECT_FALSE(lottery.GetDrawButton()->IsInputEnabled());
         RunSpin(*bench, lottery);
         const int slot = lottery.GetStopPosition() % LOTTERY_RING_SLOTS;
@@ -542,7 +557,7 @@ TEST(LotteryBoardTest, ASpinAtATableWithItsSoundsOffStartsNoTicks)
     bench->App().bMuted = TRUE;
     CLotteryBoard& lottery = Boards(*bench)->boards.Lottery();
     const auto body = DrawBody(0, 1000, 5, 1, 0);
-    lottery.ShowLotteryResult(body.data(), static_cast<DWORD>(body.size()));
+    FeedDraw(lottery, body);
     RunSpin(*bench, lottery);
     EXPECT_EQ(lottery.GetCurrentPosition(), lottery.GetStopPosition());
     EXPECT_TRUE(g_ticks.empty());
@@ -554,12 +569,12 @@ TEST(LotteryBoardTest, ASecondOwnResultDuringASpinReplacesItAndOthersResultsOnly
     BoardsView* v = Boards(*bench);
     CLotteryBoard& lottery = v->boards.Lottery();
     const auto first = DrawBody(0, 1000, 5, 1, 0);
-    lottery.ShowLotteryResult(first.data(), static_cast<DWORD>(first.size()));
+    FeedDraw(lottery, first);
     for (int t = 0; t < 1500; t += 10)
         bench->Step(10);
     ASSERT_GT(lottery.GetStep(), 0);
     const auto second = DrawBody(0, 1000, 2, 0, 0);
-    lottery.ShowLotteryResult(second.data(), static_cast<DWORD>(second.size()));
+    FeedDraw(lottery, second);
     EXPECT_EQ(lottery.GetStep(), 0);
     RunSpin(*bench, lottery);
     EXPECT_EQ(lottery.GetStopPosition(), 41);
@@ -571,9 +586,9 @@ TEST(LotteryBoardTest, ASecondOwnResultDuringASpinReplacesItAndOthersResultsOnly
     // Another chair's draw, and a short body, leave the ring alone.
     const int nStep = lottery.GetStep();
     const auto other = DrawBody(2, 1002, 19, 1, 2);
-    lottery.ShowLotteryResult(other.data(), static_cast<DWORD>(other.size()));
+    FeedDraw(lottery, other);
     const auto shortBody = DrawBody(0, 1000, 19, 1, 4, sizeof(LotteryDrawBody) - 1);
-    lottery.ShowLotteryResult(shortBody.data(), static_cast<DWORD>(shortBody.size()));
+    FeedDraw(lottery, shortBody);
     bench->Step(2000);
     EXPECT_EQ(lottery.GetStep(), nStep);
     EXPECT_EQ(lottery.GetKnownWinnerCount(), 2);

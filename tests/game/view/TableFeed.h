@@ -62,9 +62,11 @@ inline DWORD Apply(viewbench::TestApp& app, CCardTableView* v, DWORD dwId, const
         v->SetTurn(h.nCurrentChair, h.nWaitSeconds);
         break;
     }
-    case 229500:
-        v->OnCardGameData(pBody, nLength);
+    case 229500: {
+        CardGameData data;
+        if (Decode(std::span<const BYTE>(pBody, pBody ? nLength : 0), data)) v->OnCardGameData(data);
         break;
+    }
     default:
         break;
     }
@@ -74,10 +76,10 @@ inline DWORD Apply(viewbench::TestApp& app, CCardTableView* v, DWORD dwId, const
 // The stand-in server in this process and the game's connection to it as the view's application's sender.
 class ServerTable {
 public:
-    explicit ServerTable(viewbench::TestApp& app)
+    explicit ServerTable(viewbench::TestApp& app, const StandInOptions& options = {})
     {
         RegisterZebSocketWindowClass();
-        m_bStarted = m_server.Start(KEY, &m_strError);
+        m_bStarted = m_server.Start(KEY, &m_strError, options);
         m_sender.SetApp(&app);
         m_sender.SetPacketKey(KEY);
         m_sender.SetNotifyThreadId(GetCurrentThreadId());
@@ -114,6 +116,8 @@ public:
         return true;
     }
     CGameRequestSender& Sender() { return m_sender; }
+    const StandInServer& Server() const { return m_server; }
+    StandInServer& Server() { return m_server; }
 
 private:
     StandInServer m_server;

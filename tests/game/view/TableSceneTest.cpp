@@ -56,7 +56,7 @@ TEST(TableSceneTest, ALookersRequestSlidesInOverTheTable)
     DealHands(v, {3, 16, 29, 42, 7, 20, 52, 53}, 8);
     Bytes request(LOOK_ON_REQUEST_SIZE, 0);
     PutWord(request, 0, 5000);
-    v->OnLookOnRequest(request.data(), static_cast<DWORD>(request.size()));
+    v->OnLookOnRequest(As<LookOnRequestBody>(request));
     b.Step(1500);
     CEngineObject* box = v->FindObjectByName("LookOnRequest5000");
     ASSERT_NE(box, nullptr);

@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
+#include "engine/paint/CCanvasObject.h"
+
 namespace viewbench {
 
 bool SavePng(const GdiSurface& screen, const std::string& path)
@@ -17,6 +21,29 @@ bool SavePng(const GdiSurface& screen, const std::string& path)
     const bool ok = cairo_surface_write_to_png(png, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(png);
     return ok;
+}
+
+std::vector<COLORREF> CanvasPixels(CCanvasObject* pCanvas)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < pCanvas->GetSurfaceHeight(); ++y)
+        for (int x = 0; x < pCanvas->GetSurfaceWidth(); ++x) pixels.push_back(pCanvas->GetPixel(x, y));
+    return pixels;
+}
+
+RECT ChangedBox(CCanvasObject* pCanvas, const std::vector<COLORREF>& before,
+                const std::function<bool(int x, int y)>& counted)
+{
+    const int w = pCanvas->GetSurfaceWidth(), h = pCanvas->GetSurfaceHeight();
+    RECT box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (i >= before.size() || pCanvas->GetPixel(x, y) == before[i] || (counted && !counted(x, y))) continue;
+            box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                   std::max<LONG>(box.bottom, y + 1)};
+        }
+    return box;
 }
 
 } // namespace viewbench

@@ -24,11 +24,12 @@
 #include "engine/scene/ObjectModule.h"
 #include "engine/sound/AudioBackendRecorder.h"
 #include "engine/sound/MusicModule.h"
+#include "game/view/CardNotifyHandler.h"
 #include "game/view/CardTableView.h"
 #include "game/view/PlayerBoard.h"
 #include "game/view/TierAccess.h"
 #include "net/GameRequestSender.h"
-#include "net/RequestIds.h"
+#include "net/protocol/MessageIds.h"
 #include "net/WireBytes.h"
 #include "tests/support/BuiltAssets.h"
 #include "tests/support/WidgetBench.h"
@@ -100,6 +101,14 @@ public:
     std::map<DWORD, Answer> answers;
     std::vector<SentRequest> sent;
 };
+
+// A body as its record, by the record's rule (zeros where a refused body was).
+template <class T> T As(std::span<const BYTE> body)
+{
+    T record{};
+    Decode(body, record);
+    return record;
+}
 
 // The notifications fed back to the application's handler.
 class RecordingHandler : public CNotifyHandlerBase {
@@ -302,10 +311,11 @@ public:
         calls.push_back("OnPassButton");
         CCardTableView::OnPassButton();
     }
-    void OnTextNotice(const BYTE* pBody, DWORD nLength) override
+    void OnTextNotice(const TextEventBody& body) override
     {
         calls.push_back("OnTextNotice");
-        CCardTableView::OnTextNotice(pBody, nLength);
+        noticeText = std::string(FieldView(body.szText));
+        CCardTableView::OnTextNotice(body);
     }
     CPlayerBoard* Board(int nSeat) { return dynamic_cast<CPlayerBoard*>(BoardAtSeat(nSeat)); }
     CButtonObject* SortBigButton() const { return m_pBtnSortBig; }
@@ -317,14 +327,15 @@ public:
     }
     std::vector<std::string> sounds;
     std::vector<std::string> calls;
+    std::string noticeText;
 };
 
 class ViewBench {
 public:
     // The view is made by the factory (a TestView by default) once the application is set up by prepare.
     explicit ViewBench(int32_t width = 1024, int32_t height = 768, std::function<void(TestApp&)> prepare = nullptr,
-                       std::function<CCardTableView*()> factory = nullptr)
-        : m_bench(width, height)
+                       std::function<CCardTableView*()> factory = nullptr, bool bSoundOutput = true)
+        : m_bench(width, height, bSoundOutput)
     {
         // The avatars of the built program's platform folder.
         setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
@@ -350,6 +361,7 @@ public:
     void LeftDown(int32_t x, int32_t y) { m_bench.LeftDown(x, y); }
     void LeftUp(int32_t x, int32_t y) { m_bench.LeftUp(x, y); }
     void Click(int32_t x, int32_t y) { m_bench.Click(x, y); }
+    void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { m_bench.Drag(x0, y0, x1, y1); }
     void RightDown(int32_t x, int32_t y)
     {
         m_bench.Input().OnRButtonDown(x, y, 0);
@@ -359,6 +371,13 @@ public:
     {
         m_bench.Input().OnRButtonUp(x, y, 0);
         Deliver();
+    }
+    // A notification through the card tier of the handler, cut to nLength bytes, as the frame hands it over.
+    void Notify(DWORD dwId, const Bytes& body, size_t nLength = SIZE_MAX)
+    {
+        CCardNotifyHandler handler;
+        const size_t n = std::min(nLength, body.size());
+        handler.OnNotify(dwId, n ? body.data() : nullptr, static_cast<DWORD>(n));
     }
     // An event to the view, as an engine object would send it.
     uint32_t Send(uint32_t nCode, EventParam p1 = 0, EventParam p2 = 0)
@@ -426,6 +445,12 @@ inline void DealHands(CCardTableView* v, const std::vector<int32_t>& ownCards, i
         v->LayOutHand(v->SeatToChair(seat));
     v->SortHand(1);
 }
+
+// Where a canvas's pixels now differ from those it held when `before` was taken (CanvasPixels), bounded by a
+// rectangle, among the pixels `counted` takes (all when it is empty); an empty rectangle (left ≥ right) when none do.
+std::vector<COLORREF> CanvasPixels(CCanvasObject* pCanvas);
+RECT ChangedBox(CCanvasObject* pCanvas, const std::vector<COLORREF>& before,
+                const std::function<bool(int x, int y)>& counted = {});
 
 // The window's pixels as a PNG in the build tree, for a person to look at.
 bool SavePng(const GdiSurface& screen, const std::string& path);

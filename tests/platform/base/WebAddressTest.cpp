@@ -1,8 +1,13 @@
 #include "platform/base/Process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -75,6 +80,28 @@ TEST_F(WebAddressTest, TheAddressMayStandInTheFileAndGbkBecomesUtf8)
     EXPECT_EQ(ShellExecute(nullptr, "open", "sh", "-c true", nullptr, 1), SE_ERR_NOASSOC);
     EXPECT_GT(ShellExecute(nullptr, "open", "http://a.com", "--x", nullptr, 1), 32);
     EXPECT_EQ(g_opened, (std::vector<std::string>{"http://example.com/\xe4\xb8\xad", "http://a.com"}));
+}
+
+// A desktop with no browser: links open nothing, and the client can tell before it tries. A browser is one xdg-open
+// would find: BROWSER, or one of the browser programs on PATH.
+TEST(WebBrowserTest, ABrowserIsFoundWhereXdgOpenLooksForOne)
+{
+    TempFolder folder;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* browser = std::getenv("BROWSER");
+    const std::string saved = browser ? browser : "";
+    unsetenv("BROWSER");
+    unsetenv("VESK_URL_OPENER");
+    setenv("PATH", folder.Path().c_str(), 1);
+    EXPECT_FALSE(platform::HasWebBrowser()) << "nothing on PATH";
+    setenv("BROWSER", "my-browser", 1);
+    EXPECT_TRUE(platform::HasWebBrowser());
+    unsetenv("BROWSER");
+    ASSERT_TRUE(folder.Write("firefox", "#!/bin/sh\n"));
+    chmod(folder.File("firefox").c_str(), 0755);
+    EXPECT_TRUE(platform::HasWebBrowser()) << "a browser on PATH";
+    setenv("PATH", path.c_str(), 1);
+    if (browser) setenv("BROWSER", saved.c_str(), 1);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST(BoardsDisplayTest, EachBoardShowsOnTheScreen)
         state.dwGamesShown = state.dwGamesCounted = 3;
         state.dwDrawsLeft = 2;
         state.dwOpen = 1;
-        v->boards.OnLotteryState(reinterpret_cast<const BYTE*>(&state), sizeof(state));
+        v->boards.OnLotteryState(state);
         send(EVT_LOTTERY_TOGGLE);
         CCanvasObject* panel = v->boards.Lottery().GetPanel();
         ASSERT_NE(panel, nullptr);

@@ -96,24 +96,38 @@ template <class F> bool PumpUntil(F done)
     return false;
 }
 
-TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
+// Hands the window system the SDL display on the test's X server; answers why not when it cannot.
+std::string UseSdlDisplay(PrivateXServer& server, platform::DisplayBackend** ppBackend)
 {
-    PrivateXServer server;
     const std::string display = server.Open();
-    if (display.empty()) GTEST_SKIP() << "no X server for the display test";
+    if (display.empty()) return "no X server for the display test";
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     auto pSdl = platform::CreateSdlBackend();
-    if (!pSdl) GTEST_SKIP() << "SDL cannot open " << display;
-    platform::DisplayBackend* pBackend = pSdl.get();
-    if (!platform::UseDisplayBackend(std::move(pSdl))) GTEST_SKIP() << "other windows are still open";
+    if (!pSdl) return "SDL cannot open " + display;
+    *ppBackend = pSdl.get();
+    if (!platform::UseDisplayBackend(std::move(pSdl))) return "other windows are still open";
+    return std::string();
+}
 
+// A 64x48 window, red on the left and blue on the right.
+HWND CreatePatternWindow()
+{
     WNDCLASS wc{};
     wc.lpfnWndProc = PatternProc;
     wc.lpszClassName = "VeskTestSdlPattern";
     RegisterClass(&wc);
-    HWND h = CreateWindowEx(0, "VeskTestSdlPattern", "\xB2\xE2\xCA\xD4", WS_POPUP | WS_VISIBLE, WINDOW_X, WINDOW_Y, 64, 48,
-                            nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, "VeskTestSdlPattern", "\xB2\xE2\xCA\xD4", WS_POPUP | WS_VISIBLE, WINDOW_X, WINDOW_Y, 64,
+                          48, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
+{
+    PrivateXServer server;
+    platform::DisplayBackend* pBackend = nullptr;
+    if (const std::string why = UseSdlDisplay(server, &pBackend); !why.empty()) GTEST_SKIP() << why;
+
+    HWND h = CreatePatternWindow();
     ASSERT_TRUE(h);
     RECT rcScreen = pBackend->GetScreenRect();
     EXPECT_EQ(rcScreen.right - rcScreen.left, 1280);
@@ -177,6 +191,35 @@ TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
         return chars.size() >= 2;
     }));
     EXPECT_EQ(chars, (std::vector<WPARAM>{0xD6, 0xD0}));
+
+    DestroyWindow(h);
+    PumpAll();
+    platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+}
+
+// The test's X server runs no window manager, so nothing can minimise a window there: asked to, the window stays
+// restored on the screen and takes the next click, instead of standing there taken for minimised.
+TEST(WindowSdl, WithoutAWindowManagerMinimiseLeavesTheWindowRestoredAndListening)
+{
+    PrivateXServer server;
+    platform::DisplayBackend* pBackend = nullptr;
+    if (const std::string why = UseSdlDisplay(server, &pBackend); !why.empty()) GTEST_SKIP() << why;
+    HWND h = CreatePatternWindow();
+    ASSERT_TRUE(h);
+    GdiSurface screen;
+    ASSERT_TRUE(PumpUntil([&] {
+        return pBackend->CaptureScreen(&screen) && screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20) == 0xFF0000u;
+    }));
+
+    ShowWindow(h, SW_MINIMIZE);
+    EXPECT_TRUE(PumpUntil([&] { return !IsIconic(h); })) << "the window is still taken for minimised";
+    Recorder::Get().Take();
+    ASSERT_TRUE(platform::SdlPushTestClick(pBackend, h, 10, 20));
+    int nDown = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        nDown += Recorder::Count(Recorder::Get().Take(), WM_LBUTTONDOWN);
+        return nDown > 0;
+    })) << "the click reaches the window";
 
     DestroyWindow(h);
     PumpAll();

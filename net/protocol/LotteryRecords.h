@@ -6,11 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/base/Types.h"
-
-constexpr DWORD NTF_LOTTERY_STATE = 19840350;
-constexpr DWORD LOTTERY_DRAW = 19840351;
-constexpr DWORD REQ_LOTTERY_PHONE = 19840352;
+#include "net/protocol/WireRecord.h"
 
 constexpr int LOTTERY_MAX_WINNERS = 150;
 constexpr int LOTTERY_TEXT_SIZE = 32;
@@ -66,6 +62,12 @@ static_assert(offsetof(LotteryDrawBody, dwDrawsLeft) == 10836);
 static_assert(offsetof(LotteryDrawBody, dwPrize) == 10840);
 static_assert(offsetof(LotteryDrawBody, szPlayerName) == 10844);
 
+// The draw's result is shown only from a whole body.
+constexpr BodyRule RuleOf(const LotteryDrawBody*)
+{
+    return {sizeof(LotteryDrawBody), ShortBody::Refuse, "lottery draw"};
+}
+
 // The part of the state notification the client reads; the server's record may be longer.
 struct LotteryStateRecord {
     LotteryWinnerRecord winners[LOTTERY_MAX_WINNERS];
@@ -83,6 +85,10 @@ static_assert(offsetof(LotteryStateRecord, dwDoubleScore) == 10804);
 static_assert(offsetof(LotteryStateRecord, dwGamesShown) == 10812);
 static_assert(offsetof(LotteryStateRecord, dwDrawsLeft) == 10820);
 static_assert(offsetof(LotteryStateRecord, dwOpen) == 10824);
+constexpr BodyRule RuleOf(const LotteryStateRecord*)
+{
+    return {sizeof(LotteryStateRecord), ShortBody::Refuse, "lottery state"};
+}
 
 struct PhoneNumberBody {
     uint32_t dwUserId;
@@ -93,6 +99,10 @@ struct PhoneNumberBody {
 };
 static_assert(sizeof(PhoneNumberBody) == 28);
 static_assert(offsetof(PhoneNumberBody, szNumber) == 16);
+constexpr BodyRule RuleOf(const PhoneNumberBody*)
+{
+    return {sizeof(PhoneNumberBody), ShortBody::Refuse, "phone number"};
+}
 
 // True for exactly 11 ASCII digits and nothing else.
 inline bool IsElevenDigits(const char* pszText)

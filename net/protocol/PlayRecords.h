@@ -1,25 +1,18 @@
 #pragma once
-// The records of this game's play that travel between the table and its clients: the identity block that starts
-// every game body, the card laid (221170), the turn state (223100), and the bodies of giving cards, giving up,
-// swapping the bottom card and passing, which the client sends with defaults and the server sends back filled in
-// (19840340..19840347), and a hand shown face up (229580). Little-endian 32-bit words at fixed offsets.
+// The records of this game's play that travel between the table and its clients: the card laid (221170), the turn
+// state (223100), and the bodies of giving cards, giving up, swapping the bottom card and passing, which the client
+// sends with defaults and the server sends back filled in (19840340..19840347). Little-endian 32-bit words at fixed
+// offsets. The game tier refuses a body shorter than its record, with a line in the log.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "net/protocol/PlatformRecords.h"
 
 constexpr int WIRE_CHAIRS = 4;
 constexpr int WIRE_CARDS = 54;
 constexpr int WIRE_REFILL_ROW = 8;
 constexpr int WIRE_HAND_FIX = 12;
-
-// The four words most bodies begin with.
-struct IdentityBlock {
-    int32_t nUserId;
-    int32_t nRoomId;
-    int32_t nTableNo;
-    int32_t nChair;
-};
 
 struct NotifyCardToTable {
     int32_t nActor;
@@ -129,16 +122,6 @@ struct PassCardsBody {
     int32_t nReserved240[4];
 };
 
-// 229580: a hand shown face up.
-struct HandShownBody {
-    int32_t nWord0;
-    int32_t nChair;
-    int32_t nCount;
-    int32_t nCards[WIRE_CARDS];
-};
-
-static_assert(std::endian::native == std::endian::little, "wire records are little-endian");
-static_assert(sizeof(IdentityBlock) == 16);
 static_assert(sizeof(NotifyCardToTable) == 464 && offsetof(NotifyCardToTable, nTurnSeconds) == 36 &&
               offsetof(NotifyCardToTable, nRefillSprite) == 44 && offsetof(NotifyCardToTable, nAttacker) == 52 &&
               offsetof(NotifyCardToTable, bTakeOrPass) == 64 && offsetof(NotifyCardToTable, nHandFix) == 72 &&
@@ -159,4 +142,28 @@ static_assert(sizeof(SwapBottomBody) == 48 && offsetof(SwapBottomBody, nSeconds)
 static_assert(sizeof(PassCardsBody) == 256 && offsetof(PassCardsBody, nRefillSprite) == 40 &&
               offsetof(PassCardsBody, nAttacker) == 48 && offsetof(PassCardsBody, bHandFix) == 60 &&
               offsetof(PassCardsBody, nRefill) == 112);
-static_assert(sizeof(HandShownBody) == 228);
+
+constexpr BodyRule RuleOf(const NotifyCardToTable*)
+{
+    return {sizeof(NotifyCardToTable), ShortBody::Refuse, "card laid"};
+}
+constexpr BodyRule RuleOf(const NotifyTurnState*)
+{
+    return {sizeof(NotifyTurnState), ShortBody::Refuse, "turn state"};
+}
+constexpr BodyRule RuleOf(const PlayCardsBody*)
+{
+    return {sizeof(PlayCardsBody), ShortBody::Refuse, "cards given"};
+}
+constexpr BodyRule RuleOf(const GiveUpBody*)
+{
+    return {sizeof(GiveUpBody), ShortBody::Refuse, "give-up"};
+}
+constexpr BodyRule RuleOf(const SwapBottomBody*)
+{
+    return {sizeof(SwapBottomBody), ShortBody::Refuse, "bottom swap"};
+}
+constexpr BodyRule RuleOf(const PassCardsBody*)
+{
+    return {sizeof(PassCardsBody), ShortBody::Refuse, "pass"};
+}
