@@ -199,8 +199,8 @@ BOOL CGameApp::InitInstance()
     ZebLogInit("Game", GAME_LOG_FLAGS);
     // Bodies the protocol refuses are told in the daily log.
     SetWireLog(ZebLogWriteLine);
-    // Asking for the screen starts the display, which goes on starting beside the rest of the start, as do the
-    // fonts: the engine's first text finds them ready.
+    // The fonts are set up on a thread of their own while the start goes on: the engine's first text finds them
+    // ready.
     m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
     FontGlyphSource::PrepareShared();
     if (!ParseCommandLine()) return FALSE;
