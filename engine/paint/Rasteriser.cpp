@@ -159,7 +159,7 @@ struct PlotMasked {
 
 inline uint32_t* DestRow(const Kernel& k, int32_t y)
 {
-    return k.dest->pixels + static_cast<size_t>(y) * static_cast<size_t>(k.dest->width);
+    return k.dest->pixels + static_cast<size_t>(y) * k.dest->RowPixels();
 }
 
 // Destination columns x0..x1 - 1 and rows y0..y1 - 1 of an unrotated draw.
@@ -445,7 +445,7 @@ void DrawBox(const Kernel& k, Op op)
     const auto [x0, y0, x1, y1] = VisibleBox(k);
     if (x1 <= x0 || y1 <= y0) return;
     op(Source32(k.src, k.src.x + (x0 - k.cornerX), k.src.y + (y0 - k.cornerY)), static_cast<size_t>(k.src.stride),
-       DestRow(k, y0) + x0, static_cast<size_t>(k.dest->width), x1 - x0, y1 - y0);
+       DestRow(k, y0) + x0, k.dest->RowPixels(), x1 - x0, y1 - y0);
 }
 
 // The widest run of a rotated square on the destination.

@@ -4,16 +4,21 @@
 // flags. Plain code over memory, no state between calls. Per-pixel work is integer: 10-bit fixed point for
 // nearest scaling and rotation, 16.16 for the bilinear samplers.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/image/ImageRecord.h"
 #include "platform/base/Types.h"
 
-// A destination: width x height pixels of bytes blue, green, red, alpha, rows of width pixels.
+// A destination: width x height pixels of bytes blue, green, red, alpha. Rows are `stride` pixels apart, or
+// width pixels when stride is 0 (a stride below the width is taken as the width).
 struct RasterTarget {
     uint32_t* pixels;
     int32_t width;
     int32_t height;
+    int32_t stride = 0;
+
+    size_t RowPixels() const { return static_cast<size_t>(stride > width ? stride : width); }
 };
 
 // What the rasteriser reads of a draw record. Sixteen words: the angle takes two.
