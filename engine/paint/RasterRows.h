@@ -49,11 +49,13 @@ inline bool CopyWithLibrary(const uint32_t* s, size_t sStride, uint32_t* d, size
 }
 
 const RasterRows& Sse2RasterRows();
-// Null when the processor (or the system) cannot run AVX2. Its copy is Avx512Copy's where there is one.
+// Null when the processor (or the system) cannot run AVX2.
 const RasterRows* Avx2RasterRows();
 using RasterCopy = decltype(RasterRows::Copy);
 // The plain copy in AVX-512 stores; null when the processor (or the system) cannot run them.
 RasterCopy Avx512Copy();
+// The AVX2 loops with that copy; null without either.
+const RasterRows* Avx512RasterRows();
 
 // The bilinear rule on one 2 x 2 block: weights w11 = fx fy >> 8, w10 = fx - w11, w01 = fy - w11,
 // w00 = 256 - fx - fy + w11, two channels to a multiplication.

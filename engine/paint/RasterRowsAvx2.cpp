@@ -341,18 +341,27 @@ constexpr RasterRows AVX2_ROWS = {BlendRgbaAvx2,   CopyKeyedAvx2,   CopyAvx2,   
 const RasterRows* Avx2RasterRows()
 {
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2")) return nullptr;
-    static const RasterRows rows = [] {
-        RasterRows r = AVX2_ROWS;
-        if (auto copy = Avx512Copy()) r.Copy = copy;
-        return r;
+    return __builtin_cpu_supports("avx2") ? &AVX2_ROWS : nullptr;
+}
+
+const RasterRows* Avx512RasterRows()
+{
+    static const RasterRows s_rows = [] {
+        RasterRows rows = AVX2_ROWS;
+        rows.Copy = Avx512Copy();
+        return rows;
     }();
-    return &rows;
+    return Avx2RasterRows() && s_rows.Copy ? &s_rows : nullptr;
 }
 
 #else
 
 const RasterRows* Avx2RasterRows()
+{
+    return nullptr;
+}
+
+const RasterRows* Avx512RasterRows()
 {
     return nullptr;
 }

@@ -709,7 +709,8 @@ void DrawScaledRows(const RasterRows& rows, const Kernel& k, ScaledRows& scaled,
 // The path in use, and the row loops of each.
 struct PathState {
     const RasterRows* pAvx2 = Avx2RasterRows();
-    std::atomic<RasterPath> path{pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2};
+    const RasterRows* pAvx512 = Avx512RasterRows();
+    std::atomic<RasterPath> path{pAvx512 ? RasterPath::AVX512 : pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2};
 };
 
 PathState& Paths()
@@ -722,6 +723,8 @@ const RasterRows* ActiveRows()
 {
     PathState& state = Paths();
     switch (state.path.load(std::memory_order_relaxed)) {
+    case RasterPath::AVX512:
+        return state.pAvx512;
     case RasterPath::AVX2:
         return state.pAvx2;
     case RasterPath::SSE2:
@@ -979,7 +982,16 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
 
 bool CanUseRasterPath(RasterPath path)
 {
-    return path != RasterPath::AVX2 || Paths().pAvx2 != nullptr;
+    switch (path) {
+    case RasterPath::AVX512:
+        return Paths().pAvx512 != nullptr;
+    case RasterPath::AVX2:
+        return Paths().pAvx2 != nullptr;
+    case RasterPath::SSE2:
+    case RasterPath::SCALAR:
+        break;
+    }
+    return true;
 }
 
 bool SetRasterPath(RasterPath path)
@@ -996,5 +1008,5 @@ RasterPath GetRasterPath()
 
 RasterPath FastestRasterPath()
 {
-    return Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
+    return Paths().pAvx512 ? RasterPath::AVX512 : Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
 }

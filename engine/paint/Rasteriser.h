@@ -73,10 +73,11 @@ uint32_t SampleRgbaEdge(const uint32_t* pixels, int32_t stride, int32_t width, i
 void BlendRgbaPixel(uint32_t* dest, uint32_t sample, uint32_t globalAlpha255);
 
 // The instruction sets the rasteriser's inner loops are built for. Every path draws the same pixels; the
-// scalar one is the per-pixel rule itself, kept as the reference the others are tested against.
-enum class RasterPath { SCALAR, SSE2, AVX2 };
+// scalar one is the per-pixel rule itself, kept as the reference the others are tested against. AVX512 is
+// the AVX2 loops with the plain copy in AVX-512 stores.
+enum class RasterPath { SCALAR, SSE2, AVX2, AVX512 };
 
-// AVX2 only where the processor runs it.
+// AVX2 and AVX512 only where the processor runs them.
 bool CanUseRasterPath(RasterPath path);
 // For tests and benchmarks: every later draw in the process takes this path. False, and nothing changes,
 // when the machine cannot run it.

@@ -5,7 +5,7 @@
 // (and, where the picture is scaled or turned, more than where the two place a sample differently).
 //
 // By default each benchmark runs 7 times, the repetitions of all of them interleaved in random order, and
-// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2 forces a path. Then the
+// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2|avx512 forces a path. Then the
 // opaque copy of a card runs in --raster_launches=N processes of its own (10; 0 for none), the three draws
 // taking turns within each, and the worst launch is reported beside the goals. --raster_stride=N (pixels a
 // row, 1024 and more) and --raster_offset=N (bytes past a page) move the destination's rows, for all three.
@@ -640,7 +640,10 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--raster_path=", 14) == 0) {
             childFlags += std::string(" ") + argv[i];
             std::string want = argv[i] + 14;
-            RasterPath path = want == "scalar" ? RasterPath::SCALAR : want == "sse2" ? RasterPath::SSE2 : RasterPath::AVX2;
+            RasterPath path = want == "scalar" ? RasterPath::SCALAR
+                              : want == "sse2"   ? RasterPath::SSE2
+                              : want == "avx2"   ? RasterPath::AVX2
+                                                 : RasterPath::AVX512;
             if (!SetRasterPath(path)) {
                 std::fprintf(stderr, "this machine cannot run the %s path\n", want.c_str());
                 return 2;
@@ -658,6 +661,9 @@ int main(int argc, char** argv)
         break;
     case RasterPath::AVX2:
         pathName = "AVX2";
+        break;
+    case RasterPath::AVX512:
+        pathName = "AVX2 with the AVX-512 copy";
         break;
     }
     bench::AddRatioRunFlags(args);

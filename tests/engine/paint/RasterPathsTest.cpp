@@ -1,4 +1,4 @@
-// The rasteriser's SSE2 and AVX2 paths against its scalar path, the per-pixel rule: random images, sizes,
+// The rasteriser's SSE2, AVX2 and AVX-512 paths against its scalar path, the per-pixel rule: random images, sizes,
 // source rectangles, places, clips, angles, scales, alphas and destinations, on every path this machine runs.
 
 #include <gtest/gtest.h>
@@ -39,6 +39,8 @@ const char* NameOf(RasterPath path)
         return "SSE2";
     case RasterPath::AVX2:
         return "AVX2";
+    case RasterPath::AVX512:
+        return "AVX-512";
     }
     return "?";
 }
@@ -220,7 +222,8 @@ int FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
 std::vector<RasterPath> FastPaths()
 {
     std::vector<RasterPath> paths = {RasterPath::SSE2};
-    if (CanUseRasterPath(RasterPath::AVX2)) paths.push_back(RasterPath::AVX2);
+    for (RasterPath path : {RasterPath::AVX2, RasterPath::AVX512})
+        if (CanUseRasterPath(path)) paths.push_back(path);
     return paths;
 }
 
@@ -228,11 +231,14 @@ TEST(RasterPathsTest, TheProcessStartsOnTheWidestPathItCanRun)
 {
     EXPECT_TRUE(CanUseRasterPath(RasterPath::SCALAR));
     EXPECT_TRUE(CanUseRasterPath(RasterPath::SSE2));
-    EXPECT_EQ(FastestRasterPath(), CanUseRasterPath(RasterPath::AVX2) ? RasterPath::AVX2 : RasterPath::SSE2);
+    const bool avx2 = CanUseRasterPath(RasterPath::AVX2), avx512 = CanUseRasterPath(RasterPath::AVX512);
+    EXPECT_TRUE(avx2 || !avx512);
+    EXPECT_EQ(FastestRasterPath(), avx512 ? RasterPath::AVX512 : avx2 ? RasterPath::AVX2 : RasterPath::SSE2);
     EXPECT_EQ(GetRasterPath(), FastestRasterPath());
     PathGuard guard;
-    if (!CanUseRasterPath(RasterPath::AVX2)) {
-        EXPECT_FALSE(SetRasterPath(RasterPath::AVX2));
+    for (RasterPath path : {RasterPath::AVX2, RasterPath::AVX512}) {
+        if (CanUseRasterPath(path)) continue;
+        EXPECT_FALSE(SetRasterPath(path)) << NameOf(path);
         EXPECT_EQ(GetRasterPath(), FastestRasterPath());
     }
     EXPECT_TRUE(SetRasterPath(RasterPath::SCALAR));
