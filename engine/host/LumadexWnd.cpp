@@ -72,10 +72,14 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
         objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);
         objects->SetViewSize(m_nClientWidth, m_nClientHeight);
         m_pScene = scene;
+        // The scene's parts each ask for a whole redraw as they are made and laid out; the first frame is
+        // drawn once, when all of them are there.
+        objects->HoldDrawing();
         if (scene) {
             objects->AddObject(scene, nullptr);
             scene->OnViewResized();
         }
+        objects->ReleaseDrawing();
         objects->RedrawAll();
     }
 
@@ -127,7 +131,9 @@ void CLumadexWnd::OnResized()
     if (!objects) return;
     objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);
     objects->SetViewSize(m_nClientWidth, m_nClientHeight);
+    objects->HoldDrawing();
     if (m_pScene) m_pScene->OnViewResized();
+    objects->ReleaseDrawing();
     objects->RedrawAll();
 }
 
