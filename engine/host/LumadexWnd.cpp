@@ -74,12 +74,11 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
         m_pScene = scene;
         // The scene's parts each ask for a whole redraw as they are made and laid out; the first frame is
         // drawn once, when all of them are there.
-        objects->HoldDrawing();
         if (scene) {
+            ObjectModule::DrawingHold hold(*objects);
             objects->AddObject(scene, nullptr);
             scene->OnViewResized();
         }
-        objects->ReleaseDrawing();
         objects->RedrawAll();
     }
 
@@ -131,9 +130,10 @@ void CLumadexWnd::OnResized()
     if (!objects) return;
     objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);
     objects->SetViewSize(m_nClientWidth, m_nClientHeight);
-    objects->HoldDrawing();
-    if (m_pScene) m_pScene->OnViewResized();
-    objects->ReleaseDrawing();
+    if (m_pScene) {
+        ObjectModule::DrawingHold hold(*objects);
+        m_pScene->OnViewResized();
+    }
     objects->RedrawAll();
 }
 

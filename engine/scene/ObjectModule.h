@@ -94,6 +94,17 @@ public:
     {
         if (m_nDrawHolds > 0) --m_nDrawHolds;
     }
+    // A hold for a scope, released on every way out of it (a layout that throws among them).
+    class DrawingHold {
+    public:
+        explicit DrawingHold(ObjectModule& objects) : m_objects(objects) { m_objects.HoldDrawing(); }
+        ~DrawingHold() { m_objects.ReleaseDrawing(); }
+        DrawingHold(const DrawingHold&) = delete;
+        DrawingHold& operator=(const DrawingHold&) = delete;
+
+    private:
+        ObjectModule& m_objects;
+    };
     uint32_t GetDrawOrderCount() const { return static_cast<uint32_t>(m_setDrawOrder.size()); }
     // Whether the object is registered (by address; a pointer to a destroyed object answers false).
     bool IsRegistered(const CEngineObject* object) const;
