@@ -196,6 +196,23 @@ Display* ReadX11Geometry(RECT* prcScreen, RECT* prcWork)
     return pDisplay;
 }
 
+// Xlib's error handler before this display's: what is not the one error below goes on to it (by default it ends
+// the process).
+XErrorHandler g_pfnEarlierXErrorHandler = nullptr;
+
+// X_SendEvent's request code (X11/Xproto.h, whose BOOL clashes with ours).
+constexpr unsigned char SEND_EVENT_REQUEST = 25;
+
+// An event sent to a window the server no longer knows. SDL wakes its event wait by sending an event to a window of
+// its own over a second connection, and a wake sent as that window is being destroyed (the program closing it)
+// reaches the server after the destruction: the error comes back long after, at SDL's end, and Xlib's default
+// handler ended the program there. A wake or a test's click for a window that is gone has nothing left to do.
+int OnXError(Display* pDisplay, XErrorEvent* pError)
+{
+    if (pError->error_code == BadWindow && pError->request_code == SEND_EVENT_REQUEST) return 0;
+    return g_pfnEarlierXErrorHandler ? g_pfnEarlierXErrorHandler(pDisplay, pError) : 0;
+}
+
 bool WantsAcceleratedFramebuffer()
 {
     const char* pszChoice = std::getenv("VESK_FRAMEBUFFER");
@@ -677,6 +694,12 @@ private:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         RECT rcScreen{}, rcWork{};
         Display* pProbe = ReadX11Geometry(&rcScreen, &rcWork);
+        // Before SDL's start: SDL puts its own in front and sets the one it found back before it closes its
+        // connections, which is when the error of a late wake is reported.
+        if (pProbe) {
+            XErrorHandler pfnEarlier = XSetErrorHandler(OnXError);
+            if (pfnEarlier != OnXError) g_pfnEarlierXErrorHandler = pfnEarlier;
+        }
         const bool bEarly = pProbe != nullptr;
         if (bEarly) {
             {
