@@ -43,7 +43,7 @@ public:
         m_pRoot = new Root();
         m_pApp->pRoot = m_pRoot;
         m_bench.Objects().AddObject(m_pRoot, nullptr);
-        auto* pArea = new CSubSystem();
+        auto* pArea = new CSubSystem(m_pApp.get());
         m_pArea = pArea;
         m_pRoot->AttachSubSystem(pArea);
         const RECT rcArea{WIDTH - AREA_WIDTH - 4, 25, WIDTH - 4, HEIGHT - 4};
