@@ -72,7 +72,10 @@ void CLumadexWnd::Start(CRectPanelObject* scene, EngineModule* resourceModule)
         objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);
         objects->SetViewSize(m_nClientWidth, m_nClientHeight);
         m_pScene = scene;
+        // The scene's parts each ask for a whole redraw as they are made and laid out; the first frame is
+        // drawn once, when all of them are there.
         if (scene) {
+            ObjectModule::DrawingHold hold(*objects);
             objects->AddObject(scene, nullptr);
             scene->OnViewResized();
         }
@@ -127,7 +130,10 @@ void CLumadexWnd::OnResized()
     if (!objects) return;
     objects->SetViewCentre(m_nClientWidth / 2, m_nClientHeight / 2);
     objects->SetViewSize(m_nClientWidth, m_nClientHeight);
-    if (m_pScene) m_pScene->OnViewResized();
+    if (m_pScene) {
+        ObjectModule::DrawingHold hold(*objects);
+        m_pScene->OnViewResized();
+    }
     objects->RedrawAll();
 }
 

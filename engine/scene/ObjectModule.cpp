@@ -435,7 +435,7 @@ void ObjectModule::RedrawAll()
 
 void ObjectModule::BuildDrawList()
 {
-    if (m_dirty.IsEmpty()) return;
+    if (m_dirty.IsEmpty() || m_nDrawHolds > 0) return;
     if (GetEngineDesktop().IsMainWindowMinimised()) return;
     // Nobody would free the batch; the rectangles wait for a paint module.
     if (!FindModule(LUMADEX_MODULE_PAINT) || !m_bPools) return;

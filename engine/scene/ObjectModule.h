@@ -87,6 +87,24 @@ public:
     void AddDirtyRectangle(const RECT& rect);
     const DirtyRectList& GetDirtyRects() const { return m_dirty; }
     void BuildDrawList();
+    // While held, changes only gather their rectangles: a scene being built or laid out whole draws once, at the
+    // end, rather than at every step that asks for a redraw. Holds nest.
+    void HoldDrawing() { ++m_nDrawHolds; }
+    void ReleaseDrawing()
+    {
+        if (m_nDrawHolds > 0) --m_nDrawHolds;
+    }
+    // A hold for a scope, released on every way out of it (a layout that throws among them).
+    class DrawingHold {
+    public:
+        explicit DrawingHold(ObjectModule& objects) : m_objects(objects) { m_objects.HoldDrawing(); }
+        ~DrawingHold() { m_objects.ReleaseDrawing(); }
+        DrawingHold(const DrawingHold&) = delete;
+        DrawingHold& operator=(const DrawingHold&) = delete;
+
+    private:
+        ObjectModule& m_objects;
+    };
     uint32_t GetDrawOrderCount() const { return static_cast<uint32_t>(m_setDrawOrder.size()); }
     // Whether the object is registered (by address; a pointer to a destroyed object answers false).
     bool IsRegistered(const CEngineObject* object) const;
@@ -172,6 +190,7 @@ private:
     DirtyRectList m_dirty;
     TextRenderer m_textRenderer;
     uint32_t m_nRedrawAll;
+    int m_nDrawHolds = 0;
     uint64_t m_nTimedIdCounter;
     EventGroup* m_pOpenGroup;
     TimedEvent* m_pFirstTimed;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "engine/core/RunLog.h"
+#include "platform/window/DisplayBackend.h"
 #include "platform/base/LoadedLibrary.h"
 
 namespace {
@@ -103,12 +104,16 @@ bool AudioBackendSdl::Open()
     if (m_bOpen) return true;
     if (!Mixer().ok) return false;
     TerminalToRunLog quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    {
+        std::lock_guard<std::mutex> start(platform::MediaLibraryStartMutex());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    }
     std::lock_guard<std::mutex> lock(g_mixerLock);
     if (g_nMixerUsers == 0) {
         Mixer().Init(MIX_INIT_OGG | MIX_INIT_MP3);
         if (Mixer().OpenAudio(OUTPUT_RATE, AUDIO_S16SYS, 2, OUTPUT_CHUNK) != 0) {
             Mixer().Quit();
+            std::lock_guard<std::mutex> start(platform::MediaLibraryStartMutex());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
@@ -149,7 +154,10 @@ void AudioBackendSdl::Close()
             Mixer().Quit();
         }
     }
-    if (m_bSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (m_bSubsystem) {
+        std::lock_guard<std::mutex> start(platform::MediaLibraryStartMutex());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     m_bSubsystem = false;
     m_bOpen = false;
 }

@@ -9,8 +9,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -128,6 +131,88 @@ SDL_SystemCursor SystemCursorOf(int nShape)
     }
 }
 
+// The desktop's geometry as SDL's first display will report it (the primary output's CRTC, else the first lit
+// output, else the whole screen; the usable part from _NET_WORKAREA), read over an X connection of its own.
+// SDL's own start takes tens of milliseconds (input method, compose tables); the windows of the program need only
+// these two rectangles to be made, so they need not wait for it. Null when there is no X display to ask; else the
+// connection, which the caller closes only once SDL's own is open: a bare X server (Xvfb) resets itself when its
+// last client leaves, and a connection made during the reset is refused or dropped with the windows made on it.
+Display* ReadX11Geometry(RECT* prcScreen, RECT* prcWork)
+{
+    const char* pszDriver = std::getenv("SDL_VIDEODRIVER");
+    if (pszDriver && *pszDriver && std::strcmp(pszDriver, "x11") != 0) return nullptr;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay) return nullptr;
+    const int nScreen = DefaultScreen(pDisplay);
+    const Window root = RootWindow(pDisplay, nScreen);
+    RECT rc{0, 0, DisplayWidth(pDisplay, nScreen), DisplayHeight(pDisplay, nScreen)};
+    int nEvent = 0, nError = 0;
+    if (XRRQueryExtension(pDisplay, &nEvent, &nError)) {
+        if (XRRScreenResources* pRes = XRRGetScreenResourcesCurrent(pDisplay, root)) {
+            const RROutput primary = XRRGetOutputPrimary(pDisplay, root);
+            bool bFound = false;
+            for (int pass = 0; pass < 2 && !bFound; ++pass) {
+                for (int i = 0; i < pRes->noutput && !bFound; ++i) {
+                    if (pass == 0 && pRes->outputs[i] != primary) continue;
+                    XRROutputInfo* pOut = XRRGetOutputInfo(pDisplay, pRes, pRes->outputs[i]);
+                    if (!pOut) continue;
+                    if (pOut->connection == RR_Connected && pOut->crtc) {
+                        if (XRRCrtcInfo* pCrtc = XRRGetCrtcInfo(pDisplay, pRes, pOut->crtc)) {
+                            // The CRTC's size on the screen, already turned as the output is.
+                            if (pCrtc->width > 0 && pCrtc->height > 0) {
+                                rc = RECT{pCrtc->x, pCrtc->y, pCrtc->x + static_cast<int>(pCrtc->width),
+                                          pCrtc->y + static_cast<int>(pCrtc->height)};
+                                bFound = true;
+                            }
+                            XRRFreeCrtcInfo(pCrtc);
+                        }
+                    }
+                    XRRFreeOutputInfo(pOut);
+                }
+            }
+            XRRFreeScreenResources(pRes);
+        }
+    }
+    RECT work = rc;
+    Atom type = None;
+    int nFormat = 0;
+    unsigned long nItems = 0, nAfter = 0;
+    unsigned char* pData = nullptr;
+    const Atom workArea = XInternAtom(pDisplay, "_NET_WORKAREA", True);
+    if (workArea != None &&
+        XGetWindowProperty(pDisplay, root, workArea, 0, 4, False, XA_CARDINAL, &type, &nFormat, &nItems, &nAfter,
+                           &pData) == Success &&
+        pData && type == XA_CARDINAL && nFormat == 32 && nItems >= 4) {
+        const long* p = reinterpret_cast<const long*>(pData);
+        const RECT area{static_cast<LONG>(p[0]), static_cast<LONG>(p[1]), static_cast<LONG>(p[0] + p[2]),
+                        static_cast<LONG>(p[1] + p[3])};
+        RECT both{std::max(area.left, rc.left), std::max(area.top, rc.top), std::min(area.right, rc.right),
+                  std::min(area.bottom, rc.bottom)};
+        if (both.right > both.left && both.bottom > both.top) work = both;
+    }
+    if (pData) XFree(pData);
+    *prcScreen = rc;
+    *prcWork = work;
+    return pDisplay;
+}
+
+// Xlib's error handler before this display's: what is not the one error below goes on to it (by default it ends
+// the process).
+XErrorHandler g_pfnEarlierXErrorHandler = nullptr;
+
+// X_SendEvent's request code (X11/Xproto.h, whose BOOL clashes with ours).
+constexpr unsigned char SEND_EVENT_REQUEST = 25;
+
+// An event sent to a window the server no longer knows. SDL wakes its event wait by sending an event to a window of
+// its own over a second connection, and a wake sent as that window is being destroyed (the program closing it)
+// reaches the server after the destruction: the error comes back long after, at SDL's end, and Xlib's default
+// handler ended the program there. A wake or a test's click for a window that is gone has nothing left to do.
+int OnXError(Display* pDisplay, XErrorEvent* pError)
+{
+    if (pError->error_code == BadWindow && pError->request_code == SEND_EVENT_REQUEST) return 0;
+    return g_pfnEarlierXErrorHandler ? g_pfnEarlierXErrorHandler(pDisplay, pError) : 0;
+}
+
 bool WantsAcceleratedFramebuffer()
 {
     const char* pszChoice = std::getenv("VESK_FRAMEBUFFER");
@@ -141,6 +226,11 @@ public:
 
     bool Start()
     {
+        // Where no session bus is named, SDL's start asks libdbus for one, which forks this process, threads and
+        // all, to autolaunch a bus: the child can hang on a lock another thread held at the fork (the sanitizers'
+        // allocator's), and the start with it, and a bus started for the game would outlive it. SDL does without
+        // one (no IBus input method, no screensaver inhibit); a named bus is left as it is.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
         std::promise<bool> ready;
         auto fut = ready.get_future();
         m_thread = std::thread([this, &ready] { Run(ready); });
@@ -165,7 +255,10 @@ public:
 
     void OnWindowCreated(HWND hWnd, const DisplayWindowState& state) override
     {
-        Call<int>([this, hWnd, state] {
+        NoteShown(hWnd, state);
+        // Queued like every later change of the window: its creator goes on with its own work (while SDL may
+        // still be starting), and the display thread makes the SDL window before it applies anything else.
+        Post([this, hWnd, state] {
             Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
             if (state.bToolWindow) flags |= SDL_WINDOW_SKIP_TASKBAR;
             if (state.bTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -173,7 +266,7 @@ public:
             const int h = std::max(1, static_cast<int>(state.rcScreen.bottom - state.rcScreen.top));
             SDL_Window* p = SDL_CreateWindow(state.strTitleUtf8.c_str(), state.rcScreen.left, state.rcScreen.top, w, h,
                                              flags);
-            if (!p) return 0;
+            if (!p) return;
             Shown& s = m_shown[hWnd];
             s.pWindow = p;
             s.applied = state;
@@ -181,12 +274,12 @@ public:
             s.applied.bMinimized = s.applied.bMaximized = false;
             m_byId[SDL_GetWindowID(p)] = hWnd;
             Apply(hWnd, state);
-            return 0;
         });
     }
 
     void OnWindowChanged(HWND hWnd, const DisplayWindowState& state) override
     {
+        NoteShown(hWnd, state);
         Post([this, hWnd, state] { Apply(hWnd, state); });
     }
 
@@ -208,31 +301,50 @@ public:
 
     void Present(HWND hWnd, const GdiSurface& surface, const RECT* prcDirty, int nRects) override
     {
+        bool bFirst = false;
         {
             // Converted now, on the painting thread, straight into the window surface; the display thread shows
-            // the rectangles. Without a surface of this size (not shown yet, being resized) the pixels wait for
-            // the paint the display thread asks for once it has one.
+            // the rectangles. Without a surface of this size (being resized) the pixels wait for the paint the
+            // display thread asks for once it has one.
             std::lock_guard<std::mutex> lock(m_pixelMutex);
             Target& t = m_targets[hWnd];
-            SDL_Surface* p = t.pSurface;
-            if (!p || p->w != surface.GetWidth() || p->h != surface.GetHeight()) {
+            if (!Convert(t, surface, prcDirty, nRects)) {
                 t.bCheck = true;
-            } else {
-                const int nBytes = p->format->BytesPerPixel;
-                for (int i = 0; i < nRects; ++i) {
-                    const RECT& rc = prcDirty[i];
-                    // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
-                    SDL_ConvertPixels(rc.right - rc.left, rc.bottom - rc.top, SDL_PIXELFORMAT_ARGB8888,
-                                      surface.Row(rc.top) + rc.left, surface.GetWidth() * 4, p->format->format,
-                                      static_cast<uint8_t*>(p->pixels) + static_cast<size_t>(rc.top) * p->pitch +
-                                          static_cast<size_t>(rc.left) * nBytes,
-                                      p->pitch);
-                    t.dirty.Add(rc);
-                    m_nUploadedPixels += static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
-                }
+                bFirst = t.bWanted && !t.pSurface;
             }
         }
-        Post([] {});
+        if (!bFirst) {
+            Post([] {});
+            return;
+        }
+        // A shown window's first frame is on the screen when its paint returns, as after UpdateWindow on Windows:
+        // the surface is taken now, the whole frame converted into it and shown. The display thread may still be
+        // starting SDL or making the window; this waits for it. A painter that stops waiting leaves the surface to
+        // the display thread, which then has the window paint itself whole, as for any new surface.
+        auto pTaking = std::make_shared<Taking>(Taking::Waiting);
+        const bool bAnswered = Call<bool>([this, hWnd, pTaking] { return TakeSurface(hWnd, pTaking.get()); });
+        {
+            std::lock_guard<std::mutex> lock(m_pixelMutex);
+            if (*pTaking != Taking::Taken) {
+                *pTaking = Taking::GivenUp;
+                return;
+            }
+            Target& t = m_targets[hWnd];
+            const RECT rcWhole{0, 0, surface.GetWidth(), surface.GetHeight()};
+            if (!Convert(t, surface, &rcWhole, 1)) {
+                // Not this frame's size after all: the display thread takes the surface again and asks for a paint.
+                t.pSurface = nullptr;
+                t.bCheck = true;
+            }
+        }
+        if (!bAnswered) {
+            Post([] {});
+            return;
+        }
+        Call<int>([this] {
+            UploadDirty();
+            return 0;
+        });
     }
 
     void SetForeground(HWND hWnd) override
@@ -455,7 +567,59 @@ private:
         DirtyRegion dirty;    // converted into the surface, not shown yet
         bool bCheck = true;   // the display thread is to ask SDL for the surface again
         bool bWhole = false;  // show all of it again (an expose)
+        bool bWanted = false; // the window is to be shown (its creator's last word, maybe not applied yet)
     };
+
+    // A first present's hold on the surface, under m_pixelMutex: the display thread takes it only for a painter
+    // still waiting, and a painter that gave up leaves it untaken.
+    enum class Taking { Waiting, Taken, GivenUp };
+
+    // Any thread, under m_pixelMutex: the rectangles of the frame into the window surface, when it has one of the
+    // frame's size.
+    bool Convert(Target& t, const GdiSurface& surface, const RECT* prcRects, int nRects)
+    {
+        SDL_Surface* p = t.pSurface;
+        if (!p || p->w != surface.GetWidth() || p->h != surface.GetHeight()) return false;
+        const int nBytes = p->format->BytesPerPixel;
+        for (int i = 0; i < nRects; ++i) {
+            const RECT& rc = prcRects[i];
+            // BGRA words are ARGB8888 in SDL's terms; SDL converts to whatever the window holds.
+            SDL_ConvertPixels(rc.right - rc.left, rc.bottom - rc.top, SDL_PIXELFORMAT_ARGB8888,
+                              surface.Row(rc.top) + rc.left, surface.GetWidth() * 4, p->format->format,
+                              static_cast<uint8_t*>(p->pixels) + static_cast<size_t>(rc.top) * p->pitch +
+                                  static_cast<size_t>(rc.left) * nBytes,
+                              p->pitch);
+            t.dirty.Add(rc);
+            m_nUploadedPixels += static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
+        }
+        return true;
+    }
+
+    void NoteShown(HWND hWnd, const DisplayWindowState& state)
+    {
+        std::lock_guard<std::mutex> lock(m_pixelMutex);
+        m_targets[hWnd].bWanted = state.bVisible && !state.bMinimized;
+    }
+
+    // Display thread: the shown window's surface, taken for a painter that converts into it at once (so no
+    // repaint is asked for it); false when the window is not shown or SDL has none.
+    bool TakeSurface(HWND hWnd, Taking* pTaking)
+    {
+        auto it = m_shown.find(hWnd);
+        if (it == m_shown.end() || !it->second.applied.bVisible) return false;
+        SDL_Surface* pSurface = SDL_GetWindowSurface(it->second.pWindow);
+        if (!pSurface) return false;
+        std::lock_guard<std::mutex> lock(m_pixelMutex);
+        if (*pTaking != Taking::Waiting) return false;
+        Target& t = m_targets[hWnd];
+        if (pSurface != t.pSurface) {
+            t.pSurface = pSurface;
+            t.dirty.Clear();
+        }
+        t.bCheck = false;
+        *pTaking = Taking::Taken;
+        return true;
+    }
 
     // Display thread.
     void ReadDesktopGeometry()
@@ -469,15 +633,25 @@ private:
         m_rcWork = RECT{u.x, u.y, u.x + u.w, u.y + u.h};
     }
 
-    void Post(std::function<void()> fn)
+    bool Post(std::function<void()> fn)
     {
         {
             std::lock_guard<std::mutex> lock(m_commandMutex);
-            if (m_bStopped) return;
+            if (m_bStopped) return false;
             m_commands.push_back(std::move(fn));
         }
+        Wake();
+        return true;
+    }
+
+    // Until SDL has started there is no event queue to wake: the display thread runs what was queued before
+    // it first waits.
+    void Wake()
+    {
+        const Uint32 nWake = m_nWakeEvent.load();
+        if (nWake == 0) return;
         SDL_Event e{};
-        e.type = m_nWakeEvent;
+        e.type = nWake;
         SDL_PushEvent(&e);
     }
 
@@ -486,7 +660,7 @@ private:
         if (std::this_thread::get_id() == m_thread.get_id()) return fn();
         auto pTask = std::make_shared<std::packaged_task<R()>>(std::move(fn));
         std::future<R> fut = pTask->get_future();
-        Post([pTask] { (*pTask)(); });
+        if (!Post([pTask] { (*pTask)(); })) return R{};
         if (fut.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return R{};
         return fut.get();
     }
@@ -498,9 +672,7 @@ private:
             std::lock_guard<std::mutex> lock(m_commandMutex);
             m_bQuit = true;
         }
-        SDL_Event e{};
-        e.type = m_nWakeEvent;
-        SDL_PushEvent(&e);
+        Wake();
         m_thread.join();
     }
 
@@ -520,19 +692,55 @@ private:
         // The layer catches the end signals itself (EndSignals): SDL's handlers would turn them into an event
         // nobody reads.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            ready.set_value(false);
+        RECT rcScreen{}, rcWork{};
+        Display* pProbe = ReadX11Geometry(&rcScreen, &rcWork);
+        // Before SDL's start: SDL puts its own in front and sets the one it found back before it closes its
+        // connections, which is when the error of a late wake is reported.
+        if (pProbe) {
+            XErrorHandler pfnEarlier = XSetErrorHandler(OnXError);
+            if (pfnEarlier != OnXError) g_pfnEarlierXErrorHandler = pfnEarlier;
+        }
+        const bool bEarly = pProbe != nullptr;
+        if (bEarly) {
+            {
+                std::lock_guard<std::mutex> lock(m_geometryMutex);
+                m_rcScreen = rcScreen;
+                m_rcWork = rcWork;
+            }
+            ready.set_value(true);
+        }
+        int nInit = 0;
+        {
+            std::lock_guard<std::mutex> lock(MediaLibraryStartMutex());
+            nInit = SDL_Init(SDL_INIT_VIDEO);
+        }
+        if (pProbe) XCloseDisplay(pProbe);
+        if (nInit != 0) {
+            if (!bEarly) {
+                ready.set_value(false);
+                return;
+            }
+            // The X server answered but SDL cannot use it: the windows stay unseen, and nothing waits on them.
+            std::fprintf(stderr, "vesk: the display cannot be opened: %s\n", SDL_GetError());
+            std::deque<std::function<void()>> commands;
+            {
+                std::lock_guard<std::mutex> lock(m_commandMutex);
+                m_bStopped = true;
+                commands.swap(m_commands);
+            }
+            for (auto& fn : commands) fn();
             return;
         }
         m_nWakeEvent = SDL_RegisterEvents(1);
         ReadDesktopGeometry();
         SDL_StartTextInput();
-        ready.set_value(true);
-        for (;;) {
+        if (!bEarly) ready.set_value(true);
+        for (bool bFirst = true;; bFirst = false) {
             SDL_Event e;
             // Every request from another thread pushes the wake event: the time-out is only a safety net, long
-            // enough that an idle game does not wake this thread 50 times a second.
-            if (SDL_WaitEventTimeout(&e, 250)) {
+            // enough that an idle game does not wake this thread 50 times a second. What was queued while SDL
+            // started is run before the first wait.
+            if (!bFirst && SDL_WaitEventTimeout(&e, 250)) {
                 Handle(e);
                 while (SDL_PollEvent(&e)) Handle(e);
             }
@@ -557,6 +765,7 @@ private:
         m_shown.clear();
         for (auto& [n, c] : m_cursors) SDL_FreeCursor(c);
         // SDL stays loaded: quitting it unloads the desktop libraries under the feet of their own exit handlers.
+        std::lock_guard<std::mutex> lock(MediaLibraryStartMutex());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -776,7 +985,7 @@ private:
     std::deque<std::function<void()>> m_commands;
     bool m_bQuit = false;
     bool m_bStopped = false;
-    Uint32 m_nWakeEvent = 0;
+    std::atomic<Uint32> m_nWakeEvent{0}; // 0 until SDL has started
     std::map<HWND, Shown> m_shown;      // display thread
     std::map<Uint32, HWND> m_byId;      // display thread
     std::map<int, SDL_Cursor*> m_cursors; // display thread

@@ -7,6 +7,7 @@
 #include "platform/window/GdiSurface.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -69,5 +70,8 @@ using DisplayBackendFactory = std::unique_ptr<DisplayBackend> (*)();
 void SetDisplayBackendFactory(DisplayBackendFactory factory);
 // The VESK_DISPLAY setting asks for no window ("headless"): nobody sees what the client draws.
 bool IsWindowlessByChoice();
+// The display and the sound output start parts of the same media library (SDL) on threads of their own, and its
+// start is not safe on two threads at once (both set up its event queue and hints): each start holds this.
+std::mutex& MediaLibraryStartMutex();
 
 } // namespace platform

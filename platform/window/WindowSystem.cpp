@@ -51,6 +51,12 @@ std::atomic<DisplayBackendFactory> g_displayFactory{nullptr};
 
 void SetDisplayBackendFactory(DisplayBackendFactory factory) { g_displayFactory = factory; }
 
+std::mutex& MediaLibraryStartMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool IsWindowlessByChoice()
 {
     const char* pszChoice = std::getenv("VESK_DISPLAY");

@@ -32,10 +32,11 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
-    // Answers the display name, or empty when none can be had.
-    std::string Open()
+    // Answers the display name, or empty when none can be had. bOwn: a server of its own even where the test
+    // script names one, with no client yet, which ends when its last client leaves (where another would reset).
+    std::string Open(bool bOwn = false)
     {
-        if (const char* p = std::getenv("VESK_TEST_DISPLAY"); p && *p) return p;
+        if (const char* p = std::getenv("VESK_TEST_DISPLAY"); p && *p && !bOwn) return p;
         if (access("/usr/bin/Xvfb", X_OK) != 0) return std::string();
         for (int n = 140; n < 180; ++n) {
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
@@ -44,7 +45,7 @@ public:
             m_pid = fork();
             if (m_pid == 0) {
                 execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                      static_cast<char*>(nullptr));
+                      bOwn ? "-terminate" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
                 _exit(127);
             }
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -97,9 +98,9 @@ template <class F> bool PumpUntil(F done)
 }
 
 // Hands the window system the SDL display on the test's X server; answers why not when it cannot.
-std::string UseSdlDisplay(PrivateXServer& server, platform::DisplayBackend** ppBackend)
+std::string UseSdlDisplay(PrivateXServer& server, platform::DisplayBackend** ppBackend, bool bOwnServer = false)
 {
-    const std::string display = server.Open();
+    const std::string display = server.Open(bOwnServer);
     if (display.empty()) return "no X server for the display test";
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -195,6 +196,34 @@ TEST(WindowSdl, PaintsToTheScreenAndTurnsDesktopInputIntoMessages)
     DestroyWindow(h);
     PumpAll();
     platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+}
+
+// A bare X server resets itself when its last client leaves, dropping whatever connects meanwhile: the display
+// reads the screen's size over a connection of its own before SDL has one, and a start that closed it too early
+// left SDL without a display (or its windows gone with the reset), the program painting into a window nobody
+// sees. Each round starts a server of its own that no other client has touched and that ends, rather than resets,
+// when it is left without one: a start that leaves it so for a moment finds no server at all.
+TEST(WindowSdl, OnAServerOfItsOwnEveryStartShowsItsFirstFrame)
+{
+    if (!std::getenv("VESK_TEST_DISPLAY")) GTEST_SKIP() << "no X server named in VESK_TEST_DISPLAY";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        PrivateXServer server;
+        platform::DisplayBackend* pBackend = nullptr;
+        const std::string why = UseSdlDisplay(server, &pBackend, true);
+        ASSERT_TRUE(why.empty()) << why;
+        HWND h = CreatePatternWindow();
+        ASSERT_TRUE(h);
+        GdiSurface screen;
+        EXPECT_TRUE(PumpUntil([&] {
+            return pBackend->CaptureScreen(&screen) && screen.GetPixel(WINDOW_X + 10, WINDOW_Y + 20) == 0xFF0000u &&
+                   screen.GetPixel(WINDOW_X + 50, WINDOW_Y + 20) == 0x0000FFu;
+        }));
+        DestroyWindow(h);
+        PumpAll();
+        platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>());
+        if (HasFailure()) break;
+    }
 }
 
 // The test's X server runs no window manager, so nothing can minimise a window there: asked to, the window stays
