@@ -4,7 +4,8 @@
 // pictures decoded once, and it draws into a view of one pixel with canvases that keep no pixels (nothing reads
 // what it draws). The scene on it is made once too: the scene root "GameFrame" with the system area and the game's
 // own table view, over an application that starts afresh in the same place for each input and is set up by it,
-// the area and the view laid out for it again. After each input the view takes the table down as after a game,
+// the area and the view laid out for it again (a tournament's inputs have an engine and a scene of their own, as
+// its system area has other bars). After each input the view takes the table down as after a game,
 // the chat is cleared and the boxes the input opened go, so that one input never meets what another left behind
 // (the tests' run checks it, and that a second round of the inputs leaves no more objects than the first). The
 // application and the root are the view tests' (tests/game/view/ViewBench.h): the requests they send are only
@@ -39,14 +40,22 @@ public:
     static constexpr int32_t AREA_WIDTH = 282;
 
     // prepare sets up the application, which is then as the program starts it; the scene is laid out for it anew.
-    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_scene(Scene::Get())
+    // A tournament's system area has other bars: such an input gets a scene of its own.
+    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_bLastMatch))
     {
+        m_pScene->Renew();
         prepare(App());
+        if ((App().IsMatch() != FALSE) != m_pScene->bMatch) {
+            s_bLastMatch = !s_bLastMatch;
+            m_pScene = &Scene::Get(s_bLastMatch);
+            m_pScene->Renew();
+            prepare(App());
+        }
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
-        const std::string key = m_scene.SetUpKey();
-        if (key != m_scene.laidOutFor) {
-            m_scene.LayOut();
-            m_scene.laidOutFor = key;
+        const std::string key = m_pScene->SetUpKey();
+        if (key != m_pScene->laidOutFor) {
+            m_pScene->LayOut();
+            m_pScene->laidOutFor = key;
         }
         Step(20);
     }
@@ -55,16 +64,16 @@ public:
     ~FuzzTable()
     {
         if (FuzzResultsKept()) FuzzResult() = Describe();
-        m_scene.Reset();
-        FuzzObjectCount() = m_scene.bench.Objects().GetObjectCount();
+        m_pScene->Reset();
+        FuzzObjectCount() = m_pScene->bench.Objects().GetObjectCount();
     }
     FuzzTable(const FuzzTable&) = delete;
     FuzzTable& operator=(const FuzzTable&) = delete;
 
-    viewbench::TestApp& App() { return *m_scene.pApp; }
-    CGameTableView* View() { return m_scene.pView; }
+    viewbench::TestApp& App() { return *m_pScene->pApp; }
+    CGameTableView* View() { return m_pScene->pView; }
     // Time passes in ticks of up to 100 ms: what the view queued and animates is carried out, with few frames.
-    void Step(int64_t ms) { m_scene.Step(ms); }
+    void Step(int64_t ms) { m_pScene->Step(ms); }
 
     // Every card sprite holds no card or one of the deck's.
     bool SpritesHoldCards()
@@ -97,9 +106,9 @@ private:
             out += line;
             hex(r.body.data(), r.body.size());
         }
-        for (const viewbench::Box& box : m_scene.pRoot->boxes)
+        for (const viewbench::Box& box : m_pScene->pRoot->boxes)
             out += "box " + box.text + '\n';
-        for (const EventRecord& e : m_scene.pRoot->events) {
+        for (const EventRecord& e : m_pScene->pRoot->events) {
             std::snprintf(line, sizeof(line), "event %lu\n", static_cast<unsigned long>(e.code));
             out += line;
         }
@@ -115,7 +124,7 @@ private:
         for (int i = 0; i < GAME_CARDS; ++i)
             out += ' ' + std::to_string(View()->Sprite(i) ? View()->Sprite(i)->m_nCardId : -2);
         out += '\n';
-        if (CChatBoxCtrl* pChat = m_scene.pArea->GetChatCtrl()) AppendItems(out, *pChat);
+        if (CChatBoxCtrl* pChat = m_pScene->pArea->GetChatCtrl()) AppendItems(out, *pChat);
         return out;
     }
 
@@ -154,12 +163,16 @@ private:
     // The engine of the run with its packs, fonts and clock, and on it the application, the scene root "GameFrame",
     // the system area and the game's own table view, made once.
     struct Scene {
-        static Scene& Get()
+        // Two, each with an engine of its own (the scene's objects find each other by name): a tournament's and
+        // the other kind's, each made when first needed and kept for the run.
+        static Scene& Get(bool bTournament)
         {
-            static Scene* s_pScene = new Scene();
-            return *s_pScene;
+            static Scene* s_pScenes[2] = {};
+            Scene*& p = s_pScenes[bTournament ? 1 : 0];
+            if (!p) p = new Scene(bTournament);
+            return *p;
         }
-        Scene() : bench(WIDTH, HEIGHT)
+        explicit Scene(bool bTournament) : bench(WIDTH, HEIGHT), bMatch(bTournament)
         {
             // The avatars of the built program folder; sleeps of the code under test pass at once.
             setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
@@ -174,6 +187,7 @@ private:
             bench.Paint().SetViewSize(1, 1);
             CCanvasObject::SetPixelsDrawn(false);
             pApp = new (appStorage) viewbench::TestApp();
+            pApp->bMatch = bMatch;
             pRoot = new Root();
             pApp->pRoot = pRoot;
             bench.Objects().AddObject(pRoot, nullptr);
@@ -187,8 +201,20 @@ private:
             Step(20);
             baseline = bench.Objects().GetObjectIds();
             // The engine's program folder, with the run's log, goes at the end.
-            static std::string s_folder = bench.Engine().Folder().Path();
-            std::atexit([] { nftw(s_folder.c_str(), enginebench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); });
+            static std::vector<std::string> s_folders;
+            if (s_folders.empty())
+                std::atexit([] {
+                    for (const std::string& folder : s_folders)
+                        nftw(folder.c_str(), enginebench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+                });
+            s_folders.push_back(bench.Engine().Folder().Path());
+        }
+        // A fresh application in the same place, as the view and the boards know it there.
+        void Renew()
+        {
+            pApp->~TestApp();
+            pApp = new (appStorage) viewbench::TestApp();
+            pApp->pRoot = pRoot;
         }
         // The window's size once more: the area and the view lay themselves out for the application as it is now.
         void LayOut()
@@ -229,16 +255,14 @@ private:
             pArea->ClearChat();
             pRoot->CloseBoxes(bench.Objects(), baseline);
             Step(20);
-            // A fresh application in the same place, as the view and the boards know it there.
-            pApp->~TestApp();
-            pApp = new (appStorage) viewbench::TestApp();
-            pApp->pRoot = pRoot;
+            Renew();
             pRoot->boxes.clear();
             pRoot->events.clear();
             bench.Audio().ClearCalls();
         }
 
         widgetbench::WidgetBench bench;
+        const bool bMatch;
         std::vector<uint32_t> baseline; // the objects of the scene as it was made, in id order
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
@@ -248,5 +272,6 @@ private:
         CGameTableView* pView = nullptr;
     };
 
-    Scene& m_scene;
+    Scene* m_pScene;
+    static inline bool s_bLastMatch = false;
 };
