@@ -4,8 +4,8 @@
 // pictures decoded once, and it draws into a view of one pixel with canvases that keep no pixels (nothing reads
 // what it draws). The scene on it is made once too: the scene root "GameFrame" with the system area and the game's
 // own table view, over an application that starts afresh in the same place for each input and is set up by it,
-// the area and the view laid out for it again (a tournament's inputs have an engine and a scene of their own, as
-// its system area has other bars). After each input the view takes the table down as after a game,
+// the area and the view laid out for it again (the system area is made for the kind of room: the inputs of each
+// kind have an engine and a scene of their own). After each input the view takes the table down as after a game,
 // the chat is cleared and the boxes the input opened go, so that one input never meets what another left behind
 // (the tests' run checks it, and that a second round of the inputs leaves no more objects than the first). The
 // application and the root are the view tests' (tests/game/view/ViewBench.h): the requests they send are only
@@ -40,14 +40,15 @@ public:
     static constexpr int32_t AREA_WIDTH = 282;
 
     // prepare sets up the application, which is then as the program starts it; the scene is laid out for it anew.
-    // A tournament's system area has other bars: such an input gets a scene of its own.
-    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_bLastMatch))
+    // The system area is made for the kind of room (Kind): an input of another kind than the last one's goes to a
+    // scene of its own.
+    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
         m_pScene->Renew();
         prepare(App());
-        if ((App().IsMatch() != FALSE) != m_pScene->bMatch) {
-            s_bLastMatch = !s_bLastMatch;
-            m_pScene = &Scene::Get(s_bLastMatch);
+        if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
+            s_nLastKind = nKind;
+            m_pScene = &Scene::Get(nKind);
             m_pScene->Renew();
             prepare(App());
         }
@@ -86,6 +87,16 @@ public:
     }
 
 private:
+    // What the system area is made for: a tournament has the match list and no advert bar or player list, a silver
+    // room more columns in the list and its own tab, and where the player may move silver the safe box's button.
+    static constexpr int KIND_TOURNAMENT = 1, KIND_SILVER = 2, KIND_MOVE_SILVER = 4, KINDS = 8;
+    static int Kind(viewbench::TestApp& app)
+    {
+        const CGameSession& session = app.Session();
+        return (app.IsMatch() ? KIND_TOURNAMENT : 0) | (session.IsSilverRoom() ? KIND_SILVER : 0) |
+               (session.CanMoveSilver() ? KIND_MOVE_SILVER : 0);
+    }
+
     // The scene as the input left it: the requests, boxes, events and system lines the
     // application was given, the players and the table state it keeps, the cards and the chat.
     std::string Describe()
@@ -163,16 +174,16 @@ private:
     // The engine of the run with its packs, fonts and clock, and on it the application, the scene root "GameFrame",
     // the system area and the game's own table view, made once.
     struct Scene {
-        // Two, each with an engine of its own (the scene's objects find each other by name): a tournament's and
-        // the other kind's, each made when first needed and kept for the run.
-        static Scene& Get(bool bTournament)
+        // One of each kind, each with an engine of its own (the scene's objects find each other by name), made
+        // when first needed and kept for the run.
+        static Scene& Get(int nKind)
         {
-            static Scene* s_pScenes[2] = {};
-            Scene*& p = s_pScenes[bTournament ? 1 : 0];
-            if (!p) p = new Scene(bTournament);
+            static Scene* s_pScenes[KINDS] = {};
+            Scene*& p = s_pScenes[nKind];
+            if (!p) p = new Scene(nKind);
             return *p;
         }
-        explicit Scene(bool bTournament) : bench(WIDTH, HEIGHT), bMatch(bTournament)
+        explicit Scene(int kind) : bench(WIDTH, HEIGHT), nKind(kind)
         {
             // The avatars of the built program folder; sleeps of the code under test pass at once.
             setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
@@ -187,7 +198,9 @@ private:
             bench.Paint().SetViewSize(1, 1);
             CCanvasObject::SetPixelsDrawn(false);
             pApp = new (appStorage) viewbench::TestApp();
-            pApp->bMatch = bMatch;
+            pApp->bMatch = (nKind & KIND_TOURNAMENT) != 0;
+            pApp->SetTypeFlags((nKind & KIND_SILVER) ? ROOM_TYPE_SILVER : 0);
+            pApp->SetRoomOptions((nKind & KIND_MOVE_SILVER) ? ROOM_OPTION_MOVE_SILVER : 0);
             pRoot = new Root();
             pApp->pRoot = pRoot;
             bench.Objects().AddObject(pRoot, nullptr);
@@ -262,7 +275,7 @@ private:
         }
 
         widgetbench::WidgetBench bench;
-        const bool bMatch;
+        const int nKind;
         std::vector<uint32_t> baseline; // the objects of the scene as it was made, in id order
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
@@ -273,5 +286,5 @@ private:
     };
 
     Scene* m_pScene;
-    static inline bool s_bLastMatch = false;
+    static inline int s_nLastKind = 0;
 };
