@@ -131,9 +131,12 @@ const Entry* FindEntry(DWORD dwId)
 
 } // namespace
 
-CGameApp* CNotifyHandlerBase::App() { return GetGameApp(); }
+CGameApp* CNotifyHandlerBase::App() const
+{
+    return m_pApp ? m_pApp : GetGameApp();
+}
 
-CMainGameBase* CNotifyHandlerBase::Root()
+CMainGameBase* CNotifyHandlerBase::Root() const
 {
     CGameApp* pApp = App();
     return pApp ? pApp->GetRootObject() : nullptr;

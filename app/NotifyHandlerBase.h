@@ -20,6 +20,10 @@ class CMainGameBase;
 
 class CNotifyHandlerBase {
 public:
+    // The program hands the handler its application when it makes it; a handler made without one (the tests'
+    // benches) asks for the process's at each use.
+    CNotifyHandlerBase() = default;
+    explicit CNotifyHandlerBase(CGameApp* pApp) : m_pApp(pApp) {}
     virtual ~CNotifyHandlerBase() = default;
 
     // The body (nLength bytes) is valid during the call; an id this tier does not know is ignored.
@@ -86,8 +90,8 @@ public:
     static BOOL IsPlatformNotification(DWORD dwId);
 
 protected:
-    static CGameApp* App();
-    static CMainGameBase* Root();
+    CGameApp* App() const;
+    CMainGameBase* Root() const;
     // Decodes the body into a Record by its rule and hands it on; a refused body goes no further.
     template <class Record, class Handle> static void DecodeTo(std::span<const BYTE> body, Handle&& handle)
     {
@@ -103,6 +107,7 @@ protected:
     // An engine event {0, code, param1, param2} to the object's event operation, when it exists.
     static void EventTo(class CEngineObject* pObject, uint32_t code, UINT_PTR param1, UINT_PTR param2 = 0);
 
+    CGameApp* m_pApp = nullptr;
     DWORD m_dwLastId = 0;
     DWORD m_dwLastSubCode = 0;
     DWORD m_dwLastLength = 0;

@@ -33,12 +33,12 @@ void CMainGame::LoadResourcePacks()
 
 CSystemAreaPort* CMainGame::CreateSystemArea()
 {
-    return new CSubSystem();
+    return new CSubSystem(App());
 }
 
 CSplitterPort* CMainGame::CreateSplitter()
 {
-    return new CSplitterBar();
+    return new CSplitterBar(App());
 }
 
 void CMainGame::CreateChildren()

@@ -23,7 +23,8 @@ const SettingKey SETTING_KEYS[] = {
 
 } // namespace
 
-CVeskApp::CVeskApp() : CCardGameApp("Vesk", DEFAULT_SERVER_PORT, VESK_VERSION_MAJOR, VESK_VERSION_MINOR)
+CVeskApp::CVeskApp()
+    : CCardGameApp("Vesk", DEFAULT_SERVER_PORT, VESK_VERSION_MAJOR, VESK_VERSION_MINOR), m_notifyHandler(this)
 {
     m_requestSender.SetApp(this);
     RegisterReplayPanels();

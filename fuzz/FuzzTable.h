@@ -205,7 +205,7 @@ private:
             pApp->pRoot = pRoot;
             bench.Objects().AddObject(pRoot, nullptr);
             // The system area's measures stay the panels' own, as in the program.
-            pArea = new CSubSystem();
+            pArea = new CSubSystem(pApp);
             pRoot->AttachSubSystem(pArea);
             pView = new CGameTableView();
             pRoot->AttachTableView(pView);

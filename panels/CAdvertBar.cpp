@@ -46,7 +46,7 @@ int CAdvertBar::Setting(uint32_t id, int fallback)
 
 int CAdvertBar::GetRowCount()
 {
-    return std::max(4, GetPanelChairCount());
+    return std::max(4, m_app.GetChairCount());
 }
 
 int CAdvertBar::ScrollBarHeight()
@@ -61,7 +61,7 @@ int CAdvertBar::ScrollBarHeight()
 void CAdvertBar::OnCreate()
 {
     SetName("AdvertBar");
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (m_web.Create(this, 0, 0, 10, 10)) {
         m_web.SetFilterEnabled(TRUE);
         m_web.SetWhitelistFile(webwhitelist::GetAdvertDomainFile().c_str());
@@ -100,7 +100,7 @@ void CAdvertBar::OnCreate()
 
 void CAdvertBar::OpenDefaultPage()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return;
     if (pApp->IsStandalone()) {
         char szShop[1024] = {};
@@ -146,8 +146,8 @@ void CAdvertBar::Layout()
 void CAdvertBar::DrawScoreHistory()
 {
     if (!m_pScores) return;
-    CGameApp* pApp = GetPanelApp();
-    const RoundHistoryRecord* history = GetPanelRoundHistory();
+    CGameApp* pApp = m_app.App();
+    const RoundHistoryRecord* history = m_app.GetRoundHistory();
     const int R = history ? std::max(0, history->nRoundCount) : 0;
     const int hh = Setting(SETTING_HEADER_HEIGHT, 22), rh = Setting(SETTING_ROW_HEIGHT, 26);
     const int step = Setting(SETTING_SCROLL_STEP, 70);

@@ -7,6 +7,7 @@
 
 #include "engine/host/PanelObject.h"
 #include "panels/CAdvertHtmlCtrl.h"
+#include "panels/PanelApp.h"
 
 class CButtonObject;
 class CCanvasObject;
@@ -17,7 +18,7 @@ constexpr int ADVERT_NAME_COLUMN = 110;
 
 class CAdvertBar : public CPanelObject {
 public:
-    CAdvertBar() = default;
+    explicit CAdvertBar(CPanelApp app) : m_web(app), m_app(app) {}
     ~CAdvertBar() override = default;
 
     void OnCreate() override;
@@ -65,4 +66,5 @@ private:
     CAdvertHtmlCtrl m_web;
     CCanvasObject* m_pScores = nullptr;
     CUserBlockPanel* m_pScroll = nullptr;
+    CPanelApp m_app;
 };

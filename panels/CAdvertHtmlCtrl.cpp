@@ -8,7 +8,7 @@
 void CAdvertHtmlCtrl::OnBeforeNavigate2(LPCSTR pszUrl, DWORD dwFlags, LPCSTR pszTarget, const void* pPost,
                                         LPCSTR pszHeaders, BOOL* pbCancel)
 {
-    auto command = std::make_unique<CWebLinkCommand>(this, pszUrl);
+    auto command = std::make_unique<CWebLinkCommand>(this, pszUrl, m_app);
     if (command->TryHandle()) {
         command.release();
         *pbCancel = TRUE;

@@ -35,7 +35,7 @@ CButtonObject* FaceButton(CServiceObject* from)
 void CChatBoxBar::OnCreate()
 {
     SetName("ChatBox");
-    m_pCtrl = new CChatBoxCtrl();
+    m_pCtrl = new CChatBoxCtrl(m_app);
     if (!AddObject(m_pCtrl)) {
         delete m_pCtrl;
         m_pCtrl = nullptr;

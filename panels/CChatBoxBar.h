@@ -3,13 +3,14 @@
 // panel it opens under the system bar's face button. Notices and chat lines reach it from the system area.
 
 #include "engine/host/PanelObject.h"
+#include "panels/PanelApp.h"
 
 class CChatBoxCtrl;
 class CFacePanel;
 
 class CChatBoxBar : public CPanelObject {
 public:
-    CChatBoxBar() = default;
+    explicit CChatBoxBar(CPanelApp app) : m_app(app) {}
     ~CChatBoxBar() override = default;
 
     void OnCreate() override;
@@ -31,4 +32,5 @@ public:
 private:
     CChatBoxCtrl* m_pCtrl = nullptr;
     CFacePanel* m_pFacePanel = nullptr;
+    CPanelApp m_app;
 };

@@ -131,7 +131,7 @@ void CChatBoxCtrl::OpenUrl(const char* url)
         if (IsOwnFolder(url) && ShellOpenFolder(url)) return;
         return;
     }
-    OpenPlatformPage(url);
+    m_app.OpenPlatformPage(url);
 }
 
 void CChatBoxCtrl::OnFocusLost()

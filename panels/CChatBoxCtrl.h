@@ -5,10 +5,11 @@
 // the file manager and web addresses in the browser, signed only for the platform's own hosts.
 
 #include "engine/widgets/CRichTextBox.h"
+#include "panels/PanelApp.h"
 
 class CChatBoxCtrl : public CRichTextBox {
 public:
-    CChatBoxCtrl() = default;
+    explicit CChatBoxCtrl(CPanelApp app) : m_app(app) {}
     ~CChatBoxCtrl() override = default;
 
     void SetTextAreaSize(int width, int height) override;
@@ -22,4 +23,7 @@ public:
     // Black text in 宋体 12, neither bold, italic nor underlined.
     virtual void ResetStyle();
     int GetMaxFontSize() const { return m_nMaxFontSize; }
+
+protected:
+    CPanelApp m_app;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/host/PanelObject.h"
+#include "panels/PanelApp.h"
 
 class CButtonObject;
 class CCanvasObject;
@@ -23,7 +24,7 @@ constexpr int INPUT_BAR_ICONS = 20;
 
 class CInputBar : public CPanelObject {
 public:
-    CInputBar() = default;
+    explicit CInputBar(CPanelApp app) : m_app(app) {}
     ~CInputBar() override = default;
 
     void OnCreate() override;
@@ -92,4 +93,5 @@ private:
     CPopupMenu* m_pQuickSilverMenu = nullptr;
     int m_nPendingTarget = 0;
     int m_quickAmounts[6] = {};
+    CPanelApp m_app;
 };

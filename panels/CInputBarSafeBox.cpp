@@ -24,29 +24,27 @@ constexpr int AMOUNT_ROWS = 6;
 constexpr double MENU_DEPTH = 100.0;
 
 // The silver of the player's own chair.
-int CurrentSilver()
+int CurrentSilver(CGameApp* pApp)
 {
-    CGameApp* pApp = GetPanelApp();
     if (!pApp) return 0;
     const PlayerRecord* me = pApp->FindUser(pApp->GetUserId());
     return me ? me->nSilver : 0;
 }
 
-CString GameName()
+CString GameName(CGameApp* pApp)
 {
-    CGameApp* pApp = GetPanelApp();
     return pApp ? pApp->GetGameName() : CString();
 }
 
-void Notice(const char* pszText)
+void Notice(CGameApp* pApp, const char* pszText)
 {
-    if (CGameApp* pApp = GetPanelApp()) pApp->ShowConfirmBox(pszText, nullptr, nullptr, 10, SAFEBOX_BOX_NOTICE, "kwf打牌");
+    if (pApp) pApp->ShowConfirmBox(pszText, nullptr, nullptr, 10, SAFEBOX_BOX_NOTICE, "kwf打牌");
 }
 
-template <class T> T* MakeDialog(CInputBar* bar, T*& slot, double depth)
+template <class T> T* MakeDialog(CInputBar* bar, const CPanelApp& app, T*& slot, double depth)
 {
     if (slot) return slot;
-    slot = new T();
+    slot = new T(app);
     if (!bar->AddObject(slot)) {
         delete slot;
         slot = nullptr;
@@ -61,7 +59,7 @@ template <class T> T* MakeDialog(CInputBar* bar, T*& slot, double depth)
 
 void CInputBar::LoadQuickSilverAmounts()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const CString file = pApp ? pApp->GetUserDataPath() : CString();
     CSetDepositDlg::LoadAmounts(file, m_quickAmounts);
 }
@@ -144,7 +142,7 @@ void CInputBar::UpdateQuickSilverMenu()
         if (CPopupMenuList* row = m_pQuickSilverMenu->ItemAt(i))
             row->SetCaption((std::to_string(m_quickAmounts[i]) + " 两").c_str());
     m_pQuickSilverMenu->CentreTexts();
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (pApp && pApp->CanMoveSilver()) return;
     for (int i = 0; i < AMOUNT_ROWS; ++i)
         if (CPopupMenuList* row = m_pQuickSilverMenu->ItemAt(i)) {
@@ -156,21 +154,21 @@ void CInputBar::UpdateQuickSilverMenu()
 
 void CInputBar::OpenSafeBox()
 {
-    CRequestSenderBase* pSender = GetPanelSender();
+    CRequestSenderBase* pSender = m_app.GetSender();
     if (!pSender) return;
     SafeBoxOpenReply reply;
     CString strError;
     DWORD dwCode = 0;
-    CSafeBoxPanel::StatusText("正在打开保险箱，请稍等......", TRUE);
+    m_app.StatusText("正在打开保险箱，请稍等......", TRUE);
     const BOOL bOpen = pSender->OpenSafeBox(strError, reply, dwCode);
-    CSafeBoxPanel::StatusText("正在打开保险箱，请稍等......", FALSE);
+    m_app.StatusText("正在打开保险箱，请稍等......", FALSE);
     if (!bOpen) {
-        Notice("保险箱打开失败。");
+        Notice(m_app.App(), "保险箱打开失败。");
         return;
     }
     const int32_t nStored = reply.nStored;
     if (!m_pSafeBoxDlg) {
-        if (!MakeDialog(this, m_pSafeBoxDlg, 89900)) return;
+        if (!MakeDialog(this, m_app, m_pSafeBoxDlg, 89900)) return;
         m_pSafeBoxDlg->Create(nStored);
         m_pSafeBoxDlg->MakeDraggable(TRUE);
     } else if (nStored != m_pSafeBoxDlg->GetStoredSilver() && nStored >= 0) {
@@ -184,7 +182,7 @@ void CInputBar::OpenSafeBox()
 void CInputBar::OpenSetDepositDlg()
 {
     if (!m_pSetDepositDlg) {
-        if (!MakeDialog(this, m_pSetDepositDlg, 89990)) return;
+        if (!MakeDialog(this, m_app, m_pSetDepositDlg, 89990)) return;
         m_pSetDepositDlg->Create();
         m_pSetDepositDlg->MakeDraggable(TRUE);
     }
@@ -199,7 +197,7 @@ void CInputBar::OpenKeyResultDlg(BOOL show, int code, int ownerKind)
         return;
     }
     if (!m_pKeyResultDlg) {
-        if (!MakeDialog(this, m_pKeyResultDlg, 89980)) return;
+        if (!MakeDialog(this, m_app, m_pKeyResultDlg, 89980)) return;
         m_pKeyResultDlg->Create(code);
         m_pKeyResultDlg->MakeDraggable(TRUE);
     }
@@ -221,53 +219,53 @@ void CInputBar::ForgetKeyResult()
 void CInputBar::TakeSilver(int target, int keyResult)
 {
     if (target == 0) target = m_nPendingTarget;
-    const int silver = CurrentSilver();
-    CRequestSenderBase* pSender = GetPanelSender();
+    const int silver = CurrentSilver(m_app.App());
+    CRequestSenderBase* pSender = m_app.GetSender();
     if (target <= silver || !pSender) return;
     const int delta = target - silver;
     CString strText;
-    CSafeBoxPanel::StatusText("正在取银子，请您稍等......", TRUE);
+    m_app.StatusText("正在取银子，请您稍等......", TRUE);
     const BOOL bDone = pSender->TakeSilver(strText, delta, keyResult);
-    CSafeBoxPanel::StatusText("正在取银子，请您稍等......", FALSE);
+    m_app.StatusText("正在取银子，请您稍等......", FALSE);
     if (bDone)
         strText.Format("设定成功。\r\n\r\n(已经从保险箱中取出 %d 两，%s当前有银子 %d 两)", delta,
-                       GameName().GetString(), target);
-    Notice(strText);
+                       GameName(m_app.App()).GetString(), target);
+    Notice(m_app.App(), strText);
 }
 
 void CInputBar::QuickSetSilver(int target)
 {
-    const int silver = CurrentSilver();
+    const int silver = CurrentSilver(m_app.App());
     // A preset from the player's own file may be anything; no amount below one goes out.
     if (target <= 0) {
-        Notice("请输入银子数额。");
+        Notice(m_app.App(), "请输入银子数额。");
         return;
     }
     if (target == silver) {
-        Notice("当前银子等于设定值。");
+        Notice(m_app.App(), "当前银子等于设定值。");
         return;
     }
-    CRequestSenderBase* pSender = GetPanelSender();
+    CRequestSenderBase* pSender = m_app.GetSender();
     if (!pSender) return;
     if (target < silver) {
         int amount = silver - target;
         CString strText;
         DWORD dwCode = 0;
-        CSafeBoxPanel::StatusText("正在存银子，请您稍候......", TRUE);
+        m_app.StatusText("正在存银子，请您稍候......", TRUE);
         const BOOL bDone = pSender->SaveSilver(strText, amount, dwCode);
-        CSafeBoxPanel::StatusText("正在存银子，请您稍候......", FALSE);
+        m_app.StatusText("正在存银子，请您稍候......", FALSE);
         if (bDone)
             strText.Format("设定成功。\r\n\r\n(已经存入保险箱 %d 两，%s当前有银子 %d 两)", silver - target,
-                           GameName().GetString(), target);
-        Notice(strText);
+                           GameName(m_app.App()).GetString(), target);
+        Notice(m_app.App(), strText);
     } else {
         m_nPendingTarget = target;
         SafeBoxQueryReply reply;
         CString strError;
         DWORD dwCode = 0;
-        CSafeBoxPanel::StatusText("正在查询保护密码，请稍等......", TRUE);
+        m_app.StatusText("正在查询保护密码，请稍等......", TRUE);
         const BOOL bAsked = pSender->QuerySafeBox(strError, reply, dwCode);
-        CSafeBoxPanel::StatusText("正在查询保护密码，请稍等......", FALSE);
+        m_app.StatusText("正在查询保护密码，请稍等......", FALSE);
         if (bAsked) {
             const int32_t nCode = reply.nCode;
             OpenKeyResultDlg(TRUE, nCode, 1);

@@ -109,7 +109,7 @@ void CKeyResultDlg::CreateInputs()
         m_pHelpBox->SetDepth(GetDepth() + 0.02);
         m_pHelpBox->SetTopLayer();
         m_pHelpBox->MoveTo(cx - 36, cy + 12);
-        CGameApp* pApp = GetPanelApp();
+        CGameApp* pApp = m_app.App();
         const CString host = pApp ? pApp->GetSession().GetWebHost1() : CString();
         CString markup;
         markup.Format("<url_text=http://%s/security/calculate.html,如何得到保护密码的计算结果><c=255>\r\n",

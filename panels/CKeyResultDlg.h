@@ -16,7 +16,7 @@ constexpr uint32_t EVT_KEY_CANCEL = 80000014;
 
 class CKeyResultDlg : public CSafeBoxPanel {
 public:
-    CKeyResultDlg() = default;
+    explicit CKeyResultDlg(CPanelApp app) : CSafeBoxPanel(app) {}
     ~CKeyResultDlg() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;

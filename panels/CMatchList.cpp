@@ -81,7 +81,7 @@ void CMatchList::ShowPlayerMenu(BOOL bShow)
     const double dx = GetRight() - m_pMenu->GetWidth() / 2 - 20 - m_pMenu->GetX();
     const double dy = m_pSelected->GetY() - m_pMenu->GetY();
     m_pMenu->MoveBy(dx, dy);
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (m_pCallItem)
         m_pCallItem->SetActive(pApp && pApp->GetUserChair(static_cast<int>(m_pSelected->GetUserId())) >= 0 ? TRUE
                                                                                                           : FALSE);
@@ -92,14 +92,15 @@ void CMatchList::ShowPlayerMenu(BOOL bShow)
 void CMatchList::SendDetailsRequest()
 {
     if (!m_pSelected) return;
-    if (CRequestSenderBase* sender = GetPanelSender()) sender->SendRequest201230(static_cast<int>(m_pSelected->GetUserId()));
+    if (CRequestSenderBase* sender = m_app.GetSender())
+        sender->SendRequest201230(static_cast<int>(m_pSelected->GetUserId()));
 }
 
 uint32_t CMatchList::OnEvent(const EventRecord* record)
 {
     if (!record) return 1;
     auto* item = dynamic_cast<CMatchRankItem*>(FindObjectById(static_cast<uint32_t>(record->param1)));
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     switch (record->code) {
     case LIST_EVT_LBUTTON_DOWN:
         SelectItem(item);
@@ -111,7 +112,7 @@ uint32_t CMatchList::OnEvent(const EventRecord* record)
         ShowPlayerMenu(TRUE);
         return 1;
     case LIST_EVT_COPY_NAME:
-        if (m_pSelected) CopyNameToClipboard(m_pSelected->GetName());
+        if (m_pSelected) m_app.CopyNameToClipboard(m_pSelected->GetName());
         ShowPlayerMenu(FALSE);
         return 1;
     case LIST_EVT_CLOSE_MENU:
@@ -129,7 +130,7 @@ uint32_t CMatchList::OnEvent(const EventRecord* record)
                 if (CRequestSenderBase* sender = pApp->GetRequestSender()) sender->HailPlayer(target);
                 const HailBody hail{{pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo()},
                                     target, chair, {}};
-                ShowHailLocally(nullptr, hail);
+                m_app.ShowHailLocally(nullptr, hail);
             }
         }
         ShowPlayerMenu(FALSE);

@@ -3,6 +3,7 @@
 // a selected row and a small menu (details, call the player, copy the name).
 
 #include "engine/widgets/CRichTextBox.h"
+#include "panels/PanelApp.h"
 
 class CCanvasObject;
 class CMatchRankItem;
@@ -10,7 +11,7 @@ class CMenuItem;
 
 class CMatchList : public CRichTextBox {
 public:
-    CMatchList() = default;
+    explicit CMatchList(CPanelApp app) : m_app(app) {}
     ~CMatchList() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;
@@ -30,4 +31,5 @@ private:
     CMatchRankItem* m_pSelected = nullptr;
     CCanvasObject* m_pMenu = nullptr;
     CMenuItem* m_pCallItem = nullptr;
+    CPanelApp m_app;
 };

@@ -97,7 +97,7 @@ void CMatchListBar::OnCreate()
     m_pDivision = CreatePicture(&division);
     if (m_pDivision) AddChild(m_pDivision, 0x1);
     m_pAvatar = CreateCanvas(48, 48, 0xff00ff);
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     CEngineObject* area = FindObjectByName("SubSystem");
     if (m_pAvatar) {
         AddChild(m_pAvatar, 0x1);
@@ -106,7 +106,7 @@ void CMatchListBar::OnCreate()
         for (uint32_t code : {LUMADEX_EVENT_LBUTTON_DOWN, LUMADEX_EVENT_RBUTTON_DOWN, LUMADEX_EVENT_HOVER_TIME})
             m_pAvatar->Bind(code, target, EVT_SYSBAR_PLAYER_QUERY, me, 0);
     }
-    m_pList = new CMatchList();
+    m_pList = new CMatchList(m_app);
     if (AddObject(m_pList)) {
         AddChild(m_pList, 0x1);
         m_pList->Create(100, 50, 0x409, 0x200);
@@ -160,7 +160,7 @@ void CMatchListBar::Layout()
 
 void CMatchListBar::PlaceRankDigits()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     MatchRankingHeader head{};
     const bool bAny = Header(pApp, &head) && head.nEntryCount > 0;
     auto hide = [](CEngineObject* o) {
@@ -203,7 +203,7 @@ void CMatchListBar::PlaceRankDigits()
 void CMatchListBar::BuildRankItems()
 {
     if (!m_pList) return;
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     m_pList->Clear();
     MatchRankingHeader head{};
     if (!Header(pApp, &head)) return;
@@ -241,7 +241,7 @@ void CMatchListBar::BuildRankItems()
 void CMatchListBar::DrawMatchName()
 {
     if (!m_pTitle) return;
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     m_pTitle->Clear();
     m_pTitle->SetColor(0x95E273, 1.0);
     const CString name = pApp ? pApp->GetSession().GetMatchName() : CString();
@@ -255,12 +255,12 @@ void CMatchListBar::DrawMatchName()
 void CMatchListBar::DrawMyAvatar()
 {
     if (!m_pAvatar) return;
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     m_pAvatar->Clear();
     const PlayerRecord* me = pApp ? pApp->FindUser(pApp->GetUserId()) : nullptr;
     if (me) {
         ImageRefState avatar;
-        FindResource(&avatar, GetAvatarImageName(me->nCharacterId, 2), 0);
+        FindResource(&avatar, m_app.GetAvatarImageName(me->nCharacterId, 2), 0);
         if (avatar.record) m_pAvatar->DrawImage(&avatar, 0, 0, 48, 48, 0.0, 1.0);
     }
     m_pAvatar->Changed();
@@ -283,7 +283,7 @@ void CMatchListBar::StopClock()
 
 void CMatchListBar::ResumeClock()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const int32_t seconds = pApp ? pApp->GetSession().Data().matchStatus[MATCH_STATUS_CLOCK_WORD] : 0;
     if (seconds >= 0) return;
     StopClock();
@@ -296,7 +296,7 @@ void CMatchListBar::DrawRoundLine()
 {
     if (!m_pTime) return;
     ++m_nElapsed;
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const MatchPlayerRecord* me = pApp ? pApp->GetSession().FindMatchPlayer(pApp->GetUserId()) : nullptr;
     const std::string line = RoundLine(m_nElapsed, me ? MatchWord(*me, MATCH_GAMES_WORD) : -1);
     m_pTime->Clear();
@@ -311,7 +311,7 @@ void CMatchListBar::DrawRoundLine()
 
 void CMatchListBar::DrawSignUpCount(int nCount)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!m_pTime || (pApp && pApp->GetSession().IsMatchStateFrom500())) return;
     char text[256];
     std::snprintf(text, sizeof text,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/host/PanelObject.h"
+#include "panels/PanelApp.h"
 
 class CCanvasObject;
 class CMatchList;
@@ -14,7 +15,7 @@ class CPictureObject;
 
 class CMatchListBar : public CPanelObject {
 public:
-    CMatchListBar() = default;
+    explicit CMatchListBar(CPanelApp app) : m_app(app) {}
     ~CMatchListBar() override = default;
 
     void OnCreate() override;
@@ -51,4 +52,5 @@ private:
     CCanvasObject* m_pTime = nullptr;
     uint64_t m_nClock = 0;
     uint32_t m_nElapsed = 0;
+    CPanelApp m_app;
 };

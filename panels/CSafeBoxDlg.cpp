@@ -25,9 +25,9 @@ ImageRefState Image(CServiceObject* from, const char* name)
 }
 
 // The stored silver of the box, FALSE when it cannot be read.
-BOOL ReadStoredSilver(int* pStored)
+BOOL ReadStoredSilver(const CPanelApp& app, int* pStored)
 {
-    CRequestSenderBase* pSender = GetPanelSender();
+    CRequestSenderBase* pSender = app.GetSender();
     if (!pSender) return FALSE;
     SafeBoxOpenReply reply;
     CString strError;
@@ -142,7 +142,7 @@ void CSafeBoxDlg::CreateButtons()
     m_pSaveButton = MakeButton("保险箱按钮", "存入保险箱", EVT_SAFEBOX_OPEN_SAVE, x2, y);
     MakeButton("系统通知框_按钮", "关闭", EVT_SAFEBOX_CLOSE, x3, y);
     MakeCloseButton(EVT_SAFEBOX_CLOSE);
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp || !pApp->CanMoveSilver()) {
         for (CButtonObject* button : {m_pTakeButton, m_pSaveButton})
             if (button) button->SetEnabled(FALSE);
@@ -152,7 +152,7 @@ void CSafeBoxDlg::CreateButtons()
 void CSafeBoxDlg::Refresh()
 {
     int nStored = 0;
-    if (!ReadStoredSilver(&nStored)) {
+    if (!ReadStoredSilver(m_app, &nStored)) {
         Confirm("保险箱打开失败。");
         return;
     }
@@ -168,10 +168,10 @@ void CSafeBoxDlg::RecentreChildren()
         if (dlg && dlg->IsVisible()) dlg->ShowCentred();
 }
 
-template <class T> static T* MakeTransferDialog(CSafeBoxDlg* owner, T*& slot, double depth)
+template <class T> static T* MakeTransferDialog(CSafeBoxDlg* owner, const CPanelApp& app, T*& slot, double depth)
 {
     if (!slot) {
-        slot = new T();
+        slot = new T(app);
         if (!owner->AddObject(slot)) {
             delete slot;
             slot = nullptr;
@@ -179,7 +179,7 @@ template <class T> static T* MakeTransferDialog(CSafeBoxDlg* owner, T*& slot, do
         }
         owner->AddChild(slot, 0x1);
         slot->SetDepth(depth);
-        CGameApp* pApp = GetPanelApp();
+        CGameApp* pApp = app.App();
         slot->Create(pApp ? pApp->GetGameName().GetString() : "");
         slot->MakeDraggable(TRUE);
     }
@@ -188,9 +188,15 @@ template <class T> static T* MakeTransferDialog(CSafeBoxDlg* owner, T*& slot, do
     return slot;
 }
 
-void CSafeBoxDlg::OpenSaveDialog() { MakeTransferDialog(this, m_pSave, 89970); }
+void CSafeBoxDlg::OpenSaveDialog()
+{
+    MakeTransferDialog(this, m_app, m_pSave, 89970);
+}
 
-void CSafeBoxDlg::OpenTakeDialog() { MakeTransferDialog(this, m_pTake, 89960); }
+void CSafeBoxDlg::OpenTakeDialog()
+{
+    MakeTransferDialog(this, m_app, m_pTake, 89960);
+}
 
 uint32_t CSafeBoxDlg::OnEvent(const EventRecord* record)
 {
@@ -200,7 +206,7 @@ uint32_t CSafeBoxDlg::OnEvent(const EventRecord* record)
         case EVT_SAFEBOX_CLOSE: Close(); break;
         case EVT_SAFEBOX_REFRESH: Refresh(); break;
         case EVT_ADVERT_CLICK:
-            if (CGameApp* pApp = GetPanelApp()) {
+            if (CGameApp* pApp = m_app.App()) {
                 const CString url = pApp->GetPayUrl();
                 if (!url.IsEmpty()) pApp->SendHallText(url, 1);
             }

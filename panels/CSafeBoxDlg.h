@@ -16,7 +16,7 @@ constexpr uint32_t EVT_SAFEBOX_REFRESH = 80000005;
 
 class CSafeBoxDlg : public CSafeBoxPanel {
 public:
-    CSafeBoxDlg() = default;
+    explicit CSafeBoxDlg(CPanelApp app) : CSafeBoxPanel(app) {}
     ~CSafeBoxDlg() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;

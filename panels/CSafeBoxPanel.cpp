@@ -62,15 +62,10 @@ int CSafeBoxPanel::ReadAmountOf(CEditBar* pBar)
 
 void CSafeBoxPanel::Confirm(const char* pszText, uint32_t okCode, int nStyle)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return;
     const EventRecord ok = MakeEventRecord(GetId(), okCode);
     pApp->ShowConfirmBox(pszText, okCode ? &ok : nullptr, nullptr, 10, nStyle, "kwf打牌");
-}
-
-void CSafeBoxPanel::StatusText(const char* pszText, BOOL bShow)
-{
-    if (GetPanelApp()) PostStatusText(pszText, bShow);
 }
 
 void CSafeBoxPanel::BuildFrame(int nClientWidth, int nClientHeight, const char* pszCaption)

@@ -8,6 +8,7 @@
 
 #include "engine/core/EventRecord.h"
 #include "engine/widgets/CDialogPanel.h"
+#include "panels/PanelApp.h"
 
 class CButtonObject;
 class CCanvasObject;
@@ -19,7 +20,7 @@ constexpr int SAFEBOX_BOX_CONFIRM = 0x35;
 
 class CSafeBoxPanel : public CDialogPanel {
 public:
-    CSafeBoxPanel() = default;
+    explicit CSafeBoxPanel(CPanelApp app) : m_app(app) {}
     ~CSafeBoxPanel() override = default;
 
     void RefreshCaption() override;
@@ -37,7 +38,6 @@ public:
 
     // A notice (or, with two buttons, a question) in the scene root's box; the OK record goes to this panel.
     void Confirm(const char* pszText, uint32_t okCode = 0, int nStyle = SAFEBOX_BOX_NOTICE);
-    static void StatusText(const char* pszText, BOOL bShow);
 
     // The row's "确定", once made.
     CButtonObject* GetOkButton() const { return m_pOkButton; }
@@ -59,4 +59,5 @@ protected:
 
     CCanvasObject* m_pCanvas = nullptr;
     CButtonObject* m_pOkButton = nullptr;
+    CPanelApp m_app;
 };

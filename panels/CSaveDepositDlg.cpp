@@ -35,7 +35,7 @@ void CSaveDepositDlg::OnOK()
         return;
     }
     // More than the game holds: the server's own answer, without asking it.
-    if (CGameApp* pApp = GetPanelApp())
+    if (CGameApp* pApp = m_app.App())
         if (const PlayerRecord* me = pApp->FindUser(pApp->GetUserId()); me && nAmount > me->nSilver) {
             Confirm("您的划帐数额超过现在拥有的金额。");
             return;
@@ -49,14 +49,14 @@ void CSaveDepositDlg::OnOK()
 
 void CSaveDepositDlg::DoDeposit()
 {
-    CRequestSenderBase* pSender = GetPanelSender();
+    CRequestSenderBase* pSender = m_app.GetSender();
     if (!pSender || m_nAmount <= 0) return;
     CString strError;
     DWORD dwCode = 0;
     int nAmount = m_nAmount;
-    StatusText("正在存银子，请您稍候......", TRUE);
+    m_app.StatusText("正在存银子，请您稍候......", TRUE);
     const BOOL bDone = pSender->SaveSilver(strError, nAmount, dwCode);
-    StatusText("正在存银子，请您稍候......", FALSE);
+    m_app.StatusText("正在存银子，请您稍候......", FALSE);
     if (bDone) {
         SendToSafeBox(EVT_SAFEBOX_REFRESH);
         SaveLastAmount();

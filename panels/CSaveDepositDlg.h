@@ -10,7 +10,7 @@ constexpr uint32_t EVT_SAVE_CONFIRMED = 80000009;
 
 class CSaveDepositDlg : public CTransferDlg {
 public:
-    CSaveDepositDlg() = default;
+    explicit CSaveDepositDlg(CPanelApp app) : CTransferDlg(app) {}
     ~CSaveDepositDlg() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;

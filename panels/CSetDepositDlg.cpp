@@ -16,9 +16,8 @@ namespace {
 const int DEFAULT_AMOUNTS[QUICK_AMOUNTS] = {100, 200, 500, 1000, 10000, 30000};
 constexpr COLORREF RULE_COLOUR = 0x64A08C;
 
-std::string UserFile()
+std::string UserFile(CGameApp* pApp)
 {
-    CGameApp* pApp = GetPanelApp();
     return pApp ? std::string(pApp->GetUserDataPath().GetString()) : std::string();
 }
 
@@ -113,7 +112,7 @@ void CSetDepositDlg::ShowAmounts(const int* pAmounts)
 
 void CSetDepositDlg::SaveAmounts()
 {
-    const std::string file = UserFile();
+    const std::string file = UserFile(m_app.App());
     for (int i = 0; i < QUICK_AMOUNTS; ++i) {
         if (!m_pEdits[i]) continue;
         std::unique_ptr<char[]> text(m_pEdits[i]->GetText());

@@ -12,7 +12,7 @@ constexpr int QUICK_AMOUNTS = 6;
 
 class CSetDepositDlg : public CSafeBoxPanel {
 public:
-    CSetDepositDlg() = default;
+    explicit CSetDepositDlg(CPanelApp app) : CSafeBoxPanel(app) {}
     ~CSetDepositDlg() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;

@@ -81,7 +81,7 @@ uint32_t CSplitterBar::OnEvent(const EventRecord* record)
         if (!m_pArrow) return 1;
         PlaySound("SndHitButton", 1, nullptr);
         m_nState = m_nState == 0 ? 1 : 0;
-        if (CGameApp* pApp = GetPanelApp())
+        if (CGameApp* pApp = m_app.App())
             if (CMainGameBase* pRoot = pApp->GetRootObject()) {
                 // Collapsed, the side panel keeps its width but takes none of the window's.
                 pRoot->SetSideFields(pRoot->GetSideWidthField(), m_nState == 1 ? 0 : pRoot->GetSideWidth());

@@ -4,6 +4,7 @@
 
 #include "app/SplitterPort.h"
 #include "engine/host/PanelObject.h"
+#include "panels/PanelApp.h"
 
 class CCanvasObject;
 
@@ -14,7 +15,7 @@ constexpr uint32_t EVT_SPLITTER_ARROW_PRESS = 80000004;
 
 class CSplitterBar : public CPanelObject, public CSplitterPort {
 public:
-    CSplitterBar() = default;
+    explicit CSplitterBar(CPanelApp app) : m_app(app) {}
     ~CSplitterBar() override = default;
 
     void OnCreate() override;
@@ -41,4 +42,5 @@ private:
     int m_nState = 0;
     CCanvasObject* m_pArrow = nullptr;
     CCanvasObject* m_pBody = nullptr;
+    CPanelApp m_app;
 };

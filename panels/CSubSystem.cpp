@@ -62,7 +62,7 @@ std::string PlayerText(const CString& text)
 void CSubSystem::OnCreate()
 {
     SetName("SubSystem");
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     m_bMatch = pApp ? pApp->IsMatch() : FALSE;
     if (m_bMatch) {
         CreateMatchListBar();
@@ -76,9 +76,8 @@ void CSubSystem::OnCreate()
     CreateInputBarAndButtons();
 }
 
-template <typename T> static T* AddBar(CSubSystem* area)
+template <typename T> static T* AddBar(CSubSystem* area, T* bar)
 {
-    auto* bar = new T();
     if (!area->AddObject(bar)) {
         delete bar;
         return nullptr;
@@ -89,29 +88,29 @@ template <typename T> static T* AddBar(CSubSystem* area)
 
 void CSubSystem::CreateAdvertBar()
 {
-    AddBar<CAdvertBar>(this);
+    AddBar(this, new CAdvertBar(m_app));
 }
 
 void CSubSystem::CreateOperateBar()
 {
-    AddBar<COperateBar>(this);
+    AddBar(this, new COperateBar());
 }
 
 void CSubSystem::CreateMatchListBar()
 {
-    AddBar<CMatchListBar>(this);
+    AddBar(this, new CMatchListBar(m_app));
 }
 
 void CSubSystem::CreateChatBar()
 {
-    AddBar<CChatBoxBar>(this);
+    AddBar(this, new CChatBoxBar(m_app));
 }
 
 void CSubSystem::CreateUserListBar()
 {
-    CUserListBar* bar = AddBar<CUserListBar>(this);
+    CUserListBar* bar = AddBar(this, new CUserListBar(m_app));
     if (!bar) return;
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (pApp && pApp->GetSession().IsSilverRoom()) {
         bar->AddColumn(USERLIST_COLUMN_NAME, 138, "用户名");
         bar->AddColumn(USERLIST_COLUMN_SILVER, 60, "银子");
@@ -157,12 +156,12 @@ void CSubSystem::AddSystemButton(const char* pszImage, uint32_t nCode, const cha
 
 void CSubSystem::CreateInputBarAndButtons()
 {
-    AddBar<CInputBar>(this);
+    AddBar(this, new CInputBar(m_app));
     AddSystemButton("btnFace", EVT_SYSBAR_FACES, "系统栏表情按钮", " 表情 ");
     AddSystemButton("zr清屏按钮", EVT_SYSBAR_CLEAR_CHAT, nullptr, "清除聊天");
     AddSystemButton("zr截屏按钮", EVT_SYSBAR_SCREENSHOT, nullptr, " 截图 ");
     AddSystemButton("zr投诉按钮", EVT_SYSBAR_ADVICE, nullptr, " 投诉 ");
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (pApp && pApp->CanMoveSilver())
         AddSystemButton("zr保险箱按钮", EVT_SYSBAR_QUICK_SILVER, "系统栏划银按钮", " 保险箱 ");
     PrepareQuickSilverMenu();
@@ -176,7 +175,7 @@ int CSubSystem::GetOperateBarHeight()
 
 int CSubSystem::GetAdvertBarHeight()
 {
-    const int chairs = GetPanelChairCount();
+    const int chairs = m_app.GetChairCount();
     return std::max(4, chairs) * GetPanelSetting(this, SETTING_ROW_HEIGHT, 26) +
            GetPanelSetting(this, SETTING_HSCROLL_HEIGHT, 0) + GetPanelSetting(this, SETTING_HEADER_HEIGHT, 22) +
            GetPanelSetting(this, SETTING_TAB_HEIGHT, 28) + 1;
@@ -198,7 +197,7 @@ int CSubSystem::GetUserListBarHeight()
     const int row = GetUserListRowHeight();
     const int scroll = GetPanelSetting(this, SETTING_HSCROLL_HEIGHT, 0);
     if (RandomSeating()) return header + 2 * row + scroll;
-    return (GetPanelChairCount() + 1) * row + header + scroll;
+    return (m_app.GetChairCount() + 1) * row + header + scroll;
 }
 
 int CSubSystem::GetInputBarHeight()
@@ -331,7 +330,7 @@ CInputBar* CSubSystem::GetInputBar()
 
 bool CSubSystem::RandomSeating()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     return pApp && pApp->IsRandomSeatRoom() && !pApp->IsLookOn();
 }
 
@@ -339,7 +338,7 @@ bool CSubSystem::RandomSeating()
 
 void CSubSystem::AddText(const std::string& strText)
 {
-    if (CGameApp* pApp = GetPanelApp()) {
+    if (CGameApp* pApp = m_app.App()) {
         pApp->AddSystemText(strText.c_str());
         return;
     }
@@ -356,7 +355,7 @@ void CSubSystem::AddToChat(const std::string& strText)
 
 void CSubSystem::AddMyChatLine(const char* pszText)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pszText || !pApp) return;
     CGameSession& session = pApp->GetSession();
     const int me = pApp->GetUserId();
@@ -388,7 +387,7 @@ void CSubSystem::AddMyChatLine(const char* pszText)
 
 void CSubSystem::AddOtherChatLine(const ChatBody& body)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return;
     const int sender = body.id.nUserId;
     CGameSession& session = pApp->GetSession();
@@ -404,7 +403,7 @@ void CSubSystem::AddOtherChatLine(const ChatBody& body)
 
 void CSubSystem::AddChatRecord(const ChatRecordBody& body)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp || !GetChatBar()) return;
     const int kind = body.nKind;
     if (kind == CHAT_RECORD_READY_TEXT) {
@@ -428,10 +427,10 @@ void CSubSystem::AddChatRecord(const ChatRecordBody& body)
 
 void CSubSystem::NoticeAmulet(const AmuletNoticeBody& body)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp || !(body.nFlags & 1)) return;
     CChatBoxBar* bar = GetChatBar();
-    const int chairs = std::min(GetPanelChairCount(), 4);
+    const int chairs = std::min(m_app.GetChairCount(), 4);
     for (int i = 0; i < chairs; ++i) {
         const int user = body.nUserIds[i];
         const int points = body.nPoints[i];
@@ -503,14 +502,14 @@ void CSubSystem::PrepareQuickSilverMenu()
 void CSubSystem::ClearScoreHistory()
 {
     if (CAdvertBar* bar = GetAdvertBar()) {
-        ResetPanelRoundHistory();
+        m_app.ResetRoundHistory();
         bar->RefreshScores();
     }
 }
 
 void CSubSystem::NoticePlayerEnter(PlayerRecord* pRecord)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pRecord || !pApp) return;
     AddText(chattext::PlayerNotice(true, RandomSeating(), PlayerText(pApp->GetSession().GetUserLabel(pRecord->nUserId)),
                                    pRecord->nTableNo));
@@ -519,7 +518,7 @@ void CSubSystem::NoticePlayerEnter(PlayerRecord* pRecord)
 
 void CSubSystem::NoticePlayerLeave(PlayerRecord* pRecord)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pRecord || !pApp) return;
     AddText(chattext::PlayerNotice(false, RandomSeating(), PlayerText(pApp->GetSession().GetUserLabel(pRecord->nUserId)),
                                    pRecord->nTableNo));
@@ -529,14 +528,14 @@ void CSubSystem::NoticePlayerLeave(PlayerRecord* pRecord)
 
 void CSubSystem::NoticeLookerEnter(PlayerRecord* pRecord)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pRecord || !pApp || (pRecord->nUserFlags & 0x1000)) return;
     AddText(chattext::LookerNotice(true, PlayerText(pApp->GetSession().GetUserLabel(pRecord->nUserId))));
 }
 
 void CSubSystem::NoticeLookerLeave(PlayerRecord* pRecord)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pRecord || !pApp) return;
     if (!(pRecord->nUserFlags & 0x1000))
         AddText(chattext::LookerNotice(false, PlayerText(pApp->GetSession().GetUserLabel(pRecord->nUserId))));
@@ -546,7 +545,7 @@ void CSubSystem::NoticeLookerLeave(PlayerRecord* pRecord)
 
 void CSubSystem::NoticeRandomTable()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return;
     AddText(chattext::RandomTableNotice(RandomSeating(), pApp->GetTableNo()));
     ClearScoreHistory();
@@ -554,7 +553,7 @@ void CSubSystem::NoticeRandomTable()
 
 void CSubSystem::NoticeTableChanged()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return;
     AddText(chattext::TableChangedNotice(pApp->GetTableNo()));
     ClearScoreHistory();
@@ -562,19 +561,19 @@ void CSubSystem::NoticeTableChanged()
 
 void CSubSystem::NoticeSafeBox(const ChairScoreBody& body)
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return;
     const int user = body.nUserId, kind = body.nKind, amount = body.nAmount;
     const int silver = body.nSilver, base = body.nBaseSilver;
     const std::string line = chattext::SafeBoxNotice(kind, PlayerText(pApp->GetSession().GetUserName(user)), amount,
                                                      silver);
     if (!line.empty()) AddText(line);
-    if (base > 0 && base != GetHeldBaseSilver()) AddText(chattext::BaseSilverNotice(base));
+    if (base > 0 && base != m_app.GetHeldBaseSilver()) AddText(chattext::BaseSilverNotice(base));
 }
 
 void CSubSystem::ShowWelcome()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (CMatchListBar* bar = GetMatchListBar()) bar->DrawMyAvatar();
     if (CUserListBar* bar = GetUserListBar()) bar->RefreshList();
     if (CMatchListBar* bar = GetMatchListBar()) bar->DrawMatchName();
@@ -591,7 +590,7 @@ void CSubSystem::ShowWelcome()
 
 void CSubSystem::SaveScreenshot()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
@@ -612,7 +611,7 @@ void CSubSystem::SaveScreenshot()
 
 std::string CSubSystem::GetAdvicePageUrl()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     if (!pApp) return std::string();
     char szHost[256] = {};
     GetPrivateProfileString("ADVERT", "AdviceHost", "", szHost, sizeof szHost, pApp->GetAppIniPath());
@@ -622,7 +621,7 @@ std::string CSubSystem::GetAdvicePageUrl()
 
 void CSubSystem::OpenAdvicePage()
 {
-    if (CGameApp* pApp = GetPanelApp()) pApp->SendHallText(GetAdvicePageUrl().c_str(), 1);
+    if (CGameApp* pApp = m_app.App()) pApp->SendHallText(GetAdvicePageUrl().c_str(), 1);
 }
 
 void CSubSystem::ResumeMatchClock()
@@ -687,7 +686,7 @@ uint32_t CSubSystem::OnEvent(const EventRecord* record)
         OpenQuickSilverMenu();
         break;
     case EVT_SYSBAR_PLAYER_QUERY:
-        if (CRequestSenderBase* sender = GetPanelSender()) sender->SendRequest201230(static_cast<int>(record->param1));
+        if (CRequestSenderBase* sender = m_app.GetSender()) sender->SendRequest201230(static_cast<int>(record->param1));
         break;
     case EVT_SUBSYS_PLAYER_ENTER:
         NoticePlayerEnter(player);

@@ -10,6 +10,7 @@
 #include "app/SystemAreaPort.h"
 #include "engine/host/RectPanelObject.h"
 #include "net/protocol/PlatformRecords.h"
+#include "panels/PanelApp.h"
 
 class CAdvertBar;
 class CCanvasObject;
@@ -25,7 +26,7 @@ constexpr int CHAT_BAR_MIN_HEIGHT = 112;
 
 class CSubSystem : public CRectPanelObject, public CSystemAreaPort {
 public:
-    CSubSystem() = default;
+    explicit CSubSystem(CPanelApp app) : m_app(app) {}
     ~CSubSystem() override = default;
 
     void OnCreate() override;
@@ -105,4 +106,5 @@ private:
     bool m_bChatted = false;
     CCanvasObject* m_pBarBackground = nullptr;
     BOOL m_bMatch = FALSE;
+    CPanelApp m_app;
 };

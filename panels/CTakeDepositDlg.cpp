@@ -46,14 +46,14 @@ void CTakeDepositDlg::OnOK()
         }
     }
     m_nAmount = nAmount;
-    CRequestSenderBase* pSender = GetPanelSender();
+    CRequestSenderBase* pSender = m_app.GetSender();
     if (!pSender) return;
     SafeBoxQueryReply reply;
     CString strError;
     DWORD dwCode = 0;
-    StatusText("正在查询保护密码，请稍等......", TRUE);
+    m_app.StatusText("正在查询保护密码，请稍等......", TRUE);
     const BOOL bAsked = pSender->QuerySafeBox(strError, reply, dwCode);
-    StatusText("正在查询保护密码，请稍等......", FALSE);
+    m_app.StatusText("正在查询保护密码，请稍等......", FALSE);
     if (bAsked) {
         const int32_t nCode = reply.nCode;
         if (auto* input = dynamic_cast<CInputBar*>(FindObjectByName("InputBar")))
@@ -71,16 +71,16 @@ void CTakeDepositDlg::OnOK()
 
 void CTakeDepositDlg::DoTake(BOOL bChallenged)
 {
-    CRequestSenderBase* pSender = GetPanelSender();
+    CRequestSenderBase* pSender = m_app.GetSender();
     if (!pSender || m_nAmount <= 0) return;
     auto* input = dynamic_cast<CInputBar*>(FindObjectByName("InputBar"));
     // Only the answer to this take's own challenge goes with it, and only once.
     const int nKey = bChallenged && input ? input->GetKeyResult() : 0;
     if (input) input->ForgetKeyResult();
     CString strError;
-    StatusText("正在取银子，请您稍等......", TRUE);
+    m_app.StatusText("正在取银子，请您稍等......", TRUE);
     const BOOL bDone = pSender->TakeSilver(strError, m_nAmount, nKey);
-    StatusText("正在取银子，请您稍等......", FALSE);
+    m_app.StatusText("正在取银子，请您稍等......", FALSE);
     if (!bDone) {
         Confirm(strError);
         return;

@@ -10,7 +10,7 @@ constexpr uint32_t EVT_KEY_RESULT = 80000012;
 
 class CTakeDepositDlg : public CTransferDlg {
 public:
-    CTakeDepositDlg() = default;
+    explicit CTakeDepositDlg(CPanelApp app) : CTransferDlg(app) {}
     ~CTakeDepositDlg() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;

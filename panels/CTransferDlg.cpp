@@ -92,7 +92,7 @@ void CTransferDlg::FocusInput()
 
 void CTransferDlg::LoadLastAmount()
 {
-    if (CGameApp* pApp = GetPanelApp()) m_history.Load(pApp->GetAppIniPath(), HistoryKey());
+    if (CGameApp* pApp = m_app.App()) m_history.Load(pApp->GetAppIniPath(), HistoryKey());
 }
 
 void CTransferDlg::FillAmountList()
@@ -106,7 +106,7 @@ void CTransferDlg::SaveLastAmount()
 {
     if (!m_history.Add(m_nAmount)) return;
     if (m_pAmountBox) m_pAmountBox->AddEntry(std::to_string(m_nAmount).c_str());
-    if (CGameApp* pApp = GetPanelApp()) m_history.Save(pApp->GetAppIniPath(), HistoryKey());
+    if (CGameApp* pApp = m_app.App()) m_history.Save(pApp->GetAppIniPath(), HistoryKey());
 }
 
 void CTransferDlg::SendToSafeBox(uint32_t nCode)

@@ -13,7 +13,7 @@ constexpr uint32_t EVT_TRANSFER_DONE_ACK = 80000006;
 
 class CTransferDlg : public CSafeBoxPanel {
 public:
-    CTransferDlg() = default;
+    explicit CTransferDlg(CPanelApp app) : CSafeBoxPanel(app) {}
     ~CTransferDlg() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;

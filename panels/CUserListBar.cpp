@@ -62,7 +62,7 @@ int CUserListBar::AddColumn(int nKind, int nWidth, const char* pszTitle)
 
 int CUserListBar::GetRowCount()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     int n = 0;
     if (pApp) {
         CGameSession& session = pApp->GetSession();
@@ -71,7 +71,7 @@ int CUserListBar::GetRowCount()
         for (int i = 0; i < LOOKER_SLOTS; ++i)
             n += session.LookerSlot(i)->nUserId != 0 ? 1 : 0;
     }
-    return std::max(n, GetPanelChairCount() + 3);
+    return std::max(n, m_app.GetChairCount() + 3);
 }
 
 void CUserListBar::Layout()
@@ -84,7 +84,7 @@ void CUserListBar::Layout()
     }
     const int H = header.height, R = RowHeight();
     const uint32_t id = GetId();
-    m_pRows = new CUserListRows();
+    m_pRows = new CUserListRows(m_app);
     if (!AddObject(m_pRows)) {
         delete m_pRows;
         m_pRows = nullptr;
@@ -215,7 +215,7 @@ void CUserListBar::RefreshList()
 {
     if (!m_pRows) return;
     m_pRows->ClearRows();
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     int n = 0;
     auto list = [&](const PlayerRecord& record) {
         UserListRowRecord row{};
@@ -236,7 +236,7 @@ void CUserListBar::RefreshList()
         for (int i = 0; i < LOOKER_SLOTS; ++i)
             if (session.LookerSlot(i)->nUserId != 0) list(*session.LookerSlot(i));
     }
-    while (n < GetPanelChairCount() + 3) {
+    while (n < m_app.GetChairCount() + 3) {
         UserListRowRecord row{};
         row.nShade = n % 2 + 1;
         m_pRows->AddRow(row);
@@ -261,7 +261,7 @@ void CUserListBar::RefreshList()
 void CUserListBar::DrawHeader()
 {
     if (!m_pHeader) return;
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     ImageRefState strip, divide, corner;
     FindResource(&strip, "SystemUserListBar", 0);
     FindResource(&divide, "SystemDivide", 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/host/PanelObject.h"
+#include "panels/PanelApp.h"
 #include "panels/UserListRecords.h"
 
 class CCanvasObject;
@@ -15,7 +16,7 @@ struct ScrollState;
 
 class CUserListBar : public CPanelObject {
 public:
-    CUserListBar() = default;
+    explicit CUserListBar(CPanelApp app) : m_app(app) {}
     ~CUserListBar() override = default;
 
     void OnCreate() override;
@@ -60,4 +61,5 @@ private:
     std::vector<UserListColumn> m_columns;
     int m_nTotalWidth = 0;
     int m_nNameWidth = 0; // the name column's width as added
+    CPanelApp m_app;
 };

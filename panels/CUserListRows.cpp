@@ -125,13 +125,13 @@ void CUserListRows::ShowPlayerMenu(BOOL bShow, int x, int y)
     }
     m_pMenu->MoveTo(cx, cy);
     m_pMenu->Show();
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const UserListRowRecord* row = IsValid(m_nMenuRow) ? &m_rows[static_cast<size_t>(m_nMenuRow)] : nullptr;
     const PlayerRecord empty{};
     const PlayerRecord& p = row ? row->player : empty;
     if (CPopupMenuList* entry = m_pMenu->ItemAt(MENU_ENTRY_AVATAR)) {
         ImageRefState avatar;
-        FindResource(&avatar, GetAvatarImageName(p.nCharacterId, 1), 0);
+        FindResource(&avatar, m_app.GetAvatarImageName(p.nCharacterId, 1), 0);
         avatar.height = avatar.record ? 30 : 0;
         entry->SetIcon(avatar);
         entry->SetCaption(FieldText(p.szName, sizeof p.szName).c_str());
@@ -189,7 +189,7 @@ void CUserListRows::DrawRow(int nRow)
     const int y = R * nRow;
     const int width = m_pCanvas->GetSurfaceWidth();
     m_pCanvas->ClearRect(0, y, width, y + R);
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     m_pCanvas->SetColor(pApp ? pApp->GetPlayerViewTextColor() : 0, 1.0);
     const UserListRowRecord& row = m_rows[static_cast<size_t>(nRow)];
     ImageRefState block;
@@ -215,7 +215,7 @@ void CUserListRows::DrawRow(int nRow)
                                          -1, 0.0, 1.0);
             } else {
                 ImageRefState avatar;
-                FindResource(&avatar, GetAvatarImageName(p.nCharacterId, 1), 0);
+                FindResource(&avatar, m_app.GetAvatarImageName(p.nCharacterId, 1), 0);
                 if (avatar.record) m_pCanvas->DrawImage(&avatar, x + 1, y + 1, 32, 30, 0.0, 1.0);
             }
             m_pCanvas->DrawText(x + 34, y + 12, FieldText(p.szName, sizeof p.szName).c_str());
@@ -321,7 +321,7 @@ void CUserListRows::SetHover(int nRow, int nOn)
 
 void CUserListRows::CallPlayer()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const int nTarget = static_cast<int>(GetRowUserId(m_nMenuRow));
     if (!pApp || nTarget == 0 || pApp->IsRandomSeatRoom()) return;
     const int nTargetChair = pApp->GetUserChair(nTarget);
@@ -330,12 +330,12 @@ void CUserListRows::CallPlayer()
     if (CRequestSenderBase* pSender = pApp->GetRequestSender()) pSender->HailPlayer(nTarget);
     const HailBody hail{{pApp->GetUserId(), pApp->GetRoomId(), pApp->GetTableNo(), pApp->GetChairNo()}, nTarget,
                         nTargetChair, {}};
-    ShowHailLocally(this, hail);
+    m_app.ShowHailLocally(this, hail);
 }
 
 void CUserListRows::ToggleLookOn()
 {
-    CGameApp* pApp = GetPanelApp();
+    CGameApp* pApp = m_app.App();
     const uint32_t nLooker = GetRowUserId(m_nMenuRow);
     if (!pApp || nLooker == 0 || !pApp->GetSession().IsLookerId(static_cast<int>(nLooker))) return;
     const bool bAllow = m_lookOn.count(nLooker) == 0;
@@ -374,7 +374,7 @@ uint32_t CUserListRows::OnEvent(const EventRecord* record)
         if (IsValid(row) && !IsEmpty(row)) {
             SetMenuRow(row);
             HideMenu();
-            ShowPlayerDetails(static_cast<int>(GetRowUserId(row)));
+            m_app.ShowPlayerDetails(static_cast<int>(GetRowUserId(row)));
         }
         return 1;
     }
@@ -387,7 +387,7 @@ uint32_t CUserListRows::OnEvent(const EventRecord* record)
         return 1;
     }
     case LIST_EVT_COPY_NAME:
-        if (IsValid(m_nMenuRow)) CopyNameToClipboard(GetRowName(m_nMenuRow));
+        if (IsValid(m_nMenuRow)) m_app.CopyNameToClipboard(GetRowName(m_nMenuRow));
         HideMenu();
         return 1;
     case LIST_EVT_CLOSE_MENU:
@@ -398,7 +398,7 @@ uint32_t CUserListRows::OnEvent(const EventRecord* record)
         return 1;
     case LIST_EVT_SHOW_DETAILS:
         HideMenu();
-        if (IsValid(m_nMenuRow)) ShowPlayerDetails(static_cast<int>(GetRowUserId(m_nMenuRow)));
+        if (IsValid(m_nMenuRow)) m_app.ShowPlayerDetails(static_cast<int>(GetRowUserId(m_nMenuRow)));
         return 1;
     case LIST_EVT_CALL_PLAYER:
         HideMenu();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/host/PanelObject.h"
+#include "panels/PanelApp.h"
 #include "panels/UserListRecords.h"
 #include "platform/base/CString.h"
 
@@ -15,7 +16,7 @@ class CPopupMenu;
 
 class CUserListRows : public CPanelObject {
 public:
-    CUserListRows() = default;
+    explicit CUserListRows(CPanelApp app) : m_app(app) {}
     ~CUserListRows() override = default;
 
     uint32_t OnEvent(const EventRecord* record) override;
@@ -64,4 +65,5 @@ private:
     int m_nHoverRow = -1;
     int m_nMenuRow = -1;
     std::set<uint32_t> m_lookOn;
+    CPanelApp m_app;
 };

@@ -6,8 +6,8 @@
 #include "panels/CFixHtmlView.h"
 #include "panels/PanelApp.h"
 
-CWebLinkCommand::CWebLinkCommand(CFixHtmlView* pOwner, LPCSTR pszAddress)
-    : m_strAddress(pszAddress ? pszAddress : ""), m_pOwner(pOwner)
+CWebLinkCommand::CWebLinkCommand(CFixHtmlView* pOwner, LPCSTR pszAddress, CPanelApp app)
+    : m_strAddress(pszAddress ? pszAddress : ""), m_pOwner(pOwner), m_app(app)
 {
 }
 
@@ -70,9 +70,9 @@ BOOL CWebLinkCommand::Execute()
     // Signed only for a host the view's own list allows.
     const BOOL bAllowed = m_pOwner ? m_pOwner->IsUrlAllowed(strHttp) : FALSE;
     if (IsNewLink()) {
-        OpenJudgedPage(strHttp, bAllowed);
+        m_app.OpenJudgedPage(strHttp, bAllowed);
     } else if (IsOldLink() && m_pOwner) {
-        m_pOwner->Navigate(SignJudgedAddress(strHttp, bAllowed));
+        m_pOwner->Navigate(m_app.SignJudgedAddress(strHttp, bAllowed));
     }
     return TRUE;
 }

@@ -3,13 +3,15 @@
 // opens it in the user's browser, both under the http scheme and signed on line (only for the platform's own
 // hosts). The view posts the command to itself and carries it out later, on the UI thread.
 
+#include "panels/PanelApp.h"
 #include "platform/base/CString.h"
 
 class CFixHtmlView;
 
 class CWebLinkCommand {
 public:
-    CWebLinkCommand(CFixHtmlView* pOwner, LPCSTR pszAddress);
+    // The application opens and signs the addresses; the owner reopens the old links.
+    CWebLinkCommand(CFixHtmlView* pOwner, LPCSTR pszAddress, CPanelApp app);
     virtual ~CWebLinkCommand() = default;
 
     // The address begins so, without regard to case.
@@ -33,4 +35,5 @@ private:
 
     CString m_strAddress;
     CFixHtmlView* m_pOwner;
+    CPanelApp m_app;
 };

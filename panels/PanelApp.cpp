@@ -21,12 +21,9 @@ constexpr COLORREF HAIL_TARGET_COLOUR = 255;
 
 } // namespace
 
-CGameApp* GetPanelApp() { return GetGameApp(); }
-
-CRequestSenderBase* GetPanelSender()
+CRequestSenderBase* CPanelApp::GetSender() const
 {
-    CGameApp* pApp = GetPanelApp();
-    return pApp ? pApp->GetRequestSender() : nullptr;
+    return m_pApp ? m_pApp->GetRequestSender() : nullptr;
 }
 
 int32_t GetPanelSetting(CServiceObject* pObject, uint32_t nId, int32_t nFallback)
@@ -35,115 +32,96 @@ int32_t GetPanelSetting(CServiceObject* pObject, uint32_t nId, int32_t nFallback
     return n < 0 ? nFallback : n;
 }
 
-int GetPanelChairCount()
+int CPanelApp::GetChairCount() const
 {
-    CGameApp* pApp = GetPanelApp();
-    return pApp ? pApp->GetChairCount() : 4;
+    return m_pApp ? m_pApp->GetChairCount() : 4;
 }
 
-void ShowPlayerDetails(int nUserId)
+void CPanelApp::ShowPlayerDetails(int nUserId) const
 {
-    CGameApp* pApp = GetPanelApp();
-    CMainGameBase* pRoot = pApp ? pApp->GetRootObject() : nullptr;
+    CMainGameBase* pRoot = m_pApp ? m_pApp->GetRootObject() : nullptr;
     if (pRoot && nUserId != 0) pRoot->ShowUserInfo(nUserId, TRUE);
 }
 
-void ShowHailLocally(CServiceObject* pFrom, const HailBody& hail)
+void CPanelApp::ShowHailLocally(CServiceObject* pFrom, const HailBody& hail) const
 {
-    CGameApp* pApp = GetPanelApp();
-    if (!pApp) return;
-    if (CNotifyHandlerBase* pHandler = pApp->GetNotifyHandler()) {
+    if (!m_pApp) return;
+    if (CNotifyHandlerBase* pHandler = m_pApp->GetNotifyHandler()) {
         pHandler->OnHailPlayer(hail);
         return;
     }
     const int nCaller = hail.id.nUserId;
     const int nTarget = hail.nTargetUserId;
     CString strLine;
-    strLine.Format(" %s呼叫 <c=%d>%s\n", pApp->GetSession().GetUserName(nCaller).GetString(), HAIL_TARGET_COLOUR,
-                   pApp->GetSession().GetUserName(nTarget).GetString());
-    pApp->AddSystemText(strLine);
-    if (nTarget == pApp->GetUserId() && pFrom) pFrom->PlaySound("SndAhoo", 1, nullptr);
+    strLine.Format(" %s呼叫 <c=%d>%s\n", m_pApp->GetSession().GetUserName(nCaller).GetString(), HAIL_TARGET_COLOUR,
+                   m_pApp->GetSession().GetUserName(nTarget).GetString());
+    m_pApp->AddSystemText(strLine);
+    if (nTarget == m_pApp->GetUserId() && pFrom) pFrom->PlaySound("SndAhoo", 1, nullptr);
 }
 
-CString GetAvatarImageName(int nAvatarId, int nSizeClass)
+CString CPanelApp::GetAvatarImageName(int nAvatarId, int nSizeClass) const
 {
-    CGameApp* pApp = GetPanelApp();
-    if (CMainGameBase* pRoot = pApp ? pApp->GetRootObject() : nullptr)
+    if (CMainGameBase* pRoot = m_pApp ? m_pApp->GetRootObject() : nullptr)
         return pRoot->GetAvatarImageName(nAvatarId, nSizeClass);
     CString strName;
     strName.Format("Character%dType%d", nAvatarId, nSizeClass);
     return strName;
 }
 
-RoundHistoryRecord* GetPanelRoundHistory()
+RoundHistoryRecord* CPanelApp::GetRoundHistory() const
 {
-    CGameApp* pApp = GetPanelApp();
-    if (!pApp) return nullptr;
-    RoundHistoryRecord* p = pApp->GetRoundHistory();
-    return p ? p : &pApp->GetSession().Data().roundHistory;
+    if (!m_pApp) return nullptr;
+    RoundHistoryRecord* p = m_pApp->GetRoundHistory();
+    return p ? p : &m_pApp->GetSession().Data().roundHistory;
 }
 
-void ResetPanelRoundHistory()
+void CPanelApp::ResetRoundHistory() const
 {
-    if (CGameApp* pApp = GetPanelApp()) {
-        pApp->ResetRoundHistory();
-        return;
-    }
-    if (RoundHistoryRecord* p = GetPanelRoundHistory()) {
-        p->nRoundCount = 0;
-        std::memset(p->nHistory, 0, sizeof(p->nHistory));
-        std::memset(p->nTotals, 0, sizeof(p->nTotals));
-    }
+    if (m_pApp) m_pApp->ResetRoundHistory();
 }
 
-int GetHeldBaseSilver()
+int CPanelApp::GetHeldBaseSilver() const
 {
-    CGameApp* pApp = GetPanelApp();
     DWORD nSize = 0;
-    const BYTE* pState = pApp ? pApp->GetTableStateBytes(&nSize) : nullptr;
+    const BYTE* pState = m_pApp ? m_pApp->GetTableStateBytes(&nSize) : nullptr;
     constexpr size_t kOffset = offsetof(VeskTableState, header) + offsetof(TableStatusHeader, nBaseSilver);
     int32_t nBase = 0;
     if (pState && nSize >= kOffset + sizeof(nBase)) std::memcpy(&nBase, pState + kOffset, sizeof(nBase));
     return nBase;
 }
 
-namespace {
-
-// The player's sign is a credential of the hall: it goes only to the platform's own pages, and never in
-// stand-alone play.
-bool MaySign(BOOL bAllowed)
+bool CPanelApp::MaySign(BOOL bAllowed) const
 {
-    CGameApp* pApp = GetPanelApp();
-    return pApp && !pApp->IsStandalone() && bAllowed;
+    return m_pApp && !m_pApp->IsStandalone() && bAllowed;
 }
 
-} // namespace
+void CPanelApp::StatusText(const char* pszText, BOOL bShow) const
+{
+    if (m_pApp) PostStatusText(pszText, bShow);
+}
 
-void OpenPlatformPage(const char* pszUrl)
+void CPanelApp::OpenPlatformPage(const char* pszUrl) const
 {
     if (pszUrl) OpenJudgedPage(pszUrl, webwhitelist::IsPlatformAddress(pszUrl) ? TRUE : FALSE);
 }
 
-void OpenJudgedPage(const char* pszUrl, BOOL bAllowed)
+void CPanelApp::OpenJudgedPage(const char* pszUrl, BOOL bAllowed) const
 {
-    CGameApp* pApp = GetPanelApp();
-    if (!pApp || !pszUrl) return;
-    pApp->OpenWebPage(pszUrl, MaySign(bAllowed) ? TRUE : FALSE);
+    if (!m_pApp || !pszUrl) return;
+    m_pApp->OpenWebPage(pszUrl, MaySign(bAllowed) ? TRUE : FALSE);
 }
 
-CString SignJudgedAddress(const char* pszUrl, BOOL bAllowed)
+CString CPanelApp::SignJudgedAddress(const char* pszUrl, BOOL bAllowed) const
 {
-    CGameApp* pApp = GetPanelApp();
     if (!pszUrl) return CString();
     if (!MaySign(bAllowed)) return CString(pszUrl);
-    return pApp->BuildSignedUrl(pszUrl, TRUE);
+    return m_pApp->BuildSignedUrl(pszUrl, TRUE);
 }
 
-BOOL CopyNameToClipboard(const char* pszName)
+BOOL CPanelApp::CopyNameToClipboard(const char* pszName) const
 {
     if (!pszName) return FALSE;
-    CGameApp* pApp = GetPanelApp();
-    HWND hMain = (pApp && pApp->m_pMainWnd) ? pApp->m_pMainWnd->m_hWnd : nullptr;
+    HWND hMain = (m_pApp && m_pApp->m_pMainWnd) ? m_pApp->m_pMainWnd->m_hWnd : nullptr;
     if (!OpenClipboard(hMain)) return FALSE;
     EmptyClipboard();
     const size_t n = std::strlen(pszName);

@@ -43,6 +43,7 @@ BENCHMARK(BM_ChatLineIntoAFullBox)->Unit(benchmark::kMicrosecond);
 // The page given to the view as fetched: no server, the layout and the drawing only.
 class PageView : public CAdvertHtmlCtrl {
 public:
+    PageView() : CAdvertHtmlCtrl(nullptr) {}
     void Show(const std::string& page) { ShowPage(page, "http://127.0.0.1/ad.html"); }
 };
 

@@ -36,7 +36,21 @@ void CopyRect(uint32_t* to, const uint32_t* from, const RECT& r, uint32_t stride
     }
 }
 
+constexpr std::align_val_t FRAME_ALIGNMENT{64};
+
 }  // namespace
+
+void GdiPaintModule::LineFree::operator()(uint32_t* p) const
+{
+    ::operator delete[](p, FRAME_ALIGNMENT);
+}
+
+GdiPaintModule::FrameBuffer GdiPaintModule::NewFrameBuffer(size_t pixels)
+{
+    void* p = ::operator new[](pixels * sizeof(uint32_t), FRAME_ALIGNMENT, std::nothrow);
+    if (p) std::memset(p, 0, pixels * sizeof(uint32_t));
+    return FrameBuffer(static_cast<uint32_t*>(p));
+}
 
 GdiPaintModule::GdiPaintModule() = default;
 
@@ -113,8 +127,8 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     ReleaseBuffers();
     size_t pixels = static_cast<size_t>(width) * height;
     if (pixels == 0) return;
-    m_pBackground.reset(new (std::nothrow) uint32_t[pixels]());
-    m_pComposition.reset(new (std::nothrow) uint32_t[pixels]());
+    m_pBackground = NewFrameBuffer(pixels);
+    m_pComposition = NewFrameBuffer(pixels);
     if (m_nBitsPerPixel != 32) m_pScreen.reset(new (std::nothrow) uint8_t[pixels * m_nBitsPerPixel / 8]());
     HWND main = MainWindow();
     HDC window = GetDC(main);
@@ -143,7 +157,7 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     if (m_nBitsPerPixel == 32 && m_pBitmapBits) {
         m_pOutputPixels = reinterpret_cast<uint32_t*>(m_pBitmapBits);
     } else {
-        m_pOutput.reset(new (std::nothrow) uint32_t[pixels]());
+        m_pOutput = NewFrameBuffer(pixels);
         m_pOutputPixels = m_pOutput.get();
     }
     if (!m_pBackground || !m_pOutputPixels || !m_pComposition || (m_nBitsPerPixel != 32 && !m_pScreen)) {

@@ -58,9 +58,17 @@ protected:
     HWND MainWindow() const;
     RasterTarget Target(uint32_t* pixels) const;
 
-    std::unique_ptr<uint32_t[]> m_pBackground;
-    std::unique_ptr<uint32_t[]> m_pComposition;
-    std::unique_ptr<uint32_t[]> m_pOutput; // only when the screen is not 32-bit
+    // The frame buffers start on a cache line: a row of a 1024-pixel view then starts on one too, and a
+    // sprite's rows meet the lines as its column decides, not as the allocator's header did.
+    struct LineFree {
+        void operator()(uint32_t* p) const;
+    };
+    using FrameBuffer = std::unique_ptr<uint32_t[], LineFree>;
+    static FrameBuffer NewFrameBuffer(size_t pixels);
+
+    FrameBuffer m_pBackground;
+    FrameBuffer m_pComposition;
+    FrameBuffer m_pOutput; // only when the screen is not 32-bit
     uint32_t* m_pOutputPixels = nullptr;   // the bitmap's rows on a 32-bit screen, else m_pOutput
     std::unique_ptr<uint8_t[]> m_pScreen;  // only when the screen is not 32-bit
     HBITMAP m_hBitmap = nullptr;  // a DIB section of the screen's depth, written in place

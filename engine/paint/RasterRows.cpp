@@ -102,10 +102,7 @@ void CopyKeyedSse2(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStrid
 
 void CopyPlain(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStride, int32_t w, int32_t h)
 {
-    if (sStride == dStride && sStride == static_cast<size_t>(w)) {
-        std::memcpy(d, s, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        return;
-    }
+    if (CopyWithLibrary(s, sStride, d, dStride, w, h)) return;
     for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) std::memcpy(d, s, static_cast<size_t>(w) * 4);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct RasterRows {
     // The normal blend (no matte) of a w x h box of pixels with alpha: pixels of alpha 0 are left alone;
@@ -33,9 +34,28 @@ struct RasterRows {
                            uint32_t* out, int32_t n);
 };
 
+// The boxes the vector copies leave to the library's copy, which knows the caches: rows that follow each
+// other without a gap (one copy of the whole), and rows of 512 pixels or more. False, and nothing copied,
+// for any other box.
+inline bool CopyWithLibrary(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStride, int32_t w, int32_t h)
+{
+    if (sStride == dStride && sStride == static_cast<size_t>(w)) {
+        std::memcpy(d, s, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        return true;
+    }
+    if (w < 512) return false;
+    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) std::memcpy(d, s, static_cast<size_t>(w) * 4);
+    return true;
+}
+
 const RasterRows& Sse2RasterRows();
 // Null when the processor (or the system) cannot run AVX2.
 const RasterRows* Avx2RasterRows();
+using RasterCopy = decltype(RasterRows::Copy);
+// The plain copy in AVX-512 stores; null when the processor (or the system) cannot run them.
+RasterCopy Avx512Copy();
+// The AVX2 loops with that copy; null without either.
+const RasterRows* Avx512RasterRows();
 
 // The bilinear rule on one 2 x 2 block: weights w11 = fx fy >> 8, w10 = fx - w11, w01 = fy - w11,
 // w00 = 256 - fx - fy + w11, two channels to a multiplication.

@@ -171,27 +171,10 @@ inline void CopyRow(const uint32_t* s, uint32_t* d, int32_t n)
 
 void CopyAvx2(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStride, int32_t w, int32_t h)
 {
-    if (sStride == dStride && sStride == static_cast<size_t>(w)) {
-        std::memcpy(d, s, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        return;
-    }
-    // Long rows go to the library's copy, which knows the caches; short ones stay inline.
-    if (w >= 512) {
-        for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) std::memcpy(d, s, static_cast<size_t>(w) * 4);
-        return;
-    }
-    // Rows a page or more apart each start on lines that no prefetcher brought (they do not cross pages) and
-    // that the rows before have pushed out of the first-level cache (same page offset, same sets): the next
-    // row's lines are asked for, for writing, while this one is copied.
-    const size_t lines = (static_cast<size_t>(w) * 4 + 63) / 64 + 1;
-    auto ask = [lines](const uint32_t* row) {
-        const char* p = reinterpret_cast<const char*>(row);
-        for (size_t k = 0; k < lines; ++k) __builtin_prefetch(p + k * 64, 1, 3);
-    };
-    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) {
-        if (y + 1 < h) ask(d + dStride);
-        CopyRow(s, d, w);
-    }
+    // Short rows stay inline. (Asking for the next row's lines ahead, for writing, made a card's copy a third
+    // slower here beside the plain loop, timed in turns.)
+    if (CopyWithLibrary(s, sStride, d, dStride, w, h)) return;
+    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) CopyRow(s, d, w);
 }
 
 void BlendSmoothAvx2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)
@@ -361,9 +344,24 @@ const RasterRows* Avx2RasterRows()
     return __builtin_cpu_supports("avx2") ? &AVX2_ROWS : nullptr;
 }
 
+const RasterRows* Avx512RasterRows()
+{
+    static const RasterRows s_rows = [] {
+        RasterRows rows = AVX2_ROWS;
+        rows.Copy = Avx512Copy();
+        return rows;
+    }();
+    return Avx2RasterRows() && s_rows.Copy ? &s_rows : nullptr;
+}
+
 #else
 
 const RasterRows* Avx2RasterRows()
+{
+    return nullptr;
+}
+
+const RasterRows* Avx512RasterRows()
 {
     return nullptr;
 }

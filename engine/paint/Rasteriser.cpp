@@ -159,7 +159,7 @@ struct PlotMasked {
 
 inline uint32_t* DestRow(const Kernel& k, int32_t y)
 {
-    return k.dest->pixels + static_cast<size_t>(y) * static_cast<size_t>(k.dest->width);
+    return k.dest->pixels + static_cast<size_t>(y) * k.dest->RowPixels();
 }
 
 // Destination columns x0..x1 - 1 and rows y0..y1 - 1 of an unrotated draw.
@@ -445,7 +445,7 @@ void DrawBox(const Kernel& k, Op op)
     const auto [x0, y0, x1, y1] = VisibleBox(k);
     if (x1 <= x0 || y1 <= y0) return;
     op(Source32(k.src, k.src.x + (x0 - k.cornerX), k.src.y + (y0 - k.cornerY)), static_cast<size_t>(k.src.stride),
-       DestRow(k, y0) + x0, static_cast<size_t>(k.dest->width), x1 - x0, y1 - y0);
+       DestRow(k, y0) + x0, k.dest->RowPixels(), x1 - x0, y1 - y0);
 }
 
 // The widest run of a rotated square on the destination.
@@ -709,7 +709,8 @@ void DrawScaledRows(const RasterRows& rows, const Kernel& k, ScaledRows& scaled,
 // The path in use, and the row loops of each.
 struct PathState {
     const RasterRows* pAvx2 = Avx2RasterRows();
-    std::atomic<RasterPath> path{pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2};
+    const RasterRows* pAvx512 = Avx512RasterRows();
+    std::atomic<RasterPath> path{pAvx512 ? RasterPath::AVX512 : pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2};
 };
 
 PathState& Paths()
@@ -722,6 +723,8 @@ const RasterRows* ActiveRows()
 {
     PathState& state = Paths();
     switch (state.path.load(std::memory_order_relaxed)) {
+    case RasterPath::AVX512:
+        return state.pAvx512;
     case RasterPath::AVX2:
         return state.pAvx2;
     case RasterPath::SSE2:
@@ -979,7 +982,16 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
 
 bool CanUseRasterPath(RasterPath path)
 {
-    return path != RasterPath::AVX2 || Paths().pAvx2 != nullptr;
+    switch (path) {
+    case RasterPath::AVX512:
+        return Paths().pAvx512 != nullptr;
+    case RasterPath::AVX2:
+        return Paths().pAvx2 != nullptr;
+    case RasterPath::SSE2:
+    case RasterPath::SCALAR:
+        break;
+    }
+    return true;
 }
 
 bool SetRasterPath(RasterPath path)
@@ -996,5 +1008,5 @@ RasterPath GetRasterPath()
 
 RasterPath FastestRasterPath()
 {
-    return Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
+    return Paths().pAvx512 ? RasterPath::AVX512 : Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
 }

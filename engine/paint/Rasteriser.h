@@ -4,16 +4,21 @@
 // flags. Plain code over memory, no state between calls. Per-pixel work is integer: 10-bit fixed point for
 // nearest scaling and rotation, 16.16 for the bilinear samplers.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/image/ImageRecord.h"
 #include "platform/base/Types.h"
 
-// A destination: width x height pixels of bytes blue, green, red, alpha, rows of width pixels.
+// A destination: width x height pixels of bytes blue, green, red, alpha. Rows are `stride` pixels apart, or
+// width pixels when stride is 0 (a stride below the width is taken as the width).
 struct RasterTarget {
     uint32_t* pixels;
     int32_t width;
     int32_t height;
+    int32_t stride = 0;
+
+    size_t RowPixels() const { return static_cast<size_t>(stride > width ? stride : width); }
 };
 
 // What the rasteriser reads of a draw record. Sixteen words: the angle takes two.
@@ -68,10 +73,11 @@ uint32_t SampleRgbaEdge(const uint32_t* pixels, int32_t stride, int32_t width, i
 void BlendRgbaPixel(uint32_t* dest, uint32_t sample, uint32_t globalAlpha255);
 
 // The instruction sets the rasteriser's inner loops are built for. Every path draws the same pixels; the
-// scalar one is the per-pixel rule itself, kept as the reference the others are tested against.
-enum class RasterPath { SCALAR, SSE2, AVX2 };
+// scalar one is the per-pixel rule itself, kept as the reference the others are tested against. AVX512 is
+// the AVX2 loops with the plain copy in AVX-512 stores.
+enum class RasterPath { SCALAR, SSE2, AVX2, AVX512 };
 
-// AVX2 only where the processor runs it.
+// AVX2 and AVX512 only where the processor runs them.
 bool CanUseRasterPath(RasterPath path);
 // For tests and benchmarks: every later draw in the process takes this path. False, and nothing changes,
 // when the machine cannot run it.

@@ -40,7 +40,7 @@ void HideAndMark(CEngineObject* p)
 
 } // namespace
 
-CCardMasterPanel::CCardMasterPanel()
+CCardMasterPanel::CCardMasterPanel(CGameApp* pApp) : m_pApp(pApp)
 {
     std::fill(&m_nPool[0], &m_nPool[0] + CARDMASTER_CARDS, CARDMASTER_FREE);
     std::fill(&m_nSeatCards[0][0], &m_nSeatCards[0][0] + CARDMASTER_SEATS * CARDMASTER_CARDS, CARDMASTER_FREE);
@@ -134,7 +134,7 @@ int CCardMasterPanel::SeatOf(int nChair)
 
 int CCardMasterPanel::OwnChair()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = m_pApp;
     return pApp ? pApp->GetChairNo() : 0;
 }
 
@@ -238,7 +238,7 @@ void CCardMasterPanel::ShowPopupMenu(int x, int y)
         m_pPopup = new CItemList();
         AddObject(m_pPopup);
         m_pPopup->Create(100, 30, 12, WHITE);
-        CGameApp* pApp = GetViewApp();
+        CGameApp* pApp = m_pApp;
         const int nOwn = OwnChair();
         for (int nChair = 0; nChair < CARDMASTER_SEATS; ++nChair) {
             if (nChair == nOwn) continue;
@@ -273,7 +273,7 @@ void CCardMasterPanel::HidePopup() { HideAndMark(m_pPopup); }
 void CCardMasterPanel::RefreshPlayerNames()
 {
     if (!m_pPopup) return;
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = m_pApp;
     const int nOwn = OwnChair();
     int nEntry = 0;
     for (int nChair = 0; nChair < CARDMASTER_SEATS; ++nChair) {
@@ -321,7 +321,7 @@ void CCardMasterPanel::DrawPlayerSheet(int nChair)
     pSheet->DrawImage(FindResource(&state, SHEET_IMAGE, 0), 0, 0, -1, -1, 0.0, 1.0);
     pSheet->SetFont(12, 400, "宋体");
     pSheet->SetColor(WHITE, 1.0);
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = m_pApp;
     const CString strName = pApp ? pApp->GetSession().GetChairUserName(nChair) : CString();
     pSheet->DrawTextCentred(static_cast<int>(pSheet->GetWidth()) / 2, 10, strName);
     for (int i = 0; i < CARDMASTER_CARDS; ++i) {
@@ -352,7 +352,7 @@ void CCardMasterPanel::PlaceSheet(int nSeat)
     double x = pBoard->GetX();
     double y = pBoard->GetY();
     RECT rc{0, 0, GetViewWidth(), GetViewHeight()};
-    if (CMainGameBase* pRoot = GetMainGameObject()) pRoot->GetTableViewRect(&rc);
+    if (CMainGameBase* pRoot = GetMainGameObject(m_pApp)) pRoot->GetTableViewRect(&rc);
     const int hw = static_cast<int>(pSheet->GetWidth() / 2);
     const int hh = static_cast<int>(pSheet->GetHeight() / 2);
     if (x - hw < rc.left) x = rc.left + hw;

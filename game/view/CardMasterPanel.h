@@ -8,6 +8,7 @@
 
 #include "engine/host/PanelObject.h"
 
+class CGameApp;
 class CCanvasObject;
 class CItemList;
 
@@ -24,7 +25,8 @@ constexpr uint32_t EVT_CARDMASTER_CLOSE_ALL = 80000068;
 
 class CCardMasterPanel : public CPanelObject {
 public:
-    CCardMasterPanel();
+    // The application of the view that makes the counter.
+    explicit CCardMasterPanel(CGameApp* pApp);
     ~CCardMasterPanel() override = default;
 
     // Builds the body, its close and menu buttons, and the right-click relay.
@@ -67,4 +69,5 @@ private:
     CCanvasObject* m_pSheets[CARDMASTER_SEATS] = {};
     CCanvasObject* m_pCanvas = nullptr;
     int m_nColumn[CARDMASTER_CARDS];
+    CGameApp* const m_pApp;
 };

@@ -11,21 +11,15 @@
 #include "game/view/CardTableView.h"
 #include "net/protocol/MessageIds.h"
 
-namespace {
-
-CGameApp* TheApp() { return GetGameApp(); }
-
-} // namespace
-
-CCardTableView* CCardNotifyHandler::View()
+CCardTableView* CCardNotifyHandler::View() const
 {
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     return GetCardTableView(pApp);
 }
 
-void CCardNotifyHandler::Record(DWORD dwId, const BYTE* pBody, DWORD nLength)
+void CCardNotifyHandler::Record(DWORD dwId, const BYTE* pBody, DWORD nLength) const
 {
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     if (!pApp || pApp->IsReplayMode() || !pApp->IsRecordingEnabled()) return;
     if (CCardTableView* pView = View()) pView->RecordNotification(dwId, pBody, nLength);
 }
@@ -92,7 +86,7 @@ void CCardNotifyHandler::OnPlayerStarted(const IdentityBody& body)
         ZebLogWrite("notify: start of chair %d dropped", nChair);
         return;
     }
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr)
         pHolder->SetChairStarted(reinterpret_cast<const BYTE*>(&body), sizeof(body));
     if (CCardTableView* pView = View()) pView->OnPlayerStarted(nChair);
@@ -110,7 +104,7 @@ void CCardNotifyHandler::OnPlayerOffline(const UserIdBody& body)
 
 void CCardNotifyHandler::OnLookOnRequest(const LookOnRequestBody& body)
 {
-    auto* pApp = GetCardGameApp();
+    auto* pApp = GetCardApp(App());
     if (!pApp || pApp->IsRejectKanPaiAsk() || pApp->GetSession().GetUserWordA4(body.id.nUserId) != 0) return;
     if (CCardTableView* pView = View()) pView->OnLookOnRequest(body);
 }
@@ -142,14 +136,14 @@ void CCardNotifyHandler::OnCardNotice221165(const TurnNoticeBody& body)
 
 void CCardNotifyHandler::OnCardNotice221168()
 {
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     if (CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr) pHolder->SetStateWord15(0x101);
     if (CCardTableView* pView = View()) pView->OnTurnRestarted();
 }
 
 void CCardNotifyHandler::OnBoardsReset()
 {
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     CGameDataHolderBase* pHolder = pApp ? pApp->GetGameDataHolder() : nullptr;
     if (pHolder && pHolder->IsWord15Bit1()) return;
     if (CCardTableView* pView = View()) pView->OnBoardsReset();

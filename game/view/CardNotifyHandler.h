@@ -14,6 +14,8 @@ class CCardTableView;
 
 class CCardNotifyHandler : public CNotifyHandlerBase {
 public:
+    CCardNotifyHandler() = default;
+    explicit CCardNotifyHandler(CGameApp* pApp) : CNotifyHandlerBase(pApp) {}
     ~CCardNotifyHandler() override = default;
 
     void OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength) override;
@@ -33,7 +35,7 @@ public:
     virtual void OnBoardsReset();
 
 protected:
-    static CCardTableView* View();
+    CCardTableView* View() const;
     // Hands a handled notification to the view's recording hook where the application records.
-    static void Record(DWORD dwId, const BYTE* pBody, DWORD nLength);
+    void Record(DWORD dwId, const BYTE* pBody, DWORD nLength) const;
 };

@@ -29,7 +29,10 @@ void LoopFrames(CServiceObject* pOwner, CPictureObject* pPicture)
 
 } // namespace
 
-CGameApp* CCardPlayerBoard::GetApp() { return GetViewApp(); }
+CGameApp* CCardPlayerBoard::GetApp()
+{
+    return m_pApp;
+}
 
 RECT CCardPlayerBoard::TableRect() { return FindTableRect(this); }
 
@@ -115,7 +118,7 @@ void CCardPlayerBoard::BindBoardInput()
         m_pBoardCanvas->Unsubscribe(code);
     CGameApp* pApp = GetApp();
     const int nUserId = pApp ? pApp->GetSession().GetChairUserId(m_nChair) : 0;
-    CMainGameBase* pRoot = GetMainGameObject();
+    CMainGameBase* pRoot = GetMainGameObject(GetApp());
     const uint32_t nRoot = pRoot ? pRoot->GetId() : 0;
     m_pBoardCanvas->Bind(LUMADEX_EVENT_MOUSE_ENTER, GetId(), EVT_BOARD_HOVER_ON, 0, 0);
     m_pBoardCanvas->Bind(LUMADEX_EVENT_MOUSE_LEAVE, GetId(), EVT_BOARD_HOVER_OFF, 0, 0);

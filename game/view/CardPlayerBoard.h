@@ -37,7 +37,8 @@ constexpr int BOARD_TEXT_RIGHT_MARGIN = 6;
 
 class CCardPlayerBoard : public CPanelObject {
 public:
-    CCardPlayerBoard() = default;
+    // The application of the view that makes the board.
+    explicit CCardPlayerBoard(CGameApp* pApp) : m_pApp(pApp) {}
     // The board's parts are the engine's: linked to the canvas or added to the scene.
     ~CCardPlayerBoard() override = default;
 
@@ -116,4 +117,5 @@ protected:
     CNumberDisplay* m_pRestCount = nullptr;
     int m_bOffline = 0;
     int m_bHover = 0;
+    CGameApp* const m_pApp;
 };

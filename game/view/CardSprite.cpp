@@ -32,7 +32,7 @@ constexpr uint32_t CARD_INPUTS[][2] = {
 
 } // namespace
 
-CCardSprite::CCardSprite()
+CCardSprite::CCardSprite(CGameApp* pApp) : CCardSpriteBase(pApp)
 {
     m_bRaised = TRUE;
     m_bAsideRight = TRUE;

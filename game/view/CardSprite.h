@@ -23,7 +23,7 @@ class CGameTableView;
 
 class CCardSprite : public CCardSpriteBase {
 public:
-    CCardSprite();
+    explicit CCardSprite(CGameApp* pApp);
     ~CCardSprite() override = default;
 
     void Create() override;

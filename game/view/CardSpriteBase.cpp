@@ -85,8 +85,7 @@ RECT CCardSpriteBase::TableRect()
 
 int CCardSpriteBase::ChairCount()
 {
-    CGameApp* pApp = GetViewApp();
-    const int n = pApp ? pApp->GetChairCount() : 4;
+    const int n = m_pApp ? m_pApp->GetChairCount() : 4;
     return n == 3 ? 3 : 4;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/host/PanelObject.h"
 #include "platform/base/Types.h"
 
+class CGameApp;
 class CPictureObject;
 
 // Card sprite states of this tier; the game tier adds its own (2 aside, 3 table, 4 played) and 7 collected.
@@ -57,7 +58,8 @@ struct CardPoint {
 
 class CCardSpriteBase : public CPanelObject {
 public:
-    CCardSpriteBase() = default;
+    // The application of the view that makes the sprite.
+    explicit CCardSpriteBase(CGameApp* pApp) : m_pApp(pApp) {}
     // The picture is the panel's body: the engine owns it.
     ~CCardSpriteBase() override = default;
 
@@ -121,4 +123,5 @@ protected:
     CPictureObject* m_pPicture = nullptr;
     // The view "MainGame" the sprite sends its input to; it outlives its sprites.
     CEngineObject* m_pView = nullptr;
+    CGameApp* const m_pApp;
 };

@@ -88,13 +88,13 @@ BOOL CCardTableView::IsGamePlaying()
 
 int CCardTableView::TurnSeconds()
 {
-    auto* pApp = GetCardGameApp();
+    auto* pApp = GetCardApp(GetApp());
     return pApp ? pApp->GetStateWord16() : 0;
 }
 
 int CCardTableView::LevelValue()
 {
-    auto* pApp = GetCardGameApp();
+    auto* pApp = GetCardApp(GetApp());
     return pApp ? pApp->GetValue13() : 0;
 }
 
@@ -325,7 +325,7 @@ void CCardTableView::CreatePlayerBoards(int nCount)
     for (int nChair = 0; nChair < m_nBoardCount; ++nChair) {
         int nSeat = ChairToSeat(nChair);
         if (nSeat < 0) nSeat = nChair;
-        auto* pBoard = new CCardPlayerBoard();
+        auto* pBoard = new CCardPlayerBoard(m_pApp);
         AddObject(pBoard);
         pBoard->BuildPlayerBoard(nSeat);
         m_pBoards[nSeat] = pBoard;
@@ -336,7 +336,7 @@ void CCardTableView::CreateCardSprites()
 {
     const int n = GetSpriteCount();
     for (int i = 0; i < n; ++i) {
-        auto* pSprite = new CCardSpriteBase();
+        auto* pSprite = new CCardSpriteBase(m_pApp);
         AddObject(pSprite);
         pSprite->Create();
         pSprite->Hide();
@@ -434,7 +434,7 @@ void CCardTableView::OnStartupComplete()
     if (pApp && pApp->IsReplayMode() && m_pReplayPanel && m_pReplayPanel->GetPanelObject()) {
         PlaceReplayPanel();
         // The file named on the command line plays once the table stands.
-        if (auto* pCardApp = GetCardGameApp(); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
+        if (auto* pCardApp = GetCardApp(pApp); pCardApp && !pCardApp->GetReplayPath().IsEmpty())
             m_pReplayPanel->LoadFile(pCardApp->GetReplayPath());
     }
 }

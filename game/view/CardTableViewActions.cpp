@@ -102,7 +102,7 @@ void CCardTableView::SetAutoPlay(int bOn)
     m_bAutoPlay = bOn ? 1 : 0;
     CGameApp* pApp = GetApp();
     if (pApp && !pApp->IsReplayMode())
-        if (CMainGameBase* pRoot = GetMainGameObject()) pRoot->ShowAutoPlay(m_bAutoPlay);
+        if (CMainGameBase* pRoot = GetMainGameObject(m_pApp)) pRoot->ShowAutoPlay(m_bAutoPlay);
     SetButtonPicture(m_pBtnAutoPlay, m_bAutoPlay ? "btn_CancelAutoPlay" : "btn_AutoPlay");
 }
 

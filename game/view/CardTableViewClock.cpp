@@ -141,7 +141,7 @@ void CCardTableView::ResetAfterGameEnd()
     if (IsGamePlaying()) return;
     CGameApp* pApp = GetApp();
     if (!pApp) return;
-    if (CEventQueueObject* pQueue = GetMainGameEventQueue()) pQueue->Release();
+    if (CEventQueueObject* pQueue = GetMainGameEventQueue(m_pApp)) pQueue->Release();
     if (CGameDataHolderBase* pHolder = pApp->GetGameDataHolder()) pHolder->ResetTableState();
     ResetCardsAndBoards();
     const int32_t nPromotion = BodyWordAt(pApp->GetSession().Data().ranking.head, 20);

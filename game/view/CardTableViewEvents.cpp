@@ -136,7 +136,7 @@ uint32_t CCardTableView::OnEvent(const EventRecord* record)
             m_pAvatarPopup->Changed();
             m_pResultBox->AddChild(m_pAvatarPopup, LINK_RESULT_BOX_PART);
         }
-        const CString strImage = GetAvatarImagePath(static_cast<int>(record->param1), AVATAR_TYPE_FIGURE);
+        const CString strImage = GetAvatarImagePath(m_pApp, static_cast<int>(record->param1), AVATAR_TYPE_FIGURE);
         m_pAvatarPopup->Clear();
         if (!strImage.IsEmpty()) {
             ImageRefState state;

@@ -59,7 +59,7 @@ void CCardTableView::OnLookOnRequest(const LookOnRequestBody& body)
     if (CEngineObject* pOpen = FindObjectByName(strName)) {
         if (pOpen->IsVisible()) return;
     }
-    const CString strAvatar = GetAvatarImagePath(pRecord->nCharacterId, AVATAR_TYPE_SMALL);
+    const CString strAvatar = GetAvatarImagePath(m_pApp, pRecord->nCharacterId, AVATAR_TYPE_SMALL);
     auto* pBox = new CLookOnRequestBox();
     AddObject(pBox);
     pBox->SetName(strName);
@@ -72,7 +72,7 @@ void CCardTableView::OnLookOnRequest(const LookOnRequestBody& body)
     pBox->Changed();
     PlaySound("SndHi", 1, nullptr);
     // The scene root slides it in at the view's corner, above the boxes before it, and flashes the window.
-    if (CMainGameBase* pRoot = GetMainGameObject()) pRoot->SlideInPopup(pBox);
+    if (CMainGameBase* pRoot = GetMainGameObject(m_pApp)) pRoot->SlideInPopup(pBox);
 }
 
 void CCardTableView::AnswerLookOnRequest(int nLookerId, int bAllow)

@@ -15,30 +15,22 @@
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/MfcWnd.h"
 
-namespace {
-
-CGameApp* TheApp() { return GetGameApp(); }
-
-CGameTableView* GameView()
+CGameTableView* CGameNotifyHandler::GameView() const
 {
-    CGameApp* pApp = TheApp();
-    return GetGameTableView(pApp);
+    return GetGameTableView(App());
 }
 
-CGameDataHolder* Holder()
+CGameDataHolder* CGameNotifyHandler::Holder() const
 {
-    CGameApp* pApp = TheApp();
-    return GetHeldGameData(pApp);
+    return GetHeldGameData(App());
 }
-
-} // namespace
 
 void CGameNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
 {
     if (!pBody) nLength = 0;
     const std::span<const BYTE> body(pBody, nLength);
     // A play notification goes to the view's queue as its record.
-    auto toView = [](const auto& record) {
+    auto toView = [this](const auto& record) {
         if (CGameTableView* pView = GameView()) pView->OnGameNotification(record);
     };
     switch (dwId) {
@@ -70,12 +62,12 @@ void CGameNotifyHandler::OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength)
         DecodeTo<PassCardsBody>(body, toView);
         break;
     case NTF_LOTTERY_STATE:
-        DecodeTo<LotteryStateRecord>(body, [](const LotteryStateRecord& r) {
+        DecodeTo<LotteryStateRecord>(body, [this](const LotteryStateRecord& r) {
             if (CGameTableView* pView = GameView()) pView->Boards().OnLotteryState(r);
         });
         break;
     case LOTTERY_DRAW:
-        DecodeTo<LotteryDrawBody>(body, [](const LotteryDrawBody& r) {
+        DecodeTo<LotteryDrawBody>(body, [this](const LotteryDrawBody& r) {
             if (CGameTableView* pView = GameView()) pView->Boards().ShowLotteryResult(r);
         });
         break;
@@ -109,7 +101,7 @@ void CGameNotifyHandler::OnGameStart(const TableStatusHeader& h)
         ZebLogWrite("notify: game start out of range dropped");
         return;
     }
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     if (!pApp) return;
     pApp->SetPlaying();
     if (CGameDataHolder* pHolder = Holder()) pHolder->BeginGame(reinterpret_cast<const BYTE*>(&h), sizeof(h));
@@ -118,7 +110,7 @@ void CGameNotifyHandler::OnGameStart(const TableStatusHeader& h)
 
 void CGameNotifyHandler::OnGameResult(const GameResultBlock& result)
 {
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     if (!pApp) return;
     pApp->ClearPlaying();
     const BYTE* pBytes = reinterpret_cast<const BYTE*>(&result);
@@ -129,7 +121,7 @@ void CGameNotifyHandler::OnGameResult(const GameResultBlock& result)
 
 void CGameNotifyHandler::OnTableState(const VeskTableState& state)
 {
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     CGameTableView* pView = GameView();
     if (pView) pView->ResetTable();
     if (CGameDataHolder* pHolder = Holder())
@@ -153,7 +145,7 @@ void CGameNotifyHandler::CloseTable()
 void CGameNotifyHandler::OnNotify211000(const TableClosedBody& body)
 {
     CNotifyHandlerBase::OnNotify211000(body);
-    CGameApp* pApp = TheApp();
+    CGameApp* pApp = App();
     if (pApp) {
         if (pApp->m_pMainWnd) pApp->m_pMainWnd->SetForegroundWindow();
         const int nChair = body.nChair;

@@ -11,8 +11,13 @@
 #include "game/rules/VeskTableState.h"
 #include "game/view/CardNotifyHandler.h"
 
+class CGameDataHolder;
+class CGameTableView;
+
 class CGameNotifyHandler : public CCardNotifyHandler {
 public:
+    CGameNotifyHandler() = default;
+    explicit CGameNotifyHandler(CGameApp* pApp) : CCardNotifyHandler(pApp) {}
     ~CGameNotifyHandler() override = default;
 
     void OnNotify(DWORD dwId, const BYTE* pBody, DWORD nLength) override;
@@ -26,5 +31,7 @@ public:
     void OnTableState(const VeskTableState& state);
 
 private:
-    static void CloseTable();
+    void CloseTable();
+    CGameTableView* GameView() const;
+    CGameDataHolder* Holder() const;
 };

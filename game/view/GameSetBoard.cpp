@@ -10,6 +10,7 @@
 #include "engine/widgets/CCheckBox.h"
 #include "game/view/CardTableView.h"
 #include "game/view/GameViewBase.h"
+#include "game/view/TierAccess.h"
 
 struct CGameSetBoard::Row {
     const char* pszCaption;
@@ -30,8 +31,7 @@ constexpr int ROW_STEP = 22;
 
 } // namespace
 
-
-CGameSetBoard::CGameSetBoard(int bSixRows) : m_bSixRows(bSixRows) {}
+CGameSetBoard::CGameSetBoard(int bSixRows, CGameApp* pApp) : m_bSixRows(bSixRows), m_pApp(pApp) {}
 
 int CGameSetBoard::Rows(const Row** ppRows)
 {
@@ -52,7 +52,7 @@ int CGameSetBoard::Rows(const Row** ppRows)
 
 GameSettings* CGameSetBoard::Settings()
 {
-    auto* pApp = GetCardGameApp();
+    auto* pApp = GetCardApp(m_pApp);
     return pApp ? pApp->GetGameSettingsRecord() : nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/host/PanelObject.h"
 
+class CGameApp;
 class CCanvasObject;
 class CCheckBox;
 struct GameSettings;
@@ -25,7 +26,8 @@ constexpr double GAMESET_BOARD_DEPTH = 80000.0;
 
 class CGameSetBoard : public CPanelObject {
 public:
-    explicit CGameSetBoard(int bSixRows);
+    // pApp: the application whose stored settings the board shows and changes.
+    CGameSetBoard(int bSixRows, CGameApp* pApp);
     ~CGameSetBoard() override = default;
 
     void OnCreate() override;
@@ -41,7 +43,7 @@ private:
     struct Row;
     // The rows of the layout, top to bottom.
     int Rows(const Row** ppRows);
-    static GameSettings* Settings();
+    GameSettings* Settings();
     static int* Field(GameSettings* pSettings, const Row& row);
     static int BoxState(GameSettings* pSettings, const Row& row);
 
@@ -53,4 +55,5 @@ private:
     CCheckBox* m_pDialect = nullptr;
     int m_bSixRows = 0;
     CCanvasObject* m_pCaptions[6] = {};
+    CGameApp* const m_pApp;
 };

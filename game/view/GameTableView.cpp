@@ -166,7 +166,7 @@ void CGameTableView::CreatePlayerBoards(int nCount)
     for (int nChair = 0; nChair < m_nBoardCount; ++nChair) {
         int nSeat = ChairToSeat(nChair);
         if (nSeat < 0) nSeat = nChair;
-        auto* pBoard = new CPlayerBoard();
+        auto* pBoard = new CPlayerBoard(m_pApp);
         AddObject(pBoard);
         pBoard->BuildPlayerBoard(nSeat);
         m_pBoards[nSeat] = pBoard;
@@ -176,7 +176,7 @@ void CGameTableView::CreatePlayerBoards(int nCount)
 void CGameTableView::CreateCardSprites()
 {
     for (int i = 0; i < GAME_CARDS; ++i) {
-        auto* pSprite = new CCardSprite();
+        auto* pSprite = new CCardSprite(m_pApp);
         AddObject(pSprite);
         pSprite->Create();
         pSprite->Hide();

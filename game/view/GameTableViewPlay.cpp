@@ -979,7 +979,7 @@ void CGameTableView::OnGameEnd()
     // A tournament moves on by itself: the scene root's events wait while the result is read, and the table is
     // cleared for the next round after the pause the result gives.
     if (pApp->IsMatch() && !IsLooker() && !pApp->IsReplayMode()) {
-        if (CEventQueueObject* pQueue = GetMainGameEventQueue()) pQueue->Hold();
+        if (CEventQueueObject* pQueue = GetMainGameEventQueue(m_pApp)) pQueue->Hold();
         const int32_t nPause = std::clamp(BodyWordAt(r, offsetof(GameResultBlock, nWaitSeconds)), 0, MAX_RESULT_PAUSE_SECONDS);
         Delay(static_cast<uint32_t>(nPause) * 1000, EVT_VIEW_GAME_END_WAIT);
     }

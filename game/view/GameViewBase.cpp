@@ -28,26 +28,23 @@ RECT FindTableRect(CServiceObject* pFrom)
     return RECT{0, 0, pFrom->GetViewWidth(), pFrom->GetViewHeight()};
 }
 
-CGameApp* GetViewApp() { return GetGameApp(); }
-
 CGameViewBase::CGameViewBase() : CGameViewBase(GetGameApp()) {}
 
-CMainGameBase* GetMainGameObject()
+CMainGameBase* GetMainGameObject(CGameApp* pApp)
 {
-    CGameApp* pApp = GetViewApp();
     return pApp ? pApp->GetRootObject() : nullptr;
 }
 
-CEventQueueObject* GetMainGameEventQueue()
+CEventQueueObject* GetMainGameEventQueue(CGameApp* pApp)
 {
     // The scene root keeps one only in tournament rooms.
-    CMainGameBase* pRoot = GetMainGameObject();
+    CMainGameBase* pRoot = GetMainGameObject(pApp);
     return pRoot ? pRoot->GetEventQueue() : nullptr;
 }
 
-CString GetAvatarImagePath(int nAvatarId, int nType)
+CString GetAvatarImagePath(CGameApp* pApp, int nAvatarId, int nType)
 {
-    CMainGameBase* pRoot = GetMainGameObject();
+    CMainGameBase* pRoot = GetMainGameObject(pApp);
     return pRoot && nAvatarId >= 0 ? pRoot->GetAvatarImageName(nAvatarId, nType) : CString();
 }
 

@@ -73,16 +73,14 @@ protected:
 
 // The rectangle of the view "MainGame" as seen from any object of its scene; the window's without one.
 RECT FindTableRect(CServiceObject* pFrom);
-// The application object, or null outside a game application.
-CGameApp* GetViewApp();
-// The scene root, through the application; null before the main window exists.
-CMainGameBase* GetMainGameObject();
+// The scene root, through the view's application (null outside a client); null before the main window exists.
+CMainGameBase* GetMainGameObject(CGameApp* pApp);
 // The scene root's event queue; null while the scene root has none.
-CEventQueueObject* GetMainGameEventQueue();
+CEventQueueObject* GetMainGameEventQueue(CGameApp* pApp);
 // The engine image of a player's avatar by size class (1: 32 x 32, 2: 48 x 48, 3: the 135 x 270 figure), loaded by
 // the scene root on first use; empty without a scene root or an avatar file.
 constexpr int AVATAR_TYPE_SMALL = 1;
 constexpr int AVATAR_TYPE_FIGURE = 3;
-CString GetAvatarImagePath(int nAvatarId, int nType);
+CString GetAvatarImagePath(CGameApp* pApp, int nAvatarId, int nType);
 // The Chinese numeral text of 0 to 20; "N" for any other number.
 CString NumberToChinese(int n);

@@ -164,6 +164,11 @@ uint64_t CLotteryBoard::SendLater(uint32_t nCode, uint32_t ms, EventParam p1, Ev
     return m_pView->Delay(ms, &record);
 }
 
+CGameApp* CLotteryBoard::App() const
+{
+    return m_pView ? m_pView->GetApp() : nullptr;
+}
+
 void CLotteryBoard::BuildLotteryPanel(CCardTableView* pView)
 {
     if (!pView || m_pView) return;
@@ -194,7 +199,7 @@ void CLotteryBoard::BuildLotteryPanel(CCardTableView* pView)
     m_pChestCounter->SetDepth(TOP_DEPTH);
     m_pChestCounter->Hide();
 
-    m_pPhoneBoard = new CPhoneNumberBoard();
+    m_pPhoneBoard = new CPhoneNumberBoard(v->GetApp());
     v->AddObject(m_pPhoneBoard);
     m_pPhoneBoard->Hide();
 
@@ -407,7 +412,7 @@ void CLotteryBoard::OnLotteryState(const LotteryStateRecord& r)
 
 void CLotteryBoard::ShowLotteryResult(const LotteryDrawBody& r)
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     const bool bOwn = pApp && static_cast<int>(r.dwChair) == pApp->GetChairNo() &&
                       static_cast<int>(r.dwUserId) == pApp->GetUserId();
     if (bOwn && m_pView) {
@@ -573,14 +578,14 @@ void CLotteryBoard::AnnounceLotteryWin()
 
 void CLotteryBoard::RequestLotteryDraw()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     auto* pSender = GetGameRequestSender(pApp);
     if (pSender) pSender->SendLotteryRequest();
 }
 
 void CLotteryBoard::OpenLotteryShop()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     if (!pApp) return;
     std::string strUrl = pApp->GetShopHost().GetString();
     if (strUrl.find("://") == std::string::npos) strUrl = "http://" + strUrl;
@@ -616,7 +621,7 @@ void StartLotterySoundThread(const std::string& strPath)
 
 void CLotteryBoard::PlayLotteryTick()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     if (pApp && pApp->IsSoundMuted()) return;
     StartLotterySoundThread(BuildLotterySoundPath());
 }

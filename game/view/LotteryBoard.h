@@ -18,6 +18,7 @@
 class CButtonObject;
 class CCanvasObject;
 class CCardTableView;
+class CGameApp;
 class CNumberDisplay;
 class CPhoneNumberBoard;
 class CPictureObject;
@@ -127,6 +128,8 @@ private:
     void DarkenRing();
     void Reveal(int bWon, uint32_t dwPrize);
 
+    // The application of the view the board was built under; null before.
+    CGameApp* App() const;
     CCardTableView* m_pView = nullptr;
     CButtonObject* m_pEntry = nullptr;
     CButtonObject* m_pDraw = nullptr;

@@ -114,15 +114,14 @@ void CPhoneNumberBoard::Submit()
     }
     char szNumber[PHONE_NUMBER_DIGITS + 1] = {};
     std::memcpy(szNumber, text.get(), PHONE_NUMBER_DIGITS);
-    CGameApp* pApp = GetViewApp();
-    auto* pSender = GetGameRequestSender(pApp);
+    auto* pSender = GetGameRequestSender(m_pApp);
     if (!pSender) return;
     const DWORD dwCode = pSender->SendPhoneNumber(szNumber);
     std::memset(szNumber, 0, sizeof(szNumber));
     Hide();
     Changed();
     if (dwCode == RC_SUCCESS)
-        pApp->ShowConfirmBox(ACCEPTED, nullptr, nullptr, BOX_SECONDS, BOX_STYLE, "kwf爱钱");
+        m_pApp->ShowConfirmBox(ACCEPTED, nullptr, nullptr, BOX_SECONDS, BOX_STYLE, "kwf爱钱");
     else
-        pApp->ShowConfirmBox(REFUSED, nullptr, nullptr, BOX_SECONDS, BOX_STYLE, "kwf大哭");
+        m_pApp->ShowConfirmBox(REFUSED, nullptr, nullptr, BOX_SECONDS, BOX_STYLE, "kwf大哭");
 }

@@ -8,6 +8,7 @@
 
 #include "engine/host/PanelObject.h"
 
+class CGameApp;
 class CButtonObject;
 class CDigitEdit;
 
@@ -17,7 +18,8 @@ constexpr double PHONE_BOARD_DEPTH = 80000.0;
 
 class CPhoneNumberBoard : public CPanelObject {
 public:
-    CPhoneNumberBoard() = default;
+    // The application of the view that makes the board.
+    explicit CPhoneNumberBoard(CGameApp* pApp) : m_pApp(pApp) {}
     ~CPhoneNumberBoard() override = default;
 
     void OnCreate() override;
@@ -36,4 +38,5 @@ public:
 private:
     CDigitEdit* m_pEdit = nullptr;
     CButtonObject* m_pSubmit = nullptr;
+    CGameApp* const m_pApp;
 };

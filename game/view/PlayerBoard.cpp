@@ -169,7 +169,7 @@ void CPlayerBoard::RefreshBoard()
     m_pBoardCanvas->DrawImage(FindResource(&state, "PlayerBoardSmall", nFrame), 0, 0, 0, 0, 0.0, 1.0);
     const PlayerRecord* pRecord = pApp ? pApp->GetSession().ChairSlot(m_nChair) : nullptr;
     if (pRecord) {
-        const CString strAvatar = GetAvatarImagePath(pRecord->nCharacterId, AVATAR_TYPE_SMALL);
+        const CString strAvatar = GetAvatarImagePath(GetApp(), pRecord->nCharacterId, AVATAR_TYPE_SMALL);
         if (!strAvatar.IsEmpty()) {
             FindResource(&state, strAvatar, 0);
             const CardPoint at = AvatarSlotCentre();
@@ -372,8 +372,8 @@ void CPlayerBoard::ShowRole(int nRole)
 void CPlayerBoard::DrawFigure()
 {
     const int nFigure = FigureValue();
-    if (nFigure == 0 || nFigure == 1 || !GetMainGameObject() || !m_pFigure) return;
-    const CString strImage = GetAvatarImagePath(nFigure, AVATAR_TYPE_FIGURE);
+    if (nFigure == 0 || nFigure == 1 || !GetMainGameObject(GetApp()) || !m_pFigure) return;
+    const CString strImage = GetAvatarImagePath(GetApp(), nFigure, AVATAR_TYPE_FIGURE);
     if (strImage.IsEmpty()) return;
     ImageRefState state;
     FindResource(&state, strImage, 0);

@@ -22,7 +22,7 @@ constexpr COLORREF BOARD_NAME_COLOUR = 0x24D8F6;
 
 class CPlayerBoard : public CCardPlayerBoard {
 public:
-    CPlayerBoard() = default;
+    explicit CPlayerBoard(CGameApp* pApp) : CCardPlayerBoard(pApp) {}
     ~CPlayerBoard() override = default;
 
     // 80000004 lays the score and the badge out again; everything else goes to the card tier.

@@ -10,24 +10,30 @@
 #include "game/view/CardTableView.h"
 #include "game/view/GameSetBoard.h"
 #include "game/view/GameViewBase.h"
+#include "game/view/TierAccess.h"
+
+CGameApp* CTableBoards::App() const
+{
+    return m_pView ? m_pView->GetApp() : nullptr;
+}
 
 void CTableBoards::Create(CCardTableView* pView)
 {
     if (!pView || m_pView) return;
     m_pView = pView;
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     if (pApp && pApp->IsCardCounterEnabled()) CreateCardMaster();
     m_lottery.BuildLotteryPanel(pView);
 }
 
 void CTableBoards::CreateCardMaster()
 {
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     if (!m_pView || m_pCardMaster || (pApp && pApp->IsReplayMode())) return;
     const EventRecord click = MakeEventRecord(m_pView->GetId(), EVT_CARD_COUNTER);
     m_pCardMasterButton = m_pView->CreateButton("btn_Cardmaster", &click, "记牌器", 1, 0, 4);
     if (m_pCardMasterButton) m_pCardMasterButton->Show();
-    m_pCardMaster = new CCardMasterPanel();
+    m_pCardMaster = new CCardMasterPanel(App());
     m_pView->AddObject(m_pCardMaster);
     m_pCardMaster->Hide();
 }
@@ -70,8 +76,8 @@ void CTableBoards::ToggleGameSettings()
 {
     if (!m_pView) return;
     if (!m_pGameSet) {
-        CGameApp* pApp = GetViewApp();
-        m_pGameSet = new CGameSetBoard(pApp && pApp->GetSession().IsRoomFlag8() ? 1 : 0);
+        CGameApp* pApp = App();
+        m_pGameSet = new CGameSetBoard(pApp && pApp->GetSession().IsRoomFlag8() ? 1 : 0, pApp);
         m_pView->AddObject(m_pGameSet);
         const RECT rc = m_pView->GetTableRect();
         m_pGameSet->MoveTo((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
@@ -117,7 +123,7 @@ void CTableBoards::FillCardCounter()
     if (!m_pCardMaster || !m_pView) return;
     for (int nCard = 0; nCard < CARDMASTER_CARDS; ++nCard)
         m_pCardMaster->AddPoolCard(nCard);
-    CGameApp* pApp = GetViewApp();
+    CGameApp* pApp = App();
     const int nOwn = pApp ? pApp->GetChairNo() : 0;
     const int n = m_pView->GetSpriteCount();
     // The known cards of the others go in before their unseen ones: a known card entered later would take the
@@ -155,7 +161,7 @@ void CTableBoards::RefreshCardCounterNames()
 void CTableBoards::StartBackgroundMusic()
 {
     if (!m_pView) return;
-    auto* pApp = GetCardGameApp();
+    auto* pApp = GetCardApp(App());
     const GameSettings* pSettings = pApp ? pApp->GetGameSettingsRecord() : nullptr;
     if (!pSettings) return;
     // A stored SoundEffect of 1 mutes the effects.

@@ -13,6 +13,7 @@
 class CButtonObject;
 class CCardMasterPanel;
 class CCardTableView;
+class CGameApp;
 class CGameSetBoard;
 
 constexpr uint32_t EVT_CARD_COUNTER = 80000145;
@@ -58,6 +59,8 @@ public:
 private:
     // The counter with its right edge on the table's and its lower edge on its button's upper edge.
     void PlaceCardCounter();
+    // The application of the view the boards were made under; null before.
+    CGameApp* App() const;
     CCardTableView* m_pView = nullptr;
     double m_dRowTop = -1;
     CGameSetBoard* m_pGameSet = nullptr;

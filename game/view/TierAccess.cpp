@@ -1,5 +1,6 @@
 #include "game/view/TierAccess.h"
 
+#include "app/CardGameApp.h"
 #include "app/GameApp.h"
 #include "game/view/GameDataHolder.h"
 #include "game/view/GameTableView.h"
@@ -11,6 +12,11 @@ namespace {
 template <typename T, typename U> T* As(U* p) { return p ? dynamic_cast<T*>(p) : nullptr; }
 
 } // namespace
+
+CCardGameApp* GetCardApp(CGameApp* pApp)
+{
+    return As<CCardGameApp>(pApp);
+}
 
 CCardRequestSender* GetCardRequestSender(CGameApp* pApp)
 {

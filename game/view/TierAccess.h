@@ -2,8 +2,9 @@
 // The application's shared objects as the view, its boards, the notification handlers and the replay panel reach
 // them: one typed accessor for each tier's object, so that no caller casts what the application's getters return.
 // Each answers null outside a client, before the object exists, or where it is of another kind (a test's fake).
-// The application's own tiers are GetGameApp and GetCardGameApp (app/). UI thread.
+// Each caller passes the application its maker handed it. UI thread.
 
+class CCardGameApp;
 class CCardRequestSender;
 class CCardTableView;
 class CGameApp;
@@ -12,6 +13,8 @@ class CGameRequestSender;
 class CGameTableView;
 struct VeskTableState;
 
+// The application as its card-game tier.
+CCardGameApp* GetCardApp(CGameApp* pApp);
 // The request sender as the card layer's and as this game's.
 CCardRequestSender* GetCardRequestSender(CGameApp* pApp);
 CGameRequestSender* GetGameRequestSender(CGameApp* pApp);

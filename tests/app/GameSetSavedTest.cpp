@@ -25,7 +25,7 @@ TEST(GameSetSavedTest, TheBoardsOkIsWrittenAtExitAndShownByTheNextStartsBoard)
         {
             widgetbench::WidgetBench bench(640, 480);
             builtassets::LoadBuiltPacks(&bench.Resources());
-            CGameSetBoard* board = bench.Add(new CGameSetBoard(1));
+            CGameSetBoard* board = bench.Add(new CGameSetBoard(1, &app));
             // Music on, effects off, dialect voices off.
             for (uint32_t code : {EVT_GAMESET_MUSIC, EVT_GAMESET_SOUND, EVT_GAMESET_DIALECT, EVT_GAMESET_OK}) {
                 const EventRecord r = MakeEventRecord(board->GetId(), code);
@@ -46,7 +46,7 @@ TEST(GameSetSavedTest, TheBoardsOkIsWrittenAtExitAndShownByTheNextStartsBoard)
     again.LoadGameSet();
     widgetbench::WidgetBench bench(640, 480);
     builtassets::LoadBuiltPacks(&bench.Resources());
-    CGameSetBoard* board = bench.Add(new CGameSetBoard(1));
+    CGameSetBoard* board = bench.Add(new CGameSetBoard(1, &again));
     EXPECT_EQ(board->BoxOf(EVT_GAMESET_MUSIC)->IsChecked(), 1);
     EXPECT_EQ(board->BoxOf(EVT_GAMESET_SOUND)->IsChecked(), 0);
     EXPECT_EQ(board->BoxOf(EVT_GAMESET_DIALECT)->IsChecked(), 1);

@@ -140,7 +140,7 @@ public:
     }
     CSubSystem* Build(int sideWidth = 282)
     {
-        area = new CSubSystem();
+        area = new CSubSystem(&app);
         app.pArea = area;
         bench.Root()->AddObject(area);
         const RECT rc{bench.Width() - sideWidth - 4, 25, bench.Width() - 4, bench.Height() - 4};

@@ -132,7 +132,7 @@ TEST(PanelWidgetsTest, AComboBarKeepsTheLastSixValuesAndAChoiceReplacesTheText)
 TEST(PanelWidgetsTest, TheSplitterTogglesAndFallsBackToItsOwnSize)
 {
     PanelScene s;
-    auto* splitter = s.bench.Add<CSplitterBar>();
+    auto* splitter = s.bench.Add(new CSplitterBar(&s.app));
     EXPECT_TRUE(splitter->IsExpanded());
     const EventRecord press = MakeEventRecord(splitter->GetId(), EVT_SPLITTER_ARROW_PRESS);
     splitter->OnEvent(&press);
@@ -141,7 +141,7 @@ TEST(PanelWidgetsTest, TheSplitterTogglesAndFallsBackToItsOwnSize)
     EXPECT_TRUE(splitter->IsExpanded());
     // Without its pictures the arrow is 6 x 85.
     widgetbench::WidgetBench bare;
-    auto* plain = bare.Add<CSplitterBar>();
+    auto* plain = bare.Add(new CSplitterBar(nullptr));
     ASSERT_NE(plain->GetArrow(), nullptr);
     EXPECT_EQ(plain->GetArrow()->GetWidth(), 6);
     EXPECT_EQ(plain->GetArrow()->GetHeight(), 85);

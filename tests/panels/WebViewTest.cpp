@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(ToWindowsPath(server.folder.File("domain.dat"), windows));
         whitelist = windows;
         ASSERT_TRUE(webwhitelist::WriteFile(whitelist.c_str(), KEY, {server.Host(), "127.0.0.1:" + std::to_string(server.stallPort)}));
-        ctrl = std::make_unique<CAdvertHtmlCtrl>();
+        ctrl = std::make_unique<CAdvertHtmlCtrl>(&s.app);
         ASSERT_TRUE(ctrl->Create(s.bench.Root(), 10, 10, 400, 300));
         ctrl->SetFilterEnabled(TRUE);
         ctrl->SetWhitelistFile(whitelist.c_str());

@@ -5,9 +5,10 @@
 // (and, where the picture is scaled or turned, more than where the two place a sample differently).
 //
 // By default each benchmark runs 7 times, the repetitions of all of them interleaved in random order, and
-// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2 forces a path. Then the
-// opaque copy of a card runs in --raster_launches=N processes of its own (6; 0 for none), and the worst of them
-// is reported beside the goals.
+// the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2|avx512 forces a path. Then the
+// opaque copy of a card runs in --raster_launches=N processes of its own (10; 0 for none), the three draws
+// taking turns within each, and the worst launch is reported beside the goals. --raster_stride=N (pixels a
+// row, 1024 and more) and --raster_offset=N (bytes past a page) move the destination's rows, for all three.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,23 +103,38 @@ private:
     std::unique_ptr<uint32_t[]> m_storage;
 };
 
-// The destination, at 16 bytes past a page as the allocator hands out large blocks: the same for all three.
+// Pixels from one row of the destination to the next (the view's width unless --raster_stride=N says).
+int g_viewStride = VIEW_W;
+// Bytes past a page where the destination starts (--raster_offset=N).
+int g_viewOffset = 0;
+
+// The destination, on a cache line as the paint module allocates its frame (unless --raster_offset says),
+// rows 4 KiB apart as the client's 1024-pixel view has them: the same for all three.
 struct View {
-    View() : m_storage(new uint32_t[WORDS + 2048])
+    View() : stride(g_viewStride), words(static_cast<size_t>(stride) * VIEW_H), m_storage(new uint32_t[words + 2048])
     {
         uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.get());
-        pixels = reinterpret_cast<uint32_t*>((base + 4095) / 4096 * 4096 + 16);
+        pixels = reinterpret_cast<uint32_t*>((base + 4095) / 4096 * 4096 + g_viewOffset);
         Clear();
-        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, VIEW_W, VIEW_H, pixels, VIEW_W * 4);
+        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, VIEW_W, VIEW_H, pixels, stride * 4);
     }
     ~View() { pixman_image_unref(image); }
     View(const View&) = delete;
     View& operator=(const View&) = delete;
-    RasterTarget Target() { return {pixels, VIEW_W, VIEW_H}; }
-    void Clear() { std::fill(pixels, pixels + WORDS, VIEW_FILL); }
-    std::vector<uint32_t> Copy() const { return std::vector<uint32_t>(pixels, pixels + WORDS); }
+    RasterTarget Target() { return {pixels, VIEW_W, VIEW_H, stride}; }
+    void Clear() { std::fill(pixels, pixels + words, VIEW_FILL); }
+    // The visible pixels, rows packed.
+    std::vector<uint32_t> Copy() const
+    {
+        std::vector<uint32_t> out(static_cast<size_t>(VIEW_W) * VIEW_H);
+        for (int y = 0; y < VIEW_H; ++y)
+            std::copy_n(Row(y), VIEW_W, out.begin() + static_cast<ptrdiff_t>(y) * VIEW_W);
+        return out;
+    }
+    uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y) * stride; }
 
-    static constexpr size_t WORDS = static_cast<size_t>(VIEW_W) * VIEW_H;
+    int stride;
+    size_t words;
     std::unique_ptr<uint32_t[]> m_storage;
     uint32_t* pixels;
     pixman_image_t* image;
@@ -237,12 +254,13 @@ public:
         int x1 = std::min(m_x0 + m_bw, VIEW_W), y1 = std::min(m_y0 + m_bh, VIEW_H);
         size_t n = static_cast<size_t>(x1 - x0);
         src += static_cast<size_t>(y0 - m_y0) * m_copyStride + (x0 - m_x0);
-        uint32_t* d = m_view.pixels + static_cast<size_t>(y0) * VIEW_W + x0;
-        if (n == VIEW_W && m_copyStride == VIEW_W) {
+        uint32_t* d = m_view.Row(y0) + x0;
+        const size_t dStride = static_cast<size_t>(m_view.stride);
+        if (n == dStride && m_copyStride == VIEW_W) {
             std::memcpy(d, src, n * static_cast<size_t>(y1 - y0) * 4);
             return;
         }
-        for (int y = y0; y < y1; ++y, src += m_copyStride, d += VIEW_W) std::memcpy(d, src, n * 4);
+        for (int y = y0; y < y1; ++y, src += m_copyStride, d += dStride) std::memcpy(d, src, n * 4);
     }
 
     // Destination bytes a draw writes, for the throughput column.
@@ -326,7 +344,11 @@ public:
     // The frame's bytes: the background, each card's box from the card and each turned card's square.
     void Memcpy()
     {
-        std::memcpy(m_view.pixels, m_background.pixels, static_cast<size_t>(VIEW_W) * VIEW_H * 4);
+        if (m_view.stride == VIEW_W)
+            std::memcpy(m_view.pixels, m_background.pixels, static_cast<size_t>(VIEW_W) * VIEW_H * 4);
+        else
+            for (int y = 0; y < VIEW_H; ++y)
+                std::memcpy(m_view.Row(y), m_background.pixels + static_cast<size_t>(y) * VIEW_W, VIEW_W * 4);
         for (const Placement& c : m_cards) {
             bool turned = c.angle != 0;
             int bw = turned ? Side() : CARD_W, bh = turned ? Side() : CARD_H;
@@ -334,7 +356,7 @@ public:
             const uint32_t* src = turned ? m_turnedBox.data() : m_card.pixels;
             int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0), cx1 = std::min(x0 + bw, VIEW_W), cy1 = std::min(y0 + bh, VIEW_H);
             for (int y = cy0; y < cy1; ++y)
-                std::memcpy(m_view.pixels + static_cast<size_t>(y) * VIEW_W + cx0,
+                std::memcpy(m_view.Row(y) + cx0,
                             src + static_cast<size_t>(y - y0) * bw + (cx0 - x0), static_cast<size_t>(cx1 - cx0) * 4);
         }
     }
@@ -516,32 +538,74 @@ void PrintTable(const bench::MedianReporter& medians, const char* path)
     }
 }
 
-// The opaque card copy in processes of its own: where the pages of a process fall decides how the copy's rows
-// meet in the caches, so one launch tells little. Each child prints its ratios on one line.
-void PrintLaunches(const char* self, const std::string& pathFlag, int launches)
+// This machine's speed for the same copy changes from one second to the next (by up to two times, with
+// the load of the cores around it), so repetitions timed one after the other can meet different machines.
+// Here the three draws of the case take turns of a few thousand draws each, the order turning every round,
+// and each round's ratios compare draws made under the same conditions; the medians of the rounds' ratios
+// and times are reported.
+struct PairedRatios {
+    double toPixman = 0, toCopy = 0;
+    double ours = 0, pixman = 0, copy = 0; // us
+};
+
+PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
+{
+    auto now = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+    };
+    void (SpriteScene::*const draw[3])() = {&SpriteScene::Ours, &SpriteScene::Pixman, &SpriteScene::Memcpy};
+    std::vector<double> toPixman, toCopy, times[3];
+    for (int r = 0; r < rounds; ++r) {
+        double us[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (k + r) % 3;
+            for (int i = 0; i < draws / 8; ++i) (scene.*draw[which])();
+            const double start = now();
+            for (int i = 0; i < draws; ++i) {
+                (scene.*draw[which])();
+                benchmark::ClobberMemory();
+            }
+            us[which] = (now() - start) / draws;
+        }
+        for (int k = 0; k < 3; ++k) times[k].push_back(us[k]);
+        toPixman.push_back(us[0] / us[1]);
+        toCopy.push_back(us[0] / us[2]);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2])};
+}
+
+// The opaque card copy in processes of its own, each with its own pages and its own turn of the machine's
+// load; the worst launch is held to the goals.
+void PrintLaunches(const char* self, const std::string& flags, int launches)
 {
     if (launches <= 0) return;
-    std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 5 interleaved repetitions each):\n\n",
+    std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 300 rounds in turns each):\n\n",
                 launches);
-    std::printf("| launch | ours / pixman | ours / memcpy |\n|---|---|---|\n");
+    std::printf("| launch | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy |\n|---|---|---|---|---|---|\n");
     double worstPixman = 0, worstCopy = 0;
     for (int i = 0; i < launches; ++i) {
-        const std::string cmd = std::string("'") + self + "' --raster_child " + pathFlag +
-                                " --benchmark_filter='/card_opaque$' --benchmark_repetitions=5 --benchmark_color=false 2>/dev/null";
+        const std::string cmd = std::string("'") + self + "' --raster_child" + flags + " 2>/dev/null";
         FILE* child = popen(cmd.c_str(), "r");
         if (!child) break;
         char line[256];
-        double pixman = 0, copy = 0;
+        PairedRatios r;
         while (std::fgets(line, sizeof(line), child))
-            if (const char* at = std::strstr(line, "LAUNCH "); at && std::sscanf(at, "LAUNCH %lf %lf", &pixman, &copy) == 2)
+            if (const char* at = std::strstr(line, "LAUNCH ");
+                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf", &r.toPixman, &r.toCopy, &r.ours, &r.pixman, &r.copy) == 5)
                 break;
         pclose(child);
-        if (pixman <= 0 || copy <= 0) continue;
-        std::printf("| %d | %.2f | %.2f |\n", i + 1, pixman, copy);
-        worstPixman = std::max(worstPixman, pixman);
-        worstCopy = std::max(worstCopy, copy);
+        if (r.toPixman <= 0 || r.toCopy <= 0) continue;
+        std::printf("| %d | %.3f | %.3f | %.3f | %.2f | %.2f |\n", i + 1, r.ours, r.pixman, r.copy, r.toPixman, r.toCopy);
+        worstPixman = std::max(worstPixman, r.toPixman);
+        worstCopy = std::max(worstCopy, r.toCopy);
     }
-    std::printf("| worst | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
+    std::printf("| worst | | | | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
                 worstCopy, worstCopy <= 1.2 ? "met" : "MISSED");
 }
 
@@ -550,9 +614,9 @@ void PrintLaunches(const char* self, const std::string& pathFlag, int launches)
 int main(int argc, char** argv)
 {
     const char* pathName = "as chosen";
-    std::string pathFlag;
+    std::string childFlags; // what the launches of the card copy are run with
     bool child = false;
-    int launches = 6;
+    int launches = 10;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--raster_child") == 0) {
@@ -563,10 +627,23 @@ int main(int argc, char** argv)
             launches = std::atoi(argv[i] + 18);
             continue;
         }
+        if (std::strncmp(argv[i], "--raster_stride=", 16) == 0) {
+            childFlags += std::string(" ") + argv[i];
+            g_viewStride = std::max(VIEW_W, std::atoi(argv[i] + 16));
+            continue;
+        }
+        if (std::strncmp(argv[i], "--raster_offset=", 16) == 0) {
+            childFlags += std::string(" ") + argv[i];
+            g_viewOffset = std::clamp(std::atoi(argv[i] + 16), 0, 4095) / 4 * 4;
+            continue;
+        }
         if (std::strncmp(argv[i], "--raster_path=", 14) == 0) {
-            pathFlag = argv[i];
+            childFlags += std::string(" ") + argv[i];
             std::string want = argv[i] + 14;
-            RasterPath path = want == "scalar" ? RasterPath::SCALAR : want == "sse2" ? RasterPath::SSE2 : RasterPath::AVX2;
+            RasterPath path = want == "scalar" ? RasterPath::SCALAR
+                              : want == "sse2"   ? RasterPath::SSE2
+                              : want == "avx2"   ? RasterPath::AVX2
+                                                 : RasterPath::AVX512;
             if (!SetRasterPath(path)) {
                 std::fprintf(stderr, "this machine cannot run the %s path\n", want.c_str());
                 return 2;
@@ -585,6 +662,9 @@ int main(int argc, char** argv)
     case RasterPath::AVX2:
         pathName = "AVX2";
         break;
+    case RasterPath::AVX512:
+        pathName = "AVX2 with the AVX-512 copy";
+        break;
     }
     bench::AddRatioRunFlags(args);
     int count = static_cast<int>(args.size());
@@ -593,13 +673,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
     if (child) {
-        RegisterAll();
-        bench::MedianReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        const double ours = reporter.Time("Ours/card_opaque"), pixman = reporter.Time("Pixman/card_opaque"),
-                     copy = reporter.Time("Memcpy/card_opaque");
-        if (ours > 0 && pixman > 0 && copy > 0) std::printf("LAUNCH %.4f %.4f\n", ours / pixman, ours / copy);
-        benchmark::Shutdown();
+        SpriteScene scene(CASES[0]);
+        const PairedRatios r = RunPaired(scene, 300, 2000);
+        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f\n", r.toPixman, r.toCopy, r.ours, r.pixman, r.copy);
         return 0;
     }
     std::printf("raster path: %s\n", pathName);
@@ -612,6 +688,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter, pathName);
     benchmark::Shutdown();
-    PrintLaunches(argv[0], pathFlag, launches);
+    PrintLaunches(argv[0], childFlags, launches);
     return 0;
 }

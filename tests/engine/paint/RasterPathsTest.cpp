@@ -1,8 +1,9 @@
-// The rasteriser's SSE2 and AVX2 paths against its scalar path, the per-pixel rule: random images, sizes,
+// The rasteriser's SSE2, AVX2 and AVX-512 paths against its scalar path, the per-pixel rule: random images, sizes,
 // source rectangles, places, clips, angles, scales, alphas and destinations, on every path this machine runs.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,6 +39,8 @@ const char* NameOf(RasterPath path)
         return "SSE2";
     case RasterPath::AVX2:
         return "AVX2";
+    case RasterPath::AVX512:
+        return "AVX-512";
     }
     return "?";
 }
@@ -219,7 +222,8 @@ int FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
 std::vector<RasterPath> FastPaths()
 {
     std::vector<RasterPath> paths = {RasterPath::SSE2};
-    if (CanUseRasterPath(RasterPath::AVX2)) paths.push_back(RasterPath::AVX2);
+    for (RasterPath path : {RasterPath::AVX2, RasterPath::AVX512})
+        if (CanUseRasterPath(path)) paths.push_back(path);
     return paths;
 }
 
@@ -227,11 +231,14 @@ TEST(RasterPathsTest, TheProcessStartsOnTheWidestPathItCanRun)
 {
     EXPECT_TRUE(CanUseRasterPath(RasterPath::SCALAR));
     EXPECT_TRUE(CanUseRasterPath(RasterPath::SSE2));
-    EXPECT_EQ(FastestRasterPath(), CanUseRasterPath(RasterPath::AVX2) ? RasterPath::AVX2 : RasterPath::SSE2);
+    const bool avx2 = CanUseRasterPath(RasterPath::AVX2), avx512 = CanUseRasterPath(RasterPath::AVX512);
+    EXPECT_TRUE(avx2 || !avx512);
+    EXPECT_EQ(FastestRasterPath(), avx512 ? RasterPath::AVX512 : avx2 ? RasterPath::AVX2 : RasterPath::SSE2);
     EXPECT_EQ(GetRasterPath(), FastestRasterPath());
     PathGuard guard;
-    if (!CanUseRasterPath(RasterPath::AVX2)) {
-        EXPECT_FALSE(SetRasterPath(RasterPath::AVX2));
+    for (RasterPath path : {RasterPath::AVX2, RasterPath::AVX512}) {
+        if (CanUseRasterPath(path)) continue;
+        EXPECT_FALSE(SetRasterPath(path)) << NameOf(path);
         EXPECT_EQ(GetRasterPath(), FastestRasterPath());
     }
     EXPECT_TRUE(SetRasterPath(RasterPath::SCALAR));
@@ -257,6 +264,46 @@ TEST(RasterPathsTest, EveryFastPathDrawsThePixelsOfTheScalarRule)
                 int at = FirstDifference(want, got);
                 ASSERT_EQ(at, -1) << Describe(family, c, path) << "\n  first difference at " << at % c.destW << ","
                                   << at / c.destW << ": 0x" << std::hex << got[at] << " for 0x" << want[at];
+            }
+        }
+    }
+}
+
+// A destination whose rows lie further apart than its width: every path draws the rows of the packed
+// drawing, and the pixels between the rows stay as they were.
+TEST(RasterPathsTest, RowsFurtherApartThanTheWidthGetThePackedDrawing)
+{
+    PathGuard guard;
+    Random rnd(20261227);
+    const uint32_t GAP = 0x5A5A5A5Au;
+    std::vector<RasterPath> paths = FastPaths();
+    paths.insert(paths.begin(), RasterPath::SCALAR);
+    for (const Family& family : FAMILIES) {
+        for (int n = 0; n < 30; ++n) {
+            Case c = MakeCase(rnd, family);
+            OwnedImage image;
+            MakeRgba(image.get(), static_cast<uint16_t>(c.imageW), static_cast<uint16_t>(c.imageH),
+                     rnd.Pixels(static_cast<size_t>(c.imageW) * c.imageH * c.frames, family.source),
+                     ImageFlags(family.source), static_cast<uint16_t>(c.frames));
+            const std::vector<uint32_t> dest = rnd.Pixels(static_cast<size_t>(c.destW) * c.destH, Source::ALPHA);
+            const std::vector<uint32_t> want = DrawOn(RasterPath::SCALAR, dest, c, *image);
+            const int stride = c.destW + rnd.Int(1, 20);
+            for (RasterPath path : paths) {
+                ASSERT_TRUE(SetRasterPath(path));
+                std::vector<uint32_t> padded(static_cast<size_t>(stride) * c.destH, GAP);
+                for (int y = 0; y < c.destH; ++y)
+                    std::copy_n(dest.begin() + static_cast<ptrdiff_t>(y) * c.destW, c.destW,
+                                padded.begin() + static_cast<ptrdiff_t>(y) * stride);
+                DrawParams p = c.params;
+                RasterizeSprite(RasterTarget{padded.data(), c.destW, c.destH, stride}, &p, *image, c.srcX, c.srcY,
+                                c.srcW, c.srcH, c.alpha, c.matte);
+                for (int y = 0; y < c.destH; ++y)
+                    for (int x = 0; x < stride; ++x) {
+                        const uint32_t got = padded[static_cast<size_t>(y) * stride + x];
+                        const uint32_t expected = x < c.destW ? want[static_cast<size_t>(y) * c.destW + x] : GAP;
+                        ASSERT_EQ(got, expected) << Describe(family, c, path) << ", rows " << stride << " apart\n  at "
+                                                 << x << "," << y;
+                    }
             }
         }
     }

@@ -105,7 +105,7 @@ TEST(DispatchLengthsTest, EveryNotificationCutShortIsReadOnlyWithinWhatArrived)
             app.SetStatus(1);
         },
         [] { return new CGameTableView(); });
-    auto* pArea = new CSubSystem();
+    auto* pArea = new CSubSystem(&b.App());
     b.Root()->AttachSubSystem(pArea);
     const RECT rcArea{1024 - 286, 25, 1020, 764};
     pArea->SetRect(&rcArea);

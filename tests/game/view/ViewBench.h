@@ -254,7 +254,7 @@ public:
         for (int nChair = 0; nChair < m_nBoardCount; ++nChair) {
             int nSeat = ChairToSeat(nChair);
             if (nSeat < 0) nSeat = nChair;
-            auto* pBoard = new CPlayerBoard();
+            auto* pBoard = new CPlayerBoard(GetApp());
             AddObject(pBoard);
             pBoard->BuildPlayerBoard(nSeat);
             m_pBoards[nSeat] = pBoard;
