@@ -334,10 +334,12 @@ void CMatchPanels::ShowMatchWelcome()
     if (!pApp) return;
     MatchPlayerRecord* pMe = pApp->GetSession().FindMatchPlayer(pApp->GetUserId());
     if (!pMe) return;
-    const int nNeed = StatusWord(MATCH_STATUS_POINTS_NEEDED) - MatchWord(*pMe, 25);
+    // Words of the server's records, each of any value: the points still needed and the next grade in 64 bits.
+    const long long nNeed = static_cast<long long>(StatusWord(MATCH_STATUS_POINTS_NEEDED)) - MatchWord(*pMe, 25);
+    const long long nNextGrade = static_cast<long long>(MatchWord(*pMe, 24)) + 1;
     CString strLine;
-    strLine.Format(" <z=zr系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n<c=%d>%d段位分<c=%d>升入<z=bit_Duan,%d><m=kwf加油>\r\n",
-                   0x80de5, 0xff0000, nNeed, 0x80de5, MatchWord(*pMe, 24) + 1);
+    strLine.Format(" <z=zr系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n<c=%d>%lld段位分<c=%d>升入<z=bit_Duan,%lld><m=kwf加油>\r\n",
+                   0x80de5, 0xff0000, nNeed, 0x80de5, nNextGrade);
     pApp->AddSystemText(strLine);
 }
 

@@ -57,3 +57,11 @@ inline std::string& FuzzResult()
     static std::string s_result;
     return s_result;
 }
+
+// The objects of the engine once the last input's scene was reset, for the targets that keep one: the tests' run
+// fails when feeding every input once more leaves more than the first time.
+inline uint32_t& FuzzObjectCount()
+{
+    static uint32_t s_nObjects = 0;
+    return s_nObjects;
+}

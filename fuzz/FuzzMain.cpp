@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     for (const std::string& file : files)
         results.push_back(run(file));
     if (std::any_of(results.begin(), results.end(), [](const std::string& r) { return !r.empty(); })) {
+        const uint32_t nObjects = FuzzObjectCount();
         for (size_t i = 0; i < files.size(); ++i) {
             const std::string again = run(files[i]);
             if (again != results[i]) {
@@ -72,6 +73,13 @@ int main(int argc, char** argv)
                              files[i].c_str(), results[i].c_str(), again.c_str());
                 return 1;
             }
+        }
+        // What the first round made once (a box shown the first time, then kept) is there already: the second
+        // adds nothing.
+        if (FuzzObjectCount() > nObjects) {
+            std::fprintf(stderr, "the inputs leave %u objects the first time, %u the second\n", nObjects,
+                         FuzzObjectCount());
+            return 1;
         }
         std::printf("%zu inputs run twice, each with the same result\n", files.size());
         return 0;

@@ -1,12 +1,16 @@
 #pragma once
 // The game's table for fuzz targets that feed the client what the hall or the server sends. One headless engine
 // serves the whole run: the built packs (when the program folder has them) and the fonts are loaded once, the
-// pictures decoded once, and it draws into a view of one pixel (nothing reads what it draws). Each input gets a
-// fresh application and a fresh scene root "GameFrame" with the system area and the game's own table view, all
-// removed from the engine again with the input, so that one input never meets what another left behind: the
-// engine holds the same objects before every input. The application and the root are the view tests'
-// (tests/game/view/ViewBench.h): the requests they send are only recorded and the boxes they show only kept.
-// What the input left in the scene is its result (FuzzResult) when the run asks for one.
+// pictures decoded once, and it draws into a view of one pixel with canvases that keep no pixels (nothing reads
+// what it draws). The scene on it is made once too: the scene root "GameFrame" with the system area and the game's
+// own table view, over an application that starts afresh in the same place for each input and is set up by it,
+// the area and the view laid out for it again (the system area is made for the kind of room: the inputs of each
+// kind have an engine and a scene of their own). After each input the view takes the table down as after a game,
+// the chat is cleared and the boxes the input opened go, so that one input never meets what another left behind
+// (the tests' run checks it, and that a second round of the inputs leaves no more objects than the first). The
+// application and the root are the view tests' (tests/game/view/ViewBench.h): the requests they send are only
+// recorded and the boxes they show only kept. What the input left in the scene is its result (FuzzResult) when
+// the run asks for one.
 
 #include <ftw.h>
 
@@ -18,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/text/FontGlyphSource.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzItems.h"
 #include "panels/CChatBoxCtrl.h"
 #include "game/view/GameTableView.h"
 #include "panels/CSubSystem.h"
+#include "panels/boxes/CSystemInfoBox.h"
 #include "platform/base/Time.h"
 #include "tests/game/view/ViewBench.h"
 
@@ -33,74 +39,70 @@ public:
     static constexpr int32_t HEIGHT = 768;
     static constexpr int32_t AREA_WIDTH = 282;
 
-    // prepare sets up the application before the root and the view are made.
-    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_bench(Bench())
+    // prepare sets up the application, which is then as the program starts it; the scene is laid out for it anew.
+    // The system area is made for the kind of room (Kind): an input of another kind than the last one's goes to a
+    // scene of its own.
+    template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
-        m_objectsBefore = m_bench.Objects().GetObjectIds();
-        // The system area's measures stay the panels' own, as in the program.
-        m_pApp = std::make_unique<viewbench::TestApp>();
-        prepare(*m_pApp);
-        m_pRoot = new Root();
-        m_pApp->pRoot = m_pRoot;
-        m_bench.Objects().AddObject(m_pRoot, nullptr);
-        auto* pArea = new CSubSystem(m_pApp.get());
-        m_pArea = pArea;
-        m_pRoot->AttachSubSystem(pArea);
-        const RECT rcArea{WIDTH - AREA_WIDTH - 4, 25, WIDTH - 4, HEIGHT - 4};
-        pArea->SetRect(&rcArea); // lays the area out
-        m_pView = new CGameTableView();
-        m_pRoot->AttachTableView(m_pView);
-        const RECT rc{0, 0, WIDTH, HEIGHT};
-        m_pView->SetRect(&rc);
+        m_pScene->Renew();
+        prepare(App());
+        if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
+            s_nLastKind = nKind;
+            m_pScene = &Scene::Get(nKind);
+            m_pScene->Renew();
+            prepare(App());
+        }
+        // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
+        const std::string key = m_pScene->SetUpKey();
+        if (key != m_pScene->laidOutFor) {
+            m_pScene->LayOut();
+            m_pScene->laidOutFor = key;
+        }
         Step(20);
     }
-    // The scene goes from the engine first, with everything it made (the root holds most of its objects without
-    // being their parent, as the program's engine takes them all down at its end), then the application.
+    // What the input left goes: the view stops its steps and takes the table down as after a game, the chat is
+    // cleared, the boxes go, and the application starts afresh.
     ~FuzzTable()
     {
         if (FuzzResultsKept()) FuzzResult() = Describe();
-        ObjectModule& objects = m_bench.Objects();
-        const std::vector<uint32_t> ids = objects.GetObjectIds();
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-            if (!std::binary_search(m_objectsBefore.begin(), m_objectsBefore.end(), *it) && objects.FindById(*it))
-                objects.DestroyObject(*it);
-        Step(20);
-        m_pApp.reset();
-        Step(20);
-        FUZZ_CHECK(objects.GetObjectIds() == m_objectsBefore);
+        m_pScene->Reset();
+        FuzzObjectCount() = m_pScene->bench.Objects().GetObjectCount();
     }
     FuzzTable(const FuzzTable&) = delete;
     FuzzTable& operator=(const FuzzTable&) = delete;
 
-    viewbench::TestApp& App() { return *m_pApp; }
-    CGameTableView* View() { return m_pView; }
+    viewbench::TestApp& App() { return *m_pScene->pApp; }
+    CGameTableView* View() { return m_pScene->pView; }
     // Time passes in ticks of up to 100 ms: what the view queued and animates is carried out, with few frames.
-    void Step(int64_t ms)
-    {
-        enginebench::EngineBench& engine = m_bench.Engine();
-        for (int64_t done = 0; done < ms; done += 100)
-            engine.TickAt(engine.Clock().GetMilliseconds() + std::min<int64_t>(100, ms - done));
-    }
+    void Step(int64_t ms) { m_pScene->Step(ms); }
 
     // Every card sprite holds no card or one of the deck's.
     bool SpritesHoldCards()
     {
         for (int i = 0; i < GAME_CARDS; ++i) {
-            const CCardSprite* p = m_pView->Sprite(i);
+            const CCardSprite* p = View()->Sprite(i);
             if (!p || p->m_nCardId < -1 || p->m_nCardId >= GAME_CARDS) return false;
         }
         return true;
     }
 
 private:
-    // The scene as the input left it: the objects it holds, the requests, boxes, events and system lines the
+    // What the system area is made for: a tournament has the match list and no advert bar or player list, a silver
+    // room more columns in the list and its own tab, and where the player may move silver the safe box's button.
+    static constexpr int KIND_TOURNAMENT = 1, KIND_SILVER = 2, KIND_MOVE_SILVER = 4, KINDS = 8;
+    static int Kind(viewbench::TestApp& app)
+    {
+        const CGameSession& session = app.Session();
+        return (app.IsMatch() ? KIND_TOURNAMENT : 0) | (session.IsSilverRoom() ? KIND_SILVER : 0) |
+               (session.CanMoveSilver() ? KIND_MOVE_SILVER : 0);
+    }
+
+    // The scene as the input left it: the requests, boxes, events and system lines the
     // application was given, the players and the table state it keeps, the cards and the chat.
     std::string Describe()
     {
         std::string out;
         char line[64];
-        std::snprintf(line, sizeof(line), "objects %u\n", m_bench.Objects().GetObjectCount());
-        out += line;
         const auto hex = [&out](const void* p, size_t n) {
             static const char DIGITS[] = "0123456789abcdef";
             for (size_t i = 0; i < n; ++i) {
@@ -110,54 +112,31 @@ private:
             }
             out += '\n';
         };
-        for (const viewbench::SentRequest& r : m_pApp->sender.sent) {
+        for (const viewbench::SentRequest& r : App().sender.sent) {
             std::snprintf(line, sizeof(line), "request %lu %d ", static_cast<unsigned long>(r.dwId), r.bWait);
             out += line;
             hex(r.body.data(), r.body.size());
         }
-        for (const viewbench::Box& box : m_pRoot->boxes)
+        for (const viewbench::Box& box : m_pScene->pRoot->boxes)
             out += "box " + box.text + '\n';
-        for (const EventRecord& e : m_pRoot->events) {
+        for (const EventRecord& e : m_pScene->pRoot->events) {
             std::snprintf(line, sizeof(line), "event %lu\n", static_cast<unsigned long>(e.code));
             out += line;
         }
-        for (const std::string& text : m_pApp->lines)
+        for (const std::string& text : App().lines)
             out += "line " + text + '\n';
         for (int nChair = 0; nChair < SESSION_CHAIRS; ++nChair) {
             out += "chair ";
-            hex(m_pApp->Session().ChairSlot(nChair), sizeof(PlayerRecord));
+            hex(App().Session().ChairSlot(nChair), sizeof(PlayerRecord));
         }
         out += "table ";
-        hex(m_pApp->GetTableState(), sizeof(VeskTableState));
+        hex(App().GetTableState(), sizeof(VeskTableState));
         out += "cards";
         for (int i = 0; i < GAME_CARDS; ++i)
-            out += ' ' + std::to_string(m_pView->Sprite(i) ? m_pView->Sprite(i)->m_nCardId : -2);
+            out += ' ' + std::to_string(View()->Sprite(i) ? View()->Sprite(i)->m_nCardId : -2);
         out += '\n';
-        if (CChatBoxCtrl* pChat = m_pArea->GetChatCtrl()) AppendItems(out, *pChat);
+        if (CChatBoxCtrl* pChat = m_pScene->pArea->GetChatCtrl()) AppendItems(out, *pChat);
         return out;
-    }
-
-    // The engine of the run, with the packs, the fonts and the clock.
-    static widgetbench::WidgetBench& Bench()
-    {
-        static widgetbench::WidgetBench* s_pBench = [] {
-            // The avatars of the built program folder; sleeps of the code under test pass at once.
-            setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
-            SYSTEMTIME st{};
-            st.wYear = 2026;
-            st.wMonth = 12;
-            st.wDay = 18;
-            platform::SetTestClock(1000, st, true);
-            auto* bench = new widgetbench::WidgetBench(WIDTH, HEIGHT);
-            bench->Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
-            builtassets::LoadBuiltPacks(&bench->Resources());
-            bench->Paint().SetViewSize(1, 1);
-            // The engine stays for the run; its program folder, with the run's log, goes at the end.
-            static std::string s_folder = bench->Engine().Folder().Path();
-            std::atexit([] { nftw(s_folder.c_str(), enginebench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); });
-            return bench;
-        }();
-        return *s_pBench;
     }
 
     // The view tests' root without their packs: the table has them already.
@@ -167,6 +146,17 @@ private:
         {
             SetName("GameFrame");
             FillBackground(0x2E5A1E);
+        }
+        // The boxes an input opened (a notice, another player's exit or look-on request, the reason asked for) go
+        // unanswered, as the frame's end takes them; nothing but the root's reason box is kept by anyone.
+        void CloseBoxes(ObjectModule& objects, const std::vector<uint32_t>& baseline)
+        {
+            const std::vector<uint32_t> ids = objects.GetObjectIds();
+            for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+                if (!std::binary_search(baseline.begin(), baseline.end(), *it) &&
+                    dynamic_cast<CSystemInfoBox*>(objects.FindById(*it)))
+                    objects.DestroyObject(*it);
+            m_pReasonBox = nullptr;
         }
     };
 
@@ -181,10 +171,120 @@ private:
         }
     };
 
-    widgetbench::WidgetBench& m_bench;
-    std::vector<uint32_t> m_objectsBefore; // in id order
-    std::unique_ptr<viewbench::TestApp> m_pApp;
-    Root* m_pRoot = nullptr;
-    CSubSystem* m_pArea = nullptr;
-    CGameTableView* m_pView = nullptr;
+    // The engine of the run with its packs, fonts and clock, and on it the application, the scene root "GameFrame",
+    // the system area and the game's own table view, made once.
+    struct Scene {
+        // One of each kind, each with an engine of its own (the scene's objects find each other by name), made
+        // when first needed and kept for the run.
+        static Scene& Get(int nKind)
+        {
+            static Scene* s_pScenes[KINDS] = {};
+            Scene*& p = s_pScenes[nKind];
+            if (!p) p = new Scene(nKind);
+            return *p;
+        }
+        explicit Scene(int kind) : bench(WIDTH, HEIGHT), nKind(kind)
+        {
+            // The avatars of the built program folder; sleeps of the code under test pass at once.
+            setenv("VESK_PLATFORM_DIR", (builtassets::ProgramFolder() + "/platform").c_str(), 1);
+            SYSTEMTIME st{};
+            st.wYear = 2026;
+            st.wMonth = 12;
+            st.wDay = 18;
+            platform::SetTestClock(1000, st, true);
+            bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
+            builtassets::LoadBuiltPacks(&bench.Resources());
+            // Nothing looks at what the scene draws: a view of one pixel, and canvases that keep no pixels.
+            bench.Paint().SetViewSize(1, 1);
+            CCanvasObject::SetPixelsDrawn(false);
+            pApp = new (appStorage) viewbench::TestApp();
+            pApp->bMatch = (nKind & KIND_TOURNAMENT) != 0;
+            pApp->SetTypeFlags((nKind & KIND_SILVER) ? ROOM_TYPE_SILVER : 0);
+            pApp->SetRoomOptions((nKind & KIND_MOVE_SILVER) ? ROOM_OPTION_MOVE_SILVER : 0);
+            pRoot = new Root();
+            pApp->pRoot = pRoot;
+            bench.Objects().AddObject(pRoot, nullptr);
+            // The system area's measures stay the panels' own, as in the program.
+            pArea = new CSubSystem(pApp);
+            pRoot->AttachSubSystem(pArea);
+            pView = new CGameTableView();
+            pRoot->AttachTableView(pView);
+            LayOut();
+            laidOutFor = SetUpKey();
+            Step(20);
+            baseline = bench.Objects().GetObjectIds();
+            // The engine's program folder, with the run's log, goes at the end.
+            static std::vector<std::string> s_folders;
+            if (s_folders.empty())
+                std::atexit([] {
+                    for (const std::string& folder : s_folders)
+                        nftw(folder.c_str(), enginebench::RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+                });
+            s_folders.push_back(bench.Engine().Folder().Path());
+        }
+        // A fresh application in the same place, as the view and the boards know it there.
+        void Renew()
+        {
+            pApp->~TestApp();
+            pApp = new (appStorage) viewbench::TestApp();
+            pApp->pRoot = pRoot;
+        }
+        // The window's size once more: the area and the view lay themselves out for the application as it is now.
+        void LayOut()
+        {
+            const RECT rcArea{WIDTH - AREA_WIDTH - 4, 25, WIDTH - 4, HEIGHT - 4};
+            pArea->SetRect(&rcArea);
+            const RECT rc{0, 0, WIDTH, HEIGHT};
+            pView->SetRect(&rc);
+        }
+        // Everything of the application a set-up may change.
+        std::string SetUpKey()
+        {
+            std::string key;
+            const auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+            const GameSessionData& data = pApp->Session().Data();
+            add(&data.cmd, sizeof(data.cmd));
+            add(&data.room, sizeof(data.room));
+            add(data.chairs, sizeof(data.chairs));
+            add(pApp->GetTableState(), sizeof(VeskTableState));
+            key += static_cast<char>(pApp->IsMatch());
+            return key;
+        }
+        void Step(int64_t ms)
+        {
+            enginebench::EngineBench& engine = bench.Engine();
+            for (int64_t done = 0; done < ms; done += 100) {
+                engine.TickAt(engine.Clock().GetMilliseconds() + std::min<int64_t>(100, ms - done));
+                // Nothing waits for a sound to end: each plays out by the next tick.
+                bench.Audio().EndAllStreams();
+            }
+        }
+        void Reset()
+        {
+            pView->CancelSteps();
+            pApp->SetStatus(0);
+            pView->ResetAfterGameEnd();
+            pView->ResetTable();
+            pArea->ClearChat();
+            pRoot->CloseBoxes(bench.Objects(), baseline);
+            Step(20);
+            Renew();
+            pRoot->boxes.clear();
+            pRoot->events.clear();
+            bench.Audio().ClearCalls();
+        }
+
+        widgetbench::WidgetBench bench;
+        const int nKind;
+        std::vector<uint32_t> baseline; // the objects of the scene as it was made, in id order
+        std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
+        alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
+        viewbench::TestApp* pApp = nullptr;
+        Root* pRoot = nullptr;
+        CSubSystem* pArea = nullptr;
+        CGameTableView* pView = nullptr;
+    };
+
+    Scene* m_pScene;
+    static inline int s_nLastKind = 0;
 };

@@ -1,6 +1,7 @@
 #include "net/RequestSenderBase.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -802,15 +803,18 @@ BOOL CRequestSenderBase::TakeSilver(CString& strError, int nAmount, int nValue)
     case RC_KEY_RESULT_LOCKED:
         strError = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。";
         break;
-    case RC_DAILY_TRANSFER_LIMIT:
-        if (b - a < 1) {
+    case RC_DAILY_TRANSFER_LIMIT: {
+        // The server's two words, each of any value: what is left of the limit is counted in 64 bits.
+        const long long nLeft = static_cast<long long>(b) - a;
+        if (nLeft < 1) {
             strError.Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您已经超限，到明天才能划银。",
                             strGame.GetString(), b);
         } else {
-            strError.Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%d两。", strGame.GetString(),
-                            b, b - a);
+            strError.Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%lld两。",
+                            strGame.GetString(), b, nLeft);
         }
         break;
+    }
     default: GetSafeBoxResultText(strError, dwCode); break;
     }
     return FALSE;
@@ -842,10 +846,14 @@ BOOL CRequestSenderBase::SaveSilver(CString& strError, int& nAmount, DWORD& dwRe
     case RC_GIFT_MIN_MINUTES:
         strError.Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。", a);
         break;
-    case RC_GIFT_MAX_TRANSFER:
-        strError.Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%d两。(至少保留%d两)", a - b, b);
-        nAmount = a - b;
+    case RC_GIFT_MAX_TRANSFER: {
+        // Counted in 64 bits; an amount the player could not type is not offered.
+        const long long nAllowed = static_cast<long long>(a) - b;
+        strError.Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%lld两。(至少保留%d两)",
+                        nAllowed, b);
+        nAmount = nAllowed >= INT_MIN && nAllowed <= INT_MAX ? static_cast<int>(nAllowed) : 0;
         break;
+    }
     default: GetSafeBoxResultText(strError, dwResultCode); break;
     }
     return FALSE;

@@ -119,7 +119,7 @@ void CCanvasObject::ClearRect(int32_t left, int32_t top, int32_t right, int32_t 
     right = std::min(right, GetSurfaceWidth());
     bottom = std::min(bottom, GetSurfaceHeight());
     uint32_t pixel = ColorToPixel(m_crBack, GetColorKey());
-    for (int32_t y = top; y < bottom && left < right; ++y)
+    for (int32_t y = top; s_bPixelsDrawn && y < bottom && left < right; ++y)
         std::fill_n(PixelPtr(left, y), right - left, pixel);
     MarkImageChanged();
 }
@@ -128,6 +128,7 @@ void CCanvasObject::Clear()
 {
     if (!m_pPixels) return;
     size_t n = static_cast<size_t>(GetSurfaceWidth()) * GetSurfaceHeight();
+    if (!s_bPixelsDrawn) n = 0;
     if (m_crBack == GetColorKey())
         std::memset(m_pPixels, 0, n * 4);
     else
@@ -216,7 +217,7 @@ void CCanvasObject::DrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, BOO
     if (filled) {
         // The corners are inside the surface once clamped: each row is filled in one go.
         const uint32_t pixel = ColorToPixel(color, GetColorKey());
-        for (int32_t y = y1; y <= y2; ++y)
+        for (int32_t y = y1; s_bPixelsDrawn && y <= y2; ++y)
             if (uint32_t* row = PixelPtr(x1, y)) std::fill_n(row, x2 - x1 + 1, pixel);
     } else {
         for (int32_t x = x1; x <= x2; ++x) {
@@ -265,6 +266,11 @@ void CCanvasObject::DrawImage(const ImageRefState* state, int32_t x, int32_t y, 
     p.height = height;
     p.radius = SpriteRadius(width, height);
     const ImageRecord& record = *state->record;
+    if (!s_bPixelsDrawn) {
+        MarkImageChanged();
+        Changed();
+        return;
+    }
     if (record.framesPerRow < 2) {
         int64_t srcY = static_cast<int64_t>(record.height) * state->frame + state->srcY;
         if (srcY <= INT32_MAX)
@@ -287,7 +293,7 @@ void CCanvasObject::KeyPixelsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (!OrderAndClamp(&x1, &y1, &x2, &y2)) return;
     const uint32_t key = KeyWord(GetColorKey());
-    for (int32_t y = y1; y <= y2; ++y) {
+    for (int32_t y = y1; s_bPixelsDrawn && y <= y2; ++y) {
         uint32_t* row = PixelPtr(x1, y);
         for (int32_t x = 0; row && x <= x2 - x1; ++x)
             if ((row[x] & 0xFFFFFFu) == key) row[x] &= 0xFFFFFFu;
@@ -364,7 +370,7 @@ void CCanvasObject::DrawStretched(const ImageRefState& state, bool vertical)
 void CCanvasObject::InvertRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (!OrderAndClamp(&x1, &y1, &x2, &y2)) return;
-    for (int32_t y = y1; y <= y2; ++y)
+    for (int32_t y = y1; s_bPixelsDrawn && y <= y2; ++y)
         for (int32_t x = x1; x <= x2; ++x) {
             uint32_t* p = PixelPtr(x, y);
             if (*p >> 24) *p = (*p & 0xFF000000u) | (~*p & 0xFFFFFFu);
@@ -382,12 +388,17 @@ void CCanvasObject::FitHeightToText(const char* text, int32_t width)
 void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || !m_pRecord || !m_pPixels) return;
-    std::unique_ptr<uint32_t[]> scaled(ScaleRgbaNearest(m_pPixels, GetSurfaceWidth(), 0, 0, GetSurfaceWidth(),
-                                                        GetSurfaceHeight(), width, height));
     size_t bytes = static_cast<size_t>(width) * height * 4;
-    uint8_t* block = scaled ? new (std::nothrow) uint8_t[bytes] : nullptr;
+    uint8_t* block = nullptr;
+    if (s_bPixelsDrawn) {
+        std::unique_ptr<uint32_t[]> scaled(ScaleRgbaNearest(m_pPixels, GetSurfaceWidth(), 0, 0, GetSurfaceWidth(),
+                                                            GetSurfaceHeight(), width, height));
+        block = scaled ? new (std::nothrow) uint8_t[bytes] : nullptr;
+        if (block) std::memcpy(block, scaled.get(), bytes);
+    } else {
+        block = new (std::nothrow) uint8_t[bytes]();
+    }
     if (!block) return;
-    std::memcpy(block, scaled.get(), bytes);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(block);
     uint32_t* old = m_pPixels;
     m_pPixels = pixels;
@@ -405,7 +416,7 @@ void CCanvasObject::ApplyColorKey()
     size_t n = static_cast<size_t>(GetSurfaceWidth()) * GetSurfaceHeight();
     // Every word is written, keyed or not, so that the compiler turns the loop into vector operations: a canvas
     // is keyed again after each picture drawn into it.
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; s_bPixelsDrawn && i < n; ++i) {
         const uint32_t p = m_pPixels[i];
         m_pPixels[i] = (p & 0xFFFFFFu) == key ? p & 0xFFFFFFu : p;
     }
@@ -419,7 +430,7 @@ void CCanvasObject::BlendColor(COLORREF color, double amount)
     uint32_t a = static_cast<uint32_t>(std::clamp(amount, 0.0, 1.0) * 255);
     uint32_t k = KeyWord(color);
     size_t n = static_cast<size_t>(GetSurfaceWidth()) * GetSurfaceHeight();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; s_bPixelsDrawn && i < n; ++i) {
         uint32_t p = m_pPixels[i];
         if (!(p >> 24)) continue;
         uint32_t out = p & 0xFF000000u;
@@ -438,7 +449,7 @@ void CCanvasObject::MaskAlpha(const ImageRefState* state)
     bool paletted = mask.palette != nullptr || (mask.flags & IMAGE_FLAG_PALETTED);
     if (paletted && !(mask.flags & IMAGE_FLAG_ALPHA)) return;
     uint32_t bpp = paletted ? 2 : 4;
-    for (int32_t y = 0; y < mask.height; ++y)
+    for (int32_t y = 0; s_bPixelsDrawn && y < mask.height; ++y)
         for (int32_t x = 0; x < mask.width; ++x) {
             int64_t at = ImagePixelIndex(mask, state->frame, x, y);
             if (at < 0) return;
@@ -452,7 +463,7 @@ void CCanvasObject::Darken()
 {
     if (!m_pPixels) return;
     size_t n = static_cast<size_t>(GetSurfaceWidth()) * GetSurfaceHeight();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; s_bPixelsDrawn && i < n; ++i)
         if (m_pPixels[i] >> 24) m_pPixels[i] = (m_pPixels[i] & 0xFF000000u) | ((m_pPixels[i] >> 1) & 0x7F7F7Fu);
     MarkImageChanged();
 }

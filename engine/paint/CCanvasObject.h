@@ -80,6 +80,10 @@ public:
 
     ImageRecord* GetRecord() { return m_pRecord; }
 
+    // Off, canvases take every call, check it and mark themselves changed as before, but pictures, fills and keying
+    // write no pixel (text is still drawn): for a headless engine whose frames nobody looks at. On at the start.
+    static void SetPixelsDrawn(bool bDrawn) { s_bPixelsDrawn = bDrawn; }
+
 private:
     uint32_t* PixelPtr(int32_t x, int32_t y);
     void MarkImageChanged() { m_ref.MarkChanged(); }
@@ -89,6 +93,8 @@ private:
     // Ordered corners cut to the surface (inclusive); false when no pixel is left.
     bool OrderAndClamp(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
     int32_t CharWidth(const char* p, int* length) const;
+
+    static inline bool s_bPixelsDrawn = true;
 
     CImageRef m_ref;
     uint32_t* m_pPixels = nullptr;

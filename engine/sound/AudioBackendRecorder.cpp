@@ -80,6 +80,12 @@ uint32_t AudioBackendRecorder::IsActive(uint32_t handle)
     return it == m_mapStreams.end() ? AUDIO_STOPPED : it->second;
 }
 
+void AudioBackendRecorder::EndAllStreams()
+{
+    for (auto& stream : m_mapStreams)
+        if (stream.second == AUDIO_PLAYING) stream.second = AUDIO_STOPPED;
+}
+
 void AudioBackendRecorder::SetRenderHook(AudioRenderFn fn, void* user)
 {
     m_pfnRender = fn;

@@ -28,6 +28,8 @@ public:
 
     // The sound of a playing stream has played out.
     void EndStream(uint32_t handle);
+    // Every playing stream's sound has played out.
+    void EndAllStreams();
     // Runs the render hook for that many stereo frames, as the output thread would; silence without a hook.
     std::vector<int16_t> Render(int frames);
 

@@ -3,6 +3,7 @@
 #include "game/view/GameTableView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/GameApp.h"
@@ -492,8 +493,10 @@ void CGameTableView::RestoreTable()
     CreateRestCardCounter();
     UpdateRestCardCounter();
     StartClock();
+    // The turn's seconds less those spent, both words of the server's of any value: counted in 64 bits.
+    const int64_t nLeft = static_cast<int64_t>(pState->header.nWaitSeconds) - std::max(0, pState->header.nSpentSeconds);
     SetTurn(std::clamp(pState->header.nCurrentChair, 0, VIEW_CHAIRS - 1),
-            std::max(0, pState->header.nWaitSeconds - std::max(0, pState->header.nSpentSeconds)));
+            static_cast<int>(std::clamp<int64_t>(nLeft, 0, INT32_MAX)));
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtChair(c)))
             pBoard->SetTurnMark(c == body.nAttacker || c == body.nHelper);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -403,6 +404,27 @@ TEST_F(RequestSenderTest, SilverTransfersTheirTexts)
     EXPECT_TRUE(sender.TakeSilver(strError, 50, 9));
     EXPECT_EQ(Word(LastBody(REQ_SAFEBOX_TAKE), 5), 50);
     EXPECT_EQ(Word(LastBody(REQ_SAFEBOX_TAKE), 6), 9);
+}
+
+// The server's words may be anything: what is left of a limit or allowed is their difference in 64 bits.
+TEST_F(RequestSenderTest, SilverLimitsFromExtremeWordsAreCountedInSixtyFourBits)
+{
+    ASSERT_TRUE(Connect());
+    CString strError;
+    Reply(REQ_SAFEBOX_TAKE, RC_DAILY_TRANSFER_LIMIT, Words({INT_MIN, INT_MAX}));
+    EXPECT_FALSE(sender.TakeSilver(strError, 50, 9));
+    EXPECT_STREQ(strError, "系统限定每日划入【攻守】不能超过2147483647两，\r\n今天您最多还可以划入4294967295两。");
+    Reply(REQ_SAFEBOX_TAKE, RC_DAILY_TRANSFER_LIMIT, Words({INT_MAX, INT_MIN}));
+    EXPECT_FALSE(sender.TakeSilver(strError, 50, 9));
+    EXPECT_STREQ(strError, "系统限定每日划入【攻守】不能超过-2147483648两，\r\n今天您已经超限，到明天才能划银。");
+
+    Reply(REQ_SAFEBOX_SAVE, RC_GIFT_MAX_TRANSFER, Words({INT_MAX, INT_MIN}));
+    int nAmount = 1000;
+    DWORD dwCode = 0;
+    EXPECT_FALSE(sender.SaveSilver(strError, nAmount, dwCode));
+    EXPECT_STREQ(strError,
+                 "很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出4294967295两。(至少保留-2147483648两)");
+    EXPECT_EQ(nAmount, 0); // more than any amount the player can give
 }
 
 TEST_F(RequestSenderTest, ChatIsCutAndLookersSendNoTableChange)

@@ -401,3 +401,40 @@ TEST_F(CanvasObjectTest, CanvasDrawnHeadlessMatchesTheStoredPicture)
 }
 
 }  // namespace
+
+// A headless engine's canvases may keep no pixels: every call is still taken and the surface keeps its size, but
+// pictures, fills and effects leave the pixels as they were.
+TEST_F(CanvasObjectTest, CanvasesWithoutPixelsTakeEveryCallAndDrawNothing)
+{
+    OwnedImage image;
+    testimages::MakeRgba(image.get(), 2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+    ImageRefState state{};
+    state.record = image.get();
+    state.width = state.height = 2;
+    state.matteColor = 0xff00ff;
+    auto c = Make(4, 3, 0x808080);
+    const std::vector<uint32_t> before(c->GetPixels(), c->GetPixels() + 12);
+    CCanvasObject::SetPixelsDrawn(false);
+    c->SetBackColor(0x102030);
+    c->Clear();
+    c->ClearRect(0, 0, 4, 3);
+    c->SetColor(0x0000ff, 1.0);
+    c->DrawRect(0, 0, 3, 2, TRUE);
+    c->DrawImage(&state, 0, 0, 0, 0, 0, 1.0);
+    c->DrawImage(&state, 1, 1, 2, 2, 0.5, 1.0);
+    c->DrawStretchedHorizontal(state);
+    c->Darken();
+    c->BlendColor(0xffffff, 0.5);
+    c->InvertRect(0, 0, 3, 2);
+    c->SetColorKey(0x808080);
+    c->MaskAlpha(&state);
+    const std::vector<uint32_t> after(c->GetPixels(), c->GetPixels() + 12);
+    c->ResizeSurface(8, 6);
+    CCanvasObject::SetPixelsDrawn(true);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(c->GetSurfaceWidth(), 8);
+    EXPECT_EQ(c->GetSurfaceHeight(), 6);
+    // Drawn again once they are back.
+    c->DrawImage(&state, 0, 0, 2, 2, 0, 1.0);
+    EXPECT_EQ(Px(*c, 1, 1), 0xFF00FF00u);
+}

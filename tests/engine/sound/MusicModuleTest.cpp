@@ -749,3 +749,21 @@ TEST(AudioBackendSdlTest, StreamsPlayPauseStopAndRestartOnTheDummyDriver)
     else
         unsetenv("SDL_AUDIODRIVER");
 }
+
+TEST_F(MusicModuleTest, EverySoundPlayedOutAtOnceEndsWithItsNotice)
+{
+    AddSound("SndA", ".wav", Wave("a"));
+    AddSound("SndB", ".wav", Wave("b"));
+    EventRecord a = Record(1), b = Record(2);
+    const uint32_t hA = m_pMusic->PlaySound("SndA", 1, &a);
+    const uint32_t hB = m_pMusic->PlaySound("SndB", 1, &b);
+    m_pAudio->Pause(hB);
+    m_pAudio->EndAllStreams();
+    m_bench.Step(300);
+    // The paused sound has not played out.
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Notices()[0].receiver, 1u);
+    EXPECT_EQ(m_pAudio->IsActive(hA), AUDIO_STOPPED);
+    EXPECT_EQ(m_pAudio->IsActive(hB), AUDIO_PAUSED);
+    EXPECT_EQ(m_pMusic->GetPlayingCount(), 1u);
+}

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
@@ -119,6 +121,23 @@ int Count(CGameTableView* v, int nChair, int nState, bool bFace)
 // The own chair's give, given by the server when the turn ran out there (the view's clock runs behind while it
 // still shows earlier plays): the give buttons go with it. Left up, they stood over the next turn's buttons, and
 // the selection's checks took them for the turn's, so that 挨牌 stayed off for a card that beats.
+// A table state's turn seconds and spent seconds may hold anything: the restored table is whole either way.
+TEST(GameNotifyTest, ATableStateWithExtremeTurnSecondsIsRestored)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {-1, 0}};
+    for (const auto& [nWait, nSpent] : cases) {
+        auto t = MakeTable(false);
+        t->bench->App().SetPlaying();
+        VeskTableState s = RunningGame(true);
+        s.header.nWaitSeconds = nWait;
+        s.header.nSpentSeconds = nSpent;
+        t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+        t->bench->Step(500);
+        EXPECT_EQ(Count(t->v, OWN, SPRITE_STATE_HAND, true), 7) << nWait << " " << nSpent;
+        EXPECT_EQ(gamefeed::CheckTable(t->v, false), "") << nWait << " " << nSpent;
+    }
+}
+
 TEST(GameNotifyTest, AGiveTheServerMadeForThePlayerTakesTheGiveButtonsAway)
 {
     auto t = MakeTable(false);

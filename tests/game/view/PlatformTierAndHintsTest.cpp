@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
+#include "app/MatchPanels.h"
 #include "engine/host/PanelObject.h"
 #include "engine/scene/PictureObject.h"
 #include "game/rules/CardModel.h"
@@ -123,6 +125,23 @@ public:
         if (m_pReplayPanel) m_pReplayPanel->RecordSnapshot(nullptr, 0);
     }
 };
+
+// The welcome of a seated tournament player tells the points still needed and the next grade from the server's
+// words, whatever they hold.
+TEST(PlatformTierTest, TheMatchWelcomeCountsFromExtremeWordsInSixtyFourBits)
+{
+    ViewBench b(1024, 768, [](TestApp& app) { app.bMatch = TRUE; });
+    GameSessionData& data = b.App().Session().Data();
+    data.matchPlayers[0].nUserId = b.App().GetUserId();
+    SetMatchWord(data.matchPlayers[0], 24, INT_MAX);
+    SetMatchWord(data.matchPlayers[0], 25, INT_MIN);
+    data.matchStatus[MATCH_STATUS_POINTS_NEEDED] = INT_MAX;
+    b.Root()->Match().ShowMatchWelcome();
+    ASSERT_FALSE(b.App().lines.empty());
+    const std::string& line = b.App().lines.back();
+    EXPECT_NE(line.find("<c=16711680>4294967295"), std::string::npos) << line;
+    EXPECT_NE(line.find("<z=bit_Duan,2147483648>"), std::string::npos) << line;
+}
 
 TEST(ReplayPanelTest, APanelIsMadeOnlyToRecordOrToPlayAndShownOnlyInReplayMode)
 {
