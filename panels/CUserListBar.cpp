@@ -255,7 +255,7 @@ void CUserListBar::RefreshList()
         m_pHorz->SetState(m_pHorz->GetScrollState().position, W - vw, m_pRows->GetWidth(), -1.0);
         m_pHorz->NotifyPosition();
     }
-    m_pRows->RedrawAll();
+    m_pRows->RedrawBeforeFrame();
 }
 
 void CUserListBar::DrawHeader()

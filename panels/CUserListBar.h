@@ -1,7 +1,7 @@
 #pragma once
 // The player list of normal rooms ("UserListBar"): the header strip with the column titles over the rows of the
 // table's players and lookers, with a horizontal and a vertical scroll bar. It rebuilds its rows from the
-// application's player records whenever it is asked to.
+// application's player records whenever it is asked to, and draws them once before the next frame.
 
 #include <vector>
 

@@ -182,6 +182,14 @@ void CUserListRows::RedrawAll()
     m_pCanvas->Changed();
 }
 
+void CUserListRows::RedrawBeforeFrame()
+{
+    if (m_bRedrawPosted) return;
+    const EventRecord redraw = MakeEventRecord(GetId(), LIST_EVT_REDRAW);
+    m_bRedrawPosted = PostEvent(&redraw) != 0;
+    if (!m_bRedrawPosted) RedrawAll();
+}
+
 void CUserListRows::DrawRow(int nRow)
 {
     if (!IsValid(nRow) || !m_pCanvas) return;
@@ -355,6 +363,10 @@ uint32_t CUserListRows::OnEvent(const EventRecord* record)
     if (!record) return 1;
     const InputState* state = FromEventParam<const InputState>(record->param2);
     switch (record->code) {
+    case LIST_EVT_REDRAW:
+        m_bRedrawPosted = false;
+        RedrawAll();
+        return 1;
     case LIST_EVT_MOUSE_MOVE: {
         if (!state) return 1;
         const int row = RowAt(state->x, state->y);

@@ -29,6 +29,10 @@ public:
     virtual void SetColumns(const std::vector<UserListColumn>* pColumns) { m_pColumns = pColumns; }
     virtual int AddRow(const UserListRowRecord& row);
     virtual void RedrawAll();
+    // The rows are drawn anew once, before the next frame, however often they change until then: a table that many
+    // players enter at once draws its list once. Drawn at once outside an engine.
+    virtual void RedrawBeforeFrame();
+    bool IsRedrawPending() const { return m_bRedrawPosted; }
     virtual void DrawRow(int nRow);
     virtual void Resize(int nWidth, int nHeight);
     // The row under a scene point, -1 for none.
@@ -64,6 +68,7 @@ private:
     std::vector<UserListRowRecord> m_rows;
     int m_nHoverRow = -1;
     int m_nMenuRow = -1;
+    bool m_bRedrawPosted = false;
     std::set<uint32_t> m_lookOn;
     CPanelApp m_app;
 };

@@ -79,6 +79,7 @@ constexpr uint32_t LIST_EVT_LEAVE = 1059;
 constexpr uint32_t LIST_EVT_MENU_INFO = 1060;
 constexpr uint32_t LIST_EVT_MOUSE_MOVE = 1061;
 constexpr uint32_t LIST_EVT_TOGGLE_LOOKON = 1062;
+constexpr uint32_t LIST_EVT_REDRAW = 1063; // posted to itself: the rows' one drawing before the next frame
 
 // Engine settings the panels read, as the scene root and the table view set them.
 constexpr uint32_t SETTING_TAB_HEIGHT = 50007;

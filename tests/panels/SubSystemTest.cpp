@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
@@ -336,6 +338,39 @@ TEST(SubSystemTest, ThePlayerListIsRebuiltAsPlayersAndLookersComeAndGo)
     EXPECT_EQ(rows->GetRowCount(), 61);
     EXPECT_EQ(area->GetUserListBar()->GetVertBar()->GetMaxPosition(),
               static_cast<int>(61 * rows->GetRowHeight() - area->GetUserListBar()->GetVertBar()->GetScrollState().page));
+}
+
+TEST(SubSystemTest, PlayersEnteringInOneFrameAreDrawnOnceBeforeItWithEveryRow)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    CUserListRows* rows = area->GetUserListBar()->GetRows();
+    ASSERT_TRUE(rows && rows->GetCanvas());
+    CCanvasObject* canvas = rows->GetCanvas();
+    // A mark that the rows' next drawing clears.
+    constexpr COLORREF MARK = 0x123456;
+    canvas->SetPixel(1, 1, MARK);
+    ASSERT_EQ(canvas->GetPixel(1, 1), MARK);
+    for (int i = 0; i < 40; ++i) {
+        PlayerRecord& looker = s.app.Look(i, 5000 + i, "看客", 0);
+        s.Send(EVT_SUBSYS_LOOKER_ENTER, ToEventParam(&looker));
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+    }
+    // The rows are known at once; nothing is drawn until the frame.
+    EXPECT_EQ(rows->GetRowCount(), 41);
+    EXPECT_EQ(std::string(rows->GetRowName(40).GetString()), "看客");
+    EXPECT_EQ(canvas->GetPixel(1, 1), MARK);
+    EXPECT_TRUE(rows->IsRedrawPending());
+    s.bench.Deliver();
+    EXPECT_FALSE(rows->IsRedrawPending());
+    EXPECT_NE(canvas->GetPixel(1, 1), MARK);
+    ASSERT_EQ(canvas->GetSurfaceHeight(), 41 * rows->GetRowHeight());
+    // What the frame shows is every row as they are now: drawing them again changes no pixel.
+    const std::vector<uint32_t> shown(canvas->GetPixels(),
+                                      canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    rows->RedrawAll();
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), canvas->GetPixels()));
 }
 
 TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
