@@ -4,7 +4,9 @@
 //
 // Input: one byte of set-up (bit 0 the own player looks on, bit 1 a tournament, bit 2 a game is being played, bit 3
 // the other chairs are taken already, bits 4-5 the own chair), then notifications of one byte choosing the id among the known ones, two of length and the
-// body; after each the engine runs a little, so that what the view queued and animates is carried out.
+// body. After each the engine runs a little, so that what the view queued and animates is carried out, unless bit 7
+// of its id byte says that the next one came in the same read: those are handled before one frame, as the frame
+// window hands over what arrived together.
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
@@ -37,6 +39,7 @@ constexpr DWORD IDS[] = {
     999999,
 };
 constexpr size_t ID_COUNT = sizeof(IDS) / sizeof(IDS[0]);
+static_assert(ID_COUNT <= 0x80, "an id byte's bit 7 is the same-read mark");
 // The own player, a looker and the room, as the seeds' games against the stand-in server have them.
 constexpr int PLAYER_ID = 5150;
 constexpr int LOOKER_ID = 6000;
@@ -61,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CGameNotifyHandler handler;
     table.App().pHandler = &handler;
     for (int n = 0; n < 256 && in.Left(); ++n) {
-        const DWORD dwId = IDS[in.Byte() % ID_COUNT];
+        const uint8_t choice = in.Byte();
+        const DWORD dwId = IDS[(choice & 0x7f) % ID_COUNT];
         size_t nLength = 0;
         const uint8_t* pBody = in.Take(in.Word(), &nLength);
         // The body as the frame hands it over: its own block, exactly as long as what arrived.
@@ -70,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         handler.OnNotify(dwId, p, static_cast<DWORD>(body.size()));
         handler.AfterNotify(dwId, p, static_cast<DWORD>(body.size()));
         FUZZ_CHECK(table.SpritesHoldCards());
-        table.Step(30);
+        if (!(choice & 0x80)) table.Step(30);
     }
     table.Step(1500);
     FUZZ_CHECK(table.SpritesHoldCards());
