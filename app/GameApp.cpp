@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -892,6 +893,21 @@ void CGameApp::AddRoundScores(const int32_t* pValues)
     ++h.nRoundCount;
 }
 
+namespace {
+
+// A total and the change the server sends for it: the sum stays within the record's 32 bits whatever they hold.
+int32_t AddWithin32(int32_t nTotal, int32_t nChange)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{nTotal} + nChange, INT32_MIN, INT32_MAX));
+}
+
+void CountOne(int32_t& nCount)
+{
+    if (nCount < INT32_MAX) ++nCount;
+}
+
+} // namespace
+
 void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
 {
     if (!pBody) return;
@@ -903,8 +919,8 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
     if (IsMatch()) {
         const int n = std::min(word(2), std::min(data.nMatchPlayerCount, MATCH_PLAYERS));
         for (int i = 0; i < n; ++i) {
-            SetMatchWord(data.matchPlayers[i], 188 / 4, word(24 + i) + word(40 + i));
-            SetMatchWord(data.matchPlayers[i], 192 / 4, word(24 + i) + word(48 + i));
+            SetMatchWord(data.matchPlayers[i], 188 / 4, AddWithin32(word(24 + i), word(40 + i)));
+            SetMatchWord(data.matchPlayers[i], 192 / 4, AddWithin32(word(24 + i), word(48 + i)));
         }
     } else {
         const int nChairs = std::min(GetChairCount(), SESSION_CHAIRS);
@@ -918,13 +934,13 @@ void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
             if (nText < nLength)
                 CopyGbkField(r->szLevelText, sizeof(r->szLevelText), reinterpret_cast<const char*>(pBody + nText),
                              strnlen(reinterpret_cast<const char*>(pBody + nText), std::min<size_t>(16, nLength - nText)));
-            r->nScore = word(24 + c) + word(40 + c);
-            r->nSilver = word(32 + c) + word(48 + c);
-            ++r->nGames;
+            r->nScore = AddWithin32(word(24 + c), word(40 + c));
+            r->nSilver = AddWithin32(word(32 + c), word(48 + c));
+            CountOne(r->nGames);
             const int v = bSilverRoom ? word(48 + c) : word(40 + c);
-            if (v > 0) ++r->nWins;
-            if (v < 0) ++r->nLosses;
-            if (v == 0) ++r->nDraws;
+            if (v > 0) CountOne(r->nWins);
+            if (v < 0) CountOne(r->nLosses);
+            if (v == 0) CountOne(r->nDraws);
         }
     }
     int32_t values[ROUND_HISTORY_CHAIRS] = {};
@@ -950,10 +966,10 @@ void CGameApp::ApplyPlayerPenalty(const PenaltyBody& body)
     std::memset(r->szLevelText, 0, sizeof(r->szLevelText));
     const std::string_view level = FieldView(body.szLevelName);
     CopyGbkField(r->szLevelText, sizeof(r->szLevelText), level.data(), level.size());
-    r->nScore = body.nScoreBefore + body.nScoreChange;
-    r->nSilver = body.nSilverBefore + body.nSilverChange;
-    ++r->nGames;
-    ++r->nLosses;
+    r->nScore = AddWithin32(body.nScoreBefore, body.nScoreChange);
+    r->nSilver = AddWithin32(body.nSilverBefore, body.nSilverChange);
+    CountOne(r->nGames);
+    CountOne(r->nLosses);
     RefreshUserList();
     if (CMainGameBase* pRoot = GetRootObject()) {
         pRoot->RefreshPlayerDetail();

@@ -290,6 +290,35 @@ TEST(GameNotifyTest, TheBoardsShowTheSilverTheResultLeaves)
     }
 }
 
+// A total and its change from the server that leave 32 bits end at the bound, as do the games counted.
+TEST(GameNotifyTest, ResultTotalsStayWithin32Bits)
+{
+    struct Case {
+        int32_t before, change, after;
+    };
+    const Case cases[] = {{INT32_MAX - 10, 100, INT32_MAX}, {INT32_MIN + 5, -100, INT32_MIN},
+                          {1477705728, 1047421742, INT32_MAX}, {12800, -128, 12672}};
+    for (const Case& c : cases) {
+        auto t = MakeTable(false);
+        t->bench->Send(EVT_VIEW_ENTERED_210200);
+        PlayerRecord* r = t->bench->App().Session().ChairSlot(1);
+        r->nGames = r->nWins = INT32_MAX;
+        Bytes result(GAME_RESULT_SIZE, 0);
+        const int32_t totals[4] = {c.before, c.before, c.before, c.before};
+        const int32_t changes[4] = {c.change, c.change, c.change, c.change};
+        for (int block : {24, 32}) std::memcpy(result.data() + block * 4, totals, sizeof totals);
+        for (int block : {40, 48}) std::memcpy(result.data() + block * 4, changes, sizeof changes);
+        t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+        t->bench->Step(500);
+        EXPECT_EQ(r->nScore, c.after) << c.before << " + " << c.change;
+        EXPECT_EQ(r->nSilver, c.after) << c.before << " + " << c.change;
+        EXPECT_EQ(r->nGames, INT32_MAX);
+        if (c.change > 0) {
+            EXPECT_EQ(r->nWins, INT32_MAX);
+        }
+    }
+}
+
 TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
 {
     auto t = MakeTable(true);
