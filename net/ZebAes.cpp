@@ -5,6 +5,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "platform/base/Thread.h"
+
 CZebAes::~CZebAes()
 {
     Forget();
@@ -50,6 +52,10 @@ EVP_CIPHER_CTX* CZebAes::Context(bool bEncrypt)
 {
     EVP_CIPHER_CTX*& pCtx = bEncrypt ? m_pEncrypt : m_pDecrypt;
     if (pCtx || !m_pCipher) return pCtx;
+    // Setting a context up gives the calling thread the library's error state; a thread of ours hands it back
+    // before its end is signalled, not after, when the process may be ending under it.
+    static const BOOL bHandsBack = AddThreadEndHandler(&OPENSSL_thread_stop);
+    (void)bHandsBack;
     EVP_CIPHER_CTX* pNew = EVP_CIPHER_CTX_new();
     if (!pNew) return nullptr;
     int ok = bEncrypt ? EVP_EncryptInit_ex(pNew, m_pCipher, nullptr, m_key, nullptr)

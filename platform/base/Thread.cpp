@@ -10,6 +10,14 @@ namespace {
 std::atomic<DWORD> g_dwNextThreadId{1};
 thread_local DWORD t_dwThreadId = 0;
 
+std::atomic<void (*)()> g_endHandlers[THREAD_END_HANDLERS_MAX];
+
+void RunEndHandlers()
+{
+    for (auto& handler : g_endHandlers)
+        if (void (*pfn)() = handler.load(std::memory_order_acquire)) pfn();
+}
+
 DWORD NewThreadId()
 {
     DWORD dwId;
@@ -43,6 +51,7 @@ public:
             if (pSelf->m_bEnded) return nullptr;
         }
         const DWORD dwExitCode = pSelf->m_pfnStart(pSelf->m_pParameter);
+        RunEndHandlers();
         std::lock_guard<std::mutex> guard(StateLock());
         pSelf->EndLocked(dwExitCode);
         return nullptr;
@@ -118,6 +127,17 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_RO
     }
     if (lpThreadId) *lpThreadId = pThread->Id();
     return platform::RegisterHandle(std::move(pThread));
+}
+
+BOOL AddThreadEndHandler(void (*pfnHandler)())
+{
+    if (!pfnHandler) return FALSE;
+    for (auto& handler : g_endHandlers) {
+        void (*pfnExpected)() = nullptr;
+        if (handler.compare_exchange_strong(pfnExpected, pfnHandler, std::memory_order_acq_rel)) return TRUE;
+        if (pfnExpected == pfnHandler) return TRUE;
+    }
+    return FALSE;
 }
 
 DWORD ResumeThread(HANDLE hThread)

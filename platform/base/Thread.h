@@ -14,6 +14,13 @@ constexpr DWORD STILL_ACTIVE = 259;
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                     LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
 
+// A function every thread started by CreateThread runs as its last step, before its handle is signalled. A
+// library's per-thread state is otherwise freed by the thread's key destructors, after the handle is signalled:
+// a waiter that goes on to end the process races them, and the state is lost. Registering the same function
+// again does nothing; at most THREAD_END_HANDLERS_MAX are kept (FALSE when full).
+constexpr int THREAD_END_HANDLERS_MAX = 4;
+BOOL AddThreadEndHandler(void (*pfnHandler)());
+
 // Returns the previous suspend count, or (DWORD)-1 for a handle that is not a thread.
 DWORD ResumeThread(HANDLE hThread);
 

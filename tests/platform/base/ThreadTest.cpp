@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "platform/base/Time.h"
+
 namespace {
 
 constexpr DWORD LONG_WAIT_MS = 10000;
@@ -148,4 +152,39 @@ TEST(Thread, ThreadIdsAreStableAndDistinct)
     EXPECT_EQ(b.dwSeenId, dwB);
     for (HANDLE h : threads)
         CloseHandle(h);
+}
+
+namespace {
+
+std::atomic<DWORD> g_dwEndHandledOn{0};
+// The handler stays registered for the rest of the program: only this test's threads are noted.
+std::atomic<bool> g_bNotingEnds{false};
+
+void NoteThreadEnd()
+{
+    if (!g_bNotingEnds.load()) return;
+    // Slow on purpose: a handle signalled before its handlers ran would let the waiter look first.
+    Sleep(50);
+    g_dwEndHandledOn.store(GetCurrentThreadId());
+}
+
+DWORD ReturnAtOnce(LPVOID) { return 0; }
+
+} // namespace
+
+TEST(Thread, EndHandlersRunOnTheEndingThreadBeforeItsHandleIsSignalled)
+{
+    ASSERT_TRUE(AddThreadEndHandler(&NoteThreadEnd));
+    EXPECT_TRUE(AddThreadEndHandler(&NoteThreadEnd)); // once only, however often it is added
+    EXPECT_FALSE(AddThreadEndHandler(nullptr));
+    g_bNotingEnds = true;
+    for (int i = 0; i < 3; ++i) {
+        DWORD dwId = 0;
+        HANDLE hThread = CreateThread(nullptr, 0, ReturnAtOnce, nullptr, 0, &dwId);
+        ASSERT_NE(hThread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(hThread, LONG_WAIT_MS), WAIT_OBJECT_0);
+        EXPECT_EQ(g_dwEndHandledOn.load(), dwId);
+        CloseHandle(hThread);
+    }
+    g_bNotingEnds = false;
 }
