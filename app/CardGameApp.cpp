@@ -24,6 +24,7 @@ CCardGameApp::CCardGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersion
 
 CCardGameApp::~CCardGameApp()
 {
+    WaitReplayFileType();
     CCardGameApp* pSelf = this;
     g_pCardGameApp.compare_exchange_strong(pSelf, nullptr);
 }
@@ -81,5 +82,19 @@ void CCardGameApp::RegisterReplayFileType()
     ::GetModuleFileName(nullptr, szExe, sizeof(szExe));
     std::string strExe;
     if (szExe[0]) MapPath(szExe, strExe);
-    WriteReplayFileType(GetPlatformDir(), strExe);
+    WaitReplayFileType();
+    m_fileTypeWriter = std::thread([strPlatform = std::string(GetPlatformDir()), strExe] {
+        WriteReplayFileType(strPlatform, strExe);
+    });
+}
+
+void CCardGameApp::WaitReplayFileType()
+{
+    if (m_fileTypeWriter.joinable()) m_fileTypeWriter.join();
+}
+
+int CCardGameApp::ExitInstance()
+{
+    WaitReplayFileType();
+    return CGameApp::ExitInstance();
 }

@@ -232,10 +232,12 @@ bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t*
     uint32_t pixels = static_cast<uint32_t>(image.width) * image.height;
     bool paletted = (record.frameFlags & PPS_FRAME_PALETTED) != 0;
     bool alpha = (record.frameFlags & PPS_FRAME_ALPHA) != 0;
-    std::memset(frame, 0, frameBytes);
+    const bool planes = method >= PPS_METHOD_RLE && method <= PPS_METHOD_BEST;
+    // Joined planes write every byte of the frame; the other kinds leave zero past what their stream holds.
+    if (!planes || (paletted && !alpha)) std::memset(frame, 0, frameBytes);
     if (method == PPS_METHOD_RAW) {
         std::memcpy(frame, planeA, std::min(record.sizeA, frameBytes));
-    } else if (method >= PPS_METHOD_RLE && method <= PPS_METHOD_BEST) {
+    } else if (planes) {
         bool zlibA = method == PPS_METHOD_ZLIB || (method == PPS_METHOD_BEST && (record.frameFlags & PPS_FRAME_ZLIB));
         bool zlibB = method != PPS_METHOD_RLE;
         if (paletted && !alpha) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,32 @@ TEST(ReplayFileTypeTest, WrittenOnceAndRewrittenOnlyWhenDifferent)
     const std::string mime = ReadText(GetXdgDataHome() + "/" + REPLAY_MIME_FILE);
     EXPECT_NE(mime.find("<glob pattern=\"*.zrrep\"/>"), std::string::npos);
     EXPECT_EQ(WriteReplayFileType("\\srv\\other\\"), 1);
+}
+
+// The application writes the type on a thread of its own: the files are whole once it is waited for, and an
+// application that ends at once still leaves them written.
+TEST(ReplayFileTypeTest, TheApplicationsRegistrationIsWrittenByItsEnd)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    for (const bool bWaited : {true, false}) {
+        char folder[] = "/tmp/vesk-xdg-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        setenv("XDG_DATA_HOME", folder, 1);
+        {
+            CVeskApp app;
+            app.RegisterReplayFileType();
+            if (bWaited) app.WaitReplayFileType();
+        }
+        const std::string desktop = ReadText(std::string(folder) + "/" + REPLAY_DESKTOP_FILE);
+        EXPECT_NE(desktop.find("MimeType=application/x-zrreplay;"), std::string::npos) << bWaited;
+        EXPECT_NE(ReadText(std::string(folder) + "/" + REPLAY_MIME_FILE).find("*.zrrep"), std::string::npos);
+        EXPECT_NE(ReadText(std::string(folder) + "/" + REPLAY_MIMEAPPS_FILE).find("application/x-zrreplay="),
+                  std::string::npos);
+        std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    }
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
