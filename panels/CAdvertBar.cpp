@@ -146,6 +146,38 @@ void CAdvertBar::Layout()
 void CAdvertBar::DrawScoreHistory()
 {
     if (!m_pScores) return;
+    // The size is known at once (the scroll bar and the layout read it); the pixels follow before the frame.
+    int width = 0, height = 0;
+    ScoresSize(&width, &height);
+    // A new surface is a scaled copy of the old: made only when the size changes.
+    if (static_cast<int>(m_pScores->GetSurfaceWidth()) != width ||
+        static_cast<int>(m_pScores->GetSurfaceHeight()) != height)
+        m_pScores->ResizeSurface(width, height);
+    m_pScores->Resize(width, height);
+    if (m_pScroll) {
+        m_pScroll->SetState(0, GetWidth(), width, -1.0);
+        m_pScroll->NotifyPosition();
+    }
+    if (m_bRedrawPosted) return;
+    const EventRecord redraw = MakeEventRecord(GetId(), EVT_ADVERT_REDRAW_SCORES);
+    m_bRedrawPosted = PostEvent(&redraw) != 0;
+    if (!m_bRedrawPosted) PaintScores();
+}
+
+void CAdvertBar::ScoresSize(int* pWidth, int* pHeight)
+{
+    const RoundHistoryRecord* history = m_app.GetRoundHistory();
+    const int R = history ? std::max(0, history->nRoundCount) : 0;
+    const int cols = R == 0 ? 2 : std::min(R + 1, MAX_ROUND_COLUMNS + 1);
+    *pHeight = GetRowCount() * Setting(SETTING_ROW_HEIGHT, 26) + Setting(SETTING_HEADER_HEIGHT, 22);
+    *pWidth = std::max(cols * Setting(SETTING_SCROLL_STEP, 70) + ADVERT_NAME_COLUMN, static_cast<int>(GetWidth()));
+}
+
+void CAdvertBar::PaintScores()
+{
+    if (!m_pScores) return;
+    int width = 0, height = 0;
+    ScoresSize(&width, &height);
     CGameApp* pApp = m_app.App();
     const RoundHistoryRecord* history = m_app.GetRoundHistory();
     const int R = history ? std::max(0, history->nRoundCount) : 0;
@@ -153,10 +185,6 @@ void CAdvertBar::DrawScoreHistory()
     const int step = Setting(SETTING_SCROLL_STEP, 70);
     const int n = GetRowCount();
     const int cols = R == 0 ? 2 : std::min(R + 1, MAX_ROUND_COLUMNS + 1);
-    const int height = n * rh + hh;
-    const int width = std::max(cols * step + ADVERT_NAME_COLUMN, static_cast<int>(GetWidth()));
-    m_pScores->ResizeSurface(width, height);
-    m_pScores->Resize(width, height);
     m_pScores->SetBackColor(pApp ? pApp->GetAdvBkColor() : 0xE5F1E1);
     m_pScores->Clear();
     ImageRefState title, line;
@@ -203,19 +231,11 @@ void CAdvertBar::DrawScoreHistory()
         ++k;
     }
     m_pScores->Changed();
-    if (m_pScroll) {
-        m_pScroll->SetState(0, GetWidth(), width, -1.0);
-        m_pScroll->NotifyPosition();
-    }
 }
 
 void CAdvertBar::RefreshScores()
 {
     DrawScoreHistory();
-    if (m_pScroll && m_pScores) {
-        m_pScroll->SetState(0, GetWidth(), m_pScores->GetWidth(), -1.0);
-        m_pScroll->NotifyPosition();
-    }
 }
 
 void CAdvertBar::ScrollTo(const ScrollState* pState)
@@ -368,6 +388,10 @@ uint32_t CAdvertBar::OnEvent(const EventRecord* record)
         break;
     case EVT_ADVERT_REFRESH_SCORES:
         RefreshScores();
+        break;
+    case EVT_ADVERT_REDRAW_SCORES:
+        m_bRedrawPosted = false;
+        PaintScores();
         break;
     default:
         break;

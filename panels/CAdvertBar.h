@@ -1,7 +1,8 @@
 #pragma once
 // The tabbed panel at the top of the system area ("AdvertBar"): the platform's web page (the advert tab) or the
 // table's score history (the deposit tab in silver rooms, the score tab otherwise) drawn on a canvas with a
-// horizontal scroll bar. Shown the scores, it returns to the advert by itself after a delay, a few times.
+// horizontal scroll bar. Shown the scores, it returns to the advert by itself after a delay, a few times. The history
+// is sized at once when it changes and drawn once before the next frame, however often it changes until then.
 
 #include <cstdint>
 
@@ -29,7 +30,12 @@ public:
     virtual void ClickPageLink(const char* pszText);
     virtual void RefreshPage();
     virtual void NavigateTo(const char* pszUrl);
+    // The history sized for the table's rows and rounds now, and drawn once before the next frame (at once
+    // outside an engine): a table that many players enter at once draws it once.
     virtual void DrawScoreHistory();
+    // The history's pixels drawn now.
+    virtual void PaintScores();
+    bool IsScoresRedrawPending() const { return m_bRedrawPosted; }
     virtual void RefreshScores();
     virtual void ScrollTo(const ScrollState* pState);
     virtual void ScrollLeft();
@@ -56,6 +62,7 @@ private:
     int Setting(uint32_t id, int fallback);
     int ScrollBarHeight();
     int Position();
+    void ScoresSize(int* pWidth, int* pHeight);
     void SetScroll(int nPosition);
 
     CButtonObject* m_pSecondTab = nullptr;
@@ -63,6 +70,7 @@ private:
     int m_nAutoDelay = 10;
     int m_nAutoCount = 3;
     int m_nTab = 0;
+    bool m_bRedrawPosted = false;
     CAdvertHtmlCtrl m_web;
     CCanvasObject* m_pScores = nullptr;
     CUserBlockPanel* m_pScroll = nullptr;

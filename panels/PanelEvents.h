@@ -62,6 +62,7 @@ constexpr uint32_t EVT_ADVERT_SHOW_ADVERT = 19840402;
 constexpr uint32_t EVT_ADVERT_SHOW_SCORES = 19840403;
 constexpr uint32_t EVT_ADVERT_AUTO_RETURN = 19840404;
 constexpr uint32_t EVT_ADVERT_TABLE_PRESS = 19840405;
+constexpr uint32_t EVT_ADVERT_REDRAW_SCORES = 19840406; // posted to itself: the history's one drawing before the frame
 constexpr uint32_t EVT_ADVERT_REFRESH_SCORES = 80000054;
 
 // To the tournament bar ("MatchListBar").

@@ -72,6 +72,7 @@ public:
     CMainGameBase* GetRootObject() override { return pRoot; }
     BOOL IsPlaying() override { return bPlaying; }
     BOOL IsMatch() override { return bMatch; }
+    RoundHistoryRecord* GetRoundHistory() override { return pHistory; }
     void SetStandaloneMode(BOOL b) { m_bStandalone = b; }
     void SetLookOn(BOOL b) { m_session.Data().cmd.nLookOn = b ? 1 : 0; }
     void SetRoomOptions(DWORD dwOptions) { m_session.Data().room.room.dwOptions = dwOptions; }
@@ -111,6 +112,8 @@ public:
     CRectPanelObject* pArea = nullptr;
     BOOL bPlaying = FALSE;
     BOOL bMatch = FALSE;
+    // The table's score history, none unless a test gives one.
+    RoundHistoryRecord* pHistory = nullptr;
 };
 
 // The bench with the built packs and the scene root's settings; the area is built by Build (after the test has

@@ -10,6 +10,7 @@
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/widgets/CButtonObject.h"
+#include "game/rules/RoundHistoryRecord.h"
 #include "panels/CAdvertBar.h"
 #include "panels/CInputBar.h"
 #include "panels/CMatchListBar.h"
@@ -371,6 +372,54 @@ TEST(SubSystemTest, PlayersEnteringInOneFrameAreDrawnOnceBeforeItWithEveryRow)
                                       canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
     rows->RedrawAll();
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), canvas->GetPixels()));
+}
+
+TEST(SubSystemTest, PlayersEnteringInOneFrameDrawTheScoreHistoryOnceBeforeItWithEveryName)
+{
+    PanelScene s;
+    RoundHistoryRecord history{};
+    history.nRoundCount = 2;
+    for (int chair = 0; chair < 4; ++chair) {
+        history.nTotals[chair] = 100 * chair - 150;
+        history.nHistory[chair * ROUND_HISTORY_GAMES + RoundHistorySlot(2)] = 7 * chair;
+    }
+    s.app.pHistory = &history;
+    s.app.Seat(0, 1001, "我自己");
+    CSubSystem* area = s.Build();
+    CAdvertBar* advert = area->GetAdvertBar();
+    ASSERT_TRUE(advert && advert->GetScoreCanvas());
+    CCanvasObject* canvas = advert->GetScoreCanvas();
+    const auto pixels = [canvas] {
+        return std::vector<uint32_t>(canvas->GetPixels(),
+                                     canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    };
+    EXPECT_FALSE(advert->IsScoresRedrawPending());
+    const std::vector<uint32_t> alone = pixels();
+    // A mark that the history's next drawing clears.
+    constexpr COLORREF MARK = 0x123456;
+    canvas->SetPixel(1, 1, MARK);
+    ASSERT_EQ(canvas->GetPixel(1, 1), MARK);
+    const char* const names[] = {"老张", "小李", "王五"};
+    for (int chair = 1; chair < 4; ++chair) {
+        PlayerRecord& player = s.app.Seat(chair, 2000 + chair, names[chair - 1]);
+        s.Send(EVT_SUBSYS_PLAYER_ENTER, ToEventParam(&player));
+    }
+    // Nothing is drawn until the frame, which draws once.
+    EXPECT_EQ(canvas->GetPixel(1, 1), MARK);
+    EXPECT_TRUE(advert->IsScoresRedrawPending());
+    s.bench.Deliver();
+    EXPECT_FALSE(advert->IsScoresRedrawPending());
+    EXPECT_NE(canvas->GetPixel(1, 1), MARK);
+    // The frame shows every player as they are now: drawing again changes no pixel, and it is not the history
+    // of me alone.
+    const std::vector<uint32_t> shown = pixels();
+    EXPECT_NE(shown, alone);
+    advert->PaintScores();
+    EXPECT_EQ(pixels(), shown);
+    // No second drawing was left queued.
+    canvas->SetPixel(1, 1, MARK);
+    s.bench.Deliver();
+    EXPECT_EQ(canvas->GetPixel(1, 1), MARK);
 }
 
 TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
