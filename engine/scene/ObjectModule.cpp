@@ -290,8 +290,15 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
     RECT screen = ScreenRect(now);
     m_dirty.Add(screen, m_rcView);
     record->filed = now;
-    RemoveDrawOrder(record);
-    if (IsShown(object) && RectsMeet(screen, m_rcView)) InsertDrawOrder(record);
+    const bool bDrawn = IsShown(object) && RectsMeet(screen, m_rcView);
+    // An object that stays in the order at the same layer and depth keeps its place: most changes are of what
+    // it shows, not where it is drawn among the others.
+    const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
+                            record->key.depth == object->GetDepth();
+    if (!bDrawn)
+        RemoveDrawOrder(record);
+    else if (!bSamePlace)
+        InsertDrawOrder(record);
     WakeCore();
 }
 
