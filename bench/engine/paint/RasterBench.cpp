@@ -558,6 +558,7 @@ void PrintTable(const bench::MedianReporter& medians, const char* path)
 struct PairedRatios {
     double toPixman = 0, toCopy = 0;
     double ours = 0, pixman = 0, copy = 0; // us
+    double slowRounds = 0;                  // percent of the rounds over the goal against either anchor
 };
 
 PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
@@ -569,6 +570,7 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
     };
     void (SpriteScene::*const draw[3])() = {&SpriteScene::Ours, &SpriteScene::Pixman, &SpriteScene::Memcpy};
     std::vector<double> toPixman, toCopy, times[3];
+    int slow = 0;
     for (int r = 0; r < rounds; ++r) {
         double us[3] = {};
         for (int k = 0; k < 3; ++k) {
@@ -584,12 +586,14 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
         for (int k = 0; k < 3; ++k) times[k].push_back(us[k]);
         toPixman.push_back(us[0] / us[1]);
         toCopy.push_back(us[0] / us[2]);
+        if (us[0] > us[1] || us[0] > 1.2 * us[2]) ++slow;
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2])};
+    return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2]),
+            rounds > 0 ? 100.0 * slow / rounds : 0.0};
 }
 
 // The opaque card copy in processes of its own, each with its own pages and its own turn of the machine's
@@ -599,8 +603,8 @@ void PrintLaunches(const char* self, const std::string& flags, int launches)
     if (launches <= 0) return;
     std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 300 rounds in turns each):\n\n",
                 launches);
-    std::printf("| launch | source - destination mod 4096 | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy |\n"
-                "|---|---|---|---|---|---|---|\n");
+    std::printf("| launch | source - destination mod 4096 | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy "
+                "| rounds over a goal |\n|---|---|---|---|---|---|---|---|\n");
     double worstPixman = 0, worstCopy = 0;
     for (int i = 0; i < launches; ++i) {
         const std::string cmd = std::string("'") + self + "' --raster_child" + flags + " 2>/dev/null";
@@ -611,16 +615,17 @@ void PrintLaunches(const char* self, const std::string& flags, int launches)
         int distance = -1;
         while (std::fgets(line, sizeof(line), child))
             if (const char* at = std::strstr(line, "LAUNCH ");
-                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf %d", &r.toPixman, &r.toCopy, &r.ours, &r.pixman, &r.copy,
-                                  &distance) == 6)
+                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf %d %lf", &r.toPixman, &r.toCopy, &r.ours, &r.pixman,
+                                  &r.copy, &distance, &r.slowRounds) == 7)
                 break;
         pclose(child);
         if (r.toPixman <= 0 || r.toCopy <= 0) continue;
-        std::printf("| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f |\n", i + 1, distance, r.ours, r.pixman, r.copy, r.toPixman, r.toCopy);
+        std::printf("| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f %% |\n", i + 1, distance, r.ours, r.pixman, r.copy,
+                    r.toPixman, r.toCopy, r.slowRounds);
         worstPixman = std::max(worstPixman, r.toPixman);
         worstCopy = std::max(worstCopy, r.toCopy);
     }
-    std::printf("| worst | | | | | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
+    std::printf("| worst | | | | | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) | |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
                 worstCopy, worstCopy <= 1.2 ? "met" : "MISSED");
 }
 
@@ -695,8 +700,8 @@ int main(int argc, char** argv)
     if (child) {
         SpriteScene scene(CASES[0]);
         const PairedRatios r = RunPaired(scene, 300, 2000);
-        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f %d\n", r.toPixman, r.toCopy, r.ours, r.pixman, r.copy,
-                    scene.PageDistance());
+        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f %d %.1f\n", r.toPixman, r.toCopy, r.ours, r.pixman, r.copy,
+                    scene.PageDistance(), r.slowRounds);
         return 0;
     }
     std::printf("raster path: %s\n", pathName);
