@@ -1,0 +1,48 @@
+#pragma once
+// Zeroed memory for frames, bitmaps, canvases and decoded pictures. A buffer of MAPPED_FROM bytes or more is a
+// mapping of its own, straight from the system: its pages are zero already, so nothing is written into it before
+// its owner does, and a page is first touched when its owner first writes it. The mapping starts on a 2 MiB
+// boundary and asks for huge pages, so a frame's first write takes one fault for 2 MiB rather than 512. It is
+// mapped to the byte count rounded up to a page only (never to a whole huge page), so only the 2 MiB spans that
+// lie wholly inside the buffer can become huge pages. A smaller buffer comes from the heap, zeroed there.
+// Every buffer starts on a cache line.
+
+#include <cstddef>
+#include <cstdint>
+
+class LargeBuffer {
+public:
+    static constexpr size_t MAPPED_FROM = size_t{1} << 20;
+
+    LargeBuffer() noexcept = default;
+    // Empty (Data() null) when the memory cannot be had.
+    explicit LargeBuffer(size_t nBytes);
+    ~LargeBuffer() { Reset(); }
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    uint8_t* Data() noexcept { return m_pData; }
+    const uint8_t* Data() const noexcept { return m_pData; }
+    template <class T>
+    T* As() noexcept
+    {
+        return reinterpret_cast<T*>(m_pData);
+    }
+    template <class T>
+    const T* As() const noexcept
+    {
+        return reinterpret_cast<const T*>(m_pData);
+    }
+    size_t Size() const noexcept { return m_nSize; }
+    bool Empty() const noexcept { return m_pData == nullptr; }
+    // A mapping of its own rather than heap memory.
+    bool Mapped() const noexcept { return m_nMapped != 0; }
+    void Reset() noexcept;
+
+private:
+    uint8_t* m_pData = nullptr;
+    size_t m_nSize = 0;
+    size_t m_nMapped = 0;  // the mapping's length; 0 for heap memory
+};
