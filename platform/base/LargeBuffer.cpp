@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
 constexpr std::align_val_t LINE{64};
 
 size_t PageSize()
@@ -20,26 +19,6 @@ size_t PageSize()
     return n;
 }
 
-// nLength bytes (a whole number of pages) starting on a huge page's boundary: a mapping one huge page longer,
-// trimmed at both ends.
-void* MapAligned(size_t nLength)
-{
-    if (nLength > SIZE_MAX - HUGE_PAGE) return nullptr;
-    const size_t nOver = nLength + HUGE_PAGE;
-    void* p = mmap(nullptr, nOver, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    const auto at = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t start = (at + HUGE_PAGE - 1) & ~(uintptr_t{HUGE_PAGE} - 1);
-    if (start > at) munmap(p, start - at);
-    const uintptr_t end = start + nLength;
-    if (at + nOver > end) munmap(reinterpret_cast<void*>(end), at + nOver - end);
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system gives no huge pages the buffer is made of small ones.
-    if (nLength >= HUGE_PAGE) madvise(reinterpret_cast<void*>(start), nLength, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(start);
-}
-
 }  // namespace
 
 LargeBuffer::LargeBuffer(size_t nBytes)
@@ -49,7 +28,8 @@ LargeBuffer::LargeBuffer(size_t nBytes)
         const size_t nPage = PageSize();
         if (nBytes > SIZE_MAX - nPage) return;
         const size_t nLength = (nBytes + nPage - 1) / nPage * nPage;
-        if (void* p = MapAligned(nLength)) {
+        void* p = mmap(nullptr, nLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
             m_pData = static_cast<uint8_t*>(p);
             m_nSize = nBytes;
             m_nMapped = nLength;

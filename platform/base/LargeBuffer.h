@@ -1,11 +1,9 @@
 #pragma once
-// Zeroed memory for frames, bitmaps, canvases and decoded pictures. A buffer of MAPPED_FROM bytes or more is a
-// mapping of its own, straight from the system: its pages are zero already, so nothing is written into it before
-// its owner does, and a page is first touched when its owner first writes it. The mapping starts on a 2 MiB
-// boundary and asks for huge pages, so a frame's first write takes one fault for 2 MiB rather than 512. It is
-// mapped to the byte count rounded up to a page only (never to a whole huge page), so only the 2 MiB spans that
-// lie wholly inside the buffer can become huge pages. A smaller buffer comes from the heap, zeroed there.
-// Every buffer starts on a cache line.
+// Zeroed memory for frames, bitmaps and window surfaces. A buffer of MAPPED_FROM bytes or more is a mapping of its
+// own, straight from the system: its pages are zero already, so nothing is written into it before its owner does,
+// and a page is first touched when its owner first writes it. (Huge pages were tried for these and left out: a
+// start faulted a third less often but spent more time in the kernel clearing the 2 MiB pages.) A smaller buffer
+// comes from the heap, zeroed there. Every buffer starts on a cache line.
 
 #include <cstddef>
 #include <cstdint>

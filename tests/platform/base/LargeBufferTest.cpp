@@ -24,7 +24,7 @@ struct SizeCase {
 class LargeBufferSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 // Every size is zeroed, writable to its last byte and starts on a cache line; the large ones are mappings of their
-// own on a huge page's boundary, also when the size is no whole number of pages.
+// own, also when the size is no whole number of pages.
 TEST_P(LargeBufferSizeTest, IsZeroedWritableAndAligned)
 {
     const SizeCase c = GetParam();
@@ -41,8 +41,8 @@ TEST_P(LargeBufferSizeTest, IsZeroedWritableAndAligned)
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeBufferSizeTest,
                          ::testing::Values(SizeCase{1, false, 64}, SizeCase{4095, false, 64},
                                            SizeCase{LargeBuffer::MAPPED_FROM - 1, false, 64},
-                                           SizeCase{LargeBuffer::MAPPED_FROM, true, 2 * MIB},
-                                           SizeCase{5 * MIB + 3, true, 2 * MIB}));
+                                           SizeCase{LargeBuffer::MAPPED_FROM, true, 4096},
+                                           SizeCase{5 * MIB + 3, true, 4096}));
 
 TEST(LargeBufferTest, NothingAskedIsEmpty)
 {
