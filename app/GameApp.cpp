@@ -204,6 +204,9 @@ BOOL CGameApp::InitInstance()
     // The display and the fonts are set up on threads of their own while the start goes on (the server's answers,
     // the font configuration): the main window waits for what is left of them, and the engine's first text finds
     // the fonts ready.
+    // The converter of the first frame's text is loaded first, while no thread of the start holds the loader's
+    // lock: the fonts' and the display's threads open libraries for milliseconds at a time.
+    GbkToUtf32("A");
     platform::StartDisplay();
     FontGlyphSource::PrepareShared();
     if (!ParseCommandLine()) return FALSE;
