@@ -115,6 +115,10 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     if (pixels == 0) return;
     m_pBackground = FrameBuffer(pixels);
     m_pComposition = FrameBuffer(pixels);
+    // Both are written whole, the background when the scene is first drawn and the composition by the first frame:
+    // their pages are made ready meanwhile.
+    m_pBackground.Prefault();
+    m_pComposition.Prefault();
     if (m_nBitsPerPixel != 32) m_pScreen = LargeBuffer(pixels * m_nBitsPerPixel / 8);
     HWND main = MainWindow();
     HDC window = GetDC(main);

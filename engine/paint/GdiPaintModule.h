@@ -69,6 +69,7 @@ protected:
         uint32_t* get() { return m_memory.As<uint32_t>(); }
         const uint32_t* get() const { return m_memory.As<uint32_t>(); }
         void reset() { m_memory.Reset(); }
+        void Prefault() { m_memory.Prefault(); }
         explicit operator bool() const { return !m_memory.Empty(); }
 
     private:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -46,7 +47,9 @@ LargeBuffer::LargeBuffer(size_t nBytes)
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : m_pData(std::exchange(other.m_pData, nullptr)),
       m_nSize(std::exchange(other.m_nSize, 0)),
-      m_nMapped(std::exchange(other.m_nMapped, 0))
+      m_nMapped(std::exchange(other.m_nMapped, 0)),
+      m_bPrefaulted(std::exchange(other.m_bPrefaulted, false)),
+      m_prefault(std::move(other.m_prefault))
 {
 }
 
@@ -57,12 +60,30 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept
         m_pData = std::exchange(other.m_pData, nullptr);
         m_nSize = std::exchange(other.m_nSize, 0);
         m_nMapped = std::exchange(other.m_nMapped, 0);
+        m_bPrefaulted = std::exchange(other.m_bPrefaulted, false);
+        m_prefault = std::move(other.m_prefault);
     }
     return *this;
 }
 
+void LargeBuffer::Prefault()
+{
+    if (!m_nMapped || m_bPrefaulted) return;
+    m_bPrefaulted = true;
+#ifdef MADV_POPULATE_WRITE
+    void* p = m_pData;
+    const size_t n = m_nMapped;
+    try {
+        // Only a head start: where the system cannot do it, the owner's writes fault the pages in as before.
+        m_prefault = std::thread([p, n] { madvise(p, n, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+    }
+#endif
+}
+
 void LargeBuffer::Reset() noexcept
 {
+    if (m_prefault.joinable()) m_prefault.join();
     if (!m_pData) return;
     if (m_nMapped)
         munmap(m_pData, m_nMapped);
@@ -71,4 +92,5 @@ void LargeBuffer::Reset() noexcept
     m_pData = nullptr;
     m_nSize = 0;
     m_nMapped = 0;
+    m_bPrefaulted = false;
 }

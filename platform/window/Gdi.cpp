@@ -549,6 +549,8 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT /*usage*/, vo
     if (bih.biHeight == INT32_MIN) return nullptr;
     const bool bTopDown = bih.biHeight < 0;
     HBITMAP hbm = NewBitmap(bih.biWidth, bTopDown ? -bih.biHeight : bih.biHeight, bih.biBitCount, bTopDown);
+    // A DIB section is its owner's to write in place, whole: its pages are made ready meanwhile.
+    if (hbm) hbm->bytes.Prefault();
     if (hbm && ppvBits) *ppvBits = hbm->bytes.Data();
     return hbm;
 }

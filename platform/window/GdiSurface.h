@@ -54,6 +54,8 @@ public:
         if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return 0;
         return Row(y)[x] & 0x00FFFFFFu;
     }
+    // The window is shown and paints its surface whole: its pages are made ready on a thread of their own.
+    void Prefault() { m_pixels.Prefault(); }
     uint8_t* Bytes() { return m_pixels.Data(); }
     const uint8_t* Bytes() const { return m_pixels.Data(); }
 

@@ -945,6 +945,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             bSizeChanged = true;
         }
         ResizeSurface(p);
+        if (p->pSurface && !(p->dwStyle & WS_MINIMIZE)) p->pSurface->Prefault();
         InvalidateWhole(p);
         InvalidateChildrenOver(hWnd, p->rcUpdate);
     }

@@ -91,3 +91,28 @@ TEST(LargeBufferTest, MovingHandsTheMemoryOver)
 }
 
 }  // namespace
+
+namespace {
+
+// Made ready on a thread of its own, a buffer still reads zero, takes writes while that runs, moves and is freed
+// (which waits for it); heap memory and a second call are left alone.
+TEST(LargeBufferTest, APrefaultedBufferIsTheSameBuffer)
+{
+    for (size_t n : {size_t{4096}, 6 * MIB + 5}) {
+        LargeBuffer b(n);
+        b.Prefault();
+        b.Prefault();
+        b.Data()[0] = 1;
+        b.Data()[n - 1] = 2;
+        LargeBuffer moved(std::move(b));
+        EXPECT_EQ(moved.Data()[0], 1);
+        EXPECT_EQ(moved.Data()[n - 1], 2);
+        EXPECT_TRUE(std::all_of(moved.Data() + 1, moved.Data() + n - 1, [](uint8_t v) { return v == 0; })) << n;
+        LargeBuffer other(2 * MIB);
+        other.Prefault();
+        other = std::move(moved);
+        EXPECT_EQ(other.Size(), n);
+    }
+}
+
+}  // namespace
