@@ -262,8 +262,8 @@ CompactPlayerRecord ServerTable::MakeCompactRecord(int nChair) const
     return r;
 }
 
-// The chair's player to everybody (dwOnlyTo 0) but itself, or to one connection only.
-void ServerTable::SendPlayerEntered(int nChair, DWORD dwOnlyTo)
+// The chair's player to everybody (dwOnlyTo 0) but itself and dwNotTo, or to one connection only.
+void ServerTable::SendPlayerEntered(int nChair, DWORD dwOnlyTo, DWORD dwNotTo)
 {
     CompactPlayerRecord r = MakeCompactRecord(nChair);
     if (dwOnlyTo) {
@@ -271,7 +271,8 @@ void ServerTable::SendPlayerEntered(int nChair, DWORD dwOnlyTo)
         return;
     }
     for (const Receiver& rc : Receivers())
-        if (rc.dwConnection != m_seats[nChair].dwConnection) Out(rc.dwConnection, NTF_PLAYER_ENTERED, &r, sizeof r);
+        if (rc.dwConnection != m_seats[nChair].dwConnection && rc.dwConnection != dwNotTo)
+            Out(rc.dwConnection, NTF_PLAYER_ENTERED, &r, sizeof r);
     if (m_pObserver) {
         std::vector<BYTE> b = Bytes(r);
         for (int c = -1; c < VESK_CHAIRS; c++)
@@ -372,7 +373,8 @@ void ServerTable::FreeSeat(int nChair)
                     m_lookers.end());
 }
 
-void ServerTable::FillEmptyChairsWithBots()
+// dwNotTo: a newcomer that is told the whole table after its reply, so not of each computer player here too.
+void ServerTable::FillEmptyChairsWithBots(DWORD dwNotTo)
 {
     if (m_settings.bMatchTable) return; // the match brings its own
     int nPeople = 0, nBots = 0;
@@ -403,7 +405,7 @@ void ServerTable::FillEmptyChairsWithBots()
         pUser->nChair = c;
         m_pRules->AddPlayer(std::move(pUser));
         SyncTableUser(c);
-        SendPlayerEntered(c, 0);
+        SendPlayerEntered(c, 0, dwNotTo);
         nAllowed--;
         bAdded = true;
     }
@@ -510,7 +512,7 @@ SeatResult ServerTable::SeatPerson(const PlayerAccount& account, DWORD dwConnect
         m_pRules->AddPlayer(std::move(pUser));
         SyncTableUser(nChair);
         SendPlayerEntered(nChair, 0);
-        FillEmptyChairsWithBots();
+        FillEmptyChairsWithBots(dwConnection);
         result.nChair = nChair;
     }
     result.dwCode = RPL_LOGIN_210200;

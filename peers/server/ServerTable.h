@@ -217,7 +217,7 @@ private:
     std::vector<Receiver> Receivers() const;
     void Emit(DWORD dwMessageId, const std::function<std::vector<BYTE>(uint32_t dwSeeMask, int nChair)>& build);
     void EmitAll(DWORD dwMessageId, const void* pBody, DWORD nLength);
-    void SendPlayerEntered(int nChair, DWORD dwOnlyTo);
+    void SendPlayerEntered(int nChair, DWORD dwOnlyTo, DWORD dwNotTo = 0);
     CompactPlayerRecord MakeCompactRecord(int nChair) const;
     void SendPlayerLeft(int nChair, int32_t nUserId, bool bAgreedExit);
     void SendChairSilver(int nChair, int32_t nGranted);
@@ -227,7 +227,7 @@ private:
     void FinishMatchGame(GameResultBlock& result);
     void EndMatch(const MatchGameOutcome& outcome);
     void SendCardGameData(int32_t nSubCode, int32_t nPayload);
-    void FillEmptyChairsWithBots();
+    void FillEmptyChairsWithBots(DWORD dwNotTo = 0);
     void RemoveBots();
     void FreeSeat(int nChair);
     std::vector<BYTE> BuildTableState(int nChair, uint32_t dwSeeMask);

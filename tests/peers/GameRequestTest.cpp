@@ -66,7 +66,7 @@ TEST_F(GameRequestTest, LoginSeatsThePersonAndTellsItTheTable)
         << "the chair is taken";
 
     std::vector<Sent> sent = SentTo(1);
-    std::set<int> chairs;
+    std::multiset<int> chairs;
     bool bState = false;
     for (const Sent& s : sent) {
         reader::PlayerRecord p;
@@ -78,7 +78,8 @@ TEST_F(GameRequestTest, LoginSeatsThePersonAndTellsItTheTable)
             EXPECT_TRUE(ts.tableList.empty()) << "an idle table list is 54 times -1";
         }
     }
-    EXPECT_EQ(chairs, (std::set<int>{0, 1, 2, 3})) << "three computer players sit with the person";
+    EXPECT_EQ(chairs, (std::multiset<int>{0, 1, 2, 3}))
+        << "three computer players sit with the person, and the newcomer hears of each player once";
     EXPECT_TRUE(bState);
 
     // A looker of chair 2 sees the same table and no hand.

@@ -8,7 +8,8 @@
 // the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2|avx512 forces a path. Then the
 // opaque copy of a card runs in --raster_launches=N processes of its own (10; 0 for none), the three draws
 // taking turns within each, and the worst launch is reported beside the goals. --raster_stride=N (pixels a
-// row, 1024 and more) and --raster_offset=N (bytes past a page) move the destination's rows, for all three.
+// row, 1024 and more) and --raster_offset=N (bytes past a page) move the destination's rows, for all three;
+// --raster_source=N (bytes past a page, 64 unless said) moves the pictures' first pixel.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -58,6 +59,9 @@ std::vector<uint32_t> MakePixels(int w, int h, Kind kind)
     return px;
 }
 
+// Bytes past a page where a picture's first pixel lies (--raster_source=N).
+int g_sourceOffset = 64;
+
 // The picture as the rasteriser reads it and, premultiplied, as pixman does. Both copies start at the same
 // place in a 4 KiB page, so that neither meets the destination's rows at a friendlier address than the other.
 struct Picture {
@@ -67,7 +71,7 @@ struct Picture {
         const size_t words = source.size(), page = 1024, span = (words + page - 1) / page * page;
         m_storage.reset(new uint32_t[2 * span + 2 * page]);
         uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.get());
-        base = (base + 4095) / 4096 * 4096 + 64;
+        base = (base + 4095) / 4096 * 4096 + static_cast<uintptr_t>(g_sourceOffset);
         pixels = reinterpret_cast<uint32_t*>(base);
         // Opaque colour is its own premultiplied form: then both read the very same memory, whose physical
         // pages decide how the rows of a copy meet in the caches.
@@ -266,6 +270,14 @@ public:
     // Destination bytes a draw writes, for the throughput column.
     int64_t Bytes() const { return static_cast<int64_t>(std::min(m_bw, VIEW_W)) * std::min(m_bh, VIEW_H) * 4; }
     bool Transformed() const { return m_transformed; }
+    // Bytes from the first row's destination to its source, modulo a page: the address bits the processor
+    // compares when it decides whether a load may pass earlier stores.
+    int PageDistance() const
+    {
+        const uintptr_t s = reinterpret_cast<uintptr_t>(m_pic.pixels),
+                        d = reinterpret_cast<uintptr_t>(m_view.Row(std::max(m_y0, 0)) + std::max(m_x0, 0));
+        return static_cast<int>((s - d) & 4095);
+    }
     View& Target() { return m_view; }
 
 private:
@@ -546,6 +558,7 @@ void PrintTable(const bench::MedianReporter& medians, const char* path)
 struct PairedRatios {
     double toPixman = 0, toCopy = 0;
     double ours = 0, pixman = 0, copy = 0; // us
+    double slowRounds = 0;                  // percent of the rounds over the goal against either anchor
 };
 
 PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
@@ -557,6 +570,7 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
     };
     void (SpriteScene::*const draw[3])() = {&SpriteScene::Ours, &SpriteScene::Pixman, &SpriteScene::Memcpy};
     std::vector<double> toPixman, toCopy, times[3];
+    int slow = 0;
     for (int r = 0; r < rounds; ++r) {
         double us[3] = {};
         for (int k = 0; k < 3; ++k) {
@@ -572,12 +586,14 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
         for (int k = 0; k < 3; ++k) times[k].push_back(us[k]);
         toPixman.push_back(us[0] / us[1]);
         toCopy.push_back(us[0] / us[2]);
+        if (us[0] > us[1] || us[0] > 1.2 * us[2]) ++slow;
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2])};
+    return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2]),
+            rounds > 0 ? 100.0 * slow / rounds : 0.0};
 }
 
 // The opaque card copy in processes of its own, each with its own pages and its own turn of the machine's
@@ -587,7 +603,8 @@ void PrintLaunches(const char* self, const std::string& flags, int launches)
     if (launches <= 0) return;
     std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 300 rounds in turns each):\n\n",
                 launches);
-    std::printf("| launch | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy |\n|---|---|---|---|---|---|\n");
+    std::printf("| launch | source - destination mod 4096 | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy "
+                "| rounds over a goal |\n|---|---|---|---|---|---|---|---|\n");
     double worstPixman = 0, worstCopy = 0;
     for (int i = 0; i < launches; ++i) {
         const std::string cmd = std::string("'") + self + "' --raster_child" + flags + " 2>/dev/null";
@@ -595,17 +612,20 @@ void PrintLaunches(const char* self, const std::string& flags, int launches)
         if (!child) break;
         char line[256];
         PairedRatios r;
+        int distance = -1;
         while (std::fgets(line, sizeof(line), child))
             if (const char* at = std::strstr(line, "LAUNCH ");
-                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf", &r.toPixman, &r.toCopy, &r.ours, &r.pixman, &r.copy) == 5)
+                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf %d %lf", &r.toPixman, &r.toCopy, &r.ours, &r.pixman,
+                                  &r.copy, &distance, &r.slowRounds) == 7)
                 break;
         pclose(child);
         if (r.toPixman <= 0 || r.toCopy <= 0) continue;
-        std::printf("| %d | %.3f | %.3f | %.3f | %.2f | %.2f |\n", i + 1, r.ours, r.pixman, r.copy, r.toPixman, r.toCopy);
+        std::printf("| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f %% |\n", i + 1, distance, r.ours, r.pixman, r.copy,
+                    r.toPixman, r.toCopy, r.slowRounds);
         worstPixman = std::max(worstPixman, r.toPixman);
         worstCopy = std::max(worstCopy, r.toCopy);
     }
-    std::printf("| worst | | | | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
+    std::printf("| worst | | | | | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) | |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
                 worstCopy, worstCopy <= 1.2 ? "met" : "MISSED");
 }
 
@@ -635,6 +655,11 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--raster_offset=", 16) == 0) {
             childFlags += std::string(" ") + argv[i];
             g_viewOffset = std::clamp(std::atoi(argv[i] + 16), 0, 4095) / 4 * 4;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--raster_source=", 16) == 0) {
+            childFlags += std::string(" ") + argv[i];
+            g_sourceOffset = std::clamp(std::atoi(argv[i] + 16), 0, 4095) / 4 * 4;
             continue;
         }
         if (std::strncmp(argv[i], "--raster_path=", 14) == 0) {
@@ -675,7 +700,8 @@ int main(int argc, char** argv)
     if (child) {
         SpriteScene scene(CASES[0]);
         const PairedRatios r = RunPaired(scene, 300, 2000);
-        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f\n", r.toPixman, r.toCopy, r.ours, r.pixman, r.copy);
+        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f %d %.1f\n", r.toPixman, r.toCopy, r.ours, r.pixman, r.copy,
+                    scene.PageDistance(), r.slowRounds);
         return 0;
     }
     std::printf("raster path: %s\n", pathName);

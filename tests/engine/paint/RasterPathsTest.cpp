@@ -309,6 +309,49 @@ TEST(RasterPathsTest, RowsFurtherApartThanTheWidthGetThePackedDrawing)
     }
 }
 
+// Plain copies of rows up to the widest the vector loops take (wider ones go to the library), on either side of
+// each size where they split a row differently (in one vector or masked lanes, in two, in whole cache lines
+// between two partial ones), at every place within a cache line: each fast path copies the row's pixels and
+// nothing beside them.
+TEST(RasterPathsTest, PlainCopiesOfEveryRowLengthTheVectorsSplitDifferently)
+{
+    PathGuard guard;
+    Random rnd(33);
+    const int WIDTHS[] = {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 255, 256, 257, 384, 511};
+    for (int w : WIDTHS) {
+        OwnedImage image;
+        const int h = 3;
+        MakeRgba(image.get(), static_cast<uint16_t>(w), h, rnd.Pixels(static_cast<size_t>(w) * h, Source::OPAQUE), 0);
+        for (int x0 = 0; x0 < 16; ++x0) {
+            Case c{};
+            c.imageW = w;
+            c.imageH = h;
+            c.frames = 1;
+            c.srcW = w;
+            c.srcH = h;
+            c.destW = w + 40;
+            c.destH = h + 2;
+            c.alpha = 1.0;
+            c.matte = RASTER_NO_MATTE;
+            DrawParams& p = c.params;
+            p.width = w;
+            p.height = h;
+            p.screenX = p.sceneX = x0 + (w + 1) / 2;
+            p.screenY = p.sceneY = 1 + (h + 1) / 2;
+            p.radius = SpriteRadius(w, h);
+            const std::vector<uint32_t> dest = rnd.Pixels(static_cast<size_t>(c.destW) * c.destH, Source::ALPHA);
+            const std::vector<uint32_t> want = DrawOn(RasterPath::SCALAR, dest, c, *image);
+            ASSERT_NE(want, dest) << w << " pixels at " << x0;
+            for (RasterPath path : FastPaths()) {
+                const std::vector<uint32_t> got = DrawOn(path, dest, c, *image);
+                const int at = FirstDifference(want, got);
+                ASSERT_EQ(at, -1) << w << " pixels at " << x0 << " on " << NameOf(path) << ": first difference at "
+                                  << at % c.destW << "," << at / c.destW;
+            }
+        }
+    }
+}
+
 TEST(RasterPathsTest, SpritesTooLargeForTheLanesFallBackToTheRule)
 {
     // A turned sprite 16400 pixels wide: its 16.16 positions leave 32 bits, so every path takes the
