@@ -31,6 +31,7 @@
 #include "platform/base/Profile.h"
 #include "platform/mfc/Afx.h"
 #include "platform/sockets/Socket.h"
+#include "platform/window/DisplayBackend.h"
 #include "platform/window/IpcLink.h"
 
 namespace {
@@ -200,9 +201,13 @@ BOOL CGameApp::InitInstance()
     ZebLogInit("Game", GAME_LOG_FLAGS);
     // Bodies the protocol refuses are told in the daily log.
     SetWireLog(ZebLogWriteLine);
-    // The fonts are set up on a thread of their own while the start goes on: the engine's first text finds them
-    // ready.
-    m_bSmallScreen = ::GetSystemMetrics(SM_CXSCREEN) <= 800;
+    // The display and the fonts are set up on threads of their own while the start goes on (the server's answers,
+    // the font configuration): the main window waits for what is left of them, and the engine's first text finds
+    // the fonts ready.
+    // The converter of the first frame's text is loaded first, while no thread of the start holds the loader's
+    // lock: the fonts' and the display's threads open libraries for milliseconds at a time.
+    GbkToUtf32("A");
+    platform::StartDisplay();
     FontGlyphSource::PrepareShared();
     if (!ParseCommandLine()) return FALSE;
     CSystemInfoBox::SetLinkOpener(OpenBoxLink);
@@ -395,6 +400,7 @@ BOOL CGameApp::CreateMainWindowWith(CGameFrameWnd* pFrame)
     m_pMainWnd = pFrame;
     const int cx = ::GetSystemMetrics(SM_CXSCREEN);
     const int cy = ::GetSystemMetrics(SM_CYSCREEN) - 2 * ::GetSystemMetrics(SM_CYCAPTION);
+    m_bSmallScreen = cx <= 800;
     const RECT rc{0, 0, cx, cy};
     if (!pFrame->Create(m_session.GetGameName(), MAIN_WINDOW_STYLE, rc, nullptr)) {
         delete pFrame;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,6 +155,22 @@ long ResidentKiB(DWORD dwPid)
     return 0;
 }
 
+// The process's minor page faults so far (the tenth field of its stat line, after the name in parentheses): the
+// memory a start first touches, which the load of the machine does not move as it moves the wall time.
+long MinorFaults(DWORD dwPid)
+{
+    std::ifstream in("/proc/" + std::to_string(dwPid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t at = line.rfind(')');
+    if (at == std::string::npos) return 0;
+    std::istringstream fields(line.substr(at + 1));
+    std::string field;
+    for (int i = 3; i <= 10 && fields >> field; ++i) {
+    }
+    return std::atol(field.c_str());
+}
+
 void BM_ClientStartToFirstFrame(benchmark::State& state)
 {
     BenchWorld& world = World();
@@ -175,6 +192,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
         return reply;
     });
     long nResident = 0;
+    double nFaults = 0;
     for (auto _ : state) {
         HallOptions options;
         options.strKeyFile = world.strKeys;
@@ -190,6 +208,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
         }
         const auto shown = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+        nFaults += static_cast<double>(MinorFaults(hall.GetClientProcessId()));
         for (int i = 0; i < 500 && nLogins.load() == nLoginsBefore; ++i)
             Sleep(10);
         Sleep(200);
@@ -197,6 +216,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
         hall.Stop();
     }
     state.counters["resident_KiB"] = static_cast<double>(nResident);
+    state.counters["minor_faults"] = benchmark::Counter(nFaults, benchmark::Counter::kAvgIterations);
     state.SetLabel(world.bHeadless ? "headless display" : "X display");
     server.Stop();
 }

@@ -63,7 +63,10 @@ bool ZUncompressInto(uint8_t* out, uint32_t* length, const uint8_t* source, uint
     struct Free {
         void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
     };
-    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    // One for each call (a plain allocation of a few KiB): one kept for each thread would register its end with
+    // the loader, whose lock a thread opening libraries at the start (the fonts', the display's) holds for
+    // milliseconds.
+    std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor) return false;
     size_t produced = 0;
     const libdeflate_result rc =

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "engine/core/EngineMessageBox.h"
 #include "platform/base/File.h"
@@ -35,13 +36,39 @@ std::string FormatV(const char* format, va_list args)
     return text;
 }
 
+void PutLine(FILE* f, const char* gap, const std::string& text)
+{
+    LogTime t = LocalNow();
+    std::fprintf(f, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute,
+                 t.nSecond, gap, text.c_str());
+}
+
 void AppendLine(const std::string& path, const char* mode, const char* gap, const std::string& text)
 {
     FILE* f = FileOpen(path.c_str(), mode);
     if (!f) return;
-    LogTime t = LocalNow();
-    std::fprintf(f, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute,
-                 t.nSecond, gap, text.c_str());
+    PutLine(f, gap, text);
+    std::fclose(f);
+}
+
+// The last session's log is written over and then cut after the new line, not cut to nothing first: emptying a file
+// frees its blocks, which on a file system that discards freed blocks at once waits for the disk (10 to 20 ms of a
+// start here), while a log that fits in the block it has keeps it.
+void RestartLog(const std::string& path, const char* gap, const std::string& text)
+{
+    FILE* f = FileOpen(path.c_str(), "r+b");
+    if (!f) {
+        AppendLine(path, "w+b", gap, text);
+        return;
+    }
+    PutLine(f, gap, text);
+    std::fflush(f);
+    const long nEnd = std::ftell(f);
+    if (nEnd < 0 || ftruncate(fileno(f), static_cast<off_t>(nEnd)) != 0) {
+        std::fclose(f);
+        AppendLine(path, "w+", gap, text);
+        return;
+    }
     std::fclose(f);
 }
 
@@ -66,7 +93,7 @@ void SetLogTimeSource(LogTimeSource source)
 
 void StartRunLog()
 {
-    AppendLine(RunLogPath(), "w+", "     ", "GameCore Start");
+    RestartLog(RunLogPath(), "     ", "GameCore Start");
 }
 
 void RunLog(const char* format, ...)

@@ -78,8 +78,8 @@ Bytes RleEncode(const uint8_t* data, uint32_t units, uint32_t unit)
 
 Bytes RleEncodeBytes(const uint8_t* data, uint32_t length) { return RleEncode(data, length, 1); }
 
-// Decodes into at most outLength bytes; stops at the end of the input or of the output.
-void RleDecode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t outLength, uint32_t unit)
+// Decodes into at most outLength bytes; stops at the end of the input or of the output. Answers the bytes written.
+uint32_t RleDecode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t outLength, uint32_t unit)
 {
     uint32_t pos = 0, written = 0;
     while (pos < inLength && written < outLength) {
@@ -87,23 +87,24 @@ void RleDecode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t outL
         uint32_t kind = tag & 3;
         uint32_t count = tag >> 2;
         if (kind >= 2) {
-            if (pos >= inLength) return;
+            if (pos >= inLength) return written;
             count |= static_cast<uint32_t>(in[pos++]) << 6;
         }
         if (kind == 0 || kind == 2) {
-            if (inLength - pos < unit) return;
+            if (inLength - pos < unit) return written;
             for (uint32_t c = 0; c < count && outLength - written >= unit; ++c, written += unit)
                 std::memcpy(out + written, in + pos, unit);
             pos += unit;
         } else {
             for (uint32_t c = 0; c < count; ++c) {
-                if (inLength - pos < unit || outLength - written < unit) return;
+                if (inLength - pos < unit || outLength - written < unit) return written;
                 std::memcpy(out + written, in + pos, unit);
                 written += unit;
                 pos += unit;
             }
         }
     }
+    return written;
 }
 
 bool ZlibEncodePlane(const uint8_t* data, uint32_t length, Bytes* out)
@@ -212,17 +213,22 @@ EncodedFrame EncodeFrame(const ImageRecord& image, const uint8_t* cur, const uin
     return f;
 }
 
-// Decodes one plane of `length` bytes (run-length units of `unit` bytes, or zlib); false for damaged zlib.
+// Decodes one plane of `length` bytes (run-length units of `unit` bytes, or zlib) into out, whatever it held: what
+// the stream leaves of it is zeroed. False for damaged zlib.
 bool DecodePlane(const uint8_t* in, uint32_t inLength, bool zlib, uint32_t unit, uint8_t* out, uint32_t length)
 {
+    uint32_t produced = 0;
+    bool ok = true;
     if (!zlib) {
-        RleDecode(in, inLength, out, length, unit);
-        return true;
+        produced = RleDecode(in, inLength, out, length, unit);
+    } else if (inLength == 0) {
+        ok = length == 0;
+    } else {
+        produced = length;
+        ok = ZUncompressInto(out, &produced, in, inLength);
     }
-    if (inLength == 0) return length == 0;
-    // Straight into the frame, which is zero past what the stream holds.
-    uint32_t produced = length;
-    return ZUncompressInto(out, &produced, in, inLength);
+    if (ok && produced < length) std::memset(out + produced, 0, length - produced);
+    return ok;
 }
 
 bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t* prev, uint8_t* frame,
@@ -233,11 +239,14 @@ bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t*
     bool paletted = (record.frameFlags & PPS_FRAME_PALETTED) != 0;
     bool alpha = (record.frameFlags & PPS_FRAME_ALPHA) != 0;
     const bool planes = method >= PPS_METHOD_RLE && method <= PPS_METHOD_BEST;
-    // Joined planes write every byte of the frame; the other kinds leave zero past what their stream holds.
-    if (!planes || (paletted && !alpha)) std::memset(frame, 0, frameBytes);
+    // Every kind writes every byte of the frame: the planes zero what their streams leave.
     if (method == PPS_METHOD_RAW) {
-        std::memcpy(frame, planeA, std::min(record.sizeA, frameBytes));
-    } else if (planes) {
+        const uint32_t n = std::min(record.sizeA, frameBytes);
+        std::memcpy(frame, planeA, n);
+        std::memset(frame + n, 0, frameBytes - n);
+    } else if (!planes) {
+        std::memset(frame, 0, frameBytes);
+    } else {
         bool zlibA = method == PPS_METHOD_ZLIB || (method == PPS_METHOD_BEST && (record.frameFlags & PPS_FRAME_ZLIB));
         bool zlibB = method != PPS_METHOD_RLE;
         if (paletted && !alpha) {
@@ -246,14 +255,16 @@ bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t*
             // The frame's shape decides the planes; a frame record that says otherwise is refused.
             uint32_t unitA = paletted ? 1 : 3;
             if (static_cast<uint64_t>(pixels) * (unitA + 1) != frameBytes) return false;
-            Bytes a(static_cast<size_t>(pixels) * unitA), b;
-            if (!DecodePlane(planeA, record.sizeA, zlibA, unitA, a.data(), static_cast<uint32_t>(a.size())))
-                return false;
+            // The planes are written whole by their decoding: nothing zeroes them before.
+            const size_t nA = static_cast<size_t>(pixels) * unitA;
+            std::unique_ptr<uint8_t[]> a(new (std::nothrow) uint8_t[nA]), b;
+            if (!a) return false;
+            if (!DecodePlane(planeA, record.sizeA, zlibA, unitA, a.get(), static_cast<uint32_t>(nA))) return false;
             if (alpha) {
-                b.resize(pixels);
-                if (!DecodePlane(planeB, record.sizeB, zlibB, 1, b.data(), pixels)) return false;
+                b.reset(new (std::nothrow) uint8_t[pixels]);
+                if (!b || !DecodePlane(planeB, record.sizeB, zlibB, 1, b.get(), pixels)) return false;
             }
-            JoinPixels(a.data(), alpha ? b.data() : nullptr, pixels, paletted, frame);
+            JoinPixels(a.get(), b.get(), pixels, paletted, frame);
         }
     }
     if ((record.frameFlags & PPS_FRAME_DELTA) && prev) {

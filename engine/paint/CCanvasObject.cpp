@@ -74,8 +74,10 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
     m_style.wrap = 1;
     m_style.alpha = 255;
 
-    // Bytes, as the record's owner frees them.
-    uint8_t* bytes = new (std::nothrow) uint8_t[static_cast<size_t>(width) * height * 4]();
+    // Bytes, as the record's owner frees them. Where pixels are drawn the clear below writes each of them once;
+    // only where they are not is the block zeroed here.
+    const size_t nBytes = static_cast<size_t>(width) * height * 4;
+    uint8_t* bytes = s_bPixelsDrawn ? new (std::nothrow) uint8_t[nBytes] : new (std::nothrow) uint8_t[nBytes]();
     if (!bytes) return FALSE;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(bytes);
     if (m_pRecord) {

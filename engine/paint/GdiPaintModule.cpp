@@ -36,21 +36,7 @@ void CopyRect(uint32_t* to, const uint32_t* from, const RECT& r, uint32_t stride
     }
 }
 
-constexpr std::align_val_t FRAME_ALIGNMENT{64};
-
 }  // namespace
-
-void GdiPaintModule::LineFree::operator()(uint32_t* p) const
-{
-    ::operator delete[](p, FRAME_ALIGNMENT);
-}
-
-GdiPaintModule::FrameBuffer GdiPaintModule::NewFrameBuffer(size_t pixels)
-{
-    void* p = ::operator new[](pixels * sizeof(uint32_t), FRAME_ALIGNMENT, std::nothrow);
-    if (p) std::memset(p, 0, pixels * sizeof(uint32_t));
-    return FrameBuffer(static_cast<uint32_t*>(p));
-}
 
 GdiPaintModule::GdiPaintModule() = default;
 
@@ -88,7 +74,7 @@ void GdiPaintModule::ReleaseBuffers()
     m_pComposition.reset();
     m_pOutput.reset();
     m_pOutputPixels = nullptr;
-    m_pScreen.reset();
+    m_pScreen.Reset();
     if (m_hMemDC) {
         SelectObject(m_hMemDC, m_hOldBitmap);
         DeleteDC(m_hMemDC);
@@ -127,9 +113,13 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     ReleaseBuffers();
     size_t pixels = static_cast<size_t>(width) * height;
     if (pixels == 0) return;
-    m_pBackground = NewFrameBuffer(pixels);
-    m_pComposition = NewFrameBuffer(pixels);
-    if (m_nBitsPerPixel != 32) m_pScreen.reset(new (std::nothrow) uint8_t[pixels * m_nBitsPerPixel / 8]());
+    m_pBackground = FrameBuffer(pixels);
+    m_pComposition = FrameBuffer(pixels);
+    // Both are written whole, the background when the scene is first drawn and the composition by the first frame:
+    // their pages are made ready meanwhile.
+    m_pBackground.Prefault();
+    m_pComposition.Prefault();
+    if (m_nBitsPerPixel != 32) m_pScreen = LargeBuffer(pixels * m_nBitsPerPixel / 8);
     HWND main = MainWindow();
     HDC window = GetDC(main);
     m_hMemDC = CreateCompatibleDC(window);
@@ -157,10 +147,10 @@ void GdiPaintModule::SetViewSize(uint32_t width, uint32_t height)
     if (m_nBitsPerPixel == 32 && m_pBitmapBits) {
         m_pOutputPixels = reinterpret_cast<uint32_t*>(m_pBitmapBits);
     } else {
-        m_pOutput = NewFrameBuffer(pixels);
+        m_pOutput = FrameBuffer(pixels);
         m_pOutputPixels = m_pOutput.get();
     }
-    if (!m_pBackground || !m_pOutputPixels || !m_pComposition || (m_nBitsPerPixel != 32 && !m_pScreen)) {
+    if (!m_pBackground || !m_pOutputPixels || !m_pComposition || (m_nBitsPerPixel != 32 && m_pScreen.Empty())) {
         ReleaseBuffers();
         m_nViewWidth = m_nViewHeight = 0;
     }
@@ -381,7 +371,7 @@ void GdiPaintModule::ConvertOutput(const RECT* prcRects, uint32_t nRects)
         for (int32_t y = r.top; m_nBitsPerPixel != 32 && y < r.bottom; ++y) {
             const uint32_t* out = m_pOutputPixels + static_cast<size_t>(y) * m_nViewWidth + r.left;
             // The screen buffer keeps the packed rows; the bitmap's rows are padded to four bytes.
-            uint8_t* screen = m_pScreen.get() + (static_cast<size_t>(y) * m_nViewWidth + r.left) * nBytes;
+            uint8_t* screen = m_pScreen.Data() + (static_cast<size_t>(y) * m_nViewWidth + r.left) * nBytes;
             for (size_t x = 0; x < n; ++x) {
                 const uint32_t p = out[x];
                 if (m_nBitsPerPixel == 24) {

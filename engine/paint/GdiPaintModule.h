@@ -10,6 +10,7 @@
 #include "engine/paint/PaintModule.h"
 #include "engine/paint/Rasteriser.h"
 #include "platform/base/Handles.h"
+#include "platform/base/LargeBuffer.h"
 
 class GdiPaintModule : public PaintModule {
 public:
@@ -47,7 +48,7 @@ public:
     DrawParams MakeDrawParams(const struct DrawRecord& record) const;
     const uint32_t* GetCompositionBuffer() const { return m_pComposition.get(); }
     const uint32_t* GetOutputBuffer() const { return m_pOutputPixels; }
-    const uint8_t* GetScreenBuffer() const { return m_pScreen.get(); }
+    const uint8_t* GetScreenBuffer() const { return m_pScreen.Data(); }
     uint32_t GetBitsPerPixel() const { return m_nBitsPerPixel; }
     // Bytes of the screen format that reached the bitmap, and pixels copied onto the window, so far.
     uint64_t GetConvertedBytes() const { return m_nConvertedBytes; }
@@ -58,19 +59,27 @@ protected:
     HWND MainWindow() const;
     RasterTarget Target(uint32_t* pixels) const;
 
-    // The frame buffers start on a cache line: a row of a 1024-pixel view then starts on one too, and a
-    // sprite's rows meet the lines as its column decides, not as the allocator's header did.
-    struct LineFree {
-        void operator()(uint32_t* p) const;
-    };
-    using FrameBuffer = std::unique_ptr<uint32_t[], LineFree>;
-    static FrameBuffer NewFrameBuffer(size_t pixels);
+    // A frame buffer is zeroed memory that starts on a cache line (a row of a 1024-pixel view then starts on one
+    // too, and a sprite's rows meet the lines as its column decides); a view-sized one comes straight from the
+    // system, so its pages are first touched by the first frame drawn into them, not by zeroing.
+    class FrameBuffer {
+    public:
+        FrameBuffer() = default;
+        explicit FrameBuffer(size_t pixels) : m_memory(pixels * sizeof(uint32_t)) {}
+        uint32_t* get() { return m_memory.As<uint32_t>(); }
+        const uint32_t* get() const { return m_memory.As<uint32_t>(); }
+        void reset() { m_memory.Reset(); }
+        void Prefault() { m_memory.Prefault(); }
+        explicit operator bool() const { return !m_memory.Empty(); }
 
+    private:
+        LargeBuffer m_memory;
+    };
     FrameBuffer m_pBackground;
     FrameBuffer m_pComposition;
     FrameBuffer m_pOutput; // only when the screen is not 32-bit
     uint32_t* m_pOutputPixels = nullptr;   // the bitmap's rows on a 32-bit screen, else m_pOutput
-    std::unique_ptr<uint8_t[]> m_pScreen;  // only when the screen is not 32-bit
+    LargeBuffer m_pScreen;  // only when the screen is not 32-bit
     HBITMAP m_hBitmap = nullptr;  // a DIB section of the screen's depth, written in place
     uint8_t* m_pBitmapBits = nullptr;
     size_t m_nBitmapStride = 0;

@@ -48,7 +48,7 @@ void HeadlessBackend::Present(HWND hWnd, const GdiSurface& surface, const RECT* 
     GdiSurface& dst = it->second.pixels;
     if (dst.GetWidth() != surface.GetWidth() || dst.GetHeight() != surface.GetHeight()) {
         dst = surface;
-        it->second.nPresentedPixels += surface.Pixels().size();
+        it->second.nPresentedPixels += surface.PixelCount();
     } else {
         for (int i = 0; i < nRects; ++i) {
             const RECT& rc = prcDirty[i];

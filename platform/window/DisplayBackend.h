@@ -68,6 +68,10 @@ public:
 // program that hands in none has no display: its windows are kept, never shown.
 using DisplayBackendFactory = std::unique_ptr<DisplayBackend> (*)();
 void SetDisplayBackendFactory(DisplayBackendFactory factory);
+// Starts making the display on a thread of its own (a factory handed in, no display made or being made yet), so
+// that a program does its own work while the display's server answers; the first use of the display waits for
+// what is left of its start. Call it after the end signals are caught, as any thread is started.
+void StartDisplay();
 // The VESK_DISPLAY setting asks for no window ("headless"): nobody sees what the client draws.
 bool IsWindowlessByChoice();
 // The display and the sound output start parts of the same media library (SDL) on threads of their own, and its

@@ -1,6 +1,7 @@
 #include "platform/window/Gdi.h"
 
 #include "platform/base/File.h"
+#include "platform/base/LargeBuffer.h"
 #include "platform/window/DisplayBackend.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowSystem.h"
@@ -19,7 +20,7 @@ struct HBITMAP__ {
     int nBpp = 32;
     bool bTopDown = true;
     int nStride = 0;
-    std::vector<uint8_t> bytes;
+    LargeBuffer bytes;
     int nSelected = 0;
 };
 
@@ -141,12 +142,12 @@ int StrideOf(int nWidth, int nBpp) { return ((nWidth * nBpp + 31) / 32) * 4; }
 
 PixelView ViewOf(HBITMAP hbm)
 {
-    return PixelView{hbm->bytes.data(), hbm->nWidth, hbm->nHeight, hbm->nStride, hbm->nBpp, hbm->bTopDown};
+    return PixelView{hbm->bytes.Data(), hbm->nWidth, hbm->nHeight, hbm->nStride, hbm->nBpp, hbm->bTopDown};
 }
 
 PixelView ViewOf(GdiSurface& s)
 {
-    return PixelView{reinterpret_cast<uint8_t*>(s.Pixels().data()), s.GetWidth(), s.GetHeight(), s.GetWidth() * 4,
+    return PixelView{s.Bytes(), s.GetWidth(), s.GetHeight(), s.GetWidth() * 4,
                      32, true};
 }
 
@@ -275,7 +276,11 @@ HBITMAP NewBitmap(int w, int h, int nBpp, bool bTopDown)
     p->nBpp = nBpp;
     p->bTopDown = bTopDown;
     p->nStride = StrideOf(w, nBpp);
-    p->bytes.assign(static_cast<size_t>(p->nStride) * static_cast<size_t>(h), 0);
+    p->bytes = LargeBuffer(static_cast<size_t>(p->nStride) * static_cast<size_t>(h));
+    if (p->bytes.Empty()) {
+        delete p;
+        return nullptr;
+    }
     Track(p);
     return p;
 }
@@ -544,7 +549,9 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT /*usage*/, vo
     if (bih.biHeight == INT32_MIN) return nullptr;
     const bool bTopDown = bih.biHeight < 0;
     HBITMAP hbm = NewBitmap(bih.biWidth, bTopDown ? -bih.biHeight : bih.biHeight, bih.biBitCount, bTopDown);
-    if (hbm && ppvBits) *ppvBits = hbm->bytes.data();
+    // A DIB section is its owner's to write in place, whole: its pages are made ready meanwhile.
+    if (hbm) hbm->bytes.Prefault();
+    if (hbm && ppvBits) *ppvBits = hbm->bytes.Data();
     return hbm;
 }
 
@@ -558,7 +565,7 @@ LONG SetBitmapBits(HBITMAP hBitmap, DWORD cb, const void* pvBits)
     DWORD nDone = 0;
     for (int y = 0; y < hbm->nHeight && nDone + static_cast<DWORD>(nRow) <= cb; ++y) {
         const int row = hbm->bTopDown ? y : hbm->nHeight - 1 - y;
-        std::memcpy(hbm->bytes.data() + static_cast<size_t>(row) * hbm->nStride, pSrc + nDone, nRow);
+        std::memcpy(hbm->bytes.Data() + static_cast<size_t>(row) * hbm->nStride, pSrc + nDone, nRow);
         nDone += nRow;
     }
     return static_cast<LONG>(nDone);
@@ -605,7 +612,7 @@ int GetObject(HGDIOBJ h, int c, void* pv)
     if (!hbm) return 0;
     if (!pv) return sizeof(BITMAP);
     if (c < static_cast<int>(sizeof(BITMAP))) return 0;
-    BITMAP bm{0, hbm->nWidth, hbm->nHeight, hbm->nStride, 1, static_cast<WORD>(hbm->nBpp), hbm->bytes.data()};
+    BITMAP bm{0, hbm->nWidth, hbm->nHeight, hbm->nStride, 1, static_cast<WORD>(hbm->nBpp), hbm->bytes.Data()};
     std::memcpy(pv, &bm, sizeof(bm));
     return sizeof(BITMAP);
 }

@@ -404,7 +404,12 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         }
         pRec->rcWindow = RECT{x, y, x + std::max(0, nWidth), y + std::max(0, nHeight)};
         pRec->rcRestore = pRec->rcWindow;
-        ResizeSurface(pRec.get());
+        // A window made maximised gets its surface at the maximised size below: one window-sized surface, not
+        // one of the first size copied into the next.
+        if (!(dwStyle & WS_MAXIMIZE))
+            ResizeSurface(pRec.get());
+        else if (IsTopLevel(pRec.get()))
+            pRec->pSurface = std::make_shared<GdiSurface>();
         ws.m_windows[HwndToId(hWnd)] = pRec;
         pRec->pQueue->m_windows.push_back(hWnd);
         if (dwStyle & WS_CHILD) {
@@ -940,6 +945,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             bSizeChanged = true;
         }
         ResizeSurface(p);
+        if (p->pSurface && !(p->dwStyle & WS_MINIMIZE)) p->pSurface->Prefault();
         InvalidateWhole(p);
         InvalidateChildrenOver(hWnd, p->rcUpdate);
     }

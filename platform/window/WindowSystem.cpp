@@ -63,11 +63,25 @@ bool IsWindowlessByChoice()
     return pszChoice && std::strcmp(pszChoice, "headless") == 0;
 }
 
+void StartDisplay() { WindowSystem::Get().StartBackend(); }
+
+void WindowSystem::StartBackend()
+{
+    std::lock_guard<std::mutex> lock(m_backendMutex);
+    if (m_pBackend || m_startingBackend.valid()) return;
+    DisplayBackendFactory factory = g_displayFactory;
+    if (!factory) return;
+    m_startingBackend = std::async(std::launch::async, factory);
+}
+
 DisplayBackend* WindowSystem::Backend()
 {
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend) {
-        if (DisplayBackendFactory factory = g_displayFactory) m_pBackend = factory();
+        if (m_startingBackend.valid())
+            m_pBackend = m_startingBackend.get();
+        else if (DisplayBackendFactory factory = g_displayFactory)
+            m_pBackend = factory();
         if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
     }
     return m_pBackend.get();
@@ -76,14 +90,20 @@ DisplayBackend* WindowSystem::Backend()
 DisplayBackend* WindowSystem::PeekBackend()
 {
     std::lock_guard<std::mutex> lock(m_backendMutex);
+    if (!m_pBackend && m_startingBackend.valid()) {
+        m_pBackend = m_startingBackend.get();
+        if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
+    }
     return m_pBackend.get();
 }
 
 void WindowSystem::SetBackend(std::unique_ptr<DisplayBackend> pBackend)
 {
-    std::unique_ptr<DisplayBackend> pOld;
+    std::unique_ptr<DisplayBackend> pOld, pStarted;
     {
         std::lock_guard<std::mutex> lock(m_backendMutex);
+        // One being made is finished and let go with the old one, outside the lock.
+        if (m_startingBackend.valid()) pStarted = m_startingBackend.get();
         pOld = std::move(m_pBackend);
         m_pBackend = std::move(pBackend);
     }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -141,7 +142,9 @@ public:
     uint64_t NowMs();
 
     DisplayBackend* Backend();
-    DisplayBackend* PeekBackend(); // without choosing one
+    DisplayBackend* PeekBackend(); // without choosing one (one being made is waited for)
+    // Makes the display with the factory on a thread of its own; Backend() takes it when it is used.
+    void StartBackend();
     void SetBackend(std::unique_ptr<DisplayBackend> pBackend);
 
     // Lock held.
@@ -168,6 +171,7 @@ private:
     WindowSystem() = default;
     std::mutex m_backendMutex;
     std::unique_ptr<DisplayBackend> m_pBackend;
+    std::future<std::unique_ptr<DisplayBackend>> m_startingBackend;  // while StartBackend's thread makes it
     uint32_t m_nNextHandle = 0;
 };
 

@@ -35,6 +35,18 @@ TEST(RunLogTest, LongTextsAreWrittenWhole)
     EXPECT_NE(bench.ErrorLogText().find(longText + "\r\n"), std::string::npos);
 }
 
+// The next session's log starts with its first line alone, whatever the last one left, small or past a block.
+TEST(RunLogTest, ARestartLeavesNothingOfTheLastSession)
+{
+    EngineBench bench;
+    for (size_t nLast : {size_t{0}, size_t{10}, size_t{9000}}) {
+        StartRunLog();
+        if (nLast) RunLog("%s", std::string(nLast, 'x').c_str());
+        StartRunLog();
+        EXPECT_EQ(bench.RunLogText(), "2026/12/18     21:05:09     GameCore Start\r\n") << nLast;
+    }
+}
+
 TEST(RunLogTest, ShowLastErrorNamesTheSystemMessageInAStopBox)
 {
     EngineBench bench;

@@ -365,3 +365,59 @@ TEST(PpsImageTest, UnknownMethodDecodesToBlankFrames)
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose frame is twice as tall as its planes' streams: the picture of `rows` rows is encoded, then its
+// header and frame record say 2 * rows.
+std::vector<uint8_t> TallerThanItsStreams(const ImageRecord& image, uint8_t method)
+{
+    Encoded e = Encode(&image, method);
+    std::vector<uint8_t> f(e.data.get(), e.data.get() + e.size);
+    const uint32_t frameBytes = uint32_t(image.width) * image.height * 4 * 2;
+    f[12] = uint8_t(image.height * 2);
+    f[13] = 0;
+    for (int i = 0; i < 4; ++i) {
+        f[20 + i] = uint8_t(frameBytes >> (8 * i));
+        f[PPS_HEADER_SIZE + 16 + i] = uint8_t(frameBytes >> (8 * i));
+    }
+    return f;
+}
+
+}  // namespace
+
+// What a frame's streams do not reach is blank (no colour; transparent, or opaque where the picture has no alpha
+// plane), never what the memory held before.
+TEST(PpsImageTest, AFrameLongerThanItsStreamsIsBlankPastThem)
+{
+    struct Case {
+        const char* what;
+        uint8_t method;
+        uint32_t flags;
+        uint32_t blank;  // a pixel past the streams, as its four bytes in order
+    };
+    const Case cases[] = {
+        {"run-length with alpha", PPS_METHOD_RLE, IMAGE_FLAG_ALPHA, 0x00000000u},
+        {"zlib with alpha", PPS_METHOD_ZLIB, IMAGE_FLAG_ALPHA, 0x00000000u},
+        {"zlib without alpha", PPS_METHOD_ZLIB, 0, 0xFF000000u},
+        {"best without alpha", PPS_METHOD_BEST, 0, 0xFF000000u},
+        {"raw", PPS_METHOD_RAW, IMAGE_FLAG_ALPHA, 0x00000000u},
+    };
+    const uint16_t w = 16, rows = 8;
+    std::vector<uint32_t> pixels(size_t{w} * rows);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | uint32_t(i * 0x010203u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnedImage image;
+        MakeRgba(image.get(), w, rows, pixels, c.flags);
+        std::vector<uint8_t> f = TallerThanItsStreams(*image.get(), c.method);
+        OwnedImage out;
+        ASSERT_EQ(DecodePpsImage(f.data(), uint32_t(f.size()), out.get()), uint32_t(w) * rows * 2 * 4);
+        ASSERT_EQ(out->height, rows * 2);
+        const auto* got = reinterpret_cast<const uint32_t*>(out->pixels);
+        const auto* had = reinterpret_cast<const uint32_t*>(image->pixels);
+        const uint32_t opaque = (c.flags & IMAGE_FLAG_ALPHA) ? 0 : 0xFF000000u;
+        for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(got[i], had[i] | opaque) << "pixel " << i;
+        for (size_t i = pixels.size(); i < pixels.size() * 2; ++i) ASSERT_EQ(got[i], c.blank) << "pixel " << i;
+    }
+}

@@ -260,3 +260,27 @@ TEST_F(WindowPaintTest, BitmapFilesLoadAndBrokenOnesFail)
 }
 
 } // namespace
+
+// A window made maximised, shown at once or later, paints and presents the whole work area, though it was made
+// at a smaller size.
+TEST_F(WindowPaintTest, AWindowMadeMaximisedPresentsTheWholeWorkArea)
+{
+    const RECT rcWork = platform::GetHeadlessBackend()->GetWorkArea();
+    const int w = rcWork.right - rcWork.left, h = rcWork.bottom - rcWork.top;
+    ASSERT_GT(w, 64);
+    for (const bool bVisible : {true, false}) {
+        SCOPED_TRACE(bVisible ? "shown maximised" : "shown later");
+        HWND hWnd = CreateWindowEx(0, "VeskTestFill0", "", WS_POPUP | WS_MAXIMIZE | (bVisible ? WS_VISIBLE : 0), 0,
+                                   0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(hWnd);
+        if (!bVisible) ShowWindow(hWnd, SW_SHOW);
+        PumpAll();
+        GdiSurface shown;
+        ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(hWnd, &shown));
+        EXPECT_EQ(shown.GetWidth(), w);
+        EXPECT_EQ(shown.GetHeight(), h);
+        EXPECT_EQ(shown.GetPixel(w - 1, h - 1), 0xFF0000u);
+        EXPECT_EQ(shown.GetPixel(0, 0), 0xFF0000u);
+        DestroyWindow(hWnd);
+    }
+}
