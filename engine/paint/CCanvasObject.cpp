@@ -390,6 +390,15 @@ void CCanvasObject::FitHeightToText(const char* text, int32_t width)
 void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || !m_pRecord || !m_pPixels) return;
+    if (width == GetSurfaceWidth() && height == GetSurfaceHeight()) {
+        // Layouts ask for the size a canvas has most of the time: its pixels stay, its record starts afresh as
+        // after any resize.
+        FillCanvasRecord(width, height);
+        m_ref.SetSize(width, height);
+        MarkImageChanged();
+        Changed();
+        return;
+    }
     size_t bytes = static_cast<size_t>(width) * height * 4;
     uint8_t* block = nullptr;
     if (s_bPixelsDrawn) {

@@ -241,6 +241,13 @@ TEST_F(CanvasObjectTest, SurfaceResizeScalesThePictureAndResetsTheKey)
     EXPECT_EQ(c->GetColorKey(), 0xff00ffu);
     EXPECT_EQ(Px(*c, 3, 1), 0xFFFFFFFFu);
     EXPECT_EQ(Px(*c, 0, 0), 0u);
+
+    // The size it has already: the same pixels, and the key reset as by any other size.
+    c->SetColorKey(0xFFFFFF);
+    const std::vector<uint32_t> before(c->GetPixels(), c->GetPixels() + 8);
+    c->ResizeSurface(4, 2);
+    EXPECT_EQ(c->GetColorKey(), 0xff00ffu);
+    EXPECT_EQ(std::vector<uint32_t>(c->GetPixels(), c->GetPixels() + 8), before);
 }
 
 TEST_F(CanvasObjectTest, PixelEffects)
