@@ -149,10 +149,7 @@ void CAdvertBar::DrawScoreHistory()
     // The size is known at once (the scroll bar and the layout read it); the pixels follow before the frame.
     int width = 0, height = 0;
     ScoresSize(&width, &height);
-    // A new surface is a scaled copy of the old: made only when the size changes.
-    if (static_cast<int>(m_pScores->GetSurfaceWidth()) != width ||
-        static_cast<int>(m_pScores->GetSurfaceHeight()) != height)
-        m_pScores->ResizeSurface(width, height);
+    m_pScores->ResizeSurface(width, height);
     m_pScores->Resize(width, height);
     if (m_pScroll) {
         m_pScroll->SetState(0, GetWidth(), width, -1.0);
