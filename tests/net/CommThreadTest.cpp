@@ -1,5 +1,5 @@
 // The communication thread: notifications relayed to the target window or freed, the wait popup's texts and
-// their time-out, and the busy indicator's colours.
+// their time-out (also of a text posted before the thread's windows exist), and the busy indicator's colours.
 
 #include "net/GameCommThread.h"
 
@@ -127,6 +127,50 @@ TEST_F(CommThreadTest, WaitTextShowsAndHidesItselfAfterItsSeconds)
     post(nullptr, 0);
     Pump(200);
     EXPECT_FALSE(IsWindowVisible(hDlg));
+}
+
+// A start posts to the thread before its windows exist: they wait for the display's first answers, which come
+// late on a display still starting (a just-reset X server); what was posted waits in the queue until then.
+HANDLE g_hDisplayAnswers = nullptr;
+
+std::unique_ptr<platform::DisplayBackend> LateDisplay()
+{
+    WaitForSingleObject(g_hDisplayAnswers, 10000);
+    return std::make_unique<platform::HeadlessBackend>();
+}
+
+TEST(CommThreadStartTest, WhatIsPostedBeforeItsWindowsExistIsHandledOnceTheyDo)
+{
+    g_hDisplayAnswers = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(platform::UseDisplayBackend(nullptr));
+    platform::SetDisplayBackendFactory(LateDisplay);
+    platform::StartDisplay();
+    auto* pThread =
+        dynamic_cast<CGameCommThread*>(AfxBeginThread(RUNTIME_CLASS(CGameCommThread), 0, 0, CREATE_SUSPENDED));
+    ASSERT_NE(pThread, nullptr);
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    ASSERT_TRUE(pThread->WaitUntilStarted(5000));
+    EXPECT_FALSE(pThread->WaitUntilReady(0));
+    char* pText = new char[32]();
+    std::strcpy(pText, "正在连接游戏服务器......");
+    EXPECT_TRUE(pThread->PostThreadMessage(UM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(pText), 0));
+    SetEvent(g_hDisplayAnswers);
+    ASSERT_TRUE(pThread->WaitUntilReady(5000));
+    const HWND hDlg = pThread->GetWaitDialogHandle();
+    ASSERT_NE(hDlg, nullptr);
+    for (int i = 0; i < 200 && !IsWindowVisible(hDlg); ++i)
+        Sleep(5);
+    EXPECT_TRUE(IsWindowVisible(hDlg));
+    char szText[64] = {};
+    GetWindowText(GetDlgItem(hDlg, IDC_COMM_WAIT_TEXT), szText, sizeof(szText));
+    EXPECT_STREQ(szText, "正在连接游戏服务器......");
+    pThread->PostThreadMessage(UM_COMM_QUIT, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pThread->m_hThread, 2000), WAIT_OBJECT_0);
+    delete pThread;
+    CloseHandle(g_hDisplayAnswers);
+    platform::SetDisplayBackendFactory(platform::CreateDefaultBackend);
+    EXPECT_TRUE(platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>()));
 }
 
 TEST(ColorBarIndicatorTest, BandsFadeFromTheBrightColourTowardTheBackground)
