@@ -1,6 +1,7 @@
 #include "platform/window/WindowSystem.h"
 
 #include "platform/base/Time.h"
+#include "platform/window/Cursor.h"
 #include "platform/window/DisplayBackend.h"
 
 #include <atomic>
@@ -74,12 +75,19 @@ void WindowSystem::StartBackend()
     m_startingBackend = std::async(std::launch::async, factory);
 }
 
+void WindowSystem::TakeStartedLocked()
+{
+    m_pBackend = m_startingBackend.get();
+    if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
+    ApplyCursorTo(m_pBackend.get());
+}
+
 DisplayBackend* WindowSystem::Backend()
 {
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend) {
         if (m_startingBackend.valid())
-            m_pBackend = m_startingBackend.get();
+            TakeStartedLocked();
         else if (DisplayBackendFactory factory = g_displayFactory)
             m_pBackend = factory();
         if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
@@ -90,8 +98,19 @@ DisplayBackend* WindowSystem::Backend()
 DisplayBackend* WindowSystem::PeekBackend()
 {
     std::lock_guard<std::mutex> lock(m_backendMutex);
+    if (!m_pBackend && m_startingBackend.valid()) TakeStartedLocked();
+    return m_pBackend.get();
+}
+
+DisplayBackend* WindowSystem::BackendIfReady()
+{
+    std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend && m_startingBackend.valid()) {
-        m_pBackend = m_startingBackend.get();
+        if (m_startingBackend.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        TakeStartedLocked();
+    }
+    if (!m_pBackend) {
+        if (DisplayBackendFactory factory = g_displayFactory) m_pBackend = factory();
         if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
     }
     return m_pBackend.get();
