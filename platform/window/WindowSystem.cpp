@@ -72,7 +72,26 @@ void WindowSystem::StartBackend()
     if (m_pBackend || m_startingBackend.valid()) return;
     DisplayBackendFactory factory = g_displayFactory;
     if (!factory) return;
-    m_startingBackend = std::async(std::launch::async, factory);
+    auto pMade = std::make_shared<std::promise<void>>();
+    m_backendMade = pMade->get_future().share();
+    m_startingBackend = std::async(std::launch::async, [factory, pMade] {
+        struct Told {
+            std::promise<void>& made;
+            ~Told() { made.set_value(); }
+        } told{*pMade};
+        return factory();
+    });
+}
+
+void WindowSystem::WaitUntilMade()
+{
+    std::shared_future<void> made;
+    {
+        std::lock_guard<std::mutex> lock(m_backendMutex);
+        if (m_pBackend || !m_startingBackend.valid()) return;
+        made = m_backendMade;
+    }
+    made.wait();
 }
 
 void WindowSystem::TakeStartedLocked()
@@ -84,6 +103,7 @@ void WindowSystem::TakeStartedLocked()
 
 DisplayBackend* WindowSystem::Backend()
 {
+    WaitUntilMade();
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend) {
         if (m_startingBackend.valid())
@@ -97,6 +117,7 @@ DisplayBackend* WindowSystem::Backend()
 
 DisplayBackend* WindowSystem::PeekBackend()
 {
+    WaitUntilMade();
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend && m_startingBackend.valid()) TakeStartedLocked();
     return m_pBackend.get();

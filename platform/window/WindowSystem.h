@@ -173,9 +173,12 @@ private:
     WindowSystem() = default;
     // Lock held: the started display taken, and what was asked of it before it was there handed on.
     void TakeStartedLocked();
+    // Until the display being made is there, without the lock: BackendIfReady's callers go on meanwhile.
+    void WaitUntilMade();
     std::mutex m_backendMutex;
     std::unique_ptr<DisplayBackend> m_pBackend;
     std::future<std::unique_ptr<DisplayBackend>> m_startingBackend;  // while StartBackend's thread makes it
+    std::shared_future<void> m_backendMade;                          // ready once that thread has made it
     uint32_t m_nNextHandle = 0;
 };
 

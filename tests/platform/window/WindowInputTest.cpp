@@ -1,6 +1,7 @@
 #include "tests/platform/window/WindowTestSupport.h"
 
 #include "platform/base/Sync.h"
+#include "platform/base/Time.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
@@ -250,9 +251,13 @@ TEST(Cursor, SetWhileTheDisplayStartsReachesItWhenItIsTaken)
     ASSERT_TRUE(platform::UseDisplayBackend(nullptr));
     platform::SetDisplayBackendFactory(LateDisplay);
     platform::StartDisplay();
+    // Another thread waits for the display meanwhile, as the communication thread's first window does.
+    std::thread waiter([] { platform::GetDisplayBackend(); });
+    Sleep(50);
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     EXPECT_EQ(ShowCursor(FALSE), -1);
     SetEvent(g_hDisplayAnswers);
+    waiter.join();
     platform::HeadlessBackend* pDisplay = platform::GetHeadlessBackend();
     ASSERT_NE(pDisplay, nullptr);
     EXPECT_FALSE(g_bDisplayGaveUp);
