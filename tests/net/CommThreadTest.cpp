@@ -16,6 +16,7 @@
 #include "platform/base/Time.h"
 #include "platform/mfc/Afx.h"
 #include "platform/window/Window.h"
+#include "tests/support/LateDisplay.h"
 
 namespace {
 
@@ -131,20 +132,10 @@ TEST_F(CommThreadTest, WaitTextShowsAndHidesItselfAfterItsSeconds)
 
 // A start posts to the thread before its windows exist: they wait for the display's first answers, which come
 // late on a display still starting (a just-reset X server); what was posted waits in the queue until then.
-HANDLE g_hDisplayAnswers = nullptr;
-
-std::unique_ptr<platform::DisplayBackend> LateDisplay()
-{
-    WaitForSingleObject(g_hDisplayAnswers, 10000);
-    return std::make_unique<platform::HeadlessBackend>();
-}
-
 TEST(CommThreadStartTest, WhatIsPostedBeforeItsWindowsExistIsHandledOnceTheyDo)
 {
-    g_hDisplayAnswers = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_TRUE(platform::UseDisplayBackend(nullptr));
-    platform::SetDisplayBackendFactory(LateDisplay);
-    platform::StartDisplay();
+    testsupport::LateDisplay display;
+    ASSERT_TRUE(display.InUse());
     auto* pThread =
         dynamic_cast<CGameCommThread*>(AfxBeginThread(RUNTIME_CLASS(CGameCommThread), 0, 0, CREATE_SUSPENDED));
     ASSERT_NE(pThread, nullptr);
@@ -155,7 +146,7 @@ TEST(CommThreadStartTest, WhatIsPostedBeforeItsWindowsExistIsHandledOnceTheyDo)
     char* pText = new char[32]();
     std::strcpy(pText, "正在连接游戏服务器......");
     EXPECT_TRUE(pThread->PostThreadMessage(UM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(pText), 0));
-    SetEvent(g_hDisplayAnswers);
+    display.Answer();
     ASSERT_TRUE(pThread->WaitUntilReady(5000));
     const HWND hDlg = pThread->GetWaitDialogHandle();
     ASSERT_NE(hDlg, nullptr);
@@ -168,9 +159,6 @@ TEST(CommThreadStartTest, WhatIsPostedBeforeItsWindowsExistIsHandledOnceTheyDo)
     pThread->PostThreadMessage(UM_COMM_QUIT, 0, 0);
     EXPECT_EQ(WaitForSingleObject(pThread->m_hThread, 2000), WAIT_OBJECT_0);
     delete pThread;
-    CloseHandle(g_hDisplayAnswers);
-    platform::SetDisplayBackendFactory(platform::CreateDefaultBackend);
-    EXPECT_TRUE(platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>()));
 }
 
 TEST(ColorBarIndicatorTest, BandsFadeFromTheBrightColourTowardTheBackground)

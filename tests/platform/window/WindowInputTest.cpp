@@ -5,6 +5,7 @@
 #include "platform/window/Cursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
+#include "tests/support/LateDisplay.h"
 
 using namespace windowtest;
 using platform::InputRouter;
@@ -235,40 +236,28 @@ TEST(Cursor, StableHandlesCounterAndClassCursor)
 
 // The start sets the wait cursor while the display is still being made (its X server's first answers late): the
 // call does not wait for the display, which gets the shape and the hiding when it is taken.
-HANDLE g_hDisplayAnswers = nullptr;
-bool g_bDisplayGaveUp = false;
-
-std::unique_ptr<platform::DisplayBackend> LateDisplay()
-{
-    g_bDisplayGaveUp = WaitForSingleObject(g_hDisplayAnswers, 10000) != WAIT_OBJECT_0;
-    return std::make_unique<platform::HeadlessBackend>();
-}
-
 TEST(Cursor, SetWhileTheDisplayStartsReachesItWhenItIsTaken)
 {
     const HCURSOR hBefore = GetCursor();
-    g_hDisplayAnswers = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_TRUE(platform::UseDisplayBackend(nullptr));
-    platform::SetDisplayBackendFactory(LateDisplay);
-    platform::StartDisplay();
-    // Another thread waits for the display meanwhile, as the communication thread's first window does.
-    std::thread waiter([] { platform::GetDisplayBackend(); });
-    Sleep(50);
-    SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    EXPECT_EQ(ShowCursor(FALSE), -1);
-    SetEvent(g_hDisplayAnswers);
-    waiter.join();
-    platform::HeadlessBackend* pDisplay = platform::GetHeadlessBackend();
-    ASSERT_NE(pDisplay, nullptr);
-    EXPECT_FALSE(g_bDisplayGaveUp);
-    EXPECT_EQ(pDisplay->GetCursorShape(), 32514);
-    EXPECT_FALSE(pDisplay->IsCursorVisible());
-    EXPECT_EQ(ShowCursor(TRUE), 0);
-    EXPECT_TRUE(pDisplay->IsCursorVisible());
+    {
+        testsupport::LateDisplay display;
+        ASSERT_TRUE(display.InUse());
+        // Another thread waits for the display meanwhile, as the communication thread's first window does.
+        std::thread waiter([] { platform::GetDisplayBackend(); });
+        Sleep(50);
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        EXPECT_EQ(ShowCursor(FALSE), -1);
+        display.Answer();
+        waiter.join();
+        platform::HeadlessBackend* pDisplay = platform::GetHeadlessBackend();
+        ASSERT_NE(pDisplay, nullptr);
+        EXPECT_FALSE(testsupport::LateDisplay::GaveUp());
+        EXPECT_EQ(pDisplay->GetCursorShape(), 32514);
+        EXPECT_FALSE(pDisplay->IsCursorVisible());
+        EXPECT_EQ(ShowCursor(TRUE), 0);
+        EXPECT_TRUE(pDisplay->IsCursorVisible());
+    }
     SetCursor(hBefore);
-    CloseHandle(g_hDisplayAnswers);
-    platform::SetDisplayBackendFactory(platform::CreateDefaultBackend);
-    EXPECT_TRUE(platform::UseDisplayBackend(std::make_unique<platform::HeadlessBackend>()));
 }
 
 } // namespace
