@@ -139,7 +139,8 @@ struct Ops256 {
     static void CopyShort(const uint32_t* s, uint32_t* d, int32_t n)
     {
         const __m256i mask = TailMask(n);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), mask, _mm256_maskload_epi32(reinterpret_cast<const int*>(s), mask));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), mask,
+                               _mm256_maskload_epi32(reinterpret_cast<const int*>(s), mask));
     }
 };
 
