@@ -4,9 +4,13 @@
 // copied, the text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
 // The result of an input is where its items ended.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/text/GlyphSource.h"
 #include "engine/widgets/CRichTextBox.h"
 #include "fuzz/FuzzInput.h"
@@ -19,7 +23,8 @@ namespace {
 constexpr int VIEW_WIDTH = 400;
 constexpr int VIEW_HEIGHT = 300;
 
-// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing.
+// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. A pattern repeats
+// with its seed modulo 5, so the cells of each size are made once and copied.
 class PatternGlyphs : public GlyphSource {
 public:
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
@@ -28,10 +33,22 @@ public:
         const uint32_t seed = static_cast<uint8_t>(character[0]) * 31u +
                               (length == 2 ? static_cast<uint8_t>(character[1]) : 0) +
                               static_cast<uint32_t>(font.weight);
-        for (int y = 0; y < cellHeight; ++y)
-            for (int x = 0; x < cellWidth; ++x)
-                cell[y * cellWidth + x] = ((x * 7 + y * 13 + seed) % 5) < 2 ? 255 : 0;
+        if (cellWidth <= 0 || cellHeight <= 0) return;
+        const size_t bytes = static_cast<size_t>(cellWidth) * cellHeight;
+        // Sizes come from markup: a few hundred of them at most stay.
+        if (m_cells.size() > 512) m_cells.clear();
+        std::vector<uint8_t>& pattern = m_cells[{seed % 5, cellWidth, cellHeight}];
+        if (pattern.size() != bytes) {
+            pattern.resize(bytes);
+            for (int y = 0; y < cellHeight; ++y)
+                for (int x = 0; x < cellWidth; ++x)
+                    pattern[static_cast<size_t>(y) * cellWidth + x] = ((x * 7 + y * 13 + seed) % 5) < 2 ? 255 : 0;
+        }
+        std::memcpy(cell, pattern.data(), bytes);
     }
+
+private:
+    std::map<std::tuple<uint32_t, int, int>, std::vector<uint8_t>> m_cells;
 };
 
 // A box that answers "url_load=" tags as the chat does: taken when the text is not empty.
@@ -56,8 +73,10 @@ widgetbench::WidgetBench& Bench()
     static const bool ready = [] {
         bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>());
         bench.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
-        // Nothing reads what the frames draw: a view of one pixel costs none of their time.
+        // Nothing reads what the frames draw: a view of one pixel costs none of their time, and canvases keep
+        // no pixels (text is still laid out and drawn, glyph by glyph).
         bench.Paint().SetViewSize(1, 1);
+        CCanvasObject::SetPixelsDrawn(false);
         // What markup may name: a picture, an animation of three frames, a button's three states.
         bench.AddSolid("pic", 30, 20, {0x3060c0});
         bench.AddSolid("anim", 16, 16, {0x102030, 0x405060, 0x708090});
