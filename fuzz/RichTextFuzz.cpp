@@ -1,7 +1,8 @@
 // Rich-text markup of any bytes in a box on the headless engine: the first bytes choose the box's flags, size and
 // line limit, the rest is markup, one AddText for each NUL-ended piece (styles must not leak from one to the next),
-// laid out and painted at once; then the pointer moves over it and clicks, everything is selected and
-// copied, the text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
+// laid out and painted at once (as the edit box does) or on the next tick (as the chat does); then the pointer
+// moves over it and clicks, everything is selected and copied, the text area shrinks and scrolls, and the box goes
+// with every object it made. Links open nothing.
 // The result of an input is where its items ended.
 #include <cstring>
 #include <map>
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(b.Objects().GetObjectCount() == s_nObjects);
     FuzzInput in(data, size);
     const uint8_t choice = in.Byte();
-    uint32_t flags = RICHTEXT_IMMEDIATE;
+    uint32_t flags = 0;
     if (choice & 0x01) flags |= RICHTEXT_LINKS;
     if (choice & 0x02) flags |= RICHTEXT_URL_LOAD;
     if (choice & 0x04) flags |= RICHTEXT_SELECTION;
@@ -110,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int width = 8 + (in.Byte() % 40) * 8;
     const int height = 8 + (in.Byte() % 30) * 8;
     const uint8_t lines = in.Byte();
+    if (lines & 0x40) flags |= RICHTEXT_IMMEDIATE;
     const uint8_t pointX = in.Byte(), pointY = in.Byte();
 
     CRichTextBox* box = (flags & RICHTEXT_URL_LOAD) ? new LoadingBox() : new CRichTextBox();
