@@ -330,6 +330,7 @@ protected:
     uint32_t m_nStyleFlags = 0;
     std::unique_ptr<uint32_t[]> m_savedFrame;
     size_t m_nSavedFrameSize = 0;
+    uint32_t m_nPaintPasses = 0; // paint passes begun, nested ones included
     int m_nLayoutX = 0;
     int m_nLayoutY = 0;
     int m_nLineHeight = 0;

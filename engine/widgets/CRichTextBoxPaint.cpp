@@ -57,6 +57,11 @@ void CRichTextBox::PaintItems(BOOL reuse)
     m_nLastPaintTime = GetTime();
     if (m_pCaretCanvas && m_pCaretCanvas->IsVisible()) PlaceImeWindow(m_pCaretItem);
     if (!m_pTextCanvas) return;
+    // A bar that comes or goes with this content lays the text out again in the area it leaves and paints it
+    // there: what this pass would draw first in the old area is not drawn at all.
+    const uint32_t passes = ++m_nPaintPasses;
+    UpdateScrollBars();
+    if (m_nPaintPasses != passes) return;
     const size_t pixels = static_cast<size_t>(m_nViewWidth) * m_nViewHeight;
     const bool sameSurface = m_pTextCanvas->GetPixels() && m_pTextCanvas->GetSurfaceWidth() == m_nViewWidth &&
                              m_pTextCanvas->GetSurfaceHeight() == m_nViewHeight;

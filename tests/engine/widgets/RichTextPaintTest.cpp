@@ -184,6 +184,36 @@ TEST_F(RichTextPaintTest, TheScrollBarComesWithContentTallerThanTheView)
     EXPECT_FALSE(bar->IsVisible());
 }
 
+// Text that brings the bar, or takes it away, is laid out in the narrower or wider area before it is drawn: each
+// glyph in view is drawn once, as many as a fresh paint of the final view draws, painted at once or on the tick.
+TEST_F(RichTextPaintTest, TextThatBringsTheBarIsDrawnOnceInTheNarrowerArea)
+{
+    for (uint32_t immediate : {RICHTEXT_IMMEDIATE, 0u}) {
+        CRichTextBox* box = Make(200, 100, RICHTEXT_SCROLLBARS | immediate);
+        glyphsDrawn = 0;
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += "line " + std::to_string(i) + " of the text\n";
+        box->AddText(text.c_str());
+        b.Deliver();
+        ASSERT_TRUE(box->GetVScrollBar()->IsVisible()) << immediate;
+        const int drawn = glyphsDrawn;
+        glyphsDrawn = 0;
+        box->PaintItems(FALSE);
+        EXPECT_EQ(drawn, glyphsDrawn) << immediate;
+        // And back: the bar goes once the text fits.
+        glyphsDrawn = 0;
+        box->SetTextAreaSize(200, 400);
+        b.Deliver();
+        ASSERT_FALSE(box->GetVScrollBar()->IsVisible()) << immediate;
+        const int wide = glyphsDrawn;
+        glyphsDrawn = 0;
+        box->PaintItems(FALSE);
+        EXPECT_EQ(wide, glyphsDrawn) << immediate;
+        box->Hide();
+    }
+}
+
 TEST_F(RichTextPaintTest, InlineObjectsStandOverTheirItemsAndHideWhenScrolledAway)
 {
     CRichTextBox* box = Make(200, 60, RICHTEXT_IMMEDIATE);
