@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,28 +189,28 @@ TEST_F(RichTextPaintTest, TheScrollBarComesWithContentTallerThanTheView)
 // glyph in view is drawn once, as many as a fresh paint of the final view draws, painted at once or on the tick.
 TEST_F(RichTextPaintTest, TextThatBringsTheBarIsDrawnOnceInTheNarrowerArea)
 {
-    for (uint32_t immediate : {RICHTEXT_IMMEDIATE, 0u}) {
-        CRichTextBox* box = Make(200, 100, RICHTEXT_SCROLLBARS | immediate);
+    // Glyphs the change drew, against those a fresh paint of the view it left draws.
+    auto drawnBy = [&](CRichTextBox* box, const std::function<void()>& change) {
         glyphsDrawn = 0;
-        std::string text;
-        for (int i = 0; i < 12; ++i)
-            text += "line " + std::to_string(i) + " of the text\n";
-        box->AddText(text.c_str());
+        change();
         b.Deliver();
-        ASSERT_TRUE(box->GetVScrollBar()->IsVisible()) << immediate;
         const int drawn = glyphsDrawn;
         glyphsDrawn = 0;
         box->PaintItems(FALSE);
-        EXPECT_EQ(drawn, glyphsDrawn) << immediate;
+        return std::make_pair(drawn, glyphsDrawn);
+    };
+    for (uint32_t immediate : {RICHTEXT_IMMEDIATE, 0u}) {
+        CRichTextBox* box = Make(200, 100, RICHTEXT_SCROLLBARS | immediate);
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += "line " + std::to_string(i) + " of the text\n";
+        const auto tall = drawnBy(box, [&] { box->AddText(text.c_str()); });
+        EXPECT_TRUE(box->GetVScrollBar()->IsVisible()) << immediate;
+        EXPECT_EQ(tall.first, tall.second) << immediate;
         // And back: the bar goes once the text fits.
-        glyphsDrawn = 0;
-        box->SetTextAreaSize(200, 400);
-        b.Deliver();
-        ASSERT_FALSE(box->GetVScrollBar()->IsVisible()) << immediate;
-        const int wide = glyphsDrawn;
-        glyphsDrawn = 0;
-        box->PaintItems(FALSE);
-        EXPECT_EQ(wide, glyphsDrawn) << immediate;
+        const auto fits = drawnBy(box, [&] { box->SetTextAreaSize(200, 400); });
+        EXPECT_FALSE(box->GetVScrollBar()->IsVisible()) << immediate;
+        EXPECT_EQ(fits.first, fits.second) << immediate;
         box->Hide();
     }
 }
