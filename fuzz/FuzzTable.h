@@ -273,8 +273,7 @@ private:
         {
             pView->CancelSteps();
             pApp->SetStatus(0);
-            pView->ResetAfterGameEnd();
-            pView->ResetTable();
+            pView->ResetAfterGameAndTable();
             pArea->ClearChat();
             pRoot->CloseBoxes(bench.Objects(), baseline);
             Step(20);
