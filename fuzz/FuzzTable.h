@@ -250,21 +250,30 @@ private:
             key += static_cast<char>(pApp->IsMatch());
             return key;
         }
+        // Ticks at every 100 ms from now and at the end, but, as the host window lets a resting engine be, none
+        // that would find nothing to do: an idle engine's clock goes on to the tick at which its work is due.
         void Step(int64_t ms)
         {
             enginebench::EngineBench& engine = bench.Engine();
-            for (int64_t done = 0; done < ms; done += 100) {
-                engine.TickAt(engine.Clock().GetMilliseconds() + std::min<int64_t>(100, ms - done));
-                // Nothing waits for a sound to end: each plays out by the next tick.
-                bench.Audio().EndAllStreams();
+            const int64_t start = engine.Clock().GetMilliseconds();
+            for (int64_t done = std::min<int64_t>(100, ms); done > 0;) {
+                const int64_t at = start + done;
+                const uint32_t wait = engine.Core().GetWakeDelay();
+                if (wait == 0 || (wait != ENGINE_NO_WAKE && engine.Clock().GetMilliseconds() + wait <= at)) {
+                    engine.TickAt(at);
+                    // Nothing waits for a sound to end: each plays out by the next tick.
+                    bench.Audio().EndAllStreams();
+                }
+                if (done == ms) break;
+                done = std::min<int64_t>(done + 100, ms);
             }
+            if (ms > 0) engine.Clock().Set(start + ms);
         }
         void Reset()
         {
             pView->CancelSteps();
             pApp->SetStatus(0);
-            pView->ResetAfterGameEnd();
-            pView->ResetTable();
+            pView->ResetAfterGameAndTable();
             pArea->ClearChat();
             pRoot->CloseBoxes(bench.Objects(), baseline);
             Step(20);

@@ -1,5 +1,8 @@
 #include "panels/CMatchListBar.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,12 @@ MatchRankingEntry Entry(CGameApp* pApp, int i)
 }
 
 } // namespace
+
+int CMatchListBar::RollStep(int nFrom, int nTo)
+{
+    const int64_t nDistance = static_cast<int64_t>(nTo) - nFrom;
+    return static_cast<int>(std::min<int64_t>((nDistance < 0 ? -nDistance : nDistance) / 5, INT_MAX));
+}
 
 std::string CMatchListBar::RoundLine(uint32_t nElapsed, int nGameNo)
 {
@@ -209,8 +218,8 @@ void CMatchListBar::BuildRankItems()
     if (!Header(pApp, &head)) return;
     if (head.nRemaining > 0 && head.nEntryCount > 0) {
         const MatchRankingEntry mine = Entry(pApp, 0);
-        if (m_pRank) m_pRank->RollTo(mine.nRank, std::abs(mine.nRank - m_pRank->GetValue()) / 5, 0, nullptr);
-        if (m_pRest) m_pRest->RollTo(head.nRemaining, std::abs(head.nRemaining - m_pRest->GetValue()) / 5, 0, nullptr);
+        if (m_pRank) m_pRank->RollTo(mine.nRank, RollStep(m_pRank->GetValue(), mine.nRank), 0, nullptr);
+        if (m_pRest) m_pRest->RollTo(head.nRemaining, RollStep(m_pRest->GetValue(), head.nRemaining), 0, nullptr);
         PlaceRankDigits();
     } else {
         for (CEngineObject* o : {static_cast<CEngineObject*>(m_pRank), static_cast<CEngineObject*>(m_pRest),

@@ -36,6 +36,9 @@ public:
     static std::string RoundLine(uint32_t nElapsed, int nGameNo);
     // The font size of the match name in the title's width.
     static int MatchNameFontSize(int nBytes, int nTitleWidth);
+    // The step a rank or count display rolls by from one value to the server's next: a fifth of the way, counted
+    // in 64 bits (any two words the server sends), at most INT_MAX.
+    static int RollStep(int nFrom, int nTo);
 
     CMatchList* GetList() const { return m_pList; }
     CCanvasObject* GetTimeCanvas() const { return m_pTime; }

@@ -374,13 +374,34 @@ void CGameTableView::StackDeck()
         }
 }
 
-void CGameTableView::ResetTable()
+void CGameTableView::ResetTable() { ClearTable(true); }
+
+void CGameTableView::ResetAfterGameAndTable()
+{
+    // The after-game reset stacks the deck unless a game goes on. A card's place in the deck follows the width it
+    // had: one it stacked from another size is placed again by the table's reset, the others stay as they lie.
+    const bool bStacked = !IsGamePlaying() && GetApp();
+    double widths[GAME_CARDS];
+    for (int i = 0; i < GAME_CARDS; ++i)
+        widths[i] = Sprite(i) ? Sprite(i)->GetWidth() : 0;
+    ResetAfterGameEnd();
+    ClearTable(!bStacked);
+    if (!bStacked) return;
+    for (int i = 0; i < GAME_CARDS; ++i)
+        if (CCardSprite* p = Sprite(i); p && p->GetWidth() != widths[i]) {
+            p->Reset();
+            p->m_nIndex = i;
+            p->UpdateImage();
+        }
+}
+
+void CGameTableView::ClearTable(bool bStackDeck)
 {
     m_nDealCount = 0;
     m_nDragAnchor = -1;
     ClearCombinationEntry(&m_LastHint);
     ClearCombinationEntry(&m_HintBase);
-    StackDeck();
+    if (bStackDeck) StackDeck();
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ClearRoundMarks();
     ResetRoundState();

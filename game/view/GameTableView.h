@@ -127,6 +127,9 @@ public:
     void OnAutoPlayOn(int nChair) override { StartAutoPlay(nChair); }
     void OnAutoPlayOff(int nChair) override { StopAutoPlay(nChair); }
     void ResetTable() override;
+    // The table as after a game and then as a new table starts it (ResetAfterGameEnd, then ResetTable), with the
+    // deck stacked once, for a scene that is used again from the start.
+    void ResetAfterGameAndTable();
     void ShowStartButton() override;
     void StartDeal() override;
     void DealNextCard() override;
@@ -259,6 +262,8 @@ public:
     void ResetRoundState();
     // Every sprite back to a blank deck card at its own place in the deck.
     void StackDeck();
+    // ResetTable's work; the deck is left as it lies unless bStackDeck.
+    void ClearTable(bool bStackDeck);
     void RelayoutChairHand(int nChair);
     void OnDealtCardLanded(CCardSprite* pSprite);
 

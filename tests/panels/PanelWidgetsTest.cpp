@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "engine/paint/CCanvasObject.h"
@@ -194,6 +195,17 @@ TEST(PanelWidgetsTest, TheAdvertBarReturnsToTheAdvertAFewTimes)
     s.bench.Step(10100);
     EXPECT_EQ(advert->GetCurrentTab(), 1);
     EXPECT_EQ(advert->GetAutoReturnCount(), 0);
+}
+
+TEST(PanelWidgetsTest, TheRankDisplaysRollAFifthOfTheWayBetweenAnyTwoWords)
+{
+    struct Case {
+        int from, to, step;
+    };
+    const Case cases[] = {{0, 10, 2}, {10, 0, 2}, {7, 7, 0}, {690563369, -2071821694, 552477012},
+                          {INT_MIN, INT_MAX, 858993459}, {INT_MAX, INT_MIN, 858993459}, {-1, INT_MIN, 429496729}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CMatchListBar::RollStep(c.from, c.to), c.step) << c.from << " to " << c.to;
 }
 
 TEST(PanelWidgetsTest, TheTournamentClockLineAndTheNameSize)

@@ -1,0 +1,69 @@
+// The table taken down as after a game and then as a new table starts it, in one call that stacks the deck once:
+// every card sprite ends as the two resets one after the other leave it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/scene/PictureObject.h"
+#include "tests/game/view/GameFeed.h"
+
+using namespace viewbench;
+
+namespace {
+
+// A table in the middle of a game: hands dealt to every seat, cards on the table, some face up, one moving.
+std::unique_ptr<ViewBench> MidGame()
+{
+    std::unique_ptr<ViewBench> b(gamefeed::MakeBench(1, 5150, false, false));
+    SeatFour(b->App());
+    CGameTableView* v = gamefeed::ViewOf(*b);
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        CCardSprite* p = v->Sprite(i);
+        p->m_nState = i % 3 == 0 ? SPRITE_STATE_TABLE : SPRITE_STATE_HAND;
+        p->m_nSeat = i % 4;
+        p->m_nIndex = i / 4;
+        p->m_nCardId = (i * 7) % GAME_CARDS;
+        p->m_bFaceKnown = i % 2;
+        p->m_bMoving = i == 5;
+        p->UpdateImage();
+    }
+    b->Step(500);
+    return b;
+}
+
+// Each sprite's state and where and how its picture is drawn.
+std::string Sprites(CGameTableView* v)
+{
+    std::string out;
+    char line[160];
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        const CCardSprite* p = v->Sprite(i);
+        CPictureObject* pic = p->GetPicture();
+        std::snprintf(line, sizeof(line), "%d: %d %d %d %d %d %d | %.1f %.1f %.1f %.2f %u %d\n", i, p->m_nState,
+                      p->m_nSeat, p->m_nIndex, p->m_nCardId, p->m_bFaceKnown, p->m_bMoving, pic->GetX(), pic->GetY(),
+                      pic->GetDepth(), pic->GetAlpha(), pic->GetFrame(), pic->IsVisible() ? 1 : 0);
+        out += line;
+    }
+    return out;
+}
+
+TEST(TableResetTest, TheCombinedResetLeavesTheCardsAsTheAfterGameAndTableResetsDo)
+{
+    for (const bool bPlaying : {false, true}) {
+        std::unique_ptr<ViewBench> one = MidGame(), both = MidGame();
+        for (ViewBench* b : {one.get(), both.get()})
+            b->App().SetStatus(bPlaying ? 0x101 : 0);
+        gamefeed::ViewOf(*both)->ResetAfterGameEnd();
+        gamefeed::ViewOf(*both)->ResetTable();
+        gamefeed::ViewOf(*one)->ResetAfterGameAndTable();
+        for (ViewBench* b : {one.get(), both.get()})
+            b->Step(500);
+        EXPECT_EQ(Sprites(gamefeed::ViewOf(*one)), Sprites(gamefeed::ViewOf(*both))) << "playing " << bPlaying;
+        EXPECT_EQ(gamefeed::ViewOf(*one)->GetDragAnchor(), -1);
+    }
+}
+
+} // namespace
