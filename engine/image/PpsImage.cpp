@@ -8,6 +8,7 @@
 
 #include "engine/core/Compression.h"
 #include "engine/core/EngineFiles.h"
+#include "engine/image/DeferredPixels.h"
 
 namespace {
 
@@ -283,6 +284,7 @@ uint8_t* EncodePpsImage(const ImageRecord* image, const uint8_t* paletteBlock, u
 {
     if (outSize) *outSize = 0;
     if (!image || !image->pixels || image->width == 0 || image->height == 0 || image->frameCount == 0) return nullptr;
+    if (!ImagePixelsReady(image->pixels)) return nullptr;
     uint64_t frameBytes64 = FrameBytesOf(image->flags, image->width, image->height);
     if (frameBytes64 * image->frameCount > image->pixelBytes) return nullptr;
     uint32_t frameBytes = static_cast<uint32_t>(frameBytes64);
@@ -365,10 +367,11 @@ uint8_t* EncodePpsImage(const ImageRecord* image, const uint8_t* paletteBlock, u
     return file;
 }
 
-uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
+uint32_t ReadPpsImage(const uint8_t* file, uint32_t size, ImageRecord* out, PpsLayout* layout)
 {
-    if (!out) return 0;
+    if (!out || !layout) return 0;
     *out = ImageRecord{};
+    *layout = PpsLayout{};
     if (!file || size < PPS_HEADER_SIZE || std::memcmp(file, "pps", 3) != 0) return 0;
     uint8_t method = file[3];
     uint32_t flags = Get32(file + 4);
@@ -396,10 +399,11 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
     image.paletteCount = paletteCount;
     image.framesPerRow = 1;
 
-    auto fail = [&image]() {
+    auto fail = [&image, layout]() {
         delete[] image.frameDelays;
         delete[] image.palette;
         delete[] image.pixels;
+        *layout = PpsLayout{};
         return 0u;
     };
 
@@ -418,14 +422,13 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
         pos += 3u * paletteCount;
     }
     if (flags & IMAGE_FLAG_FRAME_DELAYS) image.frameDelays = new uint32_t[frameCount]();
-    image.pixels = new (std::nothrow) uint8_t[pixelBytes];
-    if (!image.pixels) return fail();
 
-    uint8_t* frame = image.pixels;
-    const uint8_t* prev = nullptr;
+    layout->method = method;
+    layout->frames.reserve(frameCount);
     for (uint32_t i = 0; i < frameCount; ++i) {
         if (fileSize - pos < PPS_FRAME_RECORD_SIZE) return fail();
-        PpsFrameRecord record;
+        PpsLayout::Frame frame;
+        PpsFrameRecord& record = frame.record;
         record.frameFlags = Get32(file + pos);
         record.delay = Get32(file + pos + 4);
         record.sizeA = Get32(file + pos + 8);
@@ -438,12 +441,10 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
         record.frameFlags &= ~(PPS_FRAME_PALETTED | PPS_FRAME_ALPHA);
         if (IsPalettedFlags(flags)) record.frameFlags |= PPS_FRAME_PALETTED;
         if (flags & IMAGE_FLAG_ALPHA) record.frameFlags |= PPS_FRAME_ALPHA;
-        if (!DecodePpsFrame(file + pos, file + pos + record.sizeA, prev, frame, image, record, method))
-            return fail();
         if (image.frameDelays) image.frameDelays[i] = record.delay;
+        frame.offset = pos;
+        layout->frames.push_back(frame);
         pos += record.sizeA + record.sizeB;
-        prev = frame;
-        frame += frameBytes;
     }
     if (flags & IMAGE_FLAG_HOT_SPOT) {
         if (fileSize - pos < 4) return fail();
@@ -451,7 +452,43 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
         image.hotSpotX = static_cast<int16_t>(hot >> 16);
         image.hotSpotY = static_cast<int16_t>(hot & 0xFFFF);
     }
+    image.pixels = new (std::nothrow) uint8_t[pixelBytes];
+    if (!image.pixels) return fail();
     *out = image;
+    return pixelBytes;
+}
+
+bool DecodePpsFrames(const uint8_t* file, const PpsLayout& layout, const ImageRecord& image)
+{
+    if (!file || !image.pixels) return false;
+    const uint32_t frameBytes = image.frameCount ? image.pixelBytes / image.frameCount : 0;
+    uint8_t* frame = image.pixels;
+    const uint8_t* prev = nullptr;
+    for (const PpsLayout::Frame& f : layout.frames) {
+        if (!DecodePpsFrame(file + f.offset, file + f.offset + f.record.sizeA, prev, frame, image, f.record,
+                            layout.method)) {
+            // Whoever still reads a damaged picture's pixels reads zeroes, not what the heap held.
+            std::memset(image.pixels, 0, image.pixelBytes);
+            return false;
+        }
+        prev = frame;
+        frame += frameBytes;
+    }
+    return true;
+}
+
+uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
+{
+    PpsLayout layout;
+    const uint32_t pixelBytes = ReadPpsImage(file, size, out, &layout);
+    if (pixelBytes == 0) return 0;
+    if (!DecodePpsFrames(file, layout, *out)) {
+        delete[] out->frameDelays;
+        delete[] out->palette;
+        delete[] out->pixels;
+        *out = ImageRecord{};
+        return 0;
+    }
     return pixelBytes;
 }
 
