@@ -143,12 +143,16 @@ void SplitPixels(const uint8_t* frame, uint32_t pixels, bool paletted, Bytes* a,
     }
 }
 
+// The colour plane may lie in the frame itself, from its byte `pixels` on: a pixel's colour is read before its
+// bytes are written, and pixel i ends at or before the colour of pixel i + 1 begins.
 void JoinPixels(const uint8_t* a, const uint8_t* b, uint32_t pixels, bool paletted, uint8_t* frame)
 {
-    uint32_t unit = paletted ? 2 : 4;
+    const uint32_t unit = paletted ? 2 : 4;
     for (uint32_t i = 0; i < pixels; ++i) {
+        uint8_t colour[3];
+        std::memcpy(colour, a + static_cast<size_t>(i) * (unit - 1), unit - 1);
         uint8_t* p = frame + static_cast<size_t>(i) * unit;
-        std::memcpy(p, a + static_cast<size_t>(i) * (unit - 1), unit - 1);
+        std::memcpy(p, colour, unit - 1);
         p[unit - 1] = b ? b[i] : 255;
     }
 }
@@ -256,16 +260,17 @@ bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t*
             // The frame's shape decides the planes; a frame record that says otherwise is refused.
             uint32_t unitA = paletted ? 1 : 3;
             if (static_cast<uint64_t>(pixels) * (unitA + 1) != frameBytes) return false;
-            // The planes are written whole by their decoding: nothing zeroes them before.
+            // The colour plane is decoded into the frame's last bytes and joined forwards in place; only the
+            // alpha plane needs a buffer of its own. Each is written whole by its decoding.
             const size_t nA = static_cast<size_t>(pixels) * unitA;
-            std::unique_ptr<uint8_t[]> a(new (std::nothrow) uint8_t[nA]), b;
-            if (!a) return false;
-            if (!DecodePlane(planeA, record.sizeA, zlibA, unitA, a.get(), static_cast<uint32_t>(nA))) return false;
+            uint8_t* a = frame + pixels;
+            std::unique_ptr<uint8_t[]> b;
+            if (!DecodePlane(planeA, record.sizeA, zlibA, unitA, a, static_cast<uint32_t>(nA))) return false;
             if (alpha) {
                 b.reset(new (std::nothrow) uint8_t[pixels]);
                 if (!b || !DecodePlane(planeB, record.sizeB, zlibB, 1, b.get(), pixels)) return false;
             }
-            JoinPixels(a.get(), b.get(), pixels, paletted, frame);
+            JoinPixels(a, b.get(), pixels, paletted, frame);
         }
     }
     if ((record.frameFlags & PPS_FRAME_DELTA) && prev) {
