@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint32_t PPS_DECODER = 0xFFFFFFFFu;
 
-// A ".pps" picture of this many pixel bytes or more is decoded beside the thread that loads it (a card's face
-// is about 30 KiB, the table's background 4 MiB); a smaller one costs less to decode than to hand over.
+// A ".pps" picture of this many pixel bytes or more is decoded beside the thread that loads it (the buttons and
+// frames are 0.2 to 58 KiB, the table's background 4 MiB); a smaller one takes tenths of a millisecond, and its
+// errors stay where it is loaded.
 constexpr uint32_t DEFERRED_DECODE_BYTES = 64 * 1024;
 
 // The decoder chosen by the type hash of a file's extension; 0 for none.
