@@ -223,11 +223,18 @@ BOOL CGameApp::InitInstance()
         return FALSE;
     }
     if (!m_bStandalone && !LoadKeys()) return FALSE;
+    // The thread makes its windows while the server is reached: like the main window's, they wait for the
+    // display's first answers, and what is posted to the thread meanwhile waits in its queue.
     if (!StartCommThread()) {
         AfxMessageBox("通讯线程创建失败。", MB_ICONERROR);
         return FALSE;
     }
-    return ConnectGameServer();
+    const BOOL bConnected = ConnectGameServer();
+    if (!WaitForCommThread()) {
+        AfxMessageBox("通讯线程创建失败。", MB_ICONERROR);
+        return FALSE;
+    }
+    return bConnected;
 }
 
 BOOL CGameApp::ParseCommandLine()
@@ -282,13 +289,20 @@ BOOL CGameApp::StartCommThread()
     pThread->m_bAutoDelete = FALSE;
     pThread->SetApp(this);
     pThread->ResumeThread();
-    if (!pThread->WaitUntilReady(COMM_THREAD_STOP_WAIT_MS * 5)) {
-        g_pCommThread = pThread;
+    g_pCommThread = pThread;
+    if (!pThread->WaitUntilStarted(COMM_THREAD_STOP_WAIT_MS * 5)) {
         StopCommThread();
         return FALSE;
     }
-    g_pCommThread = pThread;
     return TRUE;
+}
+
+BOOL CGameApp::WaitForCommThread()
+{
+    CGameCommThread* pThread = g_pCommThread.load();
+    if (pThread && pThread->WaitUntilReady(COMM_THREAD_STOP_WAIT_MS * 5)) return TRUE;
+    StopCommThread();
+    return FALSE;
 }
 
 void CGameApp::StopCommThread()

@@ -156,7 +156,10 @@ public:
     BOOL LoadKeys();
     BOOL ConnectGameServer();
     void CloseConnection();
+    // Returns once the thread takes messages; WaitForCommThread until it has made its windows (the wait popup the
+    // hall's sign requests reach), which is FALSE, the thread stopped, when it could not.
     BOOL StartCommThread();
+    BOOL WaitForCommThread();
     void StopCommThread();
 
     // The hall link.

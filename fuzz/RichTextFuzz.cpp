@@ -1,12 +1,17 @@
 // Rich-text markup of any bytes in a box on the headless engine: the first bytes choose the box's flags, size and
 // line limit, the rest is markup, one AddText for each NUL-ended piece (styles must not leak from one to the next),
-// laid out and painted at once; then the pointer moves over it and clicks, everything is selected and
-// copied, the text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
+// laid out and painted at once (as the edit box does) or on the next tick (as the chat does); then the pointer
+// moves over it and clicks, everything is selected and copied, the text area shrinks and scrolls, and the box goes
+// with every object it made. Links open nothing.
 // The result of an input is where its items ended.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "engine/paint/CCanvasObject.h"
 #include "engine/text/GlyphSource.h"
 #include "engine/widgets/CRichTextBox.h"
 #include "fuzz/FuzzInput.h"
@@ -19,7 +24,8 @@ namespace {
 constexpr int VIEW_WIDTH = 400;
 constexpr int VIEW_HEIGHT = 300;
 
-// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing.
+// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. A pattern repeats
+// with its seed modulo 5, so the cells of each size are made once and copied.
 class PatternGlyphs : public GlyphSource {
 public:
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
@@ -28,10 +34,22 @@ public:
         const uint32_t seed = static_cast<uint8_t>(character[0]) * 31u +
                               (length == 2 ? static_cast<uint8_t>(character[1]) : 0) +
                               static_cast<uint32_t>(font.weight);
-        for (int y = 0; y < cellHeight; ++y)
-            for (int x = 0; x < cellWidth; ++x)
-                cell[y * cellWidth + x] = ((x * 7 + y * 13 + seed) % 5) < 2 ? 255 : 0;
+        if (cellWidth <= 0 || cellHeight <= 0) return;
+        const size_t bytes = static_cast<size_t>(cellWidth) * cellHeight;
+        // Sizes come from markup: a few hundred of them at most stay.
+        if (m_cells.size() > 512) m_cells.clear();
+        std::vector<uint8_t>& pattern = m_cells[{seed % 5, cellWidth, cellHeight}];
+        if (pattern.size() != bytes) {
+            pattern.resize(bytes);
+            for (int y = 0; y < cellHeight; ++y)
+                for (int x = 0; x < cellWidth; ++x)
+                    pattern[static_cast<size_t>(y) * cellWidth + x] = ((x * 7 + y * 13 + seed) % 5) < 2 ? 255 : 0;
+        }
+        std::memcpy(cell, pattern.data(), bytes);
     }
+
+private:
+    std::map<std::tuple<uint32_t, int, int>, std::vector<uint8_t>> m_cells;
 };
 
 // A box that answers "url_load=" tags as the chat does: taken when the text is not empty.
@@ -56,8 +74,10 @@ widgetbench::WidgetBench& Bench()
     static const bool ready = [] {
         bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<PatternGlyphs>());
         bench.Core().SetInt(LUMADEX_SETTING_FONT_HEIGHT, 12);
-        // Nothing reads what the frames draw: a view of one pixel costs none of their time.
+        // Nothing reads what the frames draw: a view of one pixel costs none of their time, and canvases keep
+        // no pixels (text is still laid out and drawn, glyph by glyph).
         bench.Paint().SetViewSize(1, 1);
+        CCanvasObject::SetPixelsDrawn(false);
         // What markup may name: a picture, an animation of three frames, a button's three states.
         bench.AddSolid("pic", 30, 20, {0x3060c0});
         bench.AddSolid("anim", 16, 16, {0x102030, 0x405060, 0x708090});
@@ -79,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(b.Objects().GetObjectCount() == s_nObjects);
     FuzzInput in(data, size);
     const uint8_t choice = in.Byte();
-    uint32_t flags = RICHTEXT_IMMEDIATE;
+    uint32_t flags = 0;
     if (choice & 0x01) flags |= RICHTEXT_LINKS;
     if (choice & 0x02) flags |= RICHTEXT_URL_LOAD;
     if (choice & 0x04) flags |= RICHTEXT_SELECTION;
@@ -91,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int width = 8 + (in.Byte() % 40) * 8;
     const int height = 8 + (in.Byte() % 30) * 8;
     const uint8_t lines = in.Byte();
+    if (lines & 0x40) flags |= RICHTEXT_IMMEDIATE;
     const uint8_t pointX = in.Byte(), pointY = in.Byte();
 
     CRichTextBox* box = (flags & RICHTEXT_URL_LOAD) ? new LoadingBox() : new CRichTextBox();

@@ -15,7 +15,8 @@ void DeleteWaitText(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) { delete[] 
 
 } // namespace
 
-CGameCommThread::CGameCommThread() : m_hReady(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+CGameCommThread::CGameCommThread()
+    : m_hStarted(CreateEvent(nullptr, TRUE, FALSE, nullptr)), m_hReady(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
     static std::once_flag once;
     std::call_once(once, [] { RegisterPostedRecordDeleter(UM_COMM_WAIT_TEXT, DeleteWaitText); });
@@ -24,7 +25,14 @@ CGameCommThread::CGameCommThread() : m_hReady(CreateEvent(nullptr, TRUE, FALSE, 
 CGameCommThread::~CGameCommThread()
 {
     delete m_pWaitDlg;
+    if (m_hStarted) CloseHandle(m_hStarted);
     if (m_hReady) CloseHandle(m_hReady);
+}
+
+BOOL CGameCommThread::WaitUntilStarted(DWORD dwTimeoutMs)
+{
+    const HANDLE handles[2] = {m_hStarted, m_hThread};
+    return WaitForMultipleObjects(2, handles, FALSE, dwTimeoutMs) == WAIT_OBJECT_0;
 }
 
 BOOL CGameCommThread::WaitUntilReady(DWORD dwTimeoutMs)
@@ -36,6 +44,8 @@ BOOL CGameCommThread::WaitUntilReady(DWORD dwTimeoutMs)
 // Runs on the communication thread.
 BOOL CGameCommThread::InitInstance()
 {
+    // The queue exists before the first instruction of the thread's own code.
+    SetEvent(m_hStarted);
     if (!m_wndHidden.CreateEx(0, AfxRegisterWndClass(0), "", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, nullptr, nullptr)) {
         SetEvent(m_hReady);

@@ -24,6 +24,9 @@ public:
     // Set while the thread is still suspended, before it runs.
     void SetApp(CNetApp* pApp) { m_pApp = pApp; }
 
+    // Until the thread's queue takes messages: what is posted from then on is handled once its windows are made,
+    // which waits for the display's first answers. FALSE when the thread ended first.
+    BOOL WaitUntilStarted(DWORD dwTimeoutMs);
     // Until the thread runs its loop with the wait popup; FALSE when it could not start.
     BOOL WaitUntilReady(DWORD dwTimeoutMs);
 
@@ -44,6 +47,7 @@ private:
     CCommWaitDlg* m_pWaitDlg = nullptr;
     HWND m_hWaitDlg = nullptr;
     CNetApp* m_pApp = nullptr;
+    HANDLE m_hStarted = nullptr;
     HANDLE m_hReady = nullptr;
     std::atomic<BOOL> m_bReady{FALSE};
 };

@@ -311,8 +311,8 @@ void CZebSocketClient::FreeSessions()
 
 BOOL CZebSocketClient::WaitThreadReady()
 {
-    // The thread tells once it has its window and so its queue; a thread that ended will never tell, and a close
-    // ends the wait as well.
+    // The thread tells once it has its queue; a thread that ended will never tell, and a close ends the wait as
+    // well.
     const HANDLE handles[3] = {m_hReadyEvent, m_hThread, m_hStopEvent};
     return WaitForMultipleObjects(3, handles, FALSE, 5000) == WAIT_OBJECT_0;
 }
@@ -327,12 +327,15 @@ DWORD CZebSocketClient::SocketThreadEntry(LPVOID pParam)
 // While a request waits for its reply, that request reads the socket instead (ReadTurn).
 void CZebSocketClient::SocketThreadProc()
 {
+    MSG msg;
+    // The queue first, and the thread ready with it: its window waits for the display's first answers (a
+    // top-level window asks for the work area), which a start's connection need not wait for. Until the window is
+    // there, a close reaches the thread through its queue.
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(m_hReadyEvent);
     HWND hWnd = CreateWindow(ZEB_SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              GetModuleHandle(nullptr), nullptr);
-    if (!hWnd) return;
     m_hSocketWnd = hWnd;
-    SetEvent(m_hReadyEvent);
-    MSG msg;
     for (;;) {
         // A close that came before the window could take its WM_QUIT is seen here.
         bool bQuit = WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0;
@@ -349,7 +352,7 @@ void CZebSocketClient::SocketThreadProc()
         if (ReadTurn(FALSE) == Turn::Lent) WaitReadingBack();
     }
     m_hSocketWnd = nullptr;
-    DestroyWindow(hWnd);
+    if (hWnd) DestroyWindow(hWnd);
 }
 
 CZebSocketClient::Turn CZebSocketClient::ReadTurn(BOOL bRequester)

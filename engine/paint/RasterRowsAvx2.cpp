@@ -131,50 +131,27 @@ void CopyKeyedAvx2(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStrid
     }
 }
 
-// One row of n pixels. From 16 on: the first vector as it falls, then stores on 32-byte boundaries (a store across
-// a cache line costs two), then the last vector, overlapping. Shorter rows: masked.
-inline void CopyRow(const uint32_t* s, uint32_t* d, int32_t n)
-{
-    if (n >= 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
-        const uintptr_t misalign = reinterpret_cast<uintptr_t>(d) & 31;
-        int32_t i = (misalign & 3) ? 8 : static_cast<int32_t>((32 - misalign) / 4);
-        if ((misalign & 3) == 0) {
-            for (; i + 16 <= n; i += 16) {
-                __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-                __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), a);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 8), b);
-            }
-            for (; i + 8 <= n; i += 8)
-                _mm256_store_si256(reinterpret_cast<__m256i*>(d + i),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
-        } else {
-            for (; i + 8 <= n; i += 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
-        }
-        if (i < n)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 8)));
-        return;
+struct Ops256 {
+    using V = __m256i;
+    static constexpr int32_t LANES = 8;
+    static V Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(char* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static void CopyShort(const uint32_t* s, uint32_t* d, int32_t n)
+    {
+        const __m256i mask = TailMask(n);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), mask,
+                               _mm256_maskload_epi32(reinterpret_cast<const int*>(s), mask));
     }
-    if (n > 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 8)));
-        return;
-    }
-    __m256i mask = TailMask(n);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(d), mask, _mm256_maskload_epi32(reinterpret_cast<const int*>(s), mask));
-}
+};
+
+#include "engine/paint/RasterRowCopy.h"
 
 void CopyAvx2(const uint32_t* s, size_t sStride, uint32_t* d, size_t dStride, int32_t w, int32_t h)
 {
     // Short rows stay inline. (Asking for the next row's lines ahead, for writing, made a card's copy a third
     // slower here beside the plain loop, timed in turns.)
     if (CopyWithLibrary(s, sStride, d, dStride, w, h)) return;
-    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) CopyRow(s, d, w);
+    for (int32_t y = 0; y < h; ++y, s += sStride, d += dStride) CopyRowInGroups<Ops256>(s, d, w);
 }
 
 void BlendSmoothAvx2(const uint32_t* s, uint32_t* d, int32_t n, uint32_t ga)

@@ -55,6 +55,16 @@ BOOL MusicModule::Init()
     m_resources = FindModule(LUMADEX_MODULE_RESOURCE);
     if (!m_resources) return FALSE;
     SetInterval(MUSIC_MODULE_INTERVAL);
+    // Opened from the first update on, after the first frame: loading the mixer's libraries holds the loader's
+    // lock and the address space's for milliseconds, which the first frame's threads and pages would wait for.
+    m_bOpenPending = true;
+    return TRUE;
+}
+
+void MusicModule::StartOpening()
+{
+    if (!m_bOpenPending) return;
+    m_bOpenPending = false;
     try {
         // Runs on a thread of its own; the module touches the backend again only after it is done.
         AudioBackend* backend = m_pBackend.get();
@@ -67,21 +77,23 @@ BOOL MusicModule::Init()
             backend->EndOpeningThread();
             return opened;
         });
-        return TRUE;
+        return;
     } catch (...) {
         // No thread to be had: opened here, as the game would wait for it anyway.
     }
-    if (!m_pBackend->Open()) {
-        RunLog("MusicModule: no audio output, the game runs without sound");
-        return FALSE;
+    m_bLibrary = m_pBackend->Open();
+    if (m_bLibrary) {
+        m_volume = m_pBackend->GetVolume();
+        return;
     }
-    m_bLibrary = true;
-    m_volume = m_pBackend->GetVolume();
-    return TRUE;
+    RunLog("MusicModule: no audio output, the game runs without sound");
+    static const uint32_t s_nId = LUMADEX_MODULE_MUSIC;
+    PostCommand(LUMADEX_MODULE_CORE, LUMADEX_CMD_UNLOAD_MODULE, ToModuleParam(&s_nId), 0);
 }
 
 bool MusicModule::Ready()
 {
+    StartOpening();
     if (!m_opening.valid()) return m_bLibrary;
     if (m_opening.get()) {
         m_bLibrary = true;
@@ -97,6 +109,7 @@ bool MusicModule::Ready()
 
 void MusicModule::WaitForOpening()
 {
+    m_bOpenPending = false;
     if (m_opening.valid()) m_bLibrary = m_opening.get();
 }
 
@@ -304,6 +317,7 @@ void MusicModule::NotifySoundEnd(const EventRecord* onEnd)
 
 BOOL MusicModule::Update()
 {
+    StartOpening();
     // The output's outcome, once its opening is done.
     if (m_opening.valid() && m_opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Ready();
     PlayingSound* previous = nullptr;

@@ -62,7 +62,10 @@ public:
     // Its one task is watching for the end of sounds (and for the output's opening), at its 100 ms pace while
     // there are any; its ring is never read.
     BOOL IsIdle() override { return TRUE; }
-    uint32_t GetWakeDelay(uint32_t) override { return m_playing || m_opening.valid() ? 0 : ENGINE_NO_WAKE; }
+    uint32_t GetWakeDelay(uint32_t) override
+    {
+        return m_playing || m_bOpenPending || m_opening.valid() ? 0 : ENGINE_NO_WAKE;
+    }
     uint32_t GetID() override { return LUMADEX_MODULE_MUSIC; }
     const char* GetName() override { return "MusicModule"; }
     int32_t HandleCommand(uint32_t cmd, ModuleParam param1, ModuleParam param2) override;
@@ -109,6 +112,8 @@ private:
     bool Ready();
     // The opening done, without settling it (the module is going).
     void WaitForOpening();
+    // The output's opening begun, once.
+    void StartOpening();
     void AppendPlaying(uint32_t handle, uint32_t loops, const EventRecord* onEnd);
     void FreePlaying(PlayingSound* record);
     // The first record with this handle, unlinked; null when none.
@@ -121,6 +126,7 @@ private:
     uint32_t m_muted = 0;
     float m_volume = 1.0f;
     bool m_bLibrary = false;
+    bool m_bOpenPending = false; // from Init until the first update or use begins the opening
     std::future<bool> m_opening; // valid while the output's opening is not settled
     PlayingSound* m_playing = nullptr;
     BlockPool m_recordPool;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/BlockPool.h"
@@ -327,7 +328,9 @@ protected:
     RichTextFont m_font{};
     COLORREF m_crText = 0x010101;
     uint32_t m_nStyleFlags = 0;
-    std::vector<uint32_t> m_savedFrame;
+    std::unique_ptr<uint32_t[]> m_savedFrame;
+    size_t m_nSavedFrameSize = 0;
+    uint32_t m_nPaintPasses = 0; // paint passes begun, nested ones included
     int m_nLayoutX = 0;
     int m_nLayoutY = 0;
     int m_nLineHeight = 0;

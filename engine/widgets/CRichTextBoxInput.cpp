@@ -413,6 +413,16 @@ void CRichTextBox::SetSelection(RichTextItem* first, RichTextItem* end)
     if (!m_pSelCanvas) return;
     m_pSelCanvas->Show();
     m_pSelCanvas->Clear();
+    // Side by side boxes of one line are drawn as one: a line of glyphs is one rectangle, not one each. Only boxes
+    // that keep two columns or more inside the view join one, so that what is drawn stays the same.
+    struct Span {
+        int left, top, right, bottom; // right and bottom inclusive, left and right inside the view
+    } span{};
+    bool open = false;
+    auto flush = [&]() {
+        if (open) m_pSelCanvas->DrawRect(span.left, span.top, span.right, span.bottom, TRUE);
+        open = false;
+    };
     for (RichTextItem* it = first; it && it != end; it = it->next) {
         if (it->IsHidden()) continue;
         const int gap = LineGap(it->Bottom() - it->lineTop);
@@ -421,8 +431,22 @@ void CRichTextBox::SetSelection(RichTextItem* first, RichTextItem* end)
         const int right = it->x + it->Advance() - m_nScrollX;
         const int bottom = it->Bottom() + gap - m_nScrollY;
         if (bottom <= 0 || top >= m_nViewHeight || right <= 0 || left >= m_nViewWidth) continue;
-        m_pSelCanvas->DrawRect(left, top, right - 1, bottom - 1, TRUE);
+        const int shownLeft = std::max(left, 0);
+        const int shownRight = std::min(right - 1, m_nViewWidth - 1);
+        if (shownRight <= shownLeft) {
+            flush();
+            m_pSelCanvas->DrawRect(left, top, right - 1, bottom - 1, TRUE);
+            continue;
+        }
+        if (open && span.top == top && span.bottom == bottom - 1 && span.right + 1 == shownLeft) {
+            span.right = shownRight;
+            continue;
+        }
+        flush();
+        span = Span{shownLeft, top, shownRight, bottom - 1};
+        open = true;
     }
+    flush();
     m_pSelCanvas->Changed();
 }
 

@@ -550,7 +550,6 @@ void CRichTextBox::SetTextAreaSize(int width, int height)
     if (m_pSelCanvas) m_pSelCanvas->MoveTo(m_pTextCanvas->GetX(), m_pTextCanvas->GetY());
     FitObjects();
     UpdateViewRect();
-    m_savedFrame.assign(static_cast<size_t>(m_nViewWidth) * m_nViewHeight, 0);
     ForgetPaintedFrame();
     if (!m_pFirstItem) {
         m_nContentWidth = m_nContentHeight = 0;

@@ -211,25 +211,27 @@ void CRichTextBox::AppendLinkText(const char* url, const char* shown, const char
 int CRichTextBox::ApplyTagAttributes(const RichTextTag& tag)
 {
     if (tag.Find("notify") >= 0) return 1;
+    // Every key but the colour letter ends in '=': a tag without one is looked at for that letter alone.
+    const bool keyed = tag.Find('=') >= 0;
     int handled = 0;
     int at;
-    if (tag.Find("e=b") >= 0) {
+    if (keyed && tag.Find("e=b") >= 0) {
         m_nStyleFlags |= RICHTEXT_ITEM_BOLD;
         handled = 1;
     }
-    if (tag.Find("e=u") >= 0) {
+    if (keyed && tag.Find("e=u") >= 0) {
         m_nStyleFlags |= RICHTEXT_ITEM_UNDERLINE;
         handled = 1;
     }
-    if (tag.Find("e=i") >= 0) {
+    if (keyed && tag.Find("e=i") >= 0) {
         m_nStyleFlags |= RICHTEXT_ITEM_ITALIC;
         handled = 1;
     }
-    if ((at = tag.Find("c=")) >= 0) {
+    if (keyed && (at = tag.Find("c=")) >= 0) {
         m_crText = static_cast<COLORREF>(tag.Int(at + 2));
         handled = 1;
     }
-    if ((at = tag.Find("color=")) >= 0) {
+    if (keyed && (at = tag.Find("color=")) >= 0) {
         // Three pairs, red first; whatever is not a digit, and what the tag lacks, counts as 0.
         int digits[6] = {};
         for (int i = 0; i < 6; ++i)
@@ -251,23 +253,23 @@ int CRichTextBox::ApplyTagAttributes(const RichTextTag& tag)
                 handled = 1;
             }
     }
-    if ((at = tag.Find("size=")) >= 0) {
+    if (keyed && (at = tag.Find("size=")) >= 0) {
         m_font.lfHeight = std::min(tag.Int(at + 5), m_nMaxFontSize);
         // A size of nothing or less would make glyphs without room, or negative ones.
         if (m_font.lfHeight < 1) m_font.lfHeight = 1;
         handled = 1;
     }
-    if ((at = tag.Find("face=")) >= 0) {
+    if (keyed && (at = tag.Find("face=")) >= 0) {
         const CString face = tag.Text(at + 5);
         CopyFaceName(m_font.lfFaceName, face.GetString(), static_cast<size_t>(face.GetLength()));
         handled = 1;
     }
-    if ((at = tag.Find("url=")) >= 0) {
+    if (keyed && (at = tag.Find("url=")) >= 0) {
         const CString url = tag.Text(at + 4);
         AppendLinkText(url, url, "");
         handled = 1;
     }
-    if ((at = tag.Find("url_text=")) >= 0) {
+    if (keyed && (at = tag.Find("url_text=")) >= 0) {
         const int items = tag.ListSize(at + 9, 3);
         if (items >= 2) {
             AppendLinkText(tag.ListItem(at + 9, 0), tag.ListItem(at + 9, 1),
@@ -275,7 +277,7 @@ int CRichTextBox::ApplyTagAttributes(const RichTextTag& tag)
             handled = 1;
         }
     }
-    if ((m_nBoxFlags & RICHTEXT_URL_LOAD) && (at = tag.Find("url_load=")) >= 0) {
+    if (keyed && (m_nBoxFlags & RICHTEXT_URL_LOAD) && (at = tag.Find("url_load=")) >= 0) {
         // The hook may take no tag, so that every '<' of a run before one '>' offers it: its texts are copies
         // that the run shares.
         const int items = tag.ListSize(at + 9, 4);
@@ -294,6 +296,8 @@ int CRichTextBox::ReadTaggedText(const RichTextTag& /*tag*/, const char* /*after
 
 int CRichTextBox::ParseObjectTag(const RichTextTag& tag)
 {
+    // Each object key ends in '='.
+    if (tag.Find('=') < 0) return 0;
     int at;
     if ((at = tag.Find("z=")) >= 0 || (at = tag.Find("m=")) >= 0) {
         const bool picture = tag.At(at) == 'z';

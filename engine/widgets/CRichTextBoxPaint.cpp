@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/core/GameCore.h"
 #include "engine/paint/CCanvasObject.h"
@@ -56,11 +57,24 @@ void CRichTextBox::PaintItems(BOOL reuse)
     m_nLastPaintTime = GetTime();
     if (m_pCaretCanvas && m_pCaretCanvas->IsVisible()) PlaceImeWindow(m_pCaretItem);
     if (!m_pTextCanvas) return;
+    // A bar that comes or goes with this content lays the text out again in the area it leaves and paints it
+    // there: what this pass would draw first in the old area is not drawn at all.
+    const uint32_t passes = ++m_nPaintPasses;
+    UpdateScrollBars();
+    if (m_nPaintPasses != passes) return;
     const size_t pixels = static_cast<size_t>(m_nViewWidth) * m_nViewHeight;
     const bool sameSurface = m_pTextCanvas->GetPixels() && m_pTextCanvas->GetSurfaceWidth() == m_nViewWidth &&
-                             m_pTextCanvas->GetSurfaceHeight() == m_nViewHeight && m_savedFrame.size() == pixels;
+                             m_pTextCanvas->GetSurfaceHeight() == m_nViewHeight;
     bool copy = reuse && sameSurface && std::abs(static_cast<int64_t>(m_nScrollY) - m_nPaintedScrollY) < m_nViewHeight;
-    if (copy) std::memcpy(m_savedFrame.data(), m_pTextCanvas->GetPixels(), pixels * sizeof(uint32_t));
+    if (copy) {
+        // Only ever read after this copy: it takes the text area's size here, once for each size, unfilled.
+        if (m_nSavedFrameSize != pixels) {
+            m_savedFrame.reset(new (std::nothrow) uint32_t[pixels]);
+            m_nSavedFrameSize = m_savedFrame ? pixels : 0;
+        }
+        copy = m_savedFrame != nullptr;
+        if (copy) std::memcpy(m_savedFrame.get(), m_pTextCanvas->GetPixels(), pixels * sizeof(uint32_t));
+    }
     HideVisibleObjects();
     int lastX = 0;
     int lastY = 0;
@@ -114,7 +128,7 @@ void CRichTextBox::DrawItem(RichTextItem* item, BOOL reuse)
         uint32_t* target = m_pTextCanvas->GetPixels();
         for (int r = 0; r < h; ++r)
             std::memcpy(target + static_cast<size_t>(newY + r) * m_nViewWidth + newX,
-                        m_savedFrame.data() + static_cast<size_t>(oldY + r) * m_nViewWidth + oldX,
+                        m_savedFrame.get() + static_cast<size_t>(oldY + r) * m_nViewWidth + oldX,
                         static_cast<size_t>(w) * sizeof(uint32_t));
         if (auto* ref = dynamic_cast<CImageRef*>(m_pTextCanvas->GetImage())) ref->MarkChanged();
         return;

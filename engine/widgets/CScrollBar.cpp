@@ -140,7 +140,10 @@ void CScrollBar::SetScrollInfo(double position, double page, double total, doubl
         m_pThumb->ResizeSurface(static_cast<int32_t>(thumbLength), static_cast<int32_t>(across));
         m_pThumb->Resize(thumbLength, across);
     }
-    Redraw();
+    // The owner gives its state at every paint; most of the time only the position moved.
+    if (m_pTrack->GetSurfaceWidth() != m_nDrawnTrackWidth || m_pTrack->GetSurfaceHeight() != m_nDrawnTrackHeight ||
+        m_pThumb->GetSurfaceWidth() != m_nDrawnThumbWidth || m_pThumb->GetSurfaceHeight() != m_nDrawnThumbHeight)
+        Redraw();
 
     const double half = Along(m_pThumb) * 0.5;
     const double start = Start(m_pTrack);
@@ -197,6 +200,14 @@ void CScrollBar::Redraw()
     };
     paint(m_pTrack, m_backImage);
     paint(m_pThumb, m_thumbImage);
+    if (m_pTrack) {
+        m_nDrawnTrackWidth = m_pTrack->GetSurfaceWidth();
+        m_nDrawnTrackHeight = m_pTrack->GetSurfaceHeight();
+    }
+    if (m_pThumb) {
+        m_nDrawnThumbWidth = m_pThumb->GetSurfaceWidth();
+        m_nDrawnThumbHeight = m_pThumb->GetSurfaceHeight();
+    }
 }
 
 void CScrollBar::Resize(double width, double height)

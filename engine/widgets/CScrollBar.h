@@ -96,4 +96,7 @@ private:
     ImageRefState m_backImage{};
     CCanvasObject* m_pTrack = nullptr;
     CPictureObject* m_pPattern = nullptr;
+    // Surface sizes of the last Redraw: a part whose size stayed keeps its pixels and is not drawn again.
+    int32_t m_nDrawnTrackWidth = 0, m_nDrawnTrackHeight = 0;
+    int32_t m_nDrawnThumbWidth = 0, m_nDrawnThumbHeight = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/base/LargeBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr std::align_val_t LINE{64};
+// Page-aligned (a multiple of any page size up to 256 KiB), so each step but the last starts and ends on a page.
+constexpr size_t PREFAULT_STEP = size_t{256} << 10;
 
 size_t PageSize()
 {
@@ -75,7 +78,15 @@ void LargeBuffer::Prefault()
     const size_t n = m_nMapped;
     try {
         // Only a head start: where the system cannot do it, the owner's writes fault the pages in as before.
-        m_prefault = std::thread([p, n] { madvise(p, n, MADV_POPULATE_WRITE); });
+        m_prefault = std::thread([p, n] {
+            // A step at a time: the system holds the address space's lock for reading through each step, and the
+            // owner's own mappings and heap growth (which need it for writing) would otherwise wait for the whole
+            // buffer, milliseconds for a frame.
+            auto* pBytes = static_cast<uint8_t*>(p);
+            for (size_t at = 0; at < n; at += PREFAULT_STEP) {
+                if (madvise(pBytes + at, std::min(PREFAULT_STEP, n - at), MADV_POPULATE_WRITE) != 0) return;
+            }
+        });
     } catch (const std::system_error&) {
     }
 #endif

@@ -27,6 +27,12 @@ int CursorShapeOf(HCURSOR hCursor)
     return 0;
 }
 
+void ApplyCursorTo(DisplayBackend* pBackend)
+{
+    if (HCURSOR hCursor = g_hCurrent.load()) pBackend->SetCursorShape(CursorShapeOf(hCursor));
+    if (g_nShowCount.load() < 0) pBackend->SetCursorVisible(false);
+}
+
 } // namespace platform
 
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
@@ -41,10 +47,15 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
 
 HCURSOR LoadCursorFromFile(LPCSTR /*lpFileName*/) { return nullptr; }
 
+// A display still starting is not waited for (the start's wait cursor, set while the server is reached): it gets
+// the shape and visibility asked meanwhile when it is taken.
 HCURSOR SetCursor(HCURSOR hCursor)
 {
     HCURSOR hOld = g_hCurrent.exchange(hCursor);
-    if (hOld != hCursor) platform::WindowSystem::Get().Backend()->SetCursorShape(platform::CursorShapeOf(hCursor));
+    if (hOld != hCursor) {
+        if (platform::DisplayBackend* pBackend = platform::WindowSystem::Get().BackendIfReady())
+            pBackend->SetCursorShape(platform::CursorShapeOf(hCursor));
+    }
     return hOld;
 }
 
@@ -54,7 +65,8 @@ int ShowCursor(BOOL bShow)
 {
     const int nNew = bShow ? ++g_nShowCount : --g_nShowCount;
     if ((bShow && nNew == 0) || (!bShow && nNew == -1)) {
-        platform::WindowSystem::Get().Backend()->SetCursorVisible(nNew >= 0);
+        if (platform::DisplayBackend* pBackend = platform::WindowSystem::Get().BackendIfReady())
+            pBackend->SetCursorVisible(nNew >= 0);
     }
     return nNew;
 }

@@ -24,6 +24,9 @@ HCURSOR GetCursor();
 int ShowCursor(BOOL bShow);
 
 namespace platform {
+class DisplayBackend;
 // The IDC_ number of a cursor handle, 0 for none.
 int CursorShapeOf(HCURSOR hCursor);
+// The current cursor's shape, and its hiding, handed to a display that was still starting when they were set.
+void ApplyCursorTo(DisplayBackend* pBackend);
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/window/WindowSystem.h"
 
 #include "platform/base/Time.h"
+#include "platform/window/Cursor.h"
 #include "platform/window/DisplayBackend.h"
 
 #include <atomic>
@@ -71,15 +72,42 @@ void WindowSystem::StartBackend()
     if (m_pBackend || m_startingBackend.valid()) return;
     DisplayBackendFactory factory = g_displayFactory;
     if (!factory) return;
-    m_startingBackend = std::async(std::launch::async, factory);
+    auto pMade = std::make_shared<std::promise<void>>();
+    m_backendMade = pMade->get_future().share();
+    m_startingBackend = std::async(std::launch::async, [factory, pMade] {
+        struct Told {
+            std::promise<void>& made;
+            ~Told() { made.set_value(); }
+        } told{*pMade};
+        return factory();
+    });
+}
+
+void WindowSystem::WaitUntilMade()
+{
+    std::shared_future<void> made;
+    {
+        std::lock_guard<std::mutex> lock(m_backendMutex);
+        if (m_pBackend || !m_startingBackend.valid()) return;
+        made = m_backendMade;
+    }
+    made.wait();
+}
+
+void WindowSystem::TakeStartedLocked()
+{
+    m_pBackend = m_startingBackend.get();
+    if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
+    ApplyCursorTo(m_pBackend.get());
 }
 
 DisplayBackend* WindowSystem::Backend()
 {
+    WaitUntilMade();
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend) {
         if (m_startingBackend.valid())
-            m_pBackend = m_startingBackend.get();
+            TakeStartedLocked();
         else if (DisplayBackendFactory factory = g_displayFactory)
             m_pBackend = factory();
         if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
@@ -89,9 +117,21 @@ DisplayBackend* WindowSystem::Backend()
 
 DisplayBackend* WindowSystem::PeekBackend()
 {
+    WaitUntilMade();
+    std::lock_guard<std::mutex> lock(m_backendMutex);
+    if (!m_pBackend && m_startingBackend.valid()) TakeStartedLocked();
+    return m_pBackend.get();
+}
+
+DisplayBackend* WindowSystem::BackendIfReady()
+{
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (!m_pBackend && m_startingBackend.valid()) {
-        m_pBackend = m_startingBackend.get();
+        if (m_startingBackend.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        TakeStartedLocked();
+    }
+    if (!m_pBackend) {
+        if (DisplayBackendFactory factory = g_displayFactory) m_pBackend = factory();
         if (!m_pBackend) m_pBackend = std::make_unique<NoDisplay>();
     }
     return m_pBackend.get();

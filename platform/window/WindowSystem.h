@@ -143,6 +143,8 @@ public:
 
     DisplayBackend* Backend();
     DisplayBackend* PeekBackend(); // without choosing one (one being made is waited for)
+    // The display when it is there; null while StartBackend's is still being made (nothing waits for it).
+    DisplayBackend* BackendIfReady();
     // Makes the display with the factory on a thread of its own; Backend() takes it when it is used.
     void StartBackend();
     void SetBackend(std::unique_ptr<DisplayBackend> pBackend);
@@ -169,9 +171,14 @@ public:
 
 private:
     WindowSystem() = default;
+    // Lock held: the started display taken, and what was asked of it before it was there handed on.
+    void TakeStartedLocked();
+    // Until the display being made is there, without the lock: BackendIfReady's callers go on meanwhile.
+    void WaitUntilMade();
     std::mutex m_backendMutex;
     std::unique_ptr<DisplayBackend> m_pBackend;
     std::future<std::unique_ptr<DisplayBackend>> m_startingBackend;  // while StartBackend's thread makes it
+    std::shared_future<void> m_backendMade;                          // ready once that thread has made it
     uint32_t m_nNextHandle = 0;
 };
 

@@ -1,5 +1,5 @@
 // The communication thread: notifications relayed to the target window or freed, the wait popup's texts and
-// their time-out, and the busy indicator's colours.
+// their time-out (also of a text posted before the thread's windows exist), and the busy indicator's colours.
 
 #include "net/GameCommThread.h"
 
@@ -16,6 +16,7 @@
 #include "platform/base/Time.h"
 #include "platform/mfc/Afx.h"
 #include "platform/window/Window.h"
+#include "tests/support/LateDisplay.h"
 
 namespace {
 
@@ -127,6 +128,37 @@ TEST_F(CommThreadTest, WaitTextShowsAndHidesItselfAfterItsSeconds)
     post(nullptr, 0);
     Pump(200);
     EXPECT_FALSE(IsWindowVisible(hDlg));
+}
+
+// A start posts to the thread before its windows exist: they wait for the display's first answers, which come
+// late on a display still starting (a just-reset X server); what was posted waits in the queue until then.
+TEST(CommThreadStartTest, WhatIsPostedBeforeItsWindowsExistIsHandledOnceTheyDo)
+{
+    testsupport::LateDisplay display;
+    ASSERT_TRUE(display.InUse());
+    auto* pThread =
+        dynamic_cast<CGameCommThread*>(AfxBeginThread(RUNTIME_CLASS(CGameCommThread), 0, 0, CREATE_SUSPENDED));
+    ASSERT_NE(pThread, nullptr);
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    ASSERT_TRUE(pThread->WaitUntilStarted(5000));
+    EXPECT_FALSE(pThread->WaitUntilReady(0));
+    char* pText = new char[32]();
+    std::strcpy(pText, "正在连接游戏服务器......");
+    EXPECT_TRUE(pThread->PostThreadMessage(UM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(pText), 0));
+    display.Answer();
+    ASSERT_TRUE(pThread->WaitUntilReady(5000));
+    const HWND hDlg = pThread->GetWaitDialogHandle();
+    ASSERT_NE(hDlg, nullptr);
+    for (int i = 0; i < 200 && !IsWindowVisible(hDlg); ++i)
+        Sleep(5);
+    EXPECT_TRUE(IsWindowVisible(hDlg));
+    char szText[64] = {};
+    GetWindowText(GetDlgItem(hDlg, IDC_COMM_WAIT_TEXT), szText, sizeof(szText));
+    EXPECT_STREQ(szText, "正在连接游戏服务器......");
+    pThread->PostThreadMessage(UM_COMM_QUIT, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pThread->m_hThread, 2000), WAIT_OBJECT_0);
+    delete pThread;
 }
 
 TEST(ColorBarIndicatorTest, BandsFadeFromTheBrightColourTowardTheBackground)

@@ -18,6 +18,7 @@
 #include "net/WireBytes.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "tests/support/LateDisplay.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
 #include "platform/sockets/AsyncSocket.h"
@@ -150,6 +151,26 @@ TEST_F(ZebSocketClientTest, GreetingThenVersionRequestAndItsResponse)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].dwSequence, 1u);
     EXPECT_TRUE(requests[0].bNeedReply);
+}
+
+// A start connects while the display is still being made (an X server's first answers late): the socket thread's
+// window waits for it, the connection and its requests do not, and what the server pushes meanwhile arrives once
+// the thread is in its loop.
+TEST_F(ZebSocketClientTest, WhileTheDisplayStartsTheConnectionAndItsRequestsGoOn)
+{
+    testsupport::LateDisplay display;
+    ASSERT_TRUE(display.InUse());
+    CZebSocketClient client(KEY, 128, CODEC_FLAG_AES, 0, TRUE, 4000);
+    EXPECT_TRUE(Connect(client));
+    ASSERT_TRUE(server.WaitForConnections(1, 5000));
+    NetMessage reply;
+    int timedOut = -1;
+    EXPECT_TRUE(Request(client, 201001, {}, TRUE, 15000, reply, timedOut));
+    EXPECT_EQ(reply.GetId(), 10u);
+    ASSERT_TRUE(server.PushNotification(server.GetConnectionIds()[0], 211300, nullptr, 0));
+    display.Answer();
+    EXPECT_TRUE(notify.WaitFor(1));
+    client.Close();
 }
 
 TEST_F(ZebSocketClientTest, NotificationsReachTheNotifyThreadInOrder)

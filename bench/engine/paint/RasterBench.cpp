@@ -10,9 +10,14 @@
 // taking turns within each, and the worst launch is reported beside the goals. --raster_stride=N (pixels a
 // row, 1024 and more) and --raster_offset=N (bytes past a page) move the destination's rows, for all three;
 // --raster_source=N (bytes past a page, 64 unless said) moves the pictures' first pixel.
+// --raster_store_bypass=off runs each launch with speculative store bypass disabled for the process (loads
+// never pass earlier stores whose addresses are not yet known). Each launch's row gives the kernel's
+// speculation state of the process and the CPUs its rounds ran on.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <sched.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -559,6 +566,8 @@ struct PairedRatios {
     double toPixman = 0, toCopy = 0;
     double ours = 0, pixman = 0, copy = 0; // us
     double slowRounds = 0;                  // percent of the rounds over the goal against either anchor
+    std::string cpus;                       // the CPUs the rounds ran on, as "3,7"
+    int moves = 0;                          // rounds on another CPU than the round before
 };
 
 PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
@@ -570,8 +579,13 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
     };
     void (SpriteScene::*const draw[3])() = {&SpriteScene::Ours, &SpriteScene::Pixman, &SpriteScene::Memcpy};
     std::vector<double> toPixman, toCopy, times[3];
-    int slow = 0;
+    int slow = 0, moves = 0, lastCpu = -1;
+    std::set<int> cpus;
     for (int r = 0; r < rounds; ++r) {
+        const int cpu = sched_getcpu();
+        cpus.insert(cpu);
+        if (lastCpu >= 0 && cpu != lastCpu) ++moves;
+        lastCpu = cpu;
         double us[3] = {};
         for (int k = 0; k < 3; ++k) {
             const int which = (k + r) % 3;
@@ -592,8 +606,30 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
+    std::string cpuList;
+    for (int c : cpus) {
+        if (!cpuList.empty()) cpuList += ',';
+        cpuList += std::to_string(c);
+    }
     return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2]),
-            rounds > 0 ? 100.0 * slow / rounds : 0.0};
+            rounds > 0 ? 100.0 * slow / rounds : 0.0, cpuList, moves};
+}
+
+// The kernel's word for one of the process's speculation controls in /proc/self/status ("thread
+// vulnerable", "thread force mitigated", ...), spaces made dashes so that it reads as one field.
+std::string SpeculationState(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        value.erase(0, value.find_first_not_of(" \t"));
+        std::replace(value.begin(), value.end(), ' ', '-');
+        return value.empty() ? "-" : value;
+    }
+    return "unknown";
 }
 
 // The opaque card copy in processes of its own, each with its own pages and its own turn of the machine's
@@ -604,24 +640,30 @@ void PrintLaunches(const char* self, const std::string& flags, int launches)
     std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 300 rounds in turns each):\n\n",
                 launches);
     std::printf("| launch | source - destination mod 4096 | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy "
-                "| rounds over a goal |\n|---|---|---|---|---|---|---|---|\n");
+                "| rounds over a goal | store bypass | indirect branch | CPUs (moves) |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n");
     double worstPixman = 0, worstCopy = 0;
     for (int i = 0; i < launches; ++i) {
         const std::string cmd = std::string("'") + self + "' --raster_child" + flags + " 2>/dev/null";
         FILE* child = popen(cmd.c_str(), "r");
         if (!child) break;
-        char line[256];
+        char line[512];
         PairedRatios r;
         int distance = -1;
+        char bypass[64] = "?", branch[64] = "?", cpus[256] = "?";
         while (std::fgets(line, sizeof(line), child))
             if (const char* at = std::strstr(line, "LAUNCH ");
-                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf %d %lf", &r.toPixman, &r.toCopy, &r.ours, &r.pixman,
-                                  &r.copy, &distance, &r.slowRounds) == 7)
+                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf %d %lf %63s %63s %255s %d", &r.toPixman, &r.toCopy,
+                                  &r.ours, &r.pixman, &r.copy, &distance, &r.slowRounds, bypass, branch, cpus,
+                                  &r.moves) == 11)
                 break;
         pclose(child);
         if (r.toPixman <= 0 || r.toCopy <= 0) continue;
-        std::printf("| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f %% |\n", i + 1, distance, r.ours, r.pixman, r.copy,
-                    r.toPixman, r.toCopy, r.slowRounds);
+        const bool slow = r.toPixman > 1.0 || r.toCopy > 1.2;
+        std::printf("| %d%s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f %% | %s | %s | %s (%d) |\n", i + 1,
+                    slow ? " slow" : "", distance, r.ours, r.pixman, r.copy, r.toPixman, r.toCopy, r.slowRounds, bypass,
+                    branch, cpus, r.moves);
+        std::fflush(stdout);
         worstPixman = std::max(worstPixman, r.toPixman);
         worstCopy = std::max(worstCopy, r.toCopy);
     }
@@ -635,7 +677,7 @@ int main(int argc, char** argv)
 {
     const char* pathName = "as chosen";
     std::string childFlags; // what the launches of the card copy are run with
-    bool child = false;
+    bool child = false, storeBypassOff = false;
     int launches = 10;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -660,6 +702,11 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--raster_source=", 16) == 0) {
             childFlags += std::string(" ") + argv[i];
             g_sourceOffset = std::clamp(std::atoi(argv[i] + 16), 0, 4095) / 4 * 4;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--raster_store_bypass=off") == 0) {
+            childFlags += std::string(" ") + argv[i];
+            storeBypassOff = true;
             continue;
         }
         if (std::strncmp(argv[i], "--raster_path=", 14) == 0) {
@@ -698,10 +745,13 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
     if (child) {
+        if (storeBypassOff && prctl(PR_SET_SPECULATION_CTRL, PR_SPEC_STORE_BYPASS, PR_SPEC_DISABLE, 0, 0) != 0)
+            std::perror("PR_SET_SPECULATION_CTRL");
         SpriteScene scene(CASES[0]);
         const PairedRatios r = RunPaired(scene, 300, 2000);
-        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f %d %.1f\n", r.toPixman, r.toCopy, r.ours, r.pixman, r.copy,
-                    scene.PageDistance(), r.slowRounds);
+        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f %d %.1f %s %s %s %d\n", r.toPixman, r.toCopy, r.ours, r.pixman,
+                    r.copy, scene.PageDistance(), r.slowRounds, SpeculationState("Speculation_Store_Bypass").c_str(),
+                    SpeculationState("SpeculationIndirectBranch").c_str(), r.cpus.c_str(), r.moves);
         return 0;
     }
     std::printf("raster path: %s\n", pathName);

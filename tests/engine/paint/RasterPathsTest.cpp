@@ -310,14 +310,15 @@ TEST(RasterPathsTest, RowsFurtherApartThanTheWidthGetThePackedDrawing)
 }
 
 // Plain copies of rows up to the widest the vector loops take (wider ones go to the library), on either side of
-// each size where they split a row differently (in one vector or masked lanes, in two, in whole cache lines
-// between two partial ones), at every place within a cache line: each fast path copies the row's pixels and
-// nothing beside them.
+// each size where they split a row differently (masked lanes, two vectors, four, eight, groups of four with the
+// last overlapping the one before), at every place within a cache line: each fast path copies the row's pixels
+// and nothing beside them.
 TEST(RasterPathsTest, PlainCopiesOfEveryRowLengthTheVectorsSplitDifferently)
 {
     PathGuard guard;
     Random rnd(33);
-    const int WIDTHS[] = {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 255, 256, 257, 384, 511};
+    const int WIDTHS[] = {1,   7,   8,   9,   15,  16,  17,  31,  32,  33,  48,  63,  64,  65,  71,  96,
+                          127, 128, 129, 191, 192, 193, 200, 255, 256, 257, 320, 384, 448, 449, 511};
     for (int w : WIDTHS) {
         OwnedImage image;
         const int h = 3;

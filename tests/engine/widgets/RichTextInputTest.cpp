@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -115,6 +116,54 @@ TEST_F(RichTextInputTest, NothingIsCopiedWhenTheClipboardIsHeldOrFromAPasswordBo
     password->CopySelection();
     Key(password, 'C');
     EXPECT_EQ(ClipboardText(), "untouched");
+}
+
+// A selection marks exactly what selecting each of its items alone marks: glyphs of mixed sizes and pictures,
+// lines broken by width and by '\n', glyphs cut by the view's edges, a scrolled view and a single line scrolled
+// sideways.
+TEST_F(RichTextInputTest, ASelectionMarksWhatItsItemsMarkOneByOne)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        uint32_t flags;
+        const char* markup;
+        int scroll; // ScrollTo, after the text
+    };
+    const std::vector<Case> cases = {
+        {"one line", 200, 100, 0, "abc def", 0},
+        {"sizes and pictures", 200, 100, 0, "ab<size=20>CD<size=3>ef<z=pic>g<size=1>hi<size=2>jk", 0},
+        {"lines", 60, 100, 0, "abcdefghijklmnop\nq\n\nrs中文tuvwxyz", 0},
+        {"scrolled", 60, 30, 0, "abcdefghijklmnopqrstuvwxyz0123456789abcdefghij", 20},
+        {"wider than the view", 9, 60, 0, "a<size=30>W<>bc", 0},
+        {"single line", 40, 20, RICHTEXT_SINGLE_LINE, "abcdefghijklmnopqrstuvwxyz", 17},
+    };
+    auto marked = [](CRichTextBox* box) {
+        CCanvasObject* canvas = box->GetSelectionCanvas();
+        const size_t n = static_cast<size_t>(canvas->GetSurfaceWidth()) * canvas->GetSurfaceHeight();
+        std::vector<bool> out;
+        for (size_t i = 0; i < n; ++i)
+            out.push_back(canvas->GetPixels()[i] != 0); // cleared to the colour key: zero words
+        return out;
+    };
+    for (const Case& c : cases) {
+        CRichTextBox* box = Make(c.width, c.height, c.flags | RICHTEXT_SELECTION | RICHTEXT_IMMEDIATE);
+        box->AddText(c.markup);
+        if (c.scroll) box->ScrollTo(c.scroll);
+        std::vector<bool> expected;
+        for (RichTextItem* it = box->FirstItem(); it; it = it->next) {
+            box->SetSelection(it, it->next);
+            const std::vector<bool> one = marked(box);
+            if (expected.empty()) expected.assign(one.size(), false);
+            for (size_t i = 0; i < one.size(); ++i)
+                expected[i] = expected[i] || one[i];
+        }
+        box->SelectAll();
+        const std::vector<bool> all = marked(box);
+        EXPECT_EQ(all, expected) << c.name;
+        EXPECT_NE(std::count(all.begin(), all.end(), true), 0) << c.name;
+        box->Hide();
+    }
 }
 
 TEST_F(RichTextInputTest, DoubleClicksSelectACharacterOrAWord)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,36 @@ TEST_F(RichTextPaintTest, TheScrollBarComesWithContentTallerThanTheView)
     box->Hide();
     box->Show();
     EXPECT_FALSE(bar->IsVisible());
+}
+
+// Text that brings the bar, or takes it away, is laid out in the narrower or wider area before it is drawn: each
+// glyph in view is drawn once, as many as a fresh paint of the final view draws, painted at once or on the tick.
+TEST_F(RichTextPaintTest, TextThatBringsTheBarIsDrawnOnceInTheNarrowerArea)
+{
+    // Glyphs the change drew, against those a fresh paint of the view it left draws.
+    auto drawnBy = [&](CRichTextBox* box, const std::function<void()>& change) {
+        glyphsDrawn = 0;
+        change();
+        b.Deliver();
+        const int drawn = glyphsDrawn;
+        glyphsDrawn = 0;
+        box->PaintItems(FALSE);
+        return std::make_pair(drawn, glyphsDrawn);
+    };
+    for (uint32_t immediate : {RICHTEXT_IMMEDIATE, 0u}) {
+        CRichTextBox* box = Make(200, 100, RICHTEXT_SCROLLBARS | immediate);
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += "line " + std::to_string(i) + " of the text\n";
+        const auto tall = drawnBy(box, [&] { box->AddText(text.c_str()); });
+        EXPECT_TRUE(box->GetVScrollBar()->IsVisible()) << immediate;
+        EXPECT_EQ(tall.first, tall.second) << immediate;
+        // And back: the bar goes once the text fits.
+        const auto fits = drawnBy(box, [&] { box->SetTextAreaSize(200, 400); });
+        EXPECT_FALSE(box->GetVScrollBar()->IsVisible()) << immediate;
+        EXPECT_EQ(fits.first, fits.second) << immediate;
+        box->Hide();
+    }
 }
 
 TEST_F(RichTextPaintTest, InlineObjectsStandOverTheirItemsAndHideWhenScrolledAway)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
@@ -210,6 +211,43 @@ TEST_F(ScrollBarTest, WithoutImagesTheThumbIsGreyOnAnOliveTrackBothFramedInBlack
     b.LeftUp(X, y);
     b.MouseMove(150, 10);
     EXPECT_EQ(bar->GetThumbFrame(), 0u);
+}
+
+// A bar moved through a run of states, resizes and new pages among them, looks at every step as a bar made at
+// once in that state: its track and thumb are not drawn again while their sizes stay, and must be when they change.
+TEST_F(ScrollBarTest, ABarLooksAsOneMadeInItsLastStateWhateverCameBefore)
+{
+    struct Step {
+        int length; // of the bar
+        double position, page, total;
+    };
+    const std::vector<Step> steps = {
+        {100, 0, 25, 100},  {100, 10, 25, 100},  {100, 75, 25, 100}, // the thumb only moves
+        {100, 20, 50, 100},                                           // a longer thumb
+        {160, 20, 50, 100}, {160, 40, 50, 100},                       // a longer track
+        {60, 0, 10, 400},   {60, 0, 400, 400},                        // shorter, a thumb at its least, then whole
+    };
+    auto pixels = [](CCanvasObject* canvas) {
+        const size_t n = static_cast<size_t>(canvas->GetSurfaceWidth()) * canvas->GetSurfaceHeight();
+        return std::vector<uint32_t>(canvas->GetPixels(), canvas->GetPixels() + n);
+    };
+    for (uint32_t vertical : {1u, 0u}) {
+        CScrollBar* bar = Make(vertical ? 16 : 100, vertical ? 100 : 16, vertical);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            const std::string what = (vertical ? "vertical, step " : "horizontal, step ") + std::to_string(i);
+            bar->Resize(vertical ? 16 : s.length, vertical ? s.length : 16);
+            bar->SetScrollInfo(s.position, s.page, s.total, -1);
+            CScrollBar* fresh = Make(vertical ? 16 : s.length, vertical ? s.length : 16, vertical);
+            fresh->SetScrollInfo(s.position, s.page, s.total, -1);
+            EXPECT_EQ(pixels(bar->GetTrack()), pixels(fresh->GetTrack())) << what;
+            EXPECT_EQ(pixels(bar->GetThumb()), pixels(fresh->GetThumb())) << what;
+            EXPECT_EQ(bar->GetThumb()->GetY(), fresh->GetThumb()->GetY()) << what;
+            EXPECT_EQ(bar->GetThumb()->GetX(), fresh->GetThumb()->GetX()) << what;
+            fresh->Hide();
+        }
+        bar->Hide();
+    }
 }
 
 } // namespace

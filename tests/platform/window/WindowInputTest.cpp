@@ -1,8 +1,11 @@
 #include "tests/platform/window/WindowTestSupport.h"
 
+#include "platform/base/Sync.h"
+#include "platform/base/Time.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/Input.h"
 #include "platform/window/InputRouter.h"
+#include "tests/support/LateDisplay.h"
 
 using namespace windowtest;
 using platform::InputRouter;
@@ -229,6 +232,32 @@ TEST(Cursor, StableHandlesCounterAndClassCursor)
     PumpAll();
     EXPECT_EQ(GetCursor(), wc.hCursor);
     DestroyWindow(h);
+}
+
+// The start sets the wait cursor while the display is still being made (its X server's first answers late): the
+// call does not wait for the display, which gets the shape and the hiding when it is taken.
+TEST(Cursor, SetWhileTheDisplayStartsReachesItWhenItIsTaken)
+{
+    const HCURSOR hBefore = GetCursor();
+    {
+        testsupport::LateDisplay display;
+        ASSERT_TRUE(display.InUse());
+        // Another thread waits for the display meanwhile, as the communication thread's first window does.
+        std::thread waiter([] { platform::GetDisplayBackend(); });
+        Sleep(50);
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        EXPECT_EQ(ShowCursor(FALSE), -1);
+        display.Answer();
+        waiter.join();
+        platform::HeadlessBackend* pDisplay = platform::GetHeadlessBackend();
+        ASSERT_NE(pDisplay, nullptr);
+        EXPECT_FALSE(testsupport::LateDisplay::GaveUp());
+        EXPECT_EQ(pDisplay->GetCursorShape(), 32514);
+        EXPECT_FALSE(pDisplay->IsCursorVisible());
+        EXPECT_EQ(ShowCursor(TRUE), 0);
+        EXPECT_TRUE(pDisplay->IsCursorVisible());
+    }
+    SetCursor(hBefore);
 }
 
 } // namespace
