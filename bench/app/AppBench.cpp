@@ -171,6 +171,17 @@ long MinorFaults(DWORD dwPid)
     return std::atol(field.c_str());
 }
 
+// The CPU time of the process's main thread so far, in ms (the first field of its schedstat, in ns): what the
+// start costs that thread itself, which the load moves less than the wall time and the other threads' waits not
+// at all.
+double MainThreadCpuMs(DWORD dwPid)
+{
+    std::ifstream in("/proc/" + std::to_string(dwPid) + "/task/" + std::to_string(dwPid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e6;
+}
+
 void BM_ClientStartToFirstFrame(benchmark::State& state)
 {
     BenchWorld& world = World();
@@ -192,7 +203,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
         return reply;
     });
     long nResident = 0;
-    double nFaults = 0;
+    double nFaults = 0, nMainCpuMs = 0;
     for (auto _ : state) {
         HallOptions options;
         options.strKeyFile = world.strKeys;
@@ -209,6 +220,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
         const auto shown = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
         nFaults += static_cast<double>(MinorFaults(hall.GetClientProcessId()));
+        nMainCpuMs += MainThreadCpuMs(hall.GetClientProcessId());
         for (int i = 0; i < 500 && nLogins.load() == nLoginsBefore; ++i)
             Sleep(10);
         Sleep(200);
@@ -217,6 +229,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
     }
     state.counters["resident_KiB"] = static_cast<double>(nResident);
     state.counters["minor_faults"] = benchmark::Counter(nFaults, benchmark::Counter::kAvgIterations);
+    state.counters["main_cpu_ms"] = benchmark::Counter(nMainCpuMs, benchmark::Counter::kAvgIterations);
     state.SetLabel(world.bHeadless ? "headless display" : "X display");
     server.Stop();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/image/DeferredPixels.h"
+
 uint32_t ImageBytesPerPixel(const ImageRecord& record)
 {
     // Pixel queries take a record with a palette as paletted, whatever its flags say.
@@ -14,6 +16,8 @@ int64_t ImagePixelIndex(const ImageRecord& record, uint32_t frame, int32_t x, in
 {
     if (x < 0 || y < 0 || x >= record.width || y >= record.height) return -1;
     if (record.frameCount == 0 || frame >= record.frameCount) return -1;
+    // A picture whose pixels could not be decoded has none to read.
+    if (!ImagePixelsReady(record.pixels)) return -1;
     int64_t w = record.width, h = record.height;
     int64_t index;
     if (record.framesPerRow > 1) {
@@ -56,6 +60,7 @@ ImageRecord CutImageFrame(const ImageRecord& record, uint32_t frame)
 void FreeImageRecord(ImageRecord* record)
 {
     if (!record) return;
+    ForgetImagePixels(record->pixels);
     if ((record->flags & IMAGE_FLAG_FRAME_DELAYS) && record->frameDelays) delete[] record->frameDelays;
     if ((record->flags & IMAGE_FLAG_PALETTED) && record->palette) delete[] record->palette;
     delete[] record->pixels;
@@ -78,7 +83,7 @@ void CopyImageRecord(const ImageRecord* source, ImageRecord* destination, bool w
         destination->palette = new uint8_t[static_cast<size_t>(source->paletteCount) * 3];
         std::memcpy(destination->palette, source->palette, static_cast<size_t>(source->paletteCount) * 3);
     }
-    if (withPixels && source->pixels && source->pixelBytes) {
+    if (withPixels && source->pixels && source->pixelBytes && ImagePixelsReady(source->pixels)) {
         destination->pixels = new uint8_t[source->pixelBytes];
         std::memcpy(destination->pixels, source->pixels, source->pixelBytes);
     } else {

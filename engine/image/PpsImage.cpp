@@ -8,6 +8,7 @@
 
 #include "engine/core/Compression.h"
 #include "engine/core/EngineFiles.h"
+#include "engine/image/DeferredPixels.h"
 
 namespace {
 
@@ -142,12 +143,16 @@ void SplitPixels(const uint8_t* frame, uint32_t pixels, bool paletted, Bytes* a,
     }
 }
 
+// The colour plane may lie in the frame itself, from its byte `pixels` on: a pixel's colour is read before its
+// bytes are written, and pixel i ends at or before the colour of pixel i + 1 begins.
 void JoinPixels(const uint8_t* a, const uint8_t* b, uint32_t pixels, bool paletted, uint8_t* frame)
 {
-    uint32_t unit = paletted ? 2 : 4;
+    const uint32_t unit = paletted ? 2 : 4;
     for (uint32_t i = 0; i < pixels; ++i) {
+        uint8_t colour[3];
+        std::memcpy(colour, a + static_cast<size_t>(i) * (unit - 1), unit - 1);
         uint8_t* p = frame + static_cast<size_t>(i) * unit;
-        std::memcpy(p, a + static_cast<size_t>(i) * (unit - 1), unit - 1);
+        std::memcpy(p, colour, unit - 1);
         p[unit - 1] = b ? b[i] : 255;
     }
 }
@@ -255,16 +260,17 @@ bool DecodePpsFrame(const uint8_t* planeA, const uint8_t* planeB, const uint8_t*
             // The frame's shape decides the planes; a frame record that says otherwise is refused.
             uint32_t unitA = paletted ? 1 : 3;
             if (static_cast<uint64_t>(pixels) * (unitA + 1) != frameBytes) return false;
-            // The planes are written whole by their decoding: nothing zeroes them before.
+            // The colour plane is decoded into the frame's last bytes and joined forwards in place; only the
+            // alpha plane needs a buffer of its own. Each is written whole by its decoding.
             const size_t nA = static_cast<size_t>(pixels) * unitA;
-            std::unique_ptr<uint8_t[]> a(new (std::nothrow) uint8_t[nA]), b;
-            if (!a) return false;
-            if (!DecodePlane(planeA, record.sizeA, zlibA, unitA, a.get(), static_cast<uint32_t>(nA))) return false;
+            uint8_t* a = frame + pixels;
+            std::unique_ptr<uint8_t[]> b;
+            if (!DecodePlane(planeA, record.sizeA, zlibA, unitA, a, static_cast<uint32_t>(nA))) return false;
             if (alpha) {
                 b.reset(new (std::nothrow) uint8_t[pixels]);
                 if (!b || !DecodePlane(planeB, record.sizeB, zlibB, 1, b.get(), pixels)) return false;
             }
-            JoinPixels(a.get(), b.get(), pixels, paletted, frame);
+            JoinPixels(a, b.get(), pixels, paletted, frame);
         }
     }
     if ((record.frameFlags & PPS_FRAME_DELTA) && prev) {
@@ -283,6 +289,7 @@ uint8_t* EncodePpsImage(const ImageRecord* image, const uint8_t* paletteBlock, u
 {
     if (outSize) *outSize = 0;
     if (!image || !image->pixels || image->width == 0 || image->height == 0 || image->frameCount == 0) return nullptr;
+    if (!ImagePixelsReady(image->pixels)) return nullptr;
     uint64_t frameBytes64 = FrameBytesOf(image->flags, image->width, image->height);
     if (frameBytes64 * image->frameCount > image->pixelBytes) return nullptr;
     uint32_t frameBytes = static_cast<uint32_t>(frameBytes64);
@@ -365,10 +372,11 @@ uint8_t* EncodePpsImage(const ImageRecord* image, const uint8_t* paletteBlock, u
     return file;
 }
 
-uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
+uint32_t ReadPpsImage(const uint8_t* file, uint32_t size, ImageRecord* out, PpsLayout* layout)
 {
-    if (!out) return 0;
+    if (!out || !layout) return 0;
     *out = ImageRecord{};
+    *layout = PpsLayout{};
     if (!file || size < PPS_HEADER_SIZE || std::memcmp(file, "pps", 3) != 0) return 0;
     uint8_t method = file[3];
     uint32_t flags = Get32(file + 4);
@@ -396,10 +404,11 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
     image.paletteCount = paletteCount;
     image.framesPerRow = 1;
 
-    auto fail = [&image]() {
+    auto fail = [&image, layout]() {
         delete[] image.frameDelays;
         delete[] image.palette;
         delete[] image.pixels;
+        *layout = PpsLayout{};
         return 0u;
     };
 
@@ -418,14 +427,13 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
         pos += 3u * paletteCount;
     }
     if (flags & IMAGE_FLAG_FRAME_DELAYS) image.frameDelays = new uint32_t[frameCount]();
-    image.pixels = new (std::nothrow) uint8_t[pixelBytes];
-    if (!image.pixels) return fail();
 
-    uint8_t* frame = image.pixels;
-    const uint8_t* prev = nullptr;
+    layout->method = method;
+    layout->frames.reserve(frameCount);
     for (uint32_t i = 0; i < frameCount; ++i) {
         if (fileSize - pos < PPS_FRAME_RECORD_SIZE) return fail();
-        PpsFrameRecord record;
+        PpsLayout::Frame frame;
+        PpsFrameRecord& record = frame.record;
         record.frameFlags = Get32(file + pos);
         record.delay = Get32(file + pos + 4);
         record.sizeA = Get32(file + pos + 8);
@@ -438,12 +446,10 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
         record.frameFlags &= ~(PPS_FRAME_PALETTED | PPS_FRAME_ALPHA);
         if (IsPalettedFlags(flags)) record.frameFlags |= PPS_FRAME_PALETTED;
         if (flags & IMAGE_FLAG_ALPHA) record.frameFlags |= PPS_FRAME_ALPHA;
-        if (!DecodePpsFrame(file + pos, file + pos + record.sizeA, prev, frame, image, record, method))
-            return fail();
         if (image.frameDelays) image.frameDelays[i] = record.delay;
+        frame.offset = pos;
+        layout->frames.push_back(frame);
         pos += record.sizeA + record.sizeB;
-        prev = frame;
-        frame += frameBytes;
     }
     if (flags & IMAGE_FLAG_HOT_SPOT) {
         if (fileSize - pos < 4) return fail();
@@ -451,7 +457,43 @@ uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
         image.hotSpotX = static_cast<int16_t>(hot >> 16);
         image.hotSpotY = static_cast<int16_t>(hot & 0xFFFF);
     }
+    image.pixels = new (std::nothrow) uint8_t[pixelBytes];
+    if (!image.pixels) return fail();
     *out = image;
+    return pixelBytes;
+}
+
+bool DecodePpsFrames(const uint8_t* file, const PpsLayout& layout, const ImageRecord& image)
+{
+    if (!file || !image.pixels) return false;
+    const uint32_t frameBytes = image.frameCount ? image.pixelBytes / image.frameCount : 0;
+    uint8_t* frame = image.pixels;
+    const uint8_t* prev = nullptr;
+    for (const PpsLayout::Frame& f : layout.frames) {
+        if (!DecodePpsFrame(file + f.offset, file + f.offset + f.record.sizeA, prev, frame, image, f.record,
+                            layout.method)) {
+            // Whoever still reads a damaged picture's pixels reads zeroes, not what the heap held.
+            std::memset(image.pixels, 0, image.pixelBytes);
+            return false;
+        }
+        prev = frame;
+        frame += frameBytes;
+    }
+    return true;
+}
+
+uint32_t DecodePpsImage(const uint8_t* file, uint32_t size, ImageRecord* out)
+{
+    PpsLayout layout;
+    const uint32_t pixelBytes = ReadPpsImage(file, size, out, &layout);
+    if (pixelBytes == 0) return 0;
+    if (!DecodePpsFrames(file, layout, *out)) {
+        delete[] out->frameDelays;
+        delete[] out->palette;
+        delete[] out->pixels;
+        *out = ImageRecord{};
+        return 0;
+    }
     return pixelBytes;
 }
 

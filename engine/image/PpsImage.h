@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/image/ImageRecord.h"
 
@@ -60,6 +61,24 @@ constexpr uint32_t PPS_RLE_MAX_SEGMENT = 0x3FFF;
 // Null when the image's pixel buffer does not hold its frames.
 uint8_t* EncodePpsImage(const ImageRecord* image, const uint8_t* paletteBlock, uint8_t method,
                         uint32_t* outSize = nullptr);
+
+// Where each frame of a file lies, as ReadPpsImage found it.
+struct PpsLayout {
+    struct Frame {
+        PpsFrameRecord record;  // its kind set from the image's flags
+        uint32_t offset = 0;    // of its first plane in the file
+    };
+    uint8_t method = 0;
+    std::vector<Frame> frames;
+};
+
+// The first half of DecodePpsImage: checks the whole file as it does and fills every field of `out` but the
+// pixels, which are allocated and not written; the frames' places go into `layout`. Answers the pixel bytes, or
+// 0 (out zeroed) for a file DecodePpsImage refuses before it decodes a plane.
+uint32_t ReadPpsImage(const uint8_t* file, uint32_t size, ImageRecord* out, PpsLayout* layout);
+// The second half: writes every pixel of the image from the file ReadPpsImage read. False for a damaged plane,
+// the pixels then zeroed; the record stays the caller's to free.
+bool DecodePpsFrames(const uint8_t* file, const PpsLayout& layout, const ImageRecord& image);
 
 // Decodes `size` bytes of a file into `out` (which it owns from then on; the id, frames per row and times are
 // the caller's). Answers the total pixel bytes, or 0 when the block is not a whole, consistent ".pps" file:

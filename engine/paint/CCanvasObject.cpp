@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/GameCore.h"
+#include "engine/image/DeferredPixels.h"
 #include "engine/paint/Rasteriser.h"
 
 namespace {
@@ -273,6 +274,7 @@ void CCanvasObject::DrawImage(const ImageRefState* state, int32_t x, int32_t y, 
         Changed();
         return;
     }
+    if (!ImagePixelsReady(record.pixels)) return;
     if (record.framesPerRow < 2) {
         int64_t srcY = static_cast<int64_t>(record.height) * state->frame + state->srcY;
         if (srcY <= INT32_MAX)

@@ -6,6 +6,7 @@
 
 #include "engine/core/GameCore.h"
 #include "engine/core/RunLog.h"
+#include "engine/image/DeferredPixels.h"
 #include "engine/image/ResourceModule.h"
 #include "engine/scene/DrawList.h"
 #include "platform/mfc/Afx.h"
@@ -237,7 +238,8 @@ void GdiPaintModule::DrawImage(struct DrawRecord* record, CImageRefBase* referen
     CImageRef* ref = dynamic_cast<CImageRef*>(reference);
     if (!record || !ref || !m_pComposition) return;
     ImageRefState state = ref->GetState();
-    if (!state.record) return;
+    // A picture decoded beside the main thread is whole before it is drawn, and a damaged one is not drawn.
+    if (!state.record || !ImagePixelsReady(state.record->pixels)) return;
     DrawParams p = MakeDrawParams(*record);
     if (m_bClipToFrame) {
         // The frame's box, in the coordinates of the record's clip rectangle.
@@ -270,11 +272,10 @@ BOOL GdiPaintModule::LoadImage(const NameKey& key)
     ResourceEntry* entry = resources->ReadEntry(key);
     if (!entry) return FALSE;
     ImageRecord record{};
-    BOOL ok = entry->data ? DecodeImage(entry->data, entry->size, entry->typeHash, &record) : FALSE;
     // The decoded image replaces the bytes; a later load reads them again.
-    FreeResourceData(entry->data);
+    uint8_t* data = entry->data;
     entry->data = nullptr;
-    if (!ok) return FALSE;
+    if (!DecodeImageBlock(data, entry->size, entry->typeHash, &record, m_pszLoadingName)) return FALSE;
     record.imageId = 0;
     record.framesPerRow = 1;
     record.registeredAt = 0;
@@ -285,7 +286,7 @@ BOOL GdiPaintModule::LoadImage(const NameKey& key)
 void GdiPaintModule::DrawToBackground(const ImageRefState* state, int32_t x, int32_t y, int32_t width,
                                       int32_t height, double angle)
 {
-    if (!state || !state->record || !m_pBackground) return;
+    if (!state || !state->record || !m_pBackground || !ImagePixelsReady(state->record->pixels)) return;
     DrawParams p{};
     p.angle = angle;
     p.screenX = p.sceneX = x + width / 2;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/GameCore.h"
+#include "engine/image/DeferredPixels.h"
 #include "engine/image/LibraryImage.h"
 #include "engine/image/PpsImage.h"
 #include "engine/image/ResourceModule.h"
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr uint32_t PPS_DECODER = 0xFFFFFFFFu;
+
+// A ".pps" picture of this many pixel bytes or more is decoded beside the thread that loads it (the buttons and
+// frames are 0.2 to 58 KiB, the table's background 4 MiB); a smaller one takes tenths of a millisecond, and its
+// errors stay where it is loaded.
+constexpr uint32_t DEFERRED_DECODE_BYTES = 64 * 1024;
 
 // The decoder chosen by the type hash of a file's extension; 0 for none.
 uint32_t DecoderFor(uint32_t typeHash)
@@ -243,7 +249,10 @@ ImageRecord* PaintModule::FindImage(const char* keyText)
     if (!keyText) return nullptr;
     NameKey key = MakeNameKey(keyText);
     if (ImageRecord* record = m_cache.Find(key)) return record;
-    if (!LoadImage(key)) {
+    m_pszLoadingName = keyText;
+    const BOOL loaded = LoadImage(key);
+    m_pszLoadingName = nullptr;
+    if (!loaded) {
         if (auto* resources = dynamic_cast<ResourceModule*>(m_pResources)) resources->NoteMiss(keyText);
         return nullptr;
     }
@@ -253,7 +262,10 @@ ImageRecord* PaintModule::FindImage(const char* keyText)
 BOOL PaintModule::LoadImageByName(const char* text)
 {
     if (!text) return FALSE;
-    return LoadImage(MakeNameKey(text));
+    m_pszLoadingName = text;
+    const BOOL loaded = LoadImage(MakeNameKey(text));
+    m_pszLoadingName = nullptr;
+    return loaded;
 }
 
 void PaintModule::AddImageCopy(const ImageRefState* state, const char* name)
@@ -285,6 +297,34 @@ BOOL PaintModule::DecodePps(const uint8_t* data, uint32_t size, ImageRecord* out
         ::FreeImageRecord(out);
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL PaintModule::DecodeImageBlock(uint8_t* data, uint32_t size, uint32_t typeHash, ImageRecord* out,
+                                   const char* name)
+{
+    std::shared_ptr<uint8_t> file(data, FreeResourceData);
+    if (!out) return FALSE;
+    *out = ImageRecord{};
+    if (!data || DecoderFor(typeHash) != PPS_DECODER) return DecodeImage(data, size, typeHash, out);
+    PpsLayout layout;
+    if (ReadPpsImage(data, size, out, &layout) == 0) return FALSE;
+    if (out->flags & IMAGE_FLAG_PPS_PALETTE_BLOCK) {
+        // Not drawn, as DecodePps refuses it.
+        delete[] out->palette;
+        out->palette = nullptr;
+        ::FreeImageRecord(out);
+        return FALSE;
+    }
+    if (out->pixelBytes < DEFERRED_DECODE_BYTES) {
+        if (DecodePpsFrames(data, layout, *out)) return TRUE;
+        ::FreeImageRecord(out);
+        return FALSE;
+    }
+    // The lambda keeps the file's bytes until the pixels are written; the record's fields it reads do not change.
+    DeferImagePixels(out->pixels, name ? name : "", [file, layout = std::move(layout), image = *out]() {
+        return DecodePpsFrames(file.get(), layout, image);
+    });
     return TRUE;
 }
 

@@ -72,6 +72,10 @@ public:
     // with the record filled (id, frames per row and times left to the caller).
     virtual BOOL DecodeImage(const uint8_t* data, uint32_t size, uint32_t typeHash, ImageRecord* out);
     virtual BOOL DecodePps(const uint8_t* data, uint32_t size, ImageRecord* out);
+    // As DecodeImage, taking the block (a resource data block, freed here). A large ".pps" picture answers
+    // once its file is checked, with its pixels decoded beside the caller (DeferredPixels); the rest are
+    // decoded before it answers. `name` is what a late failure is logged under.
+    BOOL DecodeImageBlock(uint8_t* data, uint32_t size, uint32_t typeHash, ImageRecord* out, const char* name);
     virtual void CopyImageRecord(ImageRecord* destination, const ImageRecord* source) = 0;
     virtual uint32_t GetLastImageId() { return m_nLastImageId; }
     // Gives the record the next id and the current time and caches a copy of it under the key. A key that is
@@ -89,6 +93,9 @@ public:
 
 protected:
     uint32_t Now();
+
+    // The name FindImage or LoadImageByName is loading, for LoadImage's log lines; null otherwise.
+    const char* m_pszLoadingName = nullptr;
 
     uint32_t m_nBitsPerPixel = 32;
     uint32_t m_nViewWidth = 0;

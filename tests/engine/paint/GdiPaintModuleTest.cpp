@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/image/DeferredPixels.h"
+#include "engine/image/PpsImage.h"
+#include "engine/image/ResourceModule.h"
 #include "engine/paint/CCanvasObject.h"
 #include "tests/support/HeadlessPaint.h"
 #include "tests/support/TestImages.h"
@@ -191,6 +197,90 @@ TEST(GdiPaintModuleTest, FreedImageIsReloadedFromTheResourcesWhenDrawn)
     h.Render(h.MakeBatch({RECT{0, 0, 8, 8}}, {{Geometry(4, 4, 1, 1), &ref}}, 4, 4));
     EXPECT_EQ(At(h.Paint().GetOutputBuffer(), 8, 3, 3), 0xFF654321u);
     EXPECT_TRUE(ref.IsValid());
+}
+
+// A picture large enough to be decoded beside the main thread: 160 x 120 pixels of a pattern zlib codes.
+void MakeLargePicture(ImageRecord* image)
+{
+    std::vector<uint32_t> pixels(160 * 120);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) >> 8 & 0xFFFFFFu);
+    testimages::MakeRgba(image, 160, 120, pixels);
+}
+
+// The picture's file under name; damaged: a byte in the middle of its colour plane changed.
+void AddPicture(HeadlessPaint& h, const char* name, const ImageRecord& image, bool damaged)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> file(EncodePpsImage(&image, nullptr, PPS_METHOD_ZLIB, &size));
+    ASSERT_TRUE(file);
+    if (damaged) {
+        uint32_t sizeA = 0;
+        std::memcpy(&sizeA, file.get() + PPS_HEADER_SIZE + 8, 4);
+        file[PPS_HEADER_SIZE + PPS_FRAME_RECORD_SIZE + sizeA / 2] ^= 0x55;
+    }
+    uint8_t* block = AllocResourceData(size);
+    std::memcpy(block, file.get(), size);
+    h.Resources().AddBuffer(nullptr, (std::string(name) + ".pps").c_str(), block, size);
+}
+
+void WaitForDeferredDecodes()
+{
+    while (DeferredImageCount() > 0) std::this_thread::yield();
+}
+
+TEST(GdiPaintModuleTest, ALargePictureDecodedBesideTheMainThreadIsWholeWhenFirstDrawn)
+{
+    OwnedImage image;
+    MakeLargePicture(image.get());
+    // At once (its decode queued or running), and long after its decode has finished.
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "drawn long after it was loaded" : "drawn at once");
+        HeadlessPaint h(160, 120);
+        AddPicture(h, "big", *image, false);
+        ImageRefState state;
+        h.Paint().MakeImageState(&state, "big", 0);
+        ASSERT_NE(state.record, nullptr);
+        EXPECT_EQ(state.width, 160);
+        EXPECT_EQ(state.height, 120);
+        if (late) WaitForDeferredDecodes();
+        CImageRef ref;
+        ref.Assign(state);
+        h.Render(h.MakeBatch({RECT{0, 0, 160, 120}}, {{Geometry(80, 60, 160, 120), &ref}}, 80, 60));
+        EXPECT_EQ(0, std::memcmp(h.Paint().GetOutputBuffer(), image->pixels, image->pixelBytes));
+        EXPECT_TRUE(ref.HitTest(159, 119));
+    }
+}
+
+TEST(GdiPaintModuleTest, ADamagedPictureIsRefusedAtOnceWhenSmallAndNeverDrawnWhenLarge)
+{
+    HeadlessPaint h(160, 120);
+    OwnedImage small;
+    std::vector<uint32_t> pixels(16 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 40503u);
+    testimages::MakeRgba(small.get(), 16, 16, pixels);
+    AddPicture(h, "small", *small, true);
+    ImageRefState state;
+    h.Paint().MakeImageState(&state, "small", 0);
+    EXPECT_EQ(state.record, nullptr);
+
+    OwnedImage large;
+    MakeLargePicture(large.get());
+    AddPicture(h, "big", *large, true);
+    h.Paint().MakeImageState(&state, "big", 0);
+    ASSERT_NE(state.record, nullptr);  // its file is whole: only its plane is damaged
+    h.Paint().FillBackground(0x00FF00);
+    CImageRef ref;
+    ref.Assign(state);
+    h.Render(h.MakeBatch({RECT{0, 0, 160, 120}}, {{Geometry(80, 60, 160, 120), &ref}}, 80, 60));
+    const uint32_t* out = h.Paint().GetOutputBuffer();
+    EXPECT_EQ(At(out, 160, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(At(out, 160, 159, 119), 0xFF00FF00u);
+    EXPECT_FALSE(ref.HitTest(10, 10));
+    const std::string log = h.Bench().RunLogText();
+    EXPECT_NE(log.find("res \"big.imge\" is damaged"), std::string::npos) << log;
+    h.Paint().FreeImage("big");
+    EXPECT_EQ(DeferredImageCount(), 0u);
 }
 
 TEST(GdiPaintModuleTest, OutputIsConvertedForSixteenAndTwentyFourBitScreens)
