@@ -21,6 +21,17 @@ constexpr uint32_t PPS_DECODER = 0xFFFFFFFFu;
 // errors stay where it is loaded.
 constexpr uint32_t DEFERRED_DECODE_BYTES = 64 * 1024;
 
+// The palette-block kind of ".pps" is not drawn: true, with the record freed (its block is not freed with the
+// record's flags), for one of those.
+bool DropPaletteBlock(ImageRecord* record)
+{
+    if (!(record->flags & IMAGE_FLAG_PPS_PALETTE_BLOCK)) return false;
+    delete[] record->palette;
+    record->palette = nullptr;
+    ::FreeImageRecord(record);
+    return true;
+}
+
 // The decoder chosen by the type hash of a file's extension; 0 for none.
 uint32_t DecoderFor(uint32_t typeHash)
 {
@@ -290,14 +301,7 @@ BOOL PaintModule::DecodePps(const uint8_t* data, uint32_t size, ImageRecord* out
 {
     if (!data || !out) return FALSE;
     if (DecodePpsImage(data, size, out) == 0) return FALSE;
-    if (out->flags & IMAGE_FLAG_PPS_PALETTE_BLOCK) {
-        // The palette-block kind is not drawn; its block is not freed with the record's flags.
-        delete[] out->palette;
-        out->palette = nullptr;
-        ::FreeImageRecord(out);
-        return FALSE;
-    }
-    return TRUE;
+    return !DropPaletteBlock(out);
 }
 
 BOOL PaintModule::DecodeImageBlock(uint8_t* data, uint32_t size, uint32_t typeHash, ImageRecord* out,
@@ -308,14 +312,7 @@ BOOL PaintModule::DecodeImageBlock(uint8_t* data, uint32_t size, uint32_t typeHa
     *out = ImageRecord{};
     if (!data || DecoderFor(typeHash) != PPS_DECODER) return DecodeImage(data, size, typeHash, out);
     PpsLayout layout;
-    if (ReadPpsImage(data, size, out, &layout) == 0) return FALSE;
-    if (out->flags & IMAGE_FLAG_PPS_PALETTE_BLOCK) {
-        // Not drawn, as DecodePps refuses it.
-        delete[] out->palette;
-        out->palette = nullptr;
-        ::FreeImageRecord(out);
-        return FALSE;
-    }
+    if (ReadPpsImage(data, size, out, &layout) == 0 || DropPaletteBlock(out)) return FALSE;
     if (out->pixelBytes < DEFERRED_DECODE_BYTES) {
         if (DecodePpsFrames(data, layout, *out)) return TRUE;
         ::FreeImageRecord(out);
