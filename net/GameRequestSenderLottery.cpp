@@ -24,7 +24,8 @@ DWORD CGameRequestSender::SendLotteryRequest()
     if (CNetApp* pApp = GetApp()) {
         if (const PlayerRecord* pRecord = pApp->FindUser(pApp->GetUserId())) {
             // The name field is as long as the record's; its last byte stays the NUL.
-            std::strncpy(body.szPlayerName, pRecord->szName, sizeof(body.szPlayerName) - 1);
+            const size_t n = strnlen(pRecord->szName, sizeof(body.szPlayerName) - 1);
+            std::memcpy(body.szPlayerName, pRecord->szName, n);
         }
     }
     CString strError;
