@@ -190,39 +190,71 @@ void TextRenderer::DrawGlyph(const char* character, int length, int64_t y)
         m_nLineHeight = size;
         m_nLineBottom = m_nLineTop + size;
     }
+    if (m_bDrawingPass && m_pTarget) RenderAndBlend(character, length, advance, m_nPenX, y);
+    m_nPenX += advance;
+}
+
+void TextRenderer::RenderAndBlend(const char* character, int length, int advance, int64_t x, int64_t y)
+{
+    const int size = m_style.size;
     const bool visible = !(length == 1 && character[0] == ' ') || m_style.underline;
     GlyphSource* source = Source();
-    if (m_bDrawingPass && m_pTarget && visible && source && m_pCell && size > 0 && advance > 0 &&
-        size < TEXT_MAX_SIZE && advance < TEXT_MAX_SIZE) {
-        uint8_t* cell = m_pCell.get();
-        std::memset(cell, 0, static_cast<size_t>(advance) * size);
-        GlyphFont font{m_style.face, size, m_style.weight, m_style.italic, m_style.underline};
-        source->RenderGlyph(font, character, length, cell, advance, size);
-        for (int r = 0; r < size; ++r) {
-            const int64_t ty = y + r;
-            if (ty < 0 || ty >= m_nTargetHeight) continue;
-            for (int j = 0; j < advance; ++j) {
-                const int64_t tx = m_nPenX + j;
-                if (tx < 0 || tx >= m_nTargetWidth) continue;
-                uint32_t v = cell[static_cast<size_t>(r) * advance + j];
-                if (!v) continue;
-                if (m_style.alpha != 255) v = (v * static_cast<uint32_t>(m_style.alpha & 0xFF)) >> 8;
-                uint8_t* p = reinterpret_cast<uint8_t*>(&m_pTarget[static_cast<size_t>(ty) * m_nTargetWidth + tx]);
-                if (p[3] == 0) {
-                    p[0] = m_colorBlue;
-                    p[1] = m_colorGreen;
-                    p[2] = m_colorRed;
-                    p[3] = static_cast<uint8_t>(v);
-                } else {
-                    p[0] = static_cast<uint8_t>((m_colorBlue * v + p[0] * (255 - v)) >> 8);
-                    p[1] = static_cast<uint8_t>((m_colorGreen * v + p[1] * (255 - v)) >> 8);
-                    p[2] = static_cast<uint8_t>((m_colorRed * v + p[2] * (255 - v)) >> 8);
-                    p[3] = std::max<uint8_t>(p[3], static_cast<uint8_t>(v));
-                }
+    if (!visible || !source || !m_pCell || size <= 0 || advance <= 0 || size >= TEXT_MAX_SIZE ||
+        advance >= TEXT_MAX_SIZE)
+        return;
+    uint8_t* cell = m_pCell.get();
+    std::memset(cell, 0, static_cast<size_t>(advance) * size);
+    GlyphFont font{m_style.face, size, m_style.weight, m_style.italic, m_style.underline};
+    source->RenderGlyph(font, character, length, cell, advance, size);
+    // The rows and columns of the cell that land on the target.
+    const int firstRow = static_cast<int>(std::clamp<int64_t>(-y, 0, size));
+    const int endRow = static_cast<int>(std::clamp<int64_t>(int64_t{m_nTargetHeight} - y, 0, size));
+    const int firstColumn = static_cast<int>(std::clamp<int64_t>(-x, 0, advance));
+    const int endColumn = static_cast<int>(std::clamp<int64_t>(int64_t{m_nTargetWidth} - x, 0, advance));
+    if (firstColumn >= endColumn) return;
+    const uint32_t alpha = static_cast<uint32_t>(m_style.alpha & 0xFF);
+    const bool opaque = m_style.alpha == 255;
+    for (int r = firstRow; r < endRow; ++r) {
+        const uint8_t* coverage = cell + static_cast<size_t>(r) * advance;
+        uint32_t* row = m_pTarget + static_cast<size_t>(y + r) * m_nTargetWidth + static_cast<size_t>(x + firstColumn);
+        for (int j = firstColumn; j < endColumn; ++j) {
+            uint32_t v = coverage[j];
+            if (!v) continue;
+            if (!opaque) v = (v * alpha) >> 8;
+            uint8_t* p = reinterpret_cast<uint8_t*>(row + (j - firstColumn));
+            if (p[3] == 0) {
+                p[0] = m_colorBlue;
+                p[1] = m_colorGreen;
+                p[2] = m_colorRed;
+                p[3] = static_cast<uint8_t>(v);
+            } else {
+                p[0] = static_cast<uint8_t>((m_colorBlue * v + p[0] * (255 - v)) >> 8);
+                p[1] = static_cast<uint8_t>((m_colorGreen * v + p[1] * (255 - v)) >> 8);
+                p[2] = static_cast<uint8_t>((m_colorRed * v + p[2] * (255 - v)) >> 8);
+                p[3] = std::max<uint8_t>(p[3], static_cast<uint8_t>(v));
             }
         }
     }
-    m_nPenX += advance;
+}
+
+bool TextRenderer::DrawGlyphAt(uint32_t* pixels, int width, int height, int x, int y, const char* text)
+{
+    if (!text || text[0] == '\0') return true;
+    const int length = (IsDoubleByteLead(static_cast<unsigned char>(text[0])) && text[1] != '\0') ? 2 : 1;
+    if (text[length] != '\0') return false;
+    // A line break draws nothing.
+    if (!pixels || text[0] == '\n' || m_style.size >= TEXT_MAX_SIZE) return true;
+    m_pTarget = pixels;
+    m_nTargetWidth = width;
+    m_nTargetHeight = height;
+    UpdateMetrics();
+    const int advance = (length == 2) ? m_style.advance : m_nHalfAdvance;
+    int64_t pen = x;
+    if (m_style.leftMargin > 0 && pen < m_style.leftMargin) pen = m_style.leftMargin;
+    // The overflow test of a layout's first character: its spacing counts, though a line's first takes none.
+    const int64_t spacing = (length == 2) ? 2 * int64_t{m_style.pitch} : m_style.pitch;
+    if (pen + spacing + advance <= int64_t{width} - m_style.rightMargin) RenderAndBlend(text, length, advance, pen, y);
+    return true;
 }
 
 void TextRenderer::RewindLine()

@@ -65,6 +65,11 @@ public:
 
     // Lays the text out from (x, y) and draws it into pixels (rows of width). The last argument is unused.
     void DrawText(uint32_t* pixels, int width, int height, int x, int y, const char* text, uint32_t ignored);
+    // A text of one character, placed by the caller: drawn as DrawText draws it when the style does not wrap (at x,
+    // or at the left margin when that lies further right; nothing when it does not fit before the wrap edge), with
+    // no layout. False, and nothing drawn, for a text of more characters (DrawText lays those out). For callers
+    // that place their own glyphs, holding Lock and one SetStyle over a run of them.
+    bool DrawGlyphAt(uint32_t* pixels, int width, int height, int x, int y, const char* text);
     // The text's height when laid out in the width; nothing is drawn.
     int Measure(int width, const char* text);
     // Applies the tag written between '<' and '>'; 1 when the tag is consumed, 0 when it is not a tag.
@@ -80,6 +85,8 @@ public:
 private:
     static int ClampToInt(int64_t v) { return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int>(v)); }
     void DrawGlyph(const char* character, int length, int64_t y);
+    // The glyph's coverage in the current colour over the target at (x, y), cut to the target.
+    void RenderAndBlend(const char* character, int length, int advance, int64_t x, int64_t y);
     void EndLine();
     void RewindLine();
     bool ApplyTag(const char* key, const char* value);

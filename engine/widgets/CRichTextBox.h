@@ -275,8 +275,17 @@ protected:
     // Where the caret goes on the line of lineItem for the column x.
     RichTextItem* CaretTargetOnLine(RichTextItem* lineItem, int x);
 
-    // Painting.
+    // Painting. A pass places its inline objects at once and queues what it draws on the text canvas (glyphs to
+    // render, glyphs to copy from the saved frame), then draws the queue in text order with the renderer locked
+    // once and its style set once for each run of glyphs in one style.
+    struct GlyphDraw {
+        const RichTextItem* item;
+        int x, y;         // on the text canvas
+        int fromX, fromY; // in the saved frame, when copied
+        bool copied;
+    };
     void DrawItem(RichTextItem* item, BOOL reuse);
+    void DrawQueuedGlyphs();
     void HideVisibleObjects();
     void UpdateViewRect();
     // The next paint renders everything: what stands in the saved frame no longer matches the items.
@@ -325,6 +334,7 @@ protected:
     int m_nContentWidth = 0;
     BlockPool m_itemPool;
     std::vector<uint32_t> m_vecShownObjects;
+    std::vector<GlyphDraw> m_vecGlyphDraws;
     RichTextFont m_font{};
     COLORREF m_crText = 0x010101;
     uint32_t m_nStyleFlags = 0;

@@ -8,6 +8,8 @@
 
 #include "engine/core/GameCore.h"
 #include "engine/paint/CCanvasObject.h"
+#include "engine/scene/ObjectModule.h"
+#include "engine/text/TextRenderer.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CInlineObject.h"
 #include "engine/widgets/CRichTextBox.h"
@@ -76,6 +78,8 @@ void CRichTextBox::PaintItems(BOOL reuse)
         if (copy) std::memcpy(m_savedFrame.get(), m_pTextCanvas->GetPixels(), pixels * sizeof(uint32_t));
     }
     HideVisibleObjects();
+    // A pass begun inside another takes the canvas from a clear state: what the outer one queued is gone.
+    m_vecGlyphDraws.clear();
     int lastX = 0;
     int lastY = 0;
     const int bottom = m_nScrollY + m_nViewHeight;
@@ -86,6 +90,7 @@ void CRichTextBox::PaintItems(BOOL reuse)
         lastX = it->x;
         lastY = it->lineTop;
     }
+    DrawQueuedGlyphs();
     m_nPaintedLastX = lastX;
     m_nPaintedLastY = lastY;
     Changed();
@@ -124,23 +129,57 @@ void CRichTextBox::DrawItem(RichTextItem* item, BOOL reuse)
         item->lineTop < m_nPaintedLastY || (item->lineTop == m_nPaintedLastY && item->x <= m_nPaintedLastX);
     const bool inOld = before && oldY >= 0 && oldY + h <= m_nViewHeight && oldX >= 0 && oldX + w <= m_nViewWidth;
     const bool inNew = newY >= 0 && newY + h <= m_nViewHeight && newX >= 0 && newX + w <= m_nViewWidth;
-    if (reuse && inOld && inNew) {
-        uint32_t* target = m_pTextCanvas->GetPixels();
-        for (int r = 0; r < h; ++r)
-            std::memcpy(target + static_cast<size_t>(newY + r) * m_nViewWidth + newX,
-                        m_savedFrame.get() + static_cast<size_t>(oldY + r) * m_nViewWidth + oldX,
-                        static_cast<size_t>(w) * sizeof(uint32_t));
-        if (auto* ref = dynamic_cast<CImageRef*>(m_pTextCanvas->GetImage())) ref->MarkChanged();
+    m_vecGlyphDraws.push_back(GlyphDraw{item, newX, newY, oldX, oldY, reuse && inOld && inNew});
+}
+
+void CRichTextBox::DrawQueuedGlyphs()
+{
+    if (m_vecGlyphDraws.empty()) return;
+    uint32_t* pixels = m_pTextCanvas->GetPixels();
+    ObjectModule* objects = GetObjectModule();
+    TextRenderer* renderer = objects ? objects->GetTextRenderer() : nullptr;
+    if (!pixels || !renderer) {
+        m_vecGlyphDraws.clear();
         return;
     }
-    m_pTextCanvas->SetItalic((item->flags & RICHTEXT_ITEM_ITALIC) ? 1 : 0);
-    // A glyph without a face (none given, or none left in a full table) is drawn in the first face.
-    m_pTextCanvas->SetFont(h, (item->flags & RICHTEXT_ITEM_BOLD) ? 700 : 400, item->face ? item->face : "宋体");
-    m_pTextCanvas->SetUnderline((item->flags & RICHTEXT_ITEM_UNDERLINE) ? 1 : 0);
-    m_pTextCanvas->SetColor(item->color, 1.0);
-    const char* text = item->text;
-    if (m_nBoxFlags & RICHTEXT_PASSWORD) text = (item->flags & RICHTEXT_ITEM_DOUBLE_BYTE) ? "**" : "*";
-    m_pTextCanvas->DrawText(newX, newY, text);
+    const int surfaceWidth = m_pTextCanvas->GetSurfaceWidth();
+    const int surfaceHeight = m_pTextCanvas->GetSurfaceHeight();
+    renderer->Lock();
+    TextStyle saved;
+    renderer->GetStyle(&saved);
+    const RichTextItem* styled = nullptr; // the last item whose style the renderer holds
+    for (const GlyphDraw& draw : m_vecGlyphDraws) {
+        const RichTextItem* item = draw.item;
+        if (draw.copied) {
+            for (int r = 0; r < item->height; ++r)
+                std::memcpy(pixels + static_cast<size_t>(draw.y + r) * m_nViewWidth + draw.x,
+                            m_savedFrame.get() + static_cast<size_t>(draw.fromY + r) * m_nViewWidth + draw.fromX,
+                            static_cast<size_t>(item->width) * sizeof(uint32_t));
+            continue;
+        }
+        constexpr uint32_t STYLE = RICHTEXT_ITEM_ITALIC | RICHTEXT_ITEM_BOLD | RICHTEXT_ITEM_UNDERLINE;
+        if (!styled || styled->height != item->height || ((styled->flags ^ item->flags) & STYLE) ||
+            styled->face != item->face || styled->color != item->color) {
+            m_pTextCanvas->SetItalic((item->flags & RICHTEXT_ITEM_ITALIC) ? 1 : 0);
+            // A glyph without a face (none given, or none left in a full table) is drawn in the first face.
+            m_pTextCanvas->SetFont(item->height, (item->flags & RICHTEXT_ITEM_BOLD) ? 700 : 400,
+                                   item->face ? item->face : "宋体");
+            m_pTextCanvas->SetUnderline((item->flags & RICHTEXT_ITEM_UNDERLINE) ? 1 : 0);
+            m_pTextCanvas->SetColor(item->color, 1.0);
+            TextStyle style;
+            m_pTextCanvas->GetTextStyle(&style);
+            renderer->SetStyle(&style);
+            styled = item;
+        }
+        const char* text = item->text;
+        if (m_nBoxFlags & RICHTEXT_PASSWORD) text = (item->flags & RICHTEXT_ITEM_DOUBLE_BYTE) ? "**" : "*";
+        if (!renderer->DrawGlyphAt(pixels, surfaceWidth, surfaceHeight, draw.x, draw.y, text))
+            renderer->DrawText(pixels, surfaceWidth, surfaceHeight, draw.x, draw.y, text, m_pTextCanvas->GetId());
+    }
+    renderer->SetStyle(&saved);
+    renderer->Unlock();
+    m_vecGlyphDraws.clear();
+    if (auto* ref = dynamic_cast<CImageRef*>(m_pTextCanvas->GetImage())) ref->MarkChanged();
 }
 
 void CRichTextBox::HideVisibleObjects()

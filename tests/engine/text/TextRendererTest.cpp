@@ -13,7 +13,8 @@
 
 namespace {
 
-// Paints every cell solid and records what it was asked for, so layout is checked without fonts.
+// Paints every cell solid (or, ramped, with coverage that varies over the cell and with the character, so blends
+// and misplaced cells show) and records what it was asked for, so layout is checked without fonts.
 struct DrawnGlyph {
     std::string character;
     int size;
@@ -26,17 +27,26 @@ struct DrawnGlyph {
 
 class BoxGlyphSource : public GlyphSource {
 public:
-    explicit BoxGlyphSource(std::vector<DrawnGlyph>* log) : m_pLog(log) {}
+    explicit BoxGlyphSource(std::vector<DrawnGlyph>* log, bool ramped = false) : m_pLog(log), m_bRamped(ramped) {}
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
                      int cellHeight) override
     {
         m_pLog->push_back({std::string(character, static_cast<size_t>(length)), font.size, font.weight, font.italic,
                            font.underline, cellWidth, font.face});
-        std::memset(cell, 255, static_cast<size_t>(cellWidth) * cellHeight);
+        if (!m_bRamped) {
+            std::memset(cell, 255, static_cast<size_t>(cellWidth) * cellHeight);
+            return;
+        }
+        const unsigned seed =
+            static_cast<uint8_t>(character[0]) + (length == 2 ? static_cast<uint8_t>(character[1]) : 0u);
+        for (int y = 0; y < cellHeight; ++y)
+            for (int x = 0; x < cellWidth; ++x)
+                cell[y * cellWidth + x] = static_cast<uint8_t>((x * 37 + y * 91 + seed * 13) % 7 * 51 % 256);
     }
 
 private:
     std::vector<DrawnGlyph>* m_pLog;
+    bool m_bRamped;
 };
 
 class TextRendererTest : public ::testing::Test {
@@ -505,6 +515,89 @@ TEST_F(TextRendererTest, RandomMarkupAlwaysEndsAndStaysInsideTheTarget)
         std::unique_ptr<uint32_t[]> pixels(new uint32_t[static_cast<size_t>(w) * height]());
         m_renderer.DrawText(pixels.get(), w, height, static_cast<int>(next(20)) - 10, static_cast<int>(next(20)) - 10,
                             text.c_str(), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// DrawGlyphAt against DrawText of the same character alone, over a target with ink of its own: every style a box
+// may give its glyphs (sizes at and past the limits, partial alpha, spacing, margins), characters of one and two
+// bytes and those that draw nothing, at places inside, across and beyond every edge.
+TEST(TextRendererGlyphAt, DrawsWhatDrawTextDrawsForTheCharacterAlone)
+{
+    struct StyleCase {
+        int size, weight, alpha, pitch, leftMargin, rightMargin, underline, italic;
+    };
+    const StyleCase styles[] = {
+        {12, 400, 255, 0, 0, -TEXT_MAX_SIZE, 0, 0}, {13, 700, 255, 0, 0, -TEXT_MAX_SIZE, 1, 1},
+        {1, 400, 128, 0, 0, 0, 0, 0},               {0, 400, 255, 0, 0, 0, 1, 0},
+        {-4, 400, 255, 0, 0, 0, 0, 0},              {299, 400, 255, 0, 0, -TEXT_MAX_SIZE, 0, 0},
+        {300, 400, 255, 0, 0, -TEXT_MAX_SIZE, 0, 0}, {16, 400, 300, 3, 0, 0, 0, 0},
+        {16, 400, 64, -5, 0, 8, 1, 0},              {10, 400, 255, 2, 7, 0, 0, 1},
+    };
+    const char* const characters[] = {"a", " ", "中", "\x81", "\x81" "a", "<", "\n", "\t", "\xFF\x40", ""};
+    const POINT places[] = {{0, 0}, {5, 3}, {-4, -6}, {30, 20}, {38, 28}, {-40, 0}, {0, -40}, {41, 0}, {0, 31},
+                            {-400, -400}, {400, 400}};
+    constexpr int W = 41, H = 31;
+    std::vector<uint32_t> ground(static_cast<size_t>(W) * H);
+    for (size_t i = 0; i < ground.size(); ++i)
+        ground[i] = (i % 3 == 0) ? 0u : static_cast<uint32_t>(i * 2654435761u);
+
+    std::vector<DrawnGlyph> asText, asGlyph;
+    TextRenderer byText, byGlyph;
+    byText.SetGlyphSource(std::make_unique<BoxGlyphSource>(&asText, true));
+    byGlyph.SetGlyphSource(std::make_unique<BoxGlyphSource>(&asGlyph, true));
+    byText.Init();
+    byGlyph.Init();
+    for (const StyleCase& s : styles) {
+        TextStyle style{};
+        std::strcpy(style.face, "黑体");
+        style.color = RGB(200, 40, 90);
+        style.size = s.size;
+        style.weight = s.weight;
+        style.alpha = s.alpha;
+        style.pitch = s.pitch;
+        style.leftMargin = s.leftMargin;
+        style.rightMargin = s.rightMargin;
+        style.underline = s.underline;
+        style.italic = s.italic;
+        style.wrap = 0;
+        byText.SetStyle(&style);
+        byGlyph.SetStyle(&style);
+        for (const char* character : characters) {
+            for (const POINT& at : places) {
+                SCOPED_TRACE(::testing::Message() << "size " << s.size << " alpha " << s.alpha << " pitch " << s.pitch
+                                                  << " margins " << s.leftMargin << "," << s.rightMargin << " text \""
+                                                  << character << "\" at " << at.x << "," << at.y);
+                std::vector<uint32_t> expected = ground, got = ground;
+                asText.clear();
+                asGlyph.clear();
+                byText.DrawText(expected.data(), W, H, at.x, at.y, character, 0);
+                EXPECT_TRUE(byGlyph.DrawGlyphAt(got.data(), W, H, at.x, at.y, character));
+                ASSERT_EQ(got, expected);
+                ASSERT_EQ(asGlyph.size(), asText.size());
+                for (size_t i = 0; i < asText.size(); ++i) {
+                    EXPECT_EQ(asGlyph[i].character, asText[i].character);
+                    EXPECT_EQ(asGlyph[i].cellWidth, asText[i].cellWidth);
+                    EXPECT_EQ(asGlyph[i].size, asText[i].size);
+                    EXPECT_EQ(asGlyph[i].face, asText[i].face);
+                }
+                TextStyle after{}, before{};
+                byGlyph.GetStyle(&after);
+                byText.GetStyle(&before);
+                EXPECT_EQ(std::memcmp(&after, &before, sizeof(after)), 0);
+            }
+        }
+    }
+    // Texts of more than one character are left to DrawText, untouched.
+    for (const char* text : {"ab", "中a", "a中", "\n\n", "\x81\x40\x81"}) {
+        std::vector<uint32_t> got = ground;
+        asGlyph.clear();
+        EXPECT_FALSE(byGlyph.DrawGlyphAt(got.data(), W, H, 0, 0, text)) << text;
+        EXPECT_EQ(got, ground) << text;
+        EXPECT_TRUE(asGlyph.empty()) << text;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,60 @@ TEST_F(RichTextPaintTest, AScrolledViewIsTheSameAsAFreshRender)
             EXPECT_LT(rendered, fresh / 2) << c.from << " to " << c.to;
         else
             EXPECT_EQ(rendered, glyphsDrawn) << c.from << " to " << c.to;
+    }
+}
+
+// A pass draws its glyphs in runs of one style straight from the renderer: the pixels are those of the canvas's
+// own text call for each item in turn, whatever changes from one item to the next (colour alone, size alone,
+// face, bold, italic, underline) and in password boxes, and the canvas keeps the last item's style.
+TEST_F(RichTextPaintTest, GlyphsDrawnInRunsAreThoseOfTheCanvasTextCallForEachItem)
+{
+    for (const uint32_t flags : {0u, RICHTEXT_PASSWORD}) {
+        CRichTextBox* box = Make(200, 120, RICHTEXT_LINKS | RICHTEXT_IMMEDIATE | flags);
+        Fill(box, 24);
+        box->AddText("<c=255>a<c=65280>b<>c<size=14>d<size=15>e<><e=b>f<e=i>g<e=u>h<><face=黑体>i中<>j  k\r\n");
+        box->AddText("<size=30>大<size=9>小<size=1>x<>y\r\n");
+        CCanvasObject* canvas = box->GetTextCanvas();
+        const int w = canvas->GetSurfaceWidth(), h = canvas->GetSurfaceHeight();
+        for (const int offset : {0, 37, 150, 1000}) {
+            box->ScrollTo(box->GetContentTop() + offset);
+            box->PaintItems(FALSE);
+            CCanvasObject reference;
+            ASSERT_TRUE(reference.Create(w, h, IMAGE_DEFAULT_COLOR_KEY, b.Objects().GetTextRenderer()));
+            TextStyle style;
+            canvas->GetTextStyle(&style);
+            reference.SetTextStyle(&style);
+            reference.Clear();
+            const int top = box->GetScrollY(), left = box->GetScrollX();
+            RichTextItem* first = box->FirstItem();
+            while (first && (first->IsHidden() || first->Bottom() <= top))
+                first = first->next;
+            int drawn = 0;
+            for (RichTextItem* it = first; it && it->lineTop < top + box->GetTextAreaHeight(); it = it->next) {
+                if (it->flags & (RICHTEXT_ITEM_NO_PAINT | RICHTEXT_ITEM_HIDDEN | RICHTEXT_ITEM_OBJECT)) continue;
+                if (it->y >= top + box->GetTextAreaHeight() || it->Right() < left ||
+                    it->x >= left + box->GetTextAreaWidth())
+                    continue;
+                reference.SetItalic((it->flags & RICHTEXT_ITEM_ITALIC) ? 1 : 0);
+                reference.SetFont(it->height, (it->flags & RICHTEXT_ITEM_BOLD) ? 700 : 400,
+                                  it->face ? it->face : "宋体");
+                reference.SetUnderline((it->flags & RICHTEXT_ITEM_UNDERLINE) ? 1 : 0);
+                reference.SetColor(it->color, 1.0);
+                const char* text = it->text;
+                if (flags & RICHTEXT_PASSWORD) text = (it->flags & RICHTEXT_ITEM_DOUBLE_BYTE) ? "**" : "*";
+                reference.DrawText(it->x - left, it->y - top, text);
+                ++drawn;
+            }
+            SCOPED_TRACE(::testing::Message() << "flags " << flags << " offset " << offset);
+            EXPECT_GT(drawn, 0);
+            EXPECT_EQ(Pixels(box), std::vector<uint32_t>(reference.GetPixels(), reference.GetPixels() + w * h));
+            TextStyle kept, expected;
+            canvas->GetTextStyle(&kept);
+            reference.GetTextStyle(&expected);
+            EXPECT_EQ(std::memcmp(&kept, &expected, sizeof(kept)), 0);
+        }
+        b.Root()->RemoveObject(box, FALSE);
+        b.Step(20);
     }
 }
 
