@@ -4,6 +4,7 @@
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/InputState.h"
+#include "engine/scene/ObjectModule.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 
@@ -29,6 +30,13 @@ void CScrollBar::Create(uint32_t owner, int width, int height, uint32_t vertical
     Redraw();
 }
 
+CScrollBar::~CScrollBar()
+{
+    if (!m_nPatternId || !m_pObjectModule) return;
+    if (CEngineObject* pattern = m_pObjectModule->FindById(m_nPatternId))
+        ModuleCommandNow(LUMADEX_CMD_DESTROY_OBJECT, ToModuleParam(pattern), 0);
+}
+
 void CScrollBar::SetPatternImage(ImageRefState image)
 {
     if (!m_pThumb) return;
@@ -39,6 +47,7 @@ void CScrollBar::SetPatternImage(ImageRefState image)
     }
     m_pPattern = CreatePicture(&image);
     if (!m_pPattern) return;
+    m_nPatternId = m_pPattern->GetId();
     m_pPattern->MoveTo(m_pThumb->GetX(), m_pThumb->GetY());
     m_pPattern->SetDepth(m_pThumb->GetDepth() + 0.5);
     if (m_pThumb->IsVisible()) m_pPattern->Show();

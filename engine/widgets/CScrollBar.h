@@ -34,7 +34,8 @@ constexpr double SCROLLBAR_MIN_THUMB = 15.0;
 class CScrollBar : public CPanelObject {
 public:
     CScrollBar() = default;
-    ~CScrollBar() override = default;
+    // The grip goes with the bar: it hangs on the thumb without dying with it.
+    ~CScrollBar() override;
 
     // The whole bar with its buttons; the track gets what the buttons leave. Ignored when nothing is left.
     void Resize(double width, double height) override;
@@ -96,6 +97,7 @@ private:
     ImageRefState m_backImage{};
     CCanvasObject* m_pTrack = nullptr;
     CPictureObject* m_pPattern = nullptr;
+    uint32_t m_nPatternId = 0;
     // Surface sizes of the last Redraw: a part whose size stayed keeps its pixels and is not drawn again.
     int32_t m_nDrawnTrackWidth = 0, m_nDrawnTrackHeight = 0;
     int32_t m_nDrawnThumbWidth = 0, m_nDrawnThumbHeight = 0;

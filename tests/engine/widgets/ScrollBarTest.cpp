@@ -251,3 +251,35 @@ TEST_F(ScrollBarTest, ABarLooksAsOneMadeInItsLastStateWhateverCameBefore)
 }
 
 } // namespace
+
+namespace {
+
+// A bar takes everything it made along when it goes, its grip too (the grip hangs on the thumb without dying with
+// it): a box that comes and goes with a skinned bar must not leave a picture behind each time.
+TEST_F(ScrollBarTest, ABarThatGoesLeavesNoneOfItsObjects)
+{
+    b.Step(20);
+    const uint32_t before = b.Objects().GetObjectCount();
+    for (uint32_t vertical : {1u, 0u}) {
+        for (int round = 0; round < 2; ++round) {
+            CScrollBar* bar = vertical ? Make(16, 100) : Make(100, 16, 0, 100);
+            bar->SetBackImage(b.Image("step"));
+            bar->SetThumbImage(b.Image("step"));
+            bar->SetPatternImage(b.Image("step"));
+            bar->SetPatternImage(b.Image("step")); // a second pattern replaces the first's image
+            bar->SetUpButton(b.Image("step"));
+            bar->SetDownButton(b.Image("step"));
+            bar->SetLeftButton(b.Image("step"));
+            bar->SetRightButton(b.Image("step"));
+            bar->SetScrollInfo(10, 50, 200, -1);
+            b.Deliver();
+            EXPECT_GT(b.Objects().GetObjectCount(), before + 3);
+            b.Root()->RemoveObject(bar, FALSE);
+            b.Deliver();
+            b.Step(20);
+            EXPECT_EQ(b.Objects().GetObjectCount(), before) << "vertical " << vertical << " round " << round;
+        }
+    }
+}
+
+} // namespace
