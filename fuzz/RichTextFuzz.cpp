@@ -1,10 +1,11 @@
 // Rich-text markup of any bytes in a box on the headless engine: the first bytes choose the box's flags, size and
 // line limit, the rest is markup, one AddText for each NUL-ended piece (styles must not leak from one to the next),
-// laid out and painted at once (as the edit box does) or on the next tick (as the chat does); then the pointer
-// moves over it and clicks, everything is selected and copied, the text area shrinks and scrolls, and the box goes
-// with every object it made. Links open nothing.
+// laid out and painted at once (as the edit box does) or on the next tick (as the chat does), its scroll bars
+// skinned or in their own look; then the pointer moves over it and clicks, everything is selected and copied, the
+// text area shrinks and scrolls, and the box goes with every object it made. Links open nothing.
 // The result of an input is where its items ended.
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ bool OpenNothing(const std::string&)
     return true;
 }
 
+// A skin for the scroll bars, as the program's packs give one, by engine string setting from the first bar one.
+constexpr const char* SKIN[] = {"skin_VertBack", "skin_VertBtn",  "skin_VertPattern", "skin_VertUp",
+                                "skin_VertDown", "skin_HorzBack", "skin_HorzBtn",     "skin_HorzPattern",
+                                "skin_HorzLeft", "skin_HorzRight"};
+static_assert(std::size(SKIN) == LUMADEX_SETTING_SCROLLBAR_LAST - LUMADEX_SETTING_SCROLLBAR_FIRST + 1);
+
 widgetbench::WidgetBench& Bench()
 {
     static widgetbench::WidgetBench bench(VIEW_WIDTH, VIEW_HEIGHT);
@@ -82,6 +89,11 @@ widgetbench::WidgetBench& Bench()
         bench.AddSolid("pic", 30, 20, {0x3060c0});
         bench.AddSolid("anim", 16, 16, {0x102030, 0x405060, 0x708090});
         bench.AddSolid("btn", 24, 16, {0x808080, 0xa0a0a0, 0x606060});
+        // The bars' skin; each input chooses it or the bars' own look.
+        for (size_t i = 0; i < std::size(SKIN); ++i) {
+            const uint16_t across = 14, along = (i % 5 == 0) ? 40 : (i % 5 == 1 ? 20 : 14);
+            bench.AddSolid(SKIN[i], i < 5 ? across : along, i < 5 ? along : across, {0x404040, 0x808080, 0xa0a0a0});
+        }
         platform::SetWebAddressOpener(&OpenNothing);
         return true;
     }();
@@ -112,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int height = 8 + (in.Byte() % 30) * 8;
     const uint8_t lines = in.Byte();
     if (lines & 0x40) flags |= RICHTEXT_IMMEDIATE;
+    // Skinned bars, or (no image names) the bars' own look.
+    for (size_t i = 0; i < std::size(SKIN); ++i)
+        b.Core().SetString(LUMADEX_SETTING_SCROLLBAR_FIRST + static_cast<uint32_t>(i), (lines & 0x20) ? SKIN[i] : "");
     const uint8_t pointX = in.Byte(), pointY = in.Byte();
 
     CRichTextBox* box = (flags & RICHTEXT_URL_LOAD) ? new LoadingBox() : new CRichTextBox();
