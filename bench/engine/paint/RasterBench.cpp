@@ -517,8 +517,10 @@ void RegisterAll()
         ->Unit(benchmark::kMicrosecond);
 }
 
-// The closing table: ours beside each anchor, from the medians.
-void PrintTable(const bench::MedianReporter& medians, const char* path)
+// The closing table: ours beside each anchor, from the medians. The cases named in launched are held to their
+// goals by the launches timed in turns, below: repetitions timed one after another can put a slow second of
+// the machine on one side alone, which a card's few microseconds show most.
+void PrintTable(const bench::MedianReporter& medians, const char* path, const std::set<std::string>& launched)
 {
     struct Row {
         const char* work;
@@ -550,8 +552,10 @@ void PrintTable(const bench::MedianReporter& medians, const char* path)
         double ours = medians.Time("Ours/" + name), pixman = medians.Time("Pixman/" + name),
                copy = medians.Time("Memcpy/" + name);
         if (ours <= 0 || pixman <= 0 || copy <= 0) continue;
-        char goal[32] = "";
-        if (row.goal > 0)
+        char goal[48] = "";
+        if (row.goal > 0 && launched.count(name))
+            std::snprintf(goal, sizeof(goal), "<= %.1f, in the launches below", row.goal);
+        else if (row.goal > 0)
             std::snprintf(goal, sizeof(goal), "<= %.1f %s", row.goal, ours / pixman <= row.goal ? "met" : "MISSED");
         std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", row.work, ours, pixman, copy, ours / pixman,
                     ours / copy, goal);
@@ -908,7 +912,10 @@ int main(int argc, char** argv)
     RegisterAll();
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTable(reporter, pathName);
+    std::set<std::string> launched;
+    if (launches > 0)
+        for (const LaunchCase* c : g_launchCases) launched.insert(c->name);
+    PrintTable(reporter, pathName, launched);
     benchmark::Shutdown();
     PrintLaunches(argv[0], childFlags, launches);
     return 0;
