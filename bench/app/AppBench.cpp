@@ -191,6 +191,7 @@ struct ClientStart {
     double dFaults = 0;
     double dMainCpuMs = 0;
     long nResidentKiB = 0;
+    double dHallMs = 0;  // the hall's setup before the client's creation, not counted in dMs
 };
 
 class ClientStarter {
@@ -225,8 +226,10 @@ public:
         StandInHall hall;
         std::string strError;
         const int nLoginsBefore = m_nLogins.load();
+        const auto hallStart = std::chrono::steady_clock::now();
         if (!hall.Start(options, strError)) return out;
         const auto start = std::chrono::steady_clock::now();
+        out.dHallMs = std::chrono::duration<double, std::milli>(start - hallStart).count();
         if (!hall.LaunchClient(VESK_CLIENT_PROGRAM, strError) ||
             !hall.WaitForEvent([](const HallEvent& e) { return e.eKind == HallEvent::WindowReady; }, 30000)) {
             hall.Stop();
@@ -252,7 +255,8 @@ private:
 };
 
 // One start of the bare program, timed from its creation to its line after the present; -1 when it failed.
-double BareStartMs()
+// *pdExitMs: from its creation to its end.
+double BareStartMs(double* pdExitMs = nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0) return -1;
@@ -272,6 +276,8 @@ double BareStartMs()
     close(fds[0]);
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
+    if (pdExitMs)
+        *pdExitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return bShown && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
@@ -289,7 +295,7 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
     ClientStarter starter;
     if (!starter.Open(state)) return;
     long nResident = 0;
-    double nFaults = 0, nMainCpuMs = 0;
+    double nFaults = 0, nMainCpuMs = 0, nHallMs = 0;
     for (auto _ : state) {
         const ClientStart one = starter.Run(true);
         if (one.dMs < 0) {
@@ -300,10 +306,13 @@ void BM_ClientStartToFirstFrame(benchmark::State& state)
         nFaults += one.dFaults;
         nMainCpuMs += one.dMainCpuMs;
         nResident = one.nResidentKiB;
+        nHallMs += one.dHallMs;
     }
     state.counters["resident_KiB"] = static_cast<double>(nResident);
     state.counters["minor_faults"] = benchmark::Counter(nFaults, benchmark::Counter::kAvgIterations);
     state.counters["main_cpu_ms"] = benchmark::Counter(nMainCpuMs, benchmark::Counter::kAvgIterations);
+    // What timing from the hall's start would add (as this case did before).
+    state.counters["hall_setup_ms"] = benchmark::Counter(nHallMs, benchmark::Counter::kAvgIterations);
     state.SetLabel(world.bHeadless ? "headless display" : "X display");
 }
 BENCHMARK(BM_ClientStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -311,14 +320,19 @@ BENCHMARK(BM_ClientStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benc
 void BM_BareSdlFirstFrame(benchmark::State& state)
 {
     BenchWorld& world = World();
+    double nExitMs = 0;
     for (auto _ : state) {
-        const double ms = BareStartMs();
+        double dExitMs = 0;
+        const double ms = BareStartMs(&dExitMs);
         if (ms < 0) {
             state.SkipWithError("the bare program did not show its frame");
             return;
         }
         state.SetIterationTime(ms / 1000);
+        nExitMs += dExitMs;
     }
+    // To the program's end, as this case timed it before: its display closed and its libraries' ends run.
+    state.counters["to_exit_ms"] = benchmark::Counter(nExitMs, benchmark::Counter::kAvgIterations);
     state.SetLabel(world.bHeadless ? "SDL dummy driver" : "X display");
 }
 BENCHMARK(BM_BareSdlFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
