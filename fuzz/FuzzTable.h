@@ -55,7 +55,7 @@ public:
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
         const std::string key = m_pScene->SetUpKey();
         if (key != m_pScene->laidOutFor) {
-            m_pScene->LayOut();
+            m_pScene->LayOutForSetUp();
             m_pScene->laidOutFor = key;
         }
         Step(20);
@@ -236,6 +236,13 @@ private:
             pArea->SetRect(&rcArea);
             const RECT rc{0, 0, WIDTH, HEIGHT};
             pView->SetRect(&rc);
+        }
+        // The window's size stays: the view lays itself out again, and of the system area the bars whose heights
+        // follow from the room's options and the own player's looking on.
+        void LayOutForSetUp()
+        {
+            pArea->OnRoomChanged();
+            pView->OnViewResized();
         }
         // Everything of the application a set-up may change.
         std::string SetUpKey()

@@ -302,6 +302,14 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
     WakeCore();
 }
 
+bool ObjectModule::IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry)
+{
+    const ObjectRecord* record = FindRecord(object);
+    if (!record) return false;
+    platform::CriticalSectionLock lock(m_csObjects);
+    return std::memcmp(&record->filed, &geometry, sizeof(geometry)) == 0;
+}
+
 std::vector<uint32_t> ObjectModule::GetObjectIds() const
 {
     std::vector<uint32_t> ids;

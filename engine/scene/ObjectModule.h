@@ -86,6 +86,8 @@ public:
     void RefreshView();
     void AddDirtyRectangle(const RECT& rect);
     const DirtyRectList& GetDirtyRects() const { return m_dirty; }
+    // Whether the object's last change filed it with this geometry: the frame draws it there and so.
+    bool IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry);
     void BuildDrawList();
     // While held, changes only gather their rectangles: a scene being built or laid out whole draws once, at the
     // end, rather than at every step that asks for a redraw. Holds nest.
