@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "app/GameFrameWnd.h"
@@ -182,78 +184,201 @@ double MainThreadCpuMs(DWORD dwPid)
     return ns / 1e6;
 }
 
+// One start of the client under a stand-in hall, timed from the client's creation (the hall's own setup before it,
+// its web server and window, is no part of the client's start) to the hall's notice of its first frame.
+struct ClientStart {
+    double dMs = -1;
+    double dFaults = 0;
+    double dMainCpuMs = 0;
+    long nResidentKiB = 0;
+    double dHallMs = 0;  // the hall's setup before the client's creation, not counted in dMs
+};
+
+class ClientStarter {
+public:
+    // Starts the game server the client logs in to; the case is skipped when it cannot listen.
+    bool Open(benchmark::State& state)
+    {
+        UseHeadlessHere();
+        std::memcpy(m_serverOptions.key, PACKET_KEY, 16);
+        std::string strError;
+        if (!m_server.Start(m_serverOptions, strError)) {
+            state.SkipWithError(strError.c_str());
+            return false;
+        }
+        m_server.SetHandler(REQ_LOGIN_GAME, [this](const ServerRequest&) {
+            ++m_nLogins;
+            ServerReply reply;
+            reply.dwResultCode = RPL_LOGIN_210200;
+            reply.body.assign(88, 0);
+            return reply;
+        });
+        return true;
+    }
+    ~ClientStarter() { m_server.Stop(); }
+
+    ClientStart Run(bool bResident)
+    {
+        ClientStart out;
+        HallOptions options;
+        options.strKeyFile = World().strKeys;
+        options.nServerPort = m_server.GetPort();
+        StandInHall hall;
+        std::string strError;
+        const int nLoginsBefore = m_nLogins.load();
+        const auto hallStart = std::chrono::steady_clock::now();
+        if (!hall.Start(options, strError)) return out;
+        const auto start = std::chrono::steady_clock::now();
+        out.dHallMs = std::chrono::duration<double, std::milli>(start - hallStart).count();
+        if (!hall.LaunchClient(VESK_CLIENT_PROGRAM, strError) ||
+            !hall.WaitForEvent([](const HallEvent& e) { return e.eKind == HallEvent::WindowReady; }, 30000)) {
+            hall.Stop();
+            return out;
+        }
+        out.dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        out.dFaults = static_cast<double>(MinorFaults(hall.GetClientProcessId()));
+        out.dMainCpuMs = MainThreadCpuMs(hall.GetClientProcessId());
+        if (bResident) {
+            for (int i = 0; i < 500 && m_nLogins.load() == nLoginsBefore; ++i)
+                Sleep(10);
+            Sleep(200);
+            out.nResidentKiB = ResidentKiB(hall.GetClientProcessId());
+        }
+        hall.Stop();
+        return out;
+    }
+
+private:
+    ServerTransport m_server;
+    ServerOptions m_serverOptions;
+    std::atomic<int> m_nLogins{0};
+};
+
+// One start of the bare program, timed from its creation to its line after the present; -1 when it failed.
+// *pdExitMs: from its creation to its end.
+double BareStartMs(double* pdExitMs = nullptr)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(VESK_SDL_FRAME_PROGRAM, "sdl-first-frame", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char c = 0;
+    const bool bShown = pid > 0 && read(fds[0], &c, 1) == 1;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    if (pdExitMs)
+        *pdExitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return bShown && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_ClientStartToFirstFrame(benchmark::State& state)
 {
     BenchWorld& world = World();
-    UseHeadlessHere();
-    ServerTransport server;
-    ServerOptions serverOptions;
-    std::memcpy(serverOptions.key, PACKET_KEY, 16);
-    std::string strError;
-    if (!server.Start(serverOptions, strError)) {
-        state.SkipWithError(strError.c_str());
-        return;
-    }
-    std::atomic<int> nLogins{0};
-    server.SetHandler(REQ_LOGIN_GAME, [&](const ServerRequest&) {
-        ++nLogins;
-        ServerReply reply;
-        reply.dwResultCode = RPL_LOGIN_210200;
-        reply.body.assign(88, 0);
-        return reply;
-    });
+    ClientStarter starter;
+    if (!starter.Open(state)) return;
     long nResident = 0;
-    double nFaults = 0, nMainCpuMs = 0;
+    double nFaults = 0, nMainCpuMs = 0, nHallMs = 0;
     for (auto _ : state) {
-        HallOptions options;
-        options.strKeyFile = world.strKeys;
-        options.strClientProgram = VESK_CLIENT_PROGRAM;
-        options.nServerPort = server.GetPort();
-        StandInHall hall;
-        const int nLoginsBefore = nLogins.load();
-        const auto start = std::chrono::steady_clock::now();
-        if (!hall.Start(options, strError) ||
-            !hall.WaitForEvent([](const HallEvent& e) { return e.eKind == HallEvent::WindowReady; }, 30000)) {
+        const ClientStart one = starter.Run(true);
+        if (one.dMs < 0) {
             state.SkipWithError("the client did not show its frame");
             return;
         }
-        const auto shown = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
-        nFaults += static_cast<double>(MinorFaults(hall.GetClientProcessId()));
-        nMainCpuMs += MainThreadCpuMs(hall.GetClientProcessId());
-        for (int i = 0; i < 500 && nLogins.load() == nLoginsBefore; ++i)
-            Sleep(10);
-        Sleep(200);
-        nResident = ResidentKiB(hall.GetClientProcessId());
-        hall.Stop();
+        state.SetIterationTime(one.dMs / 1000);
+        nFaults += one.dFaults;
+        nMainCpuMs += one.dMainCpuMs;
+        nResident = one.nResidentKiB;
+        nHallMs += one.dHallMs;
     }
     state.counters["resident_KiB"] = static_cast<double>(nResident);
     state.counters["minor_faults"] = benchmark::Counter(nFaults, benchmark::Counter::kAvgIterations);
     state.counters["main_cpu_ms"] = benchmark::Counter(nMainCpuMs, benchmark::Counter::kAvgIterations);
+    // What timing from the hall's start would add (as this case did before).
+    state.counters["hall_setup_ms"] = benchmark::Counter(nHallMs, benchmark::Counter::kAvgIterations);
     state.SetLabel(world.bHeadless ? "headless display" : "X display");
-    server.Stop();
 }
 BENCHMARK(BM_ClientStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_BareSdlFirstFrame(benchmark::State& state)
 {
     BenchWorld& world = World();
+    double nExitMs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        STARTUPINFO si{sizeof(si), 0, 0};
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcess(VESK_SDL_FRAME_PROGRAM, "sdl-first-frame", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &si, &pi)) {
-            state.SkipWithError("the bare program cannot start");
+        double dExitMs = 0;
+        const double ms = BareStartMs(&dExitMs);
+        if (ms < 0) {
+            state.SkipWithError("the bare program did not show its frame");
             return;
         }
-        WaitForSingleObject(pi.hProcess, 30000);
-        CloseHandle(pi.hProcess);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(ms / 1000);
+        nExitMs += dExitMs;
     }
+    // To the program's end, as this case timed it before: its display closed and its libraries' ends run.
+    state.counters["to_exit_ms"] = benchmark::Counter(nExitMs, benchmark::Counter::kAvgIterations);
     state.SetLabel(world.bHeadless ? "SDL dummy driver" : "X display");
 }
 BENCHMARK(BM_BareSdlFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The two starts taking turns on the same display (the order swapped every pair, so that neither always meets the
+// server just after the other's end), after one start of each that is not counted (the disk's cache, the first
+// start's desktop file type): the medians and their ratio, which a slow or fast start of either moves little.
+void BM_StartBesideBare(benchmark::State& state)
+{
+    BenchWorld& world = World();
+    ClientStarter starter;
+    if (!starter.Open(state)) return;
+    const int nPairs = static_cast<int>(state.range(0));
+    std::vector<double> client, bare, faults, mainCpu;
+    for (auto _ : state) {
+        if (starter.Run(false).dMs < 0 || BareStartMs() < 0) {
+            state.SkipWithError("a start did not show its frame");
+            return;
+        }
+        for (int i = 0; i < nPairs; ++i) {
+            double dBare = -1;
+            if (i % 2) dBare = BareStartMs();
+            const ClientStart one = starter.Run(false);
+            if (i % 2 == 0) dBare = BareStartMs();
+            if (one.dMs < 0 || dBare < 0) {
+                state.SkipWithError("a start did not show its frame");
+                return;
+            }
+            client.push_back(one.dMs);
+            bare.push_back(dBare);
+            faults.push_back(one.dFaults);
+            mainCpu.push_back(one.dMainCpuMs);
+        }
+        state.SetIterationTime(Median(client) / 1000);
+    }
+    const double dClient = Median(client), dBare = Median(bare);
+    state.counters["client_ms"] = dClient;
+    state.counters["bare_ms"] = dBare;
+    state.counters["ratio"] = dBare > 0 ? dClient / dBare : 0;
+    state.counters["client_min_ms"] = *std::min_element(client.begin(), client.end());
+    state.counters["bare_min_ms"] = *std::min_element(bare.begin(), bare.end());
+    state.counters["minor_faults"] = Median(faults);
+    state.counters["main_cpu_ms"] = Median(mainCpu);
+    state.SetLabel(world.bHeadless ? "headless display" : "X display");
+}
+BENCHMARK(BM_StartBesideBare)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void SilentModules(LumadexModules* out, bool withResource)
 {

@@ -178,7 +178,8 @@ struct StartFigures {
     double dBareMs = 0;
 };
 
-// bench_app's two start cases, on a private X server of this benchmark's, read from their JSON.
+// bench_app's start case of the two programs taking turns, on a private X server of this benchmark's, read from
+// its JSON: the medians of both and their ratio.
 StartFigures MeasureStart()
 {
     StartFigures s;
@@ -192,7 +193,7 @@ StartFigures MeasureStart()
     }
     close(fd);
     const std::string cmd = "DISPLAY=" + screen->Name() + " VESK_DISPLAY= SDL_AUDIODRIVER=dummy '" VESK_BUILD_DIR
-                            "/bench/bench_app' --benchmark_filter='BM_ClientStartToFirstFrame|BM_BareSdlFirstFrame' "
+                            "/bench/bench_app' --benchmark_filter='BM_StartBesideBare' "
                             "--benchmark_format=json >'" + std::string(szOut) + "' 2>/dev/null";
     const int rc = std::system(cmd.c_str());
     std::ifstream in(szOut);
@@ -202,12 +203,14 @@ StartFigures MeasureStart()
         s.strWhy = "bench_app failed";
         return s;
     }
-    const std::regex entry("\"name\": \"(BM_\\w+)[^\"]*\",[^}]*?\"real_time\": ([0-9.e+]+)");
-    for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it) {
-        const double ms = std::stod((*it)[2]);
-        if ((*it)[1] == "BM_ClientStartToFirstFrame") s.dClientMs = ms;
-        if ((*it)[1] == "BM_BareSdlFirstFrame") s.dBareMs = ms;
-    }
+    const auto counter = [&](const char* pszName) {
+        const std::regex entry(std::string("\"name\": \"BM_StartBesideBare[^\"]*\",[^}]*?\"") + pszName +
+                               "\": ([0-9.e+]+)");
+        std::smatch m;
+        return std::regex_search(text, m, entry) ? std::stod(m[1]) : 0.0;
+    };
+    s.dClientMs = counter("client_ms");
+    s.dBareMs = counter("bare_ms");
     s.bOk = s.dClientMs > 0 && s.dBareMs > 0;
     if (!s.bOk) s.strWhy = "bench_app gave no start times";
     return s;
@@ -258,7 +261,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < t.vecResidentAfterGame.size(); ++i)
         std::printf("%s%.1f", i ? ", " : "", t.vecResidentAfterGame[i]);
     std::printf(" MiB, %d threads | <= 100 MiB, flat |\n", t.nThreadsAtRest);
-    std::printf("| start, exec to the first frame | %.1f ms, bare SDL2 %.1f ms: %.2fx | <= 1.5x |\n", s.dClientMs,
+    std::printf("| start, exec to the first frame (medians, the two taking turns) | %.1f ms, bare SDL2 %.1f ms: %.2fx | <= 1.5x |\n", s.dClientMs,
                 s.dBareMs, dRatio);
     std::printf("| the X server through the game | %.2f %% | |\n", t.dScreenGamePercent);
 

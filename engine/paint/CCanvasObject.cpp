@@ -404,10 +404,14 @@ void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
     size_t bytes = static_cast<size_t>(width) * height * 4;
     uint8_t* block = nullptr;
     if (s_bPixelsDrawn) {
-        std::unique_ptr<uint32_t[]> scaled(ScaleRgbaNearest(m_pPixels, GetSurfaceWidth(), 0, 0, GetSurfaceWidth(),
-                                                            GetSurfaceHeight(), width, height));
-        block = scaled ? new (std::nothrow) uint8_t[bytes] : nullptr;
-        if (block) std::memcpy(block, scaled.get(), bytes);
+        // Scaled straight into the new surface: a layout resizes many canvases at a start, and a block of its own
+        // for the scaled pixels was a second allocation, its pages' faults and a copy each time.
+        block = new (std::nothrow) uint8_t[bytes];
+        if (block && !ScaleRgbaNearestInto(reinterpret_cast<uint32_t*>(block), m_pPixels, GetSurfaceWidth(), 0, 0,
+                                           GetSurfaceWidth(), GetSurfaceHeight(), width, height)) {
+            delete[] block;
+            block = nullptr;
+        }
     } else {
         block = new (std::nothrow) uint8_t[bytes]();
     }

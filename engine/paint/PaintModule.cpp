@@ -17,9 +17,10 @@ namespace {
 constexpr uint32_t PPS_DECODER = 0xFFFFFFFFu;
 
 // A ".pps" picture of this many pixel bytes or more is decoded beside the thread that loads it (the buttons and
-// frames are 0.2 to 58 KiB, the table's background 4 MiB); a smaller one takes tenths of a millisecond, and its
-// errors stay where it is loaded.
-constexpr uint32_t DEFERRED_DECODE_BYTES = 64 * 1024;
+// frames are 0.2 to 58 KiB, the table's background 4 MiB); a smaller one takes a few hundredths of a millisecond,
+// less than handing it over, and a damaged plane of it is refused where it is loaded. Its file's header and frame
+// records are checked at the load either way.
+constexpr uint32_t DEFERRED_DECODE_BYTES = 16 * 1024;
 
 // The palette-block kind of ".pps" is not drawn: true, with the record freed (its block is not freed with the
 // record's flags), for one of those.

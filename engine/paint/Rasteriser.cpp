@@ -781,13 +781,20 @@ uint32_t* ScaleRgbaNearest(const uint32_t* pixels, int32_t stride, int32_t srcX,
 {
     if (newWidth <= 0 || newHeight <= 0 || srcWidth <= 0 || srcHeight <= 0 || !pixels) return nullptr;
     uint32_t* out = new (std::nothrow) uint32_t[static_cast<size_t>(newWidth) * newHeight];
-    if (!out) return nullptr;
+    if (out) ScaleRgbaNearestInto(out, pixels, stride, srcX, srcY, srcWidth, srcHeight, newWidth, newHeight);
+    return out;
+}
+
+bool ScaleRgbaNearestInto(uint32_t* out, const uint32_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                          int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight)
+{
+    if (newWidth <= 0 || newHeight <= 0 || srcWidth <= 0 || srcHeight <= 0 || !pixels || !out) return false;
     const uint32_t* base = pixels + static_cast<size_t>(srcY) * stride + srcX;
     if (newWidth == srcWidth && newHeight == srcHeight) {
         for (int32_t y = 0; y < newHeight; ++y)
             std::memcpy(out + static_cast<size_t>(y) * newWidth, base + static_cast<size_t>(y) * stride,
                         static_cast<size_t>(newWidth) * 4);
-        return out;
+        return true;
     }
     int64_t stepX = (srcWidth >= 2 && newWidth >= 2) ? ((static_cast<int64_t>(srcWidth) << 10) - 1024) / (newWidth - 1) : 0;
     int64_t stepY =
@@ -801,7 +808,7 @@ uint32_t* ScaleRgbaNearest(const uint32_t* pixels, int32_t stride, int32_t srcX,
         int64_t p = 512;
         for (int32_t x = 0; x < newWidth; ++x, p += stepX) o[x] = srow[std::min<int64_t>(p >> 10, srcWidth - 1)];
     }
-    return out;
+    return true;
 }
 
 uint8_t* ScaleIndexedNearest(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY, int32_t srcWidth,

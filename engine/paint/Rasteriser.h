@@ -57,6 +57,9 @@ RECT GetSpriteClip(const RasterTarget& dest, const DrawParams& params);
 // A new[] buffer the caller deletes; null when either new size is 0 or the rectangle is empty.
 uint32_t* ScaleRgbaNearest(const uint32_t* pixels, int32_t stride, int32_t srcX, int32_t srcY, int32_t srcWidth,
                            int32_t srcHeight, int32_t newWidth, int32_t newHeight);
+// The same into out, newWidth x newHeight pixels of the caller's; false (out untouched) for the cases above.
+bool ScaleRgbaNearestInto(uint32_t* out, const uint32_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                          int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight);
 // The same for palette indices, 1 byte a pixel, or index and alpha pairs when flags has IMAGE_FLAG_ALPHA.
 uint8_t* ScaleIndexedNearest(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY, int32_t srcWidth,
                              int32_t srcHeight, int32_t newWidth, int32_t newHeight, uint32_t flags);

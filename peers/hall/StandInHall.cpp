@@ -382,6 +382,16 @@ std::string StandInHall::BuildCommandLine() const
            std::to_string(static_cast<int>(m_options.dwRoomOptions2));
 }
 
+BOOL StandInHall::LaunchClient(const std::string& strProgram, std::string& strError)
+{
+    if (m_hClient || !m_hWnd) {
+        strError = m_hClient ? "the client is started already" : "the hall is not started";
+        return FALSE;
+    }
+    m_options.strClientProgram = strProgram;
+    return StartClient(strError);
+}
+
 BOOL StandInHall::StartClient(std::string& strError)
 {
     std::string strProgram;

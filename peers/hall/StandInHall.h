@@ -91,6 +91,8 @@ public:
 
     // Prepares the folders, opens the window, starts the server and the client as the options say.
     BOOL Start(const HallOptions& options, std::string& strError);
+    // Starts the client after a Start without one (a benchmark times the client's start apart from the hall's).
+    BOOL LaunchClient(const std::string& strProgram, std::string& strError);
     // Closes the window (the client's hall watch then ends it) and stops the server.
     void Stop();
     // After Stop: how the client and the server did not end cleanly (each "...; "), or empty.
