@@ -56,7 +56,7 @@ public:
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
         const std::string key = m_pScene->SetUpKey();
         if (key != m_pScene->laidOutFor) {
-            m_pScene->LayOut();
+            m_pScene->LayOutForSetUp();
             m_pScene->laidOutFor = key;
             // Laid out, the chat shows its selection canvas again, which its clearing hides: the input starts
             // with the chat as the reset leaves it, whether the scene was laid out for it or not.
@@ -246,6 +246,13 @@ private:
             pArea->SetRect(&rcArea);
             const RECT rc{0, 0, WIDTH, HEIGHT};
             pView->SetRect(&rc);
+        }
+        // The window's size stays: the view lays itself out again, and of the system area the bars whose heights
+        // follow from the room's options and the own player's looking on.
+        void LayOutForSetUp()
+        {
+            pArea->OnRoomChanged();
+            pView->OnViewResized();
         }
         // Everything of the application a set-up may change.
         std::string SetUpKey()

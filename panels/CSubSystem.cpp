@@ -225,19 +225,27 @@ int CSubSystem::GetUserListBarLaidHeight()
 
 void CSubSystem::OnViewResized()
 {
-    const int L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
-    const int W = R - L, H = B - T;
-    const int operate = GetOperateBarHeight();
+    LayOutFixedBars();
+    LayOutRoomBars();
+}
+
+void CSubSystem::OnRoomChanged()
+{
+    // Only the heights of the advert bar and the player list follow from the room's options and the own player's
+    // looking on; the chat takes what they leave.
     const int advert = m_bMatch ? 0 : GetAdvertBarHeight();
+    const int list = GetUserListBar() ? GetUserListBarLaidHeight() : 0;
+    if (advert != m_nLaidAdvertHeight || list != m_nLaidUserListHeight) LayOutRoomBars();
+}
+
+void CSubSystem::LayOutFixedBars()
+{
+    const int L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
+    const int W = R - L;
+    const int operate = GetOperateBarHeight();
     if (auto* bar = dynamic_cast<COperateBar*>(FindObjectByName("OpereateBar"))) {
         bar->SetSize(W, operate);
         bar->MoveTo(L + W / 2, T + operate / 2.0);
-        bar->Layout();
-        bar->Changed();
-    }
-    if (CAdvertBar* bar = GetAdvertBar()) {
-        bar->SetSize(W - 2, advert);
-        bar->MoveTo(L + W / 2, T + advert / 2.0);
         bar->Layout();
         bar->Changed();
     }
@@ -250,8 +258,32 @@ void CSubSystem::OnViewResized()
         bar->Layout();
         bar->Changed();
     }
+    if (CInputBar* bar = GetInputBar()) {
+        const int input = GetInputBarHeight();
+        bar->SetSize(W, input);
+        bar->MoveTo(L + W / 2, B - input / 2.0);
+        bar->Layout();
+        bar->Changed();
+    }
+}
+
+void CSubSystem::LayOutRoomBars()
+{
+    const int L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
+    const int W = R - L, H = B - T;
+    const int operate = GetOperateBarHeight();
+    const int advert = m_bMatch ? 0 : GetAdvertBarHeight();
+    m_nLaidAdvertHeight = advert;
+    m_nLaidUserListHeight = 0;
+    if (CAdvertBar* bar = GetAdvertBar()) {
+        bar->SetSize(W - 2, advert);
+        bar->MoveTo(L + W / 2, T + advert / 2.0);
+        bar->Layout();
+        bar->Changed();
+    }
     if (CUserListBar* bar = GetUserListBar()) {
         const int h = GetUserListBarLaidHeight();
+        m_nLaidUserListHeight = h;
         bar->SetSize(W - 2, h);
         bar->MoveTo(L + W / 2, T + operate + advert + h / 2.0);
         bar->Show();
@@ -284,13 +316,6 @@ void CSubSystem::OnViewResized()
         } else {
             bar->Hide();
         }
-        bar->Changed();
-    }
-    if (CInputBar* bar = GetInputBar()) {
-        const int input = GetInputBarHeight();
-        bar->SetSize(W, input);
-        bar->MoveTo(L + W / 2, B - input / 2.0);
-        bar->Layout();
         bar->Changed();
     }
 }

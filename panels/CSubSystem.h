@@ -31,7 +31,11 @@ public:
 
     void OnCreate() override;
     uint32_t OnEvent(const EventRecord* record) override;
+    // The window's size changed: every bar is laid out for the rectangle and the room.
     void OnViewResized() override;
+    // The room's options or the own player's looking on changed after the area was laid out: the bars whose
+    // heights follow from them are laid out again when those heights changed; the rest keep their places.
+    void OnRoomChanged();
     void OnStartupComplete() override { ShowWelcome(); }
 
     virtual void ResumeMatchClock();
@@ -100,11 +104,18 @@ private:
     void AddToChat(const std::string& strText);
     void ClearScoreHistory();
     bool RandomSeating();
+    // The operate bar, the tournament list and the input bar: their places follow from the rectangle alone.
+    void LayOutFixedBars();
+    // The advert bar, the player list with its background and the chat between them and the input bar.
+    void LayOutRoomBars();
 
     DWORD m_dwLastChat = 0;
     // No line has been accepted yet: the first line is never held back by the gap rule.
     bool m_bChatted = false;
     CCanvasObject* m_pBarBackground = nullptr;
+    // The advert bar's and the player list's heights as last laid out (OnRoomChanged).
+    int m_nLaidAdvertHeight = -1;
+    int m_nLaidUserListHeight = -1;
     BOOL m_bMatch = FALSE;
     CPanelApp m_app;
 };

@@ -331,6 +331,15 @@ void ObjectModule::ForgetChange(ObjectRecord* record)
     record->changed = 0;
 }
 
+bool ObjectModule::IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry)
+{
+    const ObjectRecord* record = FindRecord(object);
+    if (!record) return false;
+    platform::CriticalSectionLock lock(m_csObjects);
+    const GeometryBlock& last = record->changed ? record->changedTo : record->filed;
+    return std::memcmp(&last, &geometry, sizeof(geometry)) == 0;
+}
+
 std::vector<uint32_t> ObjectModule::GetObjectIds() const
 {
     std::vector<uint32_t> ids;

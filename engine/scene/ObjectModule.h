@@ -88,6 +88,8 @@ public:
     void AddDirtyRectangle(const RECT& rect);
     // With the changes since the last draw list in them.
     const DirtyRectList& GetDirtyRects();
+    // Whether the object's last change filed it with this geometry: the frame draws it there and so.
+    bool IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry);
     void BuildDrawList();
     // While held, changes only gather their rectangles: a scene being built or laid out whole draws once, at the
     // end, rather than at every step that asks for a redraw. Holds nest.

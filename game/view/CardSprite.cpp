@@ -1,9 +1,11 @@
 #include "game/view/CardSprite.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/GameApp.h"
 #include "engine/core/EngineEvents.h"
+#include "engine/scene/ObjectModule.h"
 #include "engine/scene/PictureObject.h"
 #include "game/view/GameTableView.h"
 
@@ -21,6 +23,22 @@ const SizeNames SIZE_NAMES[] = {
     {"牌正面82x110", "牌背面82x110", "牌正面50x68", "牌背面50x68"},
     {"牌正面98x132", "牌背面98x132", "牌正面71x96", "牌背面71x96"},
 };
+
+// The same picture of the same image, whatever its frame.
+bool SameImage(const ImageRefState& a, const ImageRefState& b)
+{
+    return a.imageId == b.imageId && a.record == b.record && a.srcX == b.srcX && a.srcY == b.srcY &&
+           a.width == b.width && a.height == b.height && a.matteColor == b.matteColor &&
+           std::memcmp(&a.key, &b.key, sizeof(a.key)) == 0;
+}
+
+// Whether the frame draws the object where and as it now is: its last change told the object module so.
+bool FiledAsItIs(ObjectModule* pObjects, CEngineObject* p)
+{
+    GeometryBlock now;
+    p->GetGeometry(&now);
+    return pObjects && pObjects->IsFiledAs(p, now);
+}
 
 const SizeNames& NamesOf(int32_t nClass) { return SIZE_NAMES[nClass >= 3 ? 2 : (nClass == 2 ? 1 : 0)]; }
 
@@ -87,10 +105,16 @@ void CCardSprite::Place(const char* pszImage, int32_t nFrame, double angle, doub
                         bool bMove, bool bLarge)
 {
     if (!m_pPicture) return;
-    ImageRefState state;
+    // A card placed again as it is drawn (the table's reset stacking a deck at rest) has nothing to draw anew.
+    ImageRefState shown, state;
+    m_pPicture->GetImageState(&shown);
     FindResource(&state, pszImage, static_cast<uint32_t>(nFrame));
-    m_pPicture->SetImage(&state, FALSE);
-    m_pPicture->SetFrame(static_cast<uint32_t>(nFrame));
+    const bool bSameImage =
+        SameImage(shown, state) && m_pPicture->GetFrame() == (static_cast<uint32_t>(nFrame) & 0xffff);
+    if (!bSameImage) {
+        m_pPicture->SetImage(&state, FALSE);
+        m_pPicture->SetFrame(static_cast<uint32_t>(nFrame));
+    }
     const int32_t w = bLarge ? m_nFaceWidth : m_nSmallWidth;
     const int32_t h = bLarge ? m_nFaceHeight : m_nSmallHeight;
     m_pPicture->SetSize(w > 0 ? w : state.width, h > 0 ? h : state.height);
@@ -104,6 +128,7 @@ void CCardSprite::Place(const char* pszImage, int32_t nFrame, double angle, doub
         MoveTo(pt.x, pt.y);
     }
     Show();
+    if (bSameImage && FiledAsItIs(m_pObjectModule, this) && FiledAsItIs(m_pObjectModule, m_pPicture)) return;
     Changed();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -436,6 +437,78 @@ TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
     const int row = ImageHeight(area, "UserListBlock");
     EXPECT_EQ(area->GetUserListBarHeight(), 2 * row + ImageHeight(area, "SystemUserListBar") + s.bench.Core().GetInt(SETTING_HSCROLL_HEIGHT));
     EXPECT_EQ(area->GetAdvertBar()->GetSecondTab(), nullptr);
+}
+
+// Where the area's bars and the player list's parts lie and whether they show, one line each.
+std::string DescribeLayout(CSubSystem* area)
+{
+    std::string out;
+    const auto add = [&out](const char* name, CEngineObject* p) {
+        char line[160];
+        if (p)
+            std::snprintf(line, sizeof line, "%s %.1f %.1f %.1f %.1f %d\n", name, p->GetLeft(), p->GetTop(),
+                          p->GetWidth(), p->GetHeight(), p->IsVisible() ? 1 : 0);
+        else
+            std::snprintf(line, sizeof line, "%s none\n", name);
+        out += line;
+    };
+    add("advert", area->GetAdvertBar());
+    add("background", area->GetBarBackground());
+    CUserListBar* list = area->GetUserListBar();
+    add("list", list);
+    if (list) {
+        add("header", list->GetHeader());
+        add("rows", list->GetRows());
+        add("vertical", list->GetVertBar());
+        add("horizontal", list->GetHorzBar());
+    }
+    add("chat", area->GetChatBar());
+    add("chat box", area->GetChatCtrl());
+    add("input", area->GetInputBar());
+    return out;
+}
+
+// A room whose options or whose own player's looking on change under a laid-out area is laid out as an area made
+// for it: the player list's height follows, the chat takes the rest.
+TEST(SubSystemTest, ARoomChangedUnderTheAreaIsLaidOutAsAFreshAreaForIt)
+{
+    struct Room {
+        DWORD dwOptions;
+        BOOL bLookOn;
+    };
+    const Room NORMAL{0, FALSE}, RANDOM{ROOM_OPTION_RANDOM_SEAT, FALSE}, RANDOM_LOOKING{ROOM_OPTION_RANDOM_SEAT, TRUE};
+    const struct {
+        Room from, to;
+        int nHeight;
+        bool bMoves;
+    } CASES[] = {
+        {NORMAL, RANDOM, 700, true},          {RANDOM, NORMAL, 700, true},          {RANDOM, RANDOM_LOOKING, 700, true},
+        {NORMAL, RANDOM_LOOKING, 700, false}, {NORMAL, {0x10, FALSE}, 700, false},  {NORMAL, RANDOM, 560, true},
+        {RANDOM, NORMAL, 560, true},          {RANDOM, RANDOM_LOOKING, 420, false},
+    };
+    const auto prepare = [](PanelScene& s, const Room& room) {
+        s.app.SetRoomOptions(room.dwOptions);
+        s.app.SetLookOn(room.bLookOn);
+        s.app.Seat(0, 1001, "我自己");
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.from.dwOptions << "/" << c.from.bLookOn << " to "
+                                        << c.to.dwOptions << "/" << c.to.bLookOn << ", " << std::dec << c.nHeight
+                                        << " high");
+        PanelScene fresh(900, c.nHeight);
+        prepare(fresh, c.to);
+        const std::string expected = DescribeLayout(fresh.Build());
+        PanelScene changed(900, c.nHeight);
+        prepare(changed, c.from);
+        CSubSystem* area = changed.Build();
+        const std::string before = DescribeLayout(area);
+        prepare(changed, c.to);
+        area->OnRoomChanged();
+        EXPECT_EQ(DescribeLayout(area), expected);
+        // Whether the list's height changes at all: not for another option, nor in a window so low that the list
+        // has given up all rows it may.
+        EXPECT_EQ(before != expected, c.bMoves);
+    }
 }
 
 TEST(SubSystemTest, FaceCodesAreSentAtOnceOrJoinTheTypedLine)

@@ -6,8 +6,9 @@
 //
 // By default each benchmark runs 7 times, the repetitions of all of them interleaved in random order, and
 // the closing table gives the ratios of the medians. --raster_path=scalar|sse2|avx2|avx512 forces a path. Then the
-// opaque copy of a card runs in --raster_launches=N processes of its own (10; 0 for none), the three draws
-// taking turns within each, and the worst launch is reported beside the goals. --raster_stride=N (pixels a
+// card cases with a goal run in --raster_launches=N processes of their own (10; 0 for none), the three draws
+// of a case taking turns within each, and the worst launch of each is reported beside its goals
+// (--raster_cases=card_alpha,card_scaled_1_5_smooth,... chooses the cases; card_keyed too). --raster_stride=N (pixels a
 // row, 1024 and more) and --raster_offset=N (bytes past a page) move the destination's rows, for all three;
 // --raster_source=N (bytes past a page, 64 unless said) moves the pictures' first pixel.
 // --raster_store_bypass=off runs each launch with speculative store bypass disabled for the process (loads
@@ -516,8 +517,10 @@ void RegisterAll()
         ->Unit(benchmark::kMicrosecond);
 }
 
-// The closing table: ours beside each anchor, from the medians.
-void PrintTable(const bench::MedianReporter& medians, const char* path)
+// The closing table: ours beside each anchor, from the medians. The cases named in launched are held to their
+// goals by the launches timed in turns, below: repetitions timed one after another can put a slow second of
+// the machine on one side alone, which a card's few microseconds show most.
+void PrintTable(const bench::MedianReporter& medians, const char* path, const std::set<std::string>& launched)
 {
     struct Row {
         const char* work;
@@ -549,35 +552,82 @@ void PrintTable(const bench::MedianReporter& medians, const char* path)
         double ours = medians.Time("Ours/" + name), pixman = medians.Time("Pixman/" + name),
                copy = medians.Time("Memcpy/" + name);
         if (ours <= 0 || pixman <= 0 || copy <= 0) continue;
-        char goal[32] = "";
-        if (row.goal > 0)
+        char goal[48] = "";
+        if (row.goal > 0 && launched.count(name))
+            std::snprintf(goal, sizeof(goal), "<= %.1f, in the launches below", row.goal);
+        else if (row.goal > 0)
             std::snprintf(goal, sizeof(goal), "<= %.1f %s", row.goal, ours / pixman <= row.goal ? "met" : "MISSED");
         std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", row.work, ours, pixman, copy, ours / pixman,
                     ours / copy, goal);
     }
 }
 
-// This machine's speed for the same copy changes from one second to the next (by up to two times, with
-// the load of the cores around it), so repetitions timed one after the other can meet different machines.
-// Here the three draws of the case take turns of a few thousand draws each, the order turning every round,
-// and each round's ratios compare draws made under the same conditions; the medians of the rounds' ratios
-// and times are reported.
+// This machine's speed for the same draw changes from one second to the next (by up to two times, with the
+// load of the cores around it), so repetitions timed one after the other can meet different machines. Here
+// the three draws of a case take turns of about 2.4 ms each (2000 draws of the opaque card copy, fewer of the
+// slower cases), the order turning every round, and each round's ratios compare draws made under the same
+// conditions; the medians of the rounds' ratios and times are reported.
 struct PairedRatios {
     double toPixman = 0, toCopy = 0;
     double ours = 0, pixman = 0, copy = 0; // us
-    double slowRounds = 0;                  // percent of the rounds over the goal against either anchor
+    double slowRounds = 0;                  // percent of the rounds over a goal of the case
     std::string cpus;                       // the CPUs the rounds ran on, as "3,7"
     int moves = 0;                          // rounds on another CPU than the round before
+    int draws = 0;                          // draws a turn
 };
 
-PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
+// The card cases held to a goal, as the launches time them: ours / pixman at most toPixman, ours / memcpy
+// at most toCopy (0: none).
+struct LaunchCase {
+    const char* name;
+    const char* work;
+    double toPixman, toCopy;
+};
+
+const LaunchCase LAUNCH_CASES[] = {
+    {"card_opaque", "opaque copy of a card", 1.0, 1.2},
+    {"card_alpha", "alpha blend, card", 0.8, 0},
+    {"card_scaled_1_5_smooth", "bilinear scaling, card", 1.0, 0},
+    {"card_scaled_1_5", "nearest scaling, card", 1.0, 0},
+    {"card_rotated_30", "rotation 30, nearest, card", 1.0, 0},
+    {"card_rotated_30_smooth", "rotation 30, smooth, card", 1.0, 0},
+    {"card_keyed", "keyed copy, card", 0, 0},
+};
+
+bool OverGoal(const LaunchCase& c, double toPixman, double toCopy)
 {
-    auto now = [] {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-    };
+    return (c.toPixman > 0 && toPixman > c.toPixman) || (c.toCopy > 0 && toCopy > c.toCopy);
+}
+
+double NowUs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// Draws a turn: as many of the slowest of the three as fill TURN_US, at most 2000 and at least 20.
+int DrawsPerTurn(SpriteScene& scene)
+{
+    constexpr double TURN_US = 2400;
     void (SpriteScene::*const draw[3])() = {&SpriteScene::Ours, &SpriteScene::Pixman, &SpriteScene::Memcpy};
+    double slowest = 0;
+    for (auto d : draw) {
+        for (int i = 0; i < 20; ++i) (scene.*d)();
+        const double start = NowUs();
+        for (int i = 0; i < 50; ++i) {
+            (scene.*d)();
+            benchmark::ClobberMemory();
+        }
+        slowest = std::max(slowest, (NowUs() - start) / 50);
+    }
+    return std::clamp(static_cast<int>(TURN_US / std::max(slowest, 1e-3)), 20, 2000);
+}
+
+PairedRatios RunPaired(SpriteScene& scene, const LaunchCase& goal, int rounds)
+{
+    void (SpriteScene::*const draw[3])() = {&SpriteScene::Ours, &SpriteScene::Pixman, &SpriteScene::Memcpy};
+    const int draws = DrawsPerTurn(scene);
     std::vector<double> toPixman, toCopy, times[3];
     int slow = 0, moves = 0, lastCpu = -1;
     std::set<int> cpus;
@@ -590,17 +640,17 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
         for (int k = 0; k < 3; ++k) {
             const int which = (k + r) % 3;
             for (int i = 0; i < draws / 8; ++i) (scene.*draw[which])();
-            const double start = now();
+            const double start = NowUs();
             for (int i = 0; i < draws; ++i) {
                 (scene.*draw[which])();
                 benchmark::ClobberMemory();
             }
-            us[which] = (now() - start) / draws;
+            us[which] = (NowUs() - start) / draws;
         }
         for (int k = 0; k < 3; ++k) times[k].push_back(us[k]);
         toPixman.push_back(us[0] / us[1]);
         toCopy.push_back(us[0] / us[2]);
-        if (us[0] > us[1] || us[0] > 1.2 * us[2]) ++slow;
+        if (OverGoal(goal, us[0] / us[1], us[0] / us[2])) ++slow;
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -612,7 +662,7 @@ PairedRatios RunPaired(SpriteScene& scene, int rounds, int draws)
         cpuList += std::to_string(c);
     }
     return {median(toPixman), median(toCopy), median(times[0]), median(times[1]), median(times[2]),
-            rounds > 0 ? 100.0 * slow / rounds : 0.0, cpuList, moves};
+            rounds > 0 ? 100.0 * slow / rounds : 0.0, cpuList, moves, draws};
 }
 
 // The kernel's word for one of the process's speculation controls in /proc/self/status ("thread
@@ -632,43 +682,140 @@ std::string SpeculationState(const char* field)
     return "unknown";
 }
 
-// The opaque card copy in processes of its own, each with its own pages and its own turn of the machine's
-// load; the worst launch is held to the goals.
+const LaunchCase* FindLaunchCase(const std::string& name)
+{
+    for (const LaunchCase& c : LAUNCH_CASES)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+const Case* FindCase(const std::string& name)
+{
+    for (const Case& c : CASES)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// The cases a launch times (--raster_cases=a,b,...; every card case with a goal unless said), in order.
+std::vector<const LaunchCase*> g_launchCases;
+
+bool ChooseLaunchCases(const std::string& list)
+{
+    g_launchCases.clear();
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t comma = std::min(list.find(',', from), list.size());
+        const std::string name = list.substr(from, comma - from);
+        const LaunchCase* c = FindLaunchCase(name);
+        if (!c) {
+            std::fprintf(stderr, "no card case called '%s' to launch\n", name.c_str());
+            return false;
+        }
+        g_launchCases.push_back(c);
+        from = comma + 1;
+    }
+    return true;
+}
+
+// One launch: every chosen case in turns, a LAUNCH line each.
+void RunLaunchChild()
+{
+    for (const LaunchCase* c : g_launchCases) {
+        SpriteScene scene(*FindCase(c->name));
+        const PairedRatios r = RunPaired(scene, *c, 300);
+        std::printf("LAUNCH %s %.4f %.4f %.3f %.3f %.3f %d %.1f %s %s %s %d %d\n", c->name, r.toPixman, r.toCopy,
+                    r.ours, r.pixman, r.copy, scene.PageDistance(), r.slowRounds,
+                    SpeculationState("Speculation_Store_Bypass").c_str(),
+                    SpeculationState("SpeculationIndirectBranch").c_str(), r.cpus.c_str(), r.moves, r.draws);
+        std::fflush(stdout);
+    }
+}
+
+// The card cases in processes of their own, each with its own pages and its own turn of the machine's
+// load (every case of a launch in one process, one after another); the worst launch of each case is held to
+// its goals.
 void PrintLaunches(const char* self, const std::string& flags, int launches)
 {
-    if (launches <= 0) return;
-    std::printf("\nThe opaque copy of a card in %d launches of its own (medians of 300 rounds in turns each):\n\n",
-                launches);
-    std::printf("| launch | source - destination mod 4096 | ours us | pixman us | memcpy us | ours / pixman | ours / memcpy "
-                "| rounds over a goal | store bypass | indirect branch | CPUs (moves) |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|\n");
-    double worstPixman = 0, worstCopy = 0;
+    if (launches <= 0 || g_launchCases.empty()) return;
+    struct Result {
+        int launch;
+        PairedRatios r;
+        int distance;
+        std::string bypass, branch;
+    };
+    std::map<std::string, std::vector<Result>> results;
     for (int i = 0; i < launches; ++i) {
         const std::string cmd = std::string("'") + self + "' --raster_child" + flags + " 2>/dev/null";
         FILE* child = popen(cmd.c_str(), "r");
         if (!child) break;
-        char line[512];
-        PairedRatios r;
-        int distance = -1;
-        char bypass[64] = "?", branch[64] = "?", cpus[256] = "?";
-        while (std::fgets(line, sizeof(line), child))
-            if (const char* at = std::strstr(line, "LAUNCH ");
-                at && std::sscanf(at, "LAUNCH %lf %lf %lf %lf %lf %d %lf %63s %63s %255s %d", &r.toPixman, &r.toCopy,
-                                  &r.ours, &r.pixman, &r.copy, &distance, &r.slowRounds, bypass, branch, cpus,
-                                  &r.moves) == 11)
-                break;
+        char line[768];
+        while (std::fgets(line, sizeof(line), child)) {
+            const char* at = std::strstr(line, "LAUNCH ");
+            if (!at) continue;
+            char name[64] = "", bypass[64] = "?", branch[64] = "?", cpus[256] = "?";
+            PairedRatios r;
+            int distance = -1;
+            if (std::sscanf(at, "LAUNCH %63s %lf %lf %lf %lf %lf %d %lf %63s %63s %255s %d %d", name, &r.toPixman,
+                            &r.toCopy, &r.ours, &r.pixman, &r.copy, &distance, &r.slowRounds, bypass, branch, cpus,
+                            &r.moves, &r.draws) != 13 ||
+                r.toPixman <= 0 || r.toCopy <= 0)
+                continue;
+            r.cpus = cpus;
+            results[name].push_back({i + 1, r, distance, bypass, branch});
+        }
         pclose(child);
-        if (r.toPixman <= 0 || r.toCopy <= 0) continue;
-        const bool slow = r.toPixman > 1.0 || r.toCopy > 1.2;
-        std::printf("| %d%s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f %% | %s | %s | %s (%d) |\n", i + 1,
-                    slow ? " slow" : "", distance, r.ours, r.pixman, r.copy, r.toPixman, r.toCopy, r.slowRounds, bypass,
-                    branch, cpus, r.moves);
-        std::fflush(stdout);
-        worstPixman = std::max(worstPixman, r.toPixman);
-        worstCopy = std::max(worstCopy, r.toCopy);
+        std::fprintf(stderr, "launch %d of %d done\n", i + 1, launches);
     }
-    std::printf("| worst | | | | | %.2f (<= 1.0 %s) | %.2f (<= 1.2 %s) | |\n", worstPixman, worstPixman <= 1.0 ? "met" : "MISSED",
-                worstCopy, worstCopy <= 1.2 ? "met" : "MISSED");
+    auto goalText = [](double value, double goal) {
+        char text[48];
+        if (goal > 0)
+            std::snprintf(text, sizeof(text), "%.2f (<= %.1f %s)", value, goal, value <= goal ? "met" : "MISSED");
+        else
+            std::snprintf(text, sizeof(text), "%.2f", value);
+        return std::string(text);
+    };
+    for (const LaunchCase* c : g_launchCases) {
+        const std::vector<Result>& rows = results[c->name];
+        if (rows.empty()) continue;
+        std::printf("\n%s (%s) in %d launches of its own (medians of 300 rounds in turns each, %d draws a turn "
+                    "in the first):\n\n",
+                    c->work, c->name, static_cast<int>(rows.size()), rows.front().r.draws);
+        std::printf("| launch | source - destination mod 4096 | ours us | pixman us | memcpy us | ours / pixman "
+                    "| ours / memcpy | rounds over a goal | store bypass | indirect branch | CPUs (moves) |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|---|\n");
+        double worstPixman = 0, worstCopy = 0;
+        for (const Result& row : rows) {
+            const PairedRatios& r = row.r;
+            std::printf("| %d%s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f %% | %s | %s | %s (%d) |\n", row.launch,
+                        OverGoal(*c, r.toPixman, r.toCopy) ? " slow" : "", row.distance, r.ours, r.pixman, r.copy,
+                        r.toPixman, r.toCopy, r.slowRounds, row.bypass.c_str(), row.branch.c_str(), r.cpus.c_str(),
+                        r.moves);
+            worstPixman = std::max(worstPixman, r.toPixman);
+            worstCopy = std::max(worstCopy, r.toCopy);
+        }
+        std::printf("| worst | | | | | %s | %s | |\n", goalText(worstPixman, c->toPixman).c_str(),
+                    goalText(worstCopy, c->toCopy).c_str());
+    }
+    std::printf("\nThe card cases over the launches (the worst launch, the mean, and the launches over a goal):\n\n");
+    std::printf("| work | launches | worst ours / pixman | worst ours / memcpy | mean ours / pixman "
+                "| mean ours / memcpy | launches over a goal |\n|---|---|---|---|---|---|---|\n");
+    for (const LaunchCase* c : g_launchCases) {
+        const std::vector<Result>& rows = results[c->name];
+        if (rows.empty()) continue;
+        double worstPixman = 0, worstCopy = 0, sumPixman = 0, sumCopy = 0;
+        int over = 0;
+        for (const Result& row : rows) {
+            worstPixman = std::max(worstPixman, row.r.toPixman);
+            worstCopy = std::max(worstCopy, row.r.toCopy);
+            sumPixman += row.r.toPixman;
+            sumCopy += row.r.toCopy;
+            over += OverGoal(*c, row.r.toPixman, row.r.toCopy) ? 1 : 0;
+        }
+        const double n = static_cast<double>(rows.size());
+        std::printf("| %s | %d | %s | %s | %.2f | %.2f | %d |\n", c->work, static_cast<int>(rows.size()),
+                    goalText(worstPixman, c->toPixman).c_str(), goalText(worstCopy, c->toCopy).c_str(), sumPixman / n,
+                    sumCopy / n, over);
+    }
 }
 
 } // namespace
@@ -680,6 +827,8 @@ int main(int argc, char** argv)
     bool child = false, storeBypassOff = false;
     int launches = 10;
     std::vector<char*> args;
+    for (const LaunchCase& c : LAUNCH_CASES)
+        if (c.toPixman > 0) g_launchCases.push_back(&c);
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--raster_child") == 0) {
             child = true;
@@ -702,6 +851,11 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--raster_source=", 16) == 0) {
             childFlags += std::string(" ") + argv[i];
             g_sourceOffset = std::clamp(std::atoi(argv[i] + 16), 0, 4095) / 4 * 4;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--raster_cases=", 15) == 0) {
+            childFlags += std::string(" ") + argv[i];
+            if (!ChooseLaunchCases(argv[i] + 15)) return 2;
             continue;
         }
         if (std::strcmp(argv[i], "--raster_store_bypass=off") == 0) {
@@ -747,11 +901,7 @@ int main(int argc, char** argv)
     if (child) {
         if (storeBypassOff && prctl(PR_SET_SPECULATION_CTRL, PR_SPEC_STORE_BYPASS, PR_SPEC_DISABLE, 0, 0) != 0)
             std::perror("PR_SET_SPECULATION_CTRL");
-        SpriteScene scene(CASES[0]);
-        const PairedRatios r = RunPaired(scene, 300, 2000);
-        std::printf("LAUNCH %.4f %.4f %.3f %.3f %.3f %d %.1f %s %s %s %d\n", r.toPixman, r.toCopy, r.ours, r.pixman,
-                    r.copy, scene.PageDistance(), r.slowRounds, SpeculationState("Speculation_Store_Bypass").c_str(),
-                    SpeculationState("SpeculationIndirectBranch").c_str(), r.cpus.c_str(), r.moves);
+        RunLaunchChild();
         return 0;
     }
     std::printf("raster path: %s\n", pathName);
@@ -762,7 +912,10 @@ int main(int argc, char** argv)
     RegisterAll();
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTable(reporter, pathName);
+    std::set<std::string> launched;
+    if (launches > 0)
+        for (const LaunchCase* c : g_launchCases) launched.insert(c->name);
+    PrintTable(reporter, pathName, launched);
     benchmark::Shutdown();
     PrintLaunches(argv[0], childFlags, launches);
     return 0;

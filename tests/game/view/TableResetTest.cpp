@@ -66,4 +66,54 @@ TEST(TableResetTest, TheCombinedResetLeavesTheCardsAsTheAfterGameAndTableResetsD
     }
 }
 
+// A card placed again as it lies gives the frame nothing to draw; one placed otherwise is drawn again.
+TEST(TableResetTest, ACardPlacedAgainAsItLiesIsNotDrawnAgain)
+{
+    const struct {
+        const char* name;
+        void (*change)(CCardSprite*);
+        bool bDrawn;
+    } CASES[] = {
+        {"nothing", [](CCardSprite*) {}, false},
+        {"another place in the deck", [](CCardSprite* p) { p->m_nIndex += 4; }, true},
+        // As the view plays a card: moved first, its change told only when it is placed there.
+        {"moved before it is placed there",
+         [](CCardSprite* p) {
+             p->m_nIndex += 8;
+             const CardPoint pt = p->GetDeckPoint();
+             p->MoveTo(pt.x, pt.y);
+         },
+         true},
+        {"its face shown",
+         [](CCardSprite* p) {
+             p->m_nCardId = 9;
+             p->m_bFaceKnown = TRUE;
+         },
+         true},
+        {"into a hand",
+         [](CCardSprite* p) {
+             p->m_nState = SPRITE_STATE_HAND;
+             p->m_nSeat = 0;
+         },
+         true},
+    };
+    std::unique_ptr<ViewBench> b(gamefeed::MakeBench(1, 5150, false, false));
+    SeatFour(b->App());
+    CGameTableView* v = gamefeed::ViewOf(*b);
+    v->ResetAfterGameAndTable();
+    b->Step(500);
+    for (const auto& c : CASES) {
+        CCardSprite* p = v->Sprite(7);
+        ASSERT_TRUE(b->Objects().GetDirtyRects().IsEmpty()) << c.name;
+        c.change(p);
+        p->UpdateImage();
+        EXPECT_EQ(!b->Objects().GetDirtyRects().IsEmpty(), c.bDrawn) << c.name;
+        // Back in the deck for the next case, drawn as it lies there.
+        p->Reset();
+        p->m_nIndex = 7;
+        p->UpdateImage();
+        b->Step(500);
+    }
+}
+
 } // namespace
