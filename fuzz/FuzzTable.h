@@ -6,11 +6,11 @@
 // own table view, over an application that starts afresh in the same place for each input and is set up by it,
 // the area and the view laid out for it again (the system area is made for the kind of room: the inputs of each
 // kind have an engine and a scene of their own). After each input the view takes the table down as after a game,
-// the chat is cleared and the boxes the input opened go, so that one input never meets what another left behind
-// (the tests' run checks it, and that a second round of the inputs leaves no more objects than the first). The
-// application and the root are the view tests' (tests/game/view/ViewBench.h): the requests they send are only
-// recorded and the boxes they show only kept. What the input left in the scene is its result (FuzzResult) when
-// the run asks for one.
+// the chat is cleared, the boxes the input opened go and the number displays show what they showed as made, so
+// that one input never meets what another left behind (the tests' run checks it, and that a second round of the
+// inputs leaves no more objects than the first). The application and the root are the view tests'
+// (tests/game/view/ViewBench.h): the requests they send are only recorded and the boxes they show only kept. What
+// the input left in the scene is its result (FuzzResult) when the run asks for one.
 
 #include <ftw.h>
 
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
+#include "engine/widgets/CNumberDisplay.h"
 #include "engine/text/FontGlyphSource.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzItems.h"
@@ -57,6 +58,9 @@ public:
         if (key != m_pScene->laidOutFor) {
             m_pScene->LayOutForSetUp();
             m_pScene->laidOutFor = key;
+            // Laid out, the chat shows its selection canvas again, which its clearing hides: the input starts
+            // with the chat as the reset leaves it, whether the scene was laid out for it or not.
+            m_pScene->pArea->ClearChat();
         }
         Step(20);
     }
@@ -213,6 +217,12 @@ private:
             laidOutFor = SetUpKey();
             Step(20);
             baseline = bench.Objects().GetObjectIds();
+            for (uint32_t id : baseline)
+                if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
+                    displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
+            // The first input starts from a scene as the reset leaves it, as every other does (the chat's
+            // selection canvas, shown as the box is made, is hidden by its clearing).
+            Reset();
             // The engine's program folder, with the run's log, goes at the end.
             static std::vector<std::string> s_folders;
             if (s_folders.empty())
@@ -283,6 +293,17 @@ private:
             pView->ResetAfterGameAndTable();
             pArea->ClearChat();
             pRoot->CloseBoxes(bench.Objects(), baseline);
+            // The number displays (the tournament's rank and players left among them) show what they showed
+            // as made: a display rolls from the value it shows to the next the server sends.
+            for (const Display& d : displays) {
+                d.p->StopRolling();
+                d.p->SetValue(d.value);
+                if (d.visible)
+                    d.p->Show();
+                else
+                    d.p->Hide();
+                d.p->Changed();
+            }
             Step(20);
             Renew();
             pRoot->boxes.clear();
@@ -293,6 +314,12 @@ private:
         widgetbench::WidgetBench bench;
         const int nKind;
         std::vector<uint32_t> baseline; // the objects of the scene as it was made, in id order
+        struct Display {
+            CNumberDisplay* p;
+            int value;
+            bool visible;
+        };
+        std::vector<Display> displays; // the scene's number displays, with what they showed as made
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;

@@ -99,6 +99,7 @@ BOOL ObjectModule::Update()
 BOOL ObjectModule::IsIdle()
 {
     if (GetQueueSize() != 0) return FALSE;
+    TakeInChanges();
     // Restoring the window wakes the engine, and the first update then sends them all.
     return m_dirty.IsEmpty() || GetEngineDesktop().IsMainWindowMinimised() ? TRUE : FALSE;
 }
@@ -283,23 +284,51 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
 {
     ObjectRecord* record = FindRecord(object);
     if (!record) return;
-    platform::CriticalSectionLock lock(m_csObjects);
-    GeometryBlock now;
-    object->GetGeometry(&now);
-    if (!SameDrawnPlace(record->filed, now)) m_dirty.Add(ScreenRect(record->filed), m_rcView);
-    RECT screen = ScreenRect(now);
-    m_dirty.Add(screen, m_rcView);
-    record->filed = now;
-    const bool bDrawn = IsShown(object) && RectsMeet(screen, m_rcView);
-    // An object that stays in the order at the same layer and depth keeps its place: most changes are of what
-    // it shows, not where it is drawn among the others.
-    const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
-                            record->key.depth == object->GetDepth();
-    if (!bDrawn)
-        RemoveDrawOrder(record);
-    else if (!bSamePlace)
-        InsertDrawOrder(record);
+    {
+        platform::CriticalSectionLock lock(m_csObjects);
+        object->GetGeometry(&record->changedTo);
+        const bool bDrawn = IsShown(object) && RectsMeet(ScreenRect(record->changedTo), m_rcView);
+        // An object that stays in the order at the same layer and depth keeps its place: most changes are of what
+        // it shows, not where it is drawn among the others.
+        const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
+                                record->key.depth == object->GetDepth();
+        if (!bDrawn)
+            RemoveDrawOrder(record);
+        else if (!bSamePlace)
+            InsertDrawOrder(record);
+        if (record->changed) return;
+        m_vecChanged.push_back(record);
+        record->changed = static_cast<uint32_t>(m_vecChanged.size());
+    }
     WakeCore();
+}
+
+void ObjectModule::TakeInChanges()
+{
+    platform::CriticalSectionLock lock(m_csObjects);
+    for (ObjectRecord* record : m_vecChanged) {
+        record->changed = 0;
+        TakeInChange(record);
+    }
+    m_vecChanged.clear();
+}
+
+void ObjectModule::TakeInChange(ObjectRecord* record)
+{
+    if (!SameDrawnPlace(record->filed, record->changedTo)) m_dirty.Add(ScreenRect(record->filed), m_rcView);
+    m_dirty.Add(ScreenRect(record->changedTo), m_rcView);
+    record->filed = record->changedTo;
+}
+
+void ObjectModule::ForgetChange(ObjectRecord* record)
+{
+    if (!record->changed) return;
+    // The last one takes its place in the list.
+    ObjectRecord* last = m_vecChanged.back();
+    m_vecChanged[record->changed - 1] = last;
+    last->changed = record->changed;
+    m_vecChanged.pop_back();
+    record->changed = 0;
 }
 
 bool ObjectModule::IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry)
@@ -307,7 +336,8 @@ bool ObjectModule::IsFiledAs(const CEngineObject* object, const GeometryBlock& g
     const ObjectRecord* record = FindRecord(object);
     if (!record) return false;
     platform::CriticalSectionLock lock(m_csObjects);
-    return std::memcmp(&record->filed, &geometry, sizeof(geometry)) == 0;
+    const GeometryBlock& last = record->changed ? record->changedTo : record->filed;
+    return std::memcmp(&last, &geometry, sizeof(geometry)) == 0;
 }
 
 std::vector<uint32_t> ObjectModule::GetObjectIds() const
@@ -330,6 +360,11 @@ void ObjectModule::DestroyObject(uint32_t id)
     m_mapByAddress.erase(object);
     {
         platform::CriticalSectionLock lock(m_csObjects);
+        // Where it was drawn last is drawn over too.
+        if (record->changed) {
+            ForgetChange(record);
+            TakeInChange(record);
+        }
         if (IsShown(object)) {
             GeometryBlock now;
             object->GetGeometry(&now);
@@ -426,6 +461,7 @@ void ObjectModule::SetViewCentre(int32_t x, int32_t y)
 void ObjectModule::RefreshView()
 {
     platform::CriticalSectionLock lock(m_csObjects);
+    TakeInChanges();
     for (const DrawKey& key : m_setDrawOrder)
         key.record->inDrawOrder = 0;
     m_setDrawOrder.clear();
@@ -448,8 +484,15 @@ void ObjectModule::RedrawAll()
     BuildDrawList();
 }
 
+const DirtyRectList& ObjectModule::GetDirtyRects()
+{
+    TakeInChanges();
+    return m_dirty;
+}
+
 void ObjectModule::BuildDrawList()
 {
+    TakeInChanges();
     if (m_dirty.IsEmpty() || m_nDrawHolds > 0) return;
     if (GetEngineDesktop().IsMainWindowMinimised()) return;
     // Nobody would free the batch; the rectangles wait for a paint module.

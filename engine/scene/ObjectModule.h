@@ -13,6 +13,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/BlockPool.h"
 #include "engine/core/EngineModule.h"
@@ -85,7 +86,8 @@ public:
     RECT GetViewRect() const { return m_rcView; }
     void RefreshView();
     void AddDirtyRectangle(const RECT& rect);
-    const DirtyRectList& GetDirtyRects() const { return m_dirty; }
+    // With the changes since the last draw list in them.
+    const DirtyRectList& GetDirtyRects();
     // Whether the object's last change filed it with this geometry: the frame draws it there and so.
     bool IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry);
     void BuildDrawList();
@@ -151,12 +153,20 @@ private:
         DrawKey key;
         uint32_t busy; // inside its own handler or step: deleting it then is put off
         bool doomed;
+        GeometryBlock changedTo; // where it is by its last change, while that waits to be taken in
+        uint32_t changed;        // 1 + its place in m_vecChanged while a change waits, else 0
     };
 
     // Marks an object busy for a scope, so that a handler that destroys its own object does not pull the
     // object out from under the code still running on it.
     class BusyScope;
 
+    // An object changes many times between two draw lists (a canvas at every line it draws): the draw order
+    // follows each change at once, but the rectangles to redraw are taken in once, when they are next needed,
+    // from where it was drawn last to where its last change put it.
+    void TakeInChanges();
+    void TakeInChange(ObjectRecord* record);
+    void ForgetChange(ObjectRecord* record);
     ObjectRecord* FindRecord(uint32_t id) const;
     ObjectRecord* FindRecord(const CEngineObject* object) const;
     bool IsShown(CEngineObject* object);
@@ -190,6 +200,7 @@ private:
     int32_t m_nViewCentreY;
     RECT m_rcView;
     DirtyRectList m_dirty;
+    std::vector<ObjectRecord*> m_vecChanged; // the objects whose change waits to be taken in
     TextRenderer m_textRenderer;
     uint32_t m_nRedrawAll;
     int m_nDrawHolds = 0;

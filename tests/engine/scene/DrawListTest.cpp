@@ -28,6 +28,14 @@ bool Equal(const RECT& a, const RECT& b)
     return EqualRect(&a, &b) != FALSE;
 }
 
+// Whether one of the rectangles holds the whole area.
+bool AnyHolds(const std::vector<RECT>& rects, const RECT& area)
+{
+    for (const RECT& r : rects)
+        if (r.left <= area.left && r.top <= area.top && r.right >= area.right && r.bottom >= area.bottom) return true;
+    return false;
+}
+
 TEST(DrawListTest, BoundingRectangles)
 {
     EXPECT_TRUE(Equal(BoundingRect(Geometry(100, 50, 11, 6)), RECT{94, 47, 105, 53}));
@@ -228,14 +236,59 @@ TEST_F(DrawListBench, MinimisedKeepsRectanglesBoundedAndSendsThemOnRestore)
     bench.Deliver();
     const RecordedDrawList& list = Only();
     // Every place the object passed through is redrawn, its first place among them.
-    bool first = false;
-    for (const RECT& r : list.rects)
-        first |= r.left <= 90 && r.top <= 90 && r.right >= 110 && r.bottom >= 110;
-    EXPECT_TRUE(first);
+    EXPECT_TRUE(AnyHolds(list.rects, RECT{90, 90, 110, 110}));
     bool drawn = false;
     for (const auto& d : list.draws)
         drawn |= d.image == a->GetImage();
     EXPECT_TRUE(drawn);
+}
+
+// An object changed many times between two draw lists (a canvas at every line it draws) is redrawn where it was
+// drawn last and where it is at the draw list, not at the places it passed through between them.
+TEST_F(DrawListBench, ChangesBetweenTwoDrawListsRedrawWhereTheObjectWasDrawnAndWhereItEnds)
+{
+    for (int i = 1; i <= 3; ++i) {
+        a->MoveTo(100 + 100 * i, 100 + 100 * i);
+        a->Changed();
+    }
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    ASSERT_EQ(list.rects.size(), 2u);
+    EXPECT_TRUE(Equal(list.rects[0], RECT{90, 90, 110, 110}));
+    EXPECT_TRUE(Equal(list.rects[1], RECT{390, 390, 410, 410}));
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].geometry.x, 400);
+}
+
+// What waits for the draw list is still seen at once where the scene is asked: a point finds the object there
+// now, and one destroyed after its change has its last drawn place redrawn.
+TEST_F(DrawListBench, AChangeWaitingForTheDrawListIsSeenByHitsAndByDestruction)
+{
+    b->SetInputEnabled(TRUE);
+    b->Hide();
+    b->Changed();
+    bench.Deliver();
+    b->Show();
+    b->MoveTo(100, 100);
+    b->SetDepth(a->GetDepth() + 0.5);
+    b->Changed();
+    EXPECT_EQ(bench.Objects().FindAtPoint(100, 100), b);
+    const int32_t before = bench.Objects().GetDrawIndex(b->GetId());
+    a->SetDepth(b->GetDepth() + 0.5);
+    a->Changed();
+    EXPECT_EQ(bench.Objects().GetDrawIndex(b->GetId()), before - 1);
+    bench.Deliver();
+    bench.Paint().m_vecLists.clear();
+
+    a->MoveTo(500, 400);
+    a->Changed();
+    bench.Objects().DestroyObject(a->GetId());
+    bench.Deliver();
+    const RecordedDrawList& list = Only();
+    EXPECT_TRUE(AnyHolds(list.rects, RECT{90, 90, 110, 110}));
+    EXPECT_TRUE(AnyHolds(list.rects, RECT{490, 390, 510, 410}));
+    ASSERT_EQ(list.draws.size(), 1u);
+    EXPECT_EQ(list.draws[0].image, b->GetImage());
 }
 
 TEST_F(DrawListBench, RedrawAllModeDrawsEveryImage)
