@@ -1025,7 +1025,7 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
 const uint32_t* ScaledBoxCache::Find(const Key& key)
 {
     for (Entry& e : m_entries) {
-        if (e.used && e.key == key) {
+        if (e.used && e.kept && e.key == key) {
             e.lastUse = ++m_nUse;
             ++m_nHits;
             return e.pixels.get();
@@ -1036,25 +1036,37 @@ const uint32_t* ScaledBoxCache::Find(const Key& key)
 
 uint32_t* ScaledBoxCache::Keep(const Key& key)
 {
-    Entry* oldest = &m_entries[0];
-    for (Entry& e : m_entries) {
-        if (!e.used) {
-            oldest = &e;
-            break;
+    Entry* slot = nullptr;
+    for (Entry& e : m_entries)
+        if (e.used && e.key == key) slot = &e;
+    if (!slot) {
+        // Seen once: only the key, so that boxes drawn once (a card on its way) cost no copy.
+        slot = &m_entries[0];
+        for (Entry& e : m_entries) {
+            if (!e.used) {
+                slot = &e;
+                break;
+            }
+            if (e.lastUse < slot->lastUse) slot = &e;
         }
-        if (e.lastUse < oldest->lastUse) oldest = &e;
+        slot->key = key;
+        slot->used = true;
+        slot->kept = false;
+        slot->lastUse = ++m_nUse;
+        return nullptr;
     }
     const size_t need = static_cast<size_t>(key.boxW) * static_cast<size_t>(key.boxH);
-    oldest->used = false;
-    if (oldest->capacity < need) {
-        oldest->pixels.reset(new (std::nothrow) uint32_t[need]);
-        oldest->capacity = oldest->pixels ? need : 0;
-        if (!oldest->pixels) return nullptr;
+    if (slot->capacity < need) {
+        slot->pixels.reset(new (std::nothrow) uint32_t[need]);
+        slot->capacity = slot->pixels ? need : 0;
+        if (!slot->pixels) {
+            slot->used = false;
+            return nullptr;
+        }
     }
-    oldest->key = key;
-    oldest->used = true;
-    oldest->lastUse = ++m_nUse;
-    return oldest->pixels.get();
+    slot->kept = true;
+    slot->lastUse = ++m_nUse;
+    return slot->pixels.get();
 }
 
 void ScaledBoxCache::Clear()

@@ -44,13 +44,15 @@ public:
         bool smooth;
         bool operator==(const Key&) const = default;
     };
-    // Boxes larger than this many pixels are made each time.
-    static constexpr int32_t MAX_BOX_PIXELS = 16384;
+    // Boxes larger than this many pixels are made each time (the two side seats' signs share one dirty
+    // rectangle across the table, 680 x 28 at 1280 x 1024).
+    static constexpr int32_t MAX_BOX_PIXELS = 32768;
     static constexpr size_t ENTRIES = 8;
 
     // The kept pixels of the box, boxW a row, or null.
     const uint32_t* Find(const Key& key);
-    // Room for the box's pixels, replacing the entry used longest ago; null when there is no memory.
+    // For a box just made: the first time only its key is noted (in the place of the entry used longest ago)
+    // and null answered; the second time, room for its pixels. Null too when there is no memory.
     uint32_t* Keep(const Key& key);
     void Clear();
     size_t Hits() const { return m_nHits; }
@@ -59,6 +61,7 @@ private:
     struct Entry {
         Key key{};
         bool used = false;
+        bool kept = false; // the pixels are the box's; else only its key was seen
         uint64_t lastUse = 0;
         std::unique_ptr<uint32_t[]> pixels;
         size_t capacity = 0;

@@ -643,8 +643,9 @@ TEST(RasteriserTest, KeptScaledBoxesAreTheBoxesTheirDrawsWouldMake)
     const RECT sign{20, 20, 34, 27}, other{50, 36, 64, 43}, wide{20, 20, 40, 27}, right{24, 20, 38, 27},
         lower{20, 22, 34, 29};
     const Step steps[] = {
-        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
-        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // the same box again: kept
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // seen
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // made again and kept
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // copied
         {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, other},
         {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, wide},
         {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, right},
@@ -652,11 +653,15 @@ TEST(RasteriserTest, KeptScaledBoxesAreTheBoxesTheirDrawsWouldMake)
         {table.get(), 0, 0, 40, 24, 72, 50, SMOOTH, sign},           // another size
         {table.get(), 2, 1, 38, 23, 70, 50, SMOOTH, sign},           // another source rectangle
         {table.get(), 0, 0, 40, 24, 70, 50, OBJECT_FLAG_CLIP, sign}, // nearest
-        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},            // another picture
-        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},          // never kept
-        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},           // made again: the eight kept since put it out
-        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, other},
-        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, other},
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},           // copied
+        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},            // another picture, in the place of "other"
+        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
+        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // never kept
+        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
+        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
+        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},   // copied
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, other}, // put out by the felt: seen again
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},  // copied
     };
     ScaledBoxCache boxes;
     Surface kept(80, 60, 0xFF000000u), made(80, 60, 0xFF000000u);
@@ -678,9 +683,8 @@ TEST(RasteriserTest, KeptScaledBoxesAreTheBoxesTheirDrawsWouldMake)
         EXPECT_EQ(kept.px, made.px) << "step " << n;
         ++n;
     }
-    // The sign's box of the table once, and the felt's other box once.
-    EXPECT_EQ(boxes.Hits(), 2u);
-    // Once cleared (an image record is freed), nothing kept is given out.
+    EXPECT_EQ(boxes.Hits(), 4u);
+    // Once cleared (an image record is freed), nothing kept or seen counts.
     boxes.Clear();
     DrawParams p = Params(40, 30, 70, 50, 0, SMOOTH);
     p.clipLeft = sign.left;
@@ -690,7 +694,8 @@ TEST(RasteriserTest, KeptScaledBoxesAreTheBoxesTheirDrawsWouldMake)
     RasterTarget withBoxes = kept.Target();
     withBoxes.boxes = &boxes;
     RasterizeSprite(withBoxes, &p, *table, 0, 0, 40, 24, 1.0, RASTER_NO_MATTE);
-    EXPECT_EQ(boxes.Hits(), 2u);
+    RasterizeSprite(withBoxes, &p, *table, 0, 0, 40, 24, 1.0, RASTER_NO_MATTE);
+    EXPECT_EQ(boxes.Hits(), 4u);
 }
 
 }  // namespace
