@@ -68,6 +68,8 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
 {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return FALSE;
     m_pRenderer = renderer;
+    // The text it draws blends its glyphs in the rasteriser's rows.
+    if (renderer) renderer->SetCoverageBlend(&BlendCoverage);
     m_crBack = backColor;
     m_style = TextStyle{};
     m_style.size = height / 2;
