@@ -177,22 +177,32 @@ void BlendCoverageSse2(const uint8_t* c, size_t cStride, uint32_t colour, uint32
     const __m128i gaVec = _mm_set1_epi32(static_cast<int>(ga));
     const int32_t body = w & ~3, rest = w - body;
     for (int32_t y = 0; y < h; ++y, c += cStride, d += dStride) {
+        if (rest != 0 && w < 4) {
+            // A row narrower than four, padded with coverage 0.
+            uint8_t lastCoverage[4] = {};
+            uint32_t last[4] = {};
+            std::memcpy(lastCoverage, c, static_cast<size_t>(w));
+            std::memcpy(last, d, static_cast<size_t>(w) * 4);
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
+                             Coverage4(CoverageLanes(lastCoverage), colourVec, dp, gaVec, full));
+            std::memcpy(d, last, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        // The row's last four pixels, blended from what they were before the body is drawn: a pixel's blend
+        // depends on nothing but its own coverage and pixel, so the ones the body draws too come out the same.
+        __m128i tail = _mm_setzero_si128();
+        if (rest != 0) {
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + w - 4));
+            tail = Coverage4(CoverageLanes(c + w - 4), colourVec, dp, gaVec, full);
+        }
         for (int32_t i = 0; i < body; i += 4) {
             const __m128i cov = CoverageLanes(c + i);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(cov, _mm_setzero_si128())) == 0xFFFF) continue;
             const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Coverage4(cov, colourVec, dp, gaVec, full));
         }
-        if (rest == 0) continue;
-        // The last pixels of the row, padded to four with coverage 0.
-        uint8_t lastCoverage[4] = {};
-        uint32_t last[4] = {};
-        std::memcpy(lastCoverage, c + body, static_cast<size_t>(rest));
-        std::memcpy(last, d + body, static_cast<size_t>(rest) * 4);
-        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
-                         Coverage4(CoverageLanes(lastCoverage), colourVec, dp, gaVec, full));
-        std::memcpy(d + body, last, static_cast<size_t>(rest) * 4);
+        if (rest != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - 4), tail);
     }
 }
 
