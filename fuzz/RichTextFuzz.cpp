@@ -167,5 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.Root()->RemoveObject(box, FALSE);
     b.Deliver();
     b.Step(20);
+    // The next input's first press is no second click of this one's: presses at one point within the double-click
+    // time make a double click, and two inputs often share the bytes that place theirs. The clock passes that time
+    // without the ticks an idle engine would rest through.
+    b.Engine().Clock().Advance(DEFAULT_DOUBLE_CLICK_TIME);
     return 0;
 }
