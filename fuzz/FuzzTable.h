@@ -266,12 +266,18 @@ private:
             const RECT rc{0, 0, WIDTH, HEIGHT};
             pView->SetRect(&rc);
         }
-        // The window's size stays: the view lays itself out again, and of the system area the bars whose heights
-        // follow from the room's options and the own player's looking on.
+        // The window's size stays: of the system area the bars whose heights follow from the room's options and
+        // the own player's looking on are laid out again. The view places what follows from the set-up (the
+        // seats of the own chair, the own player's figure, the turn's clock, the hands) when it shows it, and the
+        // reset leaves none of it shown: laid out again for the set-up, it would give the same scene (the tests'
+        // run checks it).
         void LayOutForSetUp()
         {
             pArea->OnRoomChanged();
+            if (!FuzzResultsKept()) return;
+            const std::string picture = Picture();
             pView->OnViewResized();
+            SameScene(picture, Picture(), "the view laid out again for the set-up is not as it was");
         }
         // Everything of the application a set-up may change.
         std::string SetUpKey()
@@ -347,20 +353,25 @@ private:
         {
             const std::string picture = Picture();
             const auto [it, first] = starts.try_emplace(laidOutFor, picture);
-            if (first || it->second == picture) return;
+            if (!first) SameScene(it->second, picture, "the input starts from another scene than the first of its set-up");
+        }
+        // The lines of the two pictures that differ, and a finding, when they do.
+        static void SameScene(const std::string& was, const std::string& now, const char* what)
+        {
+            if (was == now) return;
             const auto lines = [](const std::string& text) {
                 std::multiset<std::string> out;
                 for (size_t i = 0, end; i < text.size(); i = end + 1)
                     out.insert(text.substr(i, (end = text.find('\n', i)) - i));
                 return out;
             };
-            const std::multiset<std::string> was = lines(it->second), now = lines(picture);
-            std::fprintf(stderr, "the input starts from another scene than the first of its set-up:\n");
-            for (const std::string& l : was)
-                if (!now.count(l)) std::fprintf(stderr, "- %s\n", l.c_str());
-            for (const std::string& l : now)
-                if (!was.count(l)) std::fprintf(stderr, "+ %s\n", l.c_str());
-            FUZZ_CHECK(it->second == picture);
+            const std::multiset<std::string> a = lines(was), b = lines(now);
+            std::fprintf(stderr, "%s:\n", what);
+            for (const std::string& l : a)
+                if (!b.count(l)) std::fprintf(stderr, "- %s\n", l.c_str());
+            for (const std::string& l : b)
+                if (!a.count(l)) std::fprintf(stderr, "+ %s\n", l.c_str());
+            FUZZ_CHECK(was == now);
         }
         void Reset()
         {
