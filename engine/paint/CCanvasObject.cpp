@@ -141,11 +141,13 @@ void CCanvasObject::Clear()
 
 void CCanvasObject::SetPixel(int32_t x, int32_t y, COLORREF color)
 {
+    if (!s_bPixelsDrawn) return;
     if (uint32_t* p = PixelPtr(x, y)) *p = ColorToPixel(color, GetColorKey());
 }
 
 void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha)
 {
+    if (!s_bPixelsDrawn) return;
     if (uint32_t* p = PixelPtr(x, y)) {
         double a = std::clamp(alpha, 0.0, 1.0);
         *p = (*p & 0xFFFFFFu) | (static_cast<uint32_t>(a * 255) << 24);
@@ -154,16 +156,27 @@ void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha)
 
 void CCanvasObject::DrawBorder(COLORREF color, int32_t thickness)
 {
-    int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (x < thickness || y < thickness || x >= w - thickness || y >= h - thickness) SetPixel(x, y, color);
+    const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
+    // The bands of the edges only: the rows of the top and bottom bands whole, and the side bands of the rows
+    // between.
+    const int32_t band = std::clamp(thickness, 0, std::max(w, h));
+    const uint32_t pixel = ColorToPixel(color, GetColorKey());
+    for (int32_t y = 0; s_bPixelsDrawn && m_pPixels && y < h; ++y) {
+        uint32_t* row = PixelPtr(0, y);
+        if (y < band || y >= h - band) {
+            std::fill_n(row, w, pixel);
+        } else {
+            std::fill_n(row, std::min(band, w), pixel);
+            std::fill_n(row + std::max(w - band, 0), std::min(band, w), pixel);
+        }
+    }
     MarkImageChanged();
 }
 
 void CCanvasObject::DrawDottedBorder(COLORREF color)
 {
     int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
+    if (!s_bPixelsDrawn) w = h = 0;
     for (int32_t x = 0; x < w; x += 2) {
         SetPixel(x, 0, color);
         SetPixel(x, h - 1, color);
@@ -178,6 +191,7 @@ void CCanvasObject::DrawDottedBorder(COLORREF color)
 void CCanvasObject::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     COLORREF color = m_style.color;
+    if (!s_bPixelsDrawn) x1 = x2 = y1 = y2 = -1;
     // Straight lines walk only the part on the surface, so that far ends cost nothing and cannot overflow.
     if (x1 == x2) {
         const int32_t last = std::min(std::max(y1, y2), GetSurfaceHeight() - 1);

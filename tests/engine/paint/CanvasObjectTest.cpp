@@ -407,6 +407,28 @@ TEST_F(CanvasObjectTest, CanvasDrawnHeadlessMatchesTheStoredPicture)
     EXPECT_EQ(differ, 0);
 }
 
+// A border covers the bands of its thickness along the four edges, the whole surface when they meet, nothing when
+// it has none.
+TEST_F(CanvasObjectTest, ABorderCoversTheBandsAlongTheEdges)
+{
+    struct Case {
+        int w, h, thickness;
+    };
+    for (const Case& k : {Case{9, 6, 1}, Case{9, 6, 2}, Case{9, 6, 3}, Case{9, 6, 5}, Case{3, 8, 2}, Case{9, 6, 0},
+                          Case{9, 6, -2}, Case{1, 1, 1}}) {
+        auto c = Make(k.w, k.h, 0xff00ff);
+        c->SetBackColor(0x000000);
+        c->Clear();
+        c->DrawBorder(0x00ff00, k.thickness);
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x) {
+                const bool edge = x < k.thickness || y < k.thickness || x >= k.w - k.thickness || y >= k.h - k.thickness;
+                EXPECT_EQ(c->GetPixel(x, y), edge ? 0x00ff00u : 0x000000u)
+                    << k.w << "x" << k.h << " thickness " << k.thickness << " at " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
 
 // A headless engine's canvases may keep no pixels: every call is still taken and the surface keeps its size, but
@@ -435,6 +457,12 @@ TEST_F(CanvasObjectTest, CanvasesWithoutPixelsTakeEveryCallAndDrawNothing)
     c->InvertRect(0, 0, 3, 2);
     c->SetColorKey(0x808080);
     c->MaskAlpha(&state);
+    c->DrawLine(0, 0, 3, 2);
+    c->DrawLine(0, 1, 3, 1);
+    c->DrawBorder(0x00ff00, 1);
+    c->DrawDottedBorder(0x00ff00);
+    c->SetPixel(1, 1, 0x00ff00);
+    c->SetPixelAlpha(1, 1, 0.5);
     const std::vector<uint32_t> after(c->GetPixels(), c->GetPixels() + 12);
     c->ResizeSurface(8, 6);
     CCanvasObject::SetPixelsDrawn(true);
