@@ -68,6 +68,8 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
 {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return FALSE;
     m_pRenderer = renderer;
+    // The text it draws blends its glyphs in the rasteriser's rows.
+    if (renderer) renderer->SetCoverageBlend(&BlendCoverage);
     m_crBack = backColor;
     m_style = TextStyle{};
     m_style.size = height / 2;
@@ -157,17 +159,18 @@ void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha)
 void CCanvasObject::DrawBorder(COLORREF color, int32_t thickness)
 {
     const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
-    // The bands of the edges only: the rows of the top and bottom bands whole, and the side bands of the rows
-    // between.
-    const int32_t band = std::clamp(thickness, 0, std::max(w, h));
-    const uint32_t pixel = ColorToPixel(color, GetColorKey());
-    for (int32_t y = 0; s_bPixelsDrawn && m_pPixels && y < h; ++y) {
-        uint32_t* row = PixelPtr(0, y);
-        if (y < band || y >= h - band) {
-            std::fill_n(row, w, pixel);
-        } else {
-            std::fill_n(row, std::min(band, w), pixel);
-            std::fill_n(row + std::max(w - band, 0), std::min(band, w), pixel);
+    if (m_pPixels && s_bPixelsDrawn && thickness > 0 && w > 0 && h > 0) {
+        // Rows within the thickness of the top or bottom are drawn whole, the others at both ends.
+        const uint32_t pixel = ColorToPixel(color, GetColorKey());
+        const int32_t t = std::min(thickness, std::max(w, h));
+        for (int32_t y = 0; y < h; ++y) {
+            uint32_t* row = m_pPixels + static_cast<size_t>(y) * w;
+            if (y < t || y >= h - t || 2 * t >= w) {
+                std::fill_n(row, w, pixel);
+            } else {
+                std::fill_n(row, t, pixel);
+                std::fill_n(row + w - t, t, pixel);
+            }
         }
     }
     MarkImageChanged();

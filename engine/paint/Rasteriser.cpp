@@ -1017,3 +1017,23 @@ RasterPath FastestRasterPath()
 {
     return Paths().pAvx512 ? RasterPath::AVX512 : Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
 }
+
+void BlendCoverage(const uint8_t* coverage, size_t coverageStride, uint32_t colour, uint32_t* dest, size_t destStride,
+                   int32_t w, int32_t h, uint32_t ga, bool full)
+{
+    if (ActiveRows()) {
+        BlendCoverageSse2(coverage, coverageStride, colour, dest, destStride, w, h, ga, full);
+        return;
+    }
+    // The per-pixel rule, BlendRgba's for the colour with the coverage as its alpha.
+    colour &= 0xFFFFFFu;
+    for (int32_t y = 0; y < h; ++y, coverage += coverageStride, dest += destStride) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = coverage[x];
+            if (!c) continue;
+            const uint32_t a = full ? c : (c * ga) >> 8;
+            const uint32_t da = dest[x] >> 24;
+            dest[x] = da != 0 ? MixColour(colour, dest[x], a) | (std::max(da, a) << 24) : colour | (a << 24);
+        }
+    }
+}

@@ -89,6 +89,12 @@ RasterPath GetRasterPath();
 // The path a process starts with: the widest the machine runs.
 RasterPath FastestRasterPath();
 
+// A glyph's coverage (w x h bytes, rows coverageStride apart) in one colour (0x00RRGGBB) over pixels (rows
+// destStride apart), as the alpha blend draws an image of that colour with the coverage as its alpha: the text
+// renderer's blend (CoverageBlend) in this process's row loops.
+void BlendCoverage(const uint8_t* coverage, size_t coverageStride, uint32_t colour, uint32_t* dest, size_t destStride,
+                   int32_t w, int32_t h, uint32_t ga, bool full);
+
 // Draws. srcY already includes the frame's offset (height x frame). An alpha of 0 or less draws nothing,
 // 1 or more is opaque.
 void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRecord& record, int32_t srcX,
