@@ -6,11 +6,12 @@
 // own table view, over an application that starts afresh in the same place for each input and is set up by it,
 // the area and the view laid out for it again (the system area is made for the kind of room: the inputs of each
 // kind have an engine and a scene of their own). After each input the view takes the table down as after a game,
-// the chat is cleared, the boxes the input opened go and the number displays show what they showed as made, so
-// that one input never meets what another left behind (the tests' run checks it, and that a second round of the
-// inputs leaves no more objects than the first). The application and the root are the view tests'
-// (tests/game/view/ViewBench.h): the requests they send are only recorded and the boxes they show only kept. What
-// the input left in the scene is its result (FuzzResult) when the run asks for one.
+// the players leave the boards, the chat is cleared, the boxes and boards the input opened go and the number
+// displays show what they showed as made, so that one input never meets what another left behind: the tests' run
+// checks that every input of a set-up starts from the same scene (Picture), gives the same result the second time
+// and that a second round of the inputs leaves no more objects than the first. The application and the root are
+// the view tests' (tests/game/view/ViewBench.h): the requests they send are only recorded and the boxes they show
+// only kept. What the input left in the scene is its result (FuzzResult) when the run asks for one.
 
 #include <ftw.h>
 
@@ -18,18 +19,25 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
+#include "engine/scene/PictureObject.h"
+#include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
 #include "engine/text/FontGlyphSource.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzItems.h"
+#include "app/PlayerDetailBoard.h"
 #include "panels/CChatBoxCtrl.h"
 #include "game/view/GameTableView.h"
 #include "panels/CSubSystem.h"
+#include "panels/PanelEvents.h"
 #include "panels/boxes/CSystemInfoBox.h"
 #include "platform/base/Time.h"
 #include "tests/game/view/ViewBench.h"
@@ -63,6 +71,7 @@ public:
             m_pScene->pArea->ClearChat();
         }
         Step(20);
+        if (FuzzResultsKept()) m_pScene->CheckStart();
     }
     // What the input left goes: the view stops its steps and takes the table down as after a game, the chat is
     // cleared, the boxes go, and the application starts afresh.
@@ -161,6 +170,14 @@ private:
                     dynamic_cast<CSystemInfoBox*>(objects.FindById(*it)))
                     objects.DestroyObject(*it);
             m_pReasonBox = nullptr;
+            // The player details close, and the system board and the quit board (made once and kept) are hidden
+            // as their OK hides them.
+            Detail().Close();
+            for (CCanvasObject* pBoard : {GetSystemBoard(), GetQuitBoard()})
+                if (pBoard && pBoard->IsVisible()) {
+                    pBoard->Hide();
+                    pBoard->Changed();
+                }
         }
     };
 
@@ -215,7 +232,9 @@ private:
             pRoot->AttachTableView(pView);
             LayOut();
             laidOutFor = SetUpKey();
-            Step(20);
+            // Long enough for what the scene does of itself once made (the advert bar goes back from the scores to
+            // the advert after its seconds): every input finds it done.
+            Step(60000);
             baseline = bench.Objects().GetObjectIds();
             for (uint32_t id : baseline)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
@@ -247,12 +266,18 @@ private:
             const RECT rc{0, 0, WIDTH, HEIGHT};
             pView->SetRect(&rc);
         }
-        // The window's size stays: the view lays itself out again, and of the system area the bars whose heights
-        // follow from the room's options and the own player's looking on.
+        // The window's size stays: of the system area the bars whose heights follow from the room's options and
+        // the own player's looking on are laid out again. The view places what follows from the set-up (the
+        // seats of the own chair, the own player's figure, the turn's clock, the hands) when it shows it, and the
+        // reset leaves none of it shown: laid out again for the set-up, it would give the same scene (the tests'
+        // run checks it).
         void LayOutForSetUp()
         {
             pArea->OnRoomChanged();
+            if (!FuzzResultsKept()) return;
+            const std::string picture = Picture();
             pView->OnViewResized();
+            SameScene(picture, Picture(), "the view laid out again for the set-up is not as it was");
         }
         // Everything of the application a set-up may change.
         std::string SetUpKey()
@@ -286,13 +311,93 @@ private:
             }
             if (ms > 0) engine.Clock().Set(start + ms);
         }
+        // What an input meets of the scene: every object of the scene as made with its flags, links and
+        // subscriptions, and where it is when it is shown, and every other object that is shown. Where a hidden
+        // object lies is left out: whatever shows it places it first.
+        std::string Picture()
+        {
+            std::string out;
+            char line[192];
+            const auto made = [this](uint32_t id) { return std::binary_search(baseline.begin(), baseline.end(), id); };
+            for (uint32_t id : bench.Objects().GetObjectIds()) {
+                CEngineObject* p = bench.Objects().FindById(id);
+                GeometryBlock g{};
+                p->GetGeometry(&g);
+                if (!made(id) && !g.visible) continue;
+                std::snprintf(line, sizeof(line), "%s %s f%x l%u v%u", made(id) ? std::to_string(id).c_str() : "new",
+                              typeid(*p).name(), g.flags, g.layer, g.visible);
+                out += line;
+                if (g.visible) {
+                    std::snprintf(line, sizeof(line), " %.2f,%.2f %.2fx%.2f d%.4f a%.2f r%.2f c%d,%d,%d,%d", g.x, g.y,
+                                  g.width, g.height, g.depth, g.alpha, g.angle, g.clipLeft, g.clipTop, g.clipRight,
+                                  g.clipBottom);
+                    out += line;
+                }
+                for (const ChildLink& link : p->GetChildLinks())
+                    if (made(link.child->GetId()) || link.child->IsVisible()) {
+                        std::snprintf(line, sizeof(line), " %u:%x", made(link.child->GetId()) ? link.child->GetId() : 0,
+                                      link.flags);
+                        out += line;
+                    }
+                for (const EventSubscription& sub : p->GetSubscriptions().GetAll()) {
+                    std::snprintf(line, sizeof(line), " s%u>%u:%u", sub.code,
+                                  made(sub.templ.receiver) ? sub.templ.receiver : 0, sub.templ.code);
+                    out += line;
+                }
+                out += '\n';
+            }
+            return out;
+        }
+        // Every input of a set-up starts from the same scene; the first one's is kept for the others.
+        void CheckStart()
+        {
+            const std::string picture = Picture();
+            const auto [it, first] = starts.try_emplace(laidOutFor, picture);
+            if (!first) SameScene(it->second, picture, "the input starts from another scene than the first of its set-up");
+        }
+        // The lines of the two pictures that differ, and a finding, when they do.
+        static void SameScene(const std::string& was, const std::string& now, const char* what)
+        {
+            if (was == now) return;
+            const auto lines = [](const std::string& text) {
+                std::multiset<std::string> out;
+                for (size_t i = 0, end; i < text.size(); i = end + 1)
+                    out.insert(text.substr(i, (end = text.find('\n', i)) - i));
+                return out;
+            };
+            const std::multiset<std::string> a = lines(was), b = lines(now);
+            std::fprintf(stderr, "%s:\n", what);
+            for (const std::string& l : a)
+                if (!b.count(l)) std::fprintf(stderr, "- %s\n", l.c_str());
+            for (const std::string& l : b)
+                if (!a.count(l)) std::fprintf(stderr, "+ %s\n", l.c_str());
+            FUZZ_CHECK(was == now);
+        }
         void Reset()
         {
             pView->CancelSteps();
             pApp->SetStatus(0);
             pView->ResetAfterGameAndTable();
             pArea->ClearChat();
+            // The next input's application seats its own players: the ones of this input leave the boards.
+            for (int nChair = 0; nChair < VIEW_CHAIRS; ++nChair)
+                if (CCardPlayerBoard* pBoard = pView->BoardAtChair(nChair)) pBoard->ClearPlayer();
+            // Nor has it entered a table yet: the start button and its slogan are hidden, as made, and nobody
+            // waits for the others to start.
+            pView->HideWaitingAnimation();
+            for (CEngineObject* p : {static_cast<CEngineObject*>(pView->GetStartButton()),
+                                     static_cast<CEngineObject*>(pView->GetSlogan())})
+                if (p && p->IsVisible()) {
+                    p->Hide();
+                    p->Changed();
+                }
             pRoot->CloseBoxes(bench.Objects(), baseline);
+            Step(20);
+            Renew();
+            // A tournament's list shows the ranks of the fresh application (none), and its round clock stops.
+            pArea->RefreshMatchList();
+            const EventRecord stop = MakeEventRecord(pArea->GetId(), EVT_SUBSYS_MATCH_CLOCK_STOP);
+            pArea->OnEvent(&stop);
             // The number displays (the tournament's rank and players left among them) show what they showed
             // as made: a display rolls from the value it shows to the next the server sends.
             for (const Display& d : displays) {
@@ -304,8 +409,6 @@ private:
                     d.p->Hide();
                 d.p->Changed();
             }
-            Step(20);
-            Renew();
             pRoot->boxes.clear();
             pRoot->events.clear();
             bench.Audio().ClearCalls();
@@ -321,6 +424,7 @@ private:
         };
         std::vector<Display> displays; // the scene's number displays, with what they showed as made
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
+        std::map<std::string, std::string> starts; // the scene each set-up's first input started from (Picture)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;
         Root* pRoot = nullptr;

@@ -143,11 +143,13 @@ void CCanvasObject::Clear()
 
 void CCanvasObject::SetPixel(int32_t x, int32_t y, COLORREF color)
 {
+    if (!s_bPixelsDrawn) return;
     if (uint32_t* p = PixelPtr(x, y)) *p = ColorToPixel(color, GetColorKey());
 }
 
 void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha)
 {
+    if (!s_bPixelsDrawn) return;
     if (uint32_t* p = PixelPtr(x, y)) {
         double a = std::clamp(alpha, 0.0, 1.0);
         *p = (*p & 0xFFFFFFu) | (static_cast<uint32_t>(a * 255) << 24);
@@ -177,6 +179,7 @@ void CCanvasObject::DrawBorder(COLORREF color, int32_t thickness)
 void CCanvasObject::DrawDottedBorder(COLORREF color)
 {
     int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
+    if (!s_bPixelsDrawn) w = h = 0;
     for (int32_t x = 0; x < w; x += 2) {
         SetPixel(x, 0, color);
         SetPixel(x, h - 1, color);
@@ -191,6 +194,7 @@ void CCanvasObject::DrawDottedBorder(COLORREF color)
 void CCanvasObject::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     COLORREF color = m_style.color;
+    if (!s_bPixelsDrawn) x1 = x2 = y1 = y2 = -1;
     // Straight lines walk only the part on the surface, so that far ends cost nothing and cannot overflow.
     if (x1 == x2) {
         const int32_t last = std::min(std::max(y1, y2), GetSurfaceHeight() - 1);

@@ -80,8 +80,9 @@ public:
 
     ImageRecord* GetRecord() { return m_pRecord; }
 
-    // Off, canvases take every call, check it and mark themselves changed as before, but pictures, fills and keying
-    // write no pixel (text is still drawn): for a headless engine whose frames nobody looks at. On at the start.
+    // Off, canvases take every call, check it and mark themselves changed as before, but pictures, fills, lines,
+    // borders, single pixels and keying write no pixel (text is still drawn): for a headless engine whose frames
+    // nobody looks at. On at the start.
     static void SetPixelsDrawn(bool bDrawn) { s_bPixelsDrawn = bDrawn; }
 
 private:

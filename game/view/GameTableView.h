@@ -295,6 +295,11 @@ public:
     CButtonObject* GetPassCardsButton() const { return m_pBtnPassCards; }
     CButtonObject* GetSortButton() const { return m_pBtnSortMode; }
     CButtonObject* GetLastRoundButton() const { return m_pBtnLastRound; }
+    // The deck's count of cards left and its frame, once a game made them.
+    CNumberDisplay* GetRestCounter() const { return m_pRestCounter; }
+    CPictureObject* GetDeckFrame() const { return m_pDeckFrame; }
+    // The slogan under the start button.
+    CPictureObject* GetSlogan() const { return m_pSlogan; }
     CPanelObject* GetResultBox() const { return m_pResultBox; }
     CCanvasObject* GetResultCanvas() const { return m_pResultCanvas; }
     // The result box's close, OK and continue buttons (0 to 2).

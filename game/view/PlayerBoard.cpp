@@ -123,13 +123,23 @@ void CPlayerBoard::SetPlayer(int nChair)
 
 void CPlayerBoard::ClearPlayer()
 {
-    if (m_pBoardCanvas) m_pBoardCanvas->Unsubscribe(LUMADEX_EVENT_MOUSE_ENTER);
+    // The seat is empty: the board takes no mouse until the next player's SetPlayer binds it to them again, and
+    // keeps no click that would show the player who left.
+    if (m_pBoardCanvas) {
+        for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
+                              LUMADEX_EVENT_RBUTTON_DOWN})
+            m_pBoardCanvas->Unsubscribe(code);
+        m_pBoardCanvas->SetInputEnabled(FALSE);
+    }
+    m_bHover = 0;
     HideAndMark(m_pScore);
     HideAndMark(m_pBombBadge);
     HideAndMark(m_pRestCount);
     HideReady();
     HideStatusImage();
     HideRank();
+    // Hidden with the board, the role icon would come back with the next player of the seat.
+    ShowRole(-1);
     m_bTurnMark = FALSE;
     m_nChair = -1;
     m_bActive = 0;

@@ -463,6 +463,11 @@ TEST_F(CanvasObjectTest, CanvasesWithoutPixelsTakeEveryCallAndDrawNothing)
     c->DrawBorder(0x00ff00, 1);
     c->SetColorKey(0x808080);
     c->MaskAlpha(&state);
+    c->DrawLine(0, 0, 3, 2);
+    c->DrawLine(0, 1, 3, 1);
+    c->DrawDottedBorder(0x00ff00);
+    c->SetPixel(1, 1, 0x00ff00);
+    c->SetPixelAlpha(1, 1, 0.5);
     const std::vector<uint32_t> after(c->GetPixels(), c->GetPixels() + 12);
     c->ResizeSurface(8, 6);
     CCanvasObject::SetPixelsDrawn(true);

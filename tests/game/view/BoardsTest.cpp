@@ -194,6 +194,32 @@ TEST_F(BoardsTest, RolesRanksAndBombsShowTheirFramesAndHideOutsideTheirRange)
     EXPECT_FALSE(p->GetBombBadge()->IsVisible());
 }
 
+// A player who leaves takes their marks and their click with them: the board of the empty seat takes no mouse
+// and keeps no click that shows the one who left, and the seat's next player shows no role of the last game.
+TEST_F(BoardsTest, APlayerWhoLeavesTakesTheirRoleAndTheirClickWithThem)
+{
+    CPlayerBoard* p = Board(3);
+    CCanvasObject* canvas = p->GetBoardCanvas();
+    p->SetPlayer(3);
+    p->ShowRole(0);
+    const EventRecord on = MakeEventRecord(p->GetId(), EVT_BOARD_HOVER_ON);
+    p->OnEvent(&on);
+    ASSERT_TRUE(canvas->IsInputEnabled());
+    p->ClearPlayer();
+    EXPECT_FALSE(canvas->IsInputEnabled());
+    for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
+                          LUMADEX_EVENT_RBUTTON_DOWN})
+        EXPECT_EQ(canvas->FindSubscription(code), nullptr) << code;
+
+    b.App().Seat(3, 4321, "next");
+    p->SetPlayer(3);
+    EXPECT_FALSE(p->GetRoleIcon()->IsVisible());
+    EXPECT_EQ(p->IsHover(), 0);
+    const EventRecord* click = canvas->FindSubscription(LUMADEX_EVENT_LBUTTON_DOWN);
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->param1, 4321u);
+}
+
 TEST_F(BoardsTest, AFigureShowsOnlyForAFigureValueAboveOne)
 {
     // Chairs 0 and 1 have figures 2 and 3; chairs 2 and 3 have 1 and 0.
