@@ -382,11 +382,14 @@ private:
             // The next input's application seats its own players: the ones of this input leave the boards.
             for (int nChair = 0; nChair < VIEW_CHAIRS; ++nChair)
                 if (CCardPlayerBoard* pBoard = pView->BoardAtChair(nChair)) pBoard->ClearPlayer();
-            // Nor has it entered a table yet: the start button and its slogan are hidden, as made, and nobody
-            // waits for the others to start.
+            // Nor has it entered a table yet: the start button and its slogan are hidden, as made, nobody waits
+            // for the others to start, and no game has shown the deck's count and frame (the table's own reset
+            // keeps them until the next start, as the client does between games).
             pView->HideWaitingAnimation();
             for (CEngineObject* p : {static_cast<CEngineObject*>(pView->GetStartButton()),
-                                     static_cast<CEngineObject*>(pView->GetSlogan())})
+                                     static_cast<CEngineObject*>(pView->GetSlogan()),
+                                     static_cast<CEngineObject*>(pView->GetRestCounter()),
+                                     static_cast<CEngineObject*>(pView->GetDeckFrame())})
                 if (p && p->IsVisible()) {
                     p->Hide();
                     p->Changed();

@@ -410,13 +410,6 @@ void CGameTableView::ClearTable(bool bStackDeck)
     // The next turn at zero counts its own ticks past the end: its auto act comes at the first.
     m_nClockOverdue = 0;
     m_boards.ResetCardCounter();
-    // The deck's count and frame are a game's: the cleared table shows neither until a game (a start or a restored
-    // table) shows them again.
-    for (CEngineObject* p : {static_cast<CEngineObject*>(m_pRestCounter), static_cast<CEngineObject*>(m_pDeckFrame)})
-        if (p && p->IsVisible()) {
-            p->Hide();
-            p->Changed();
-        }
 }
 
 void CGameTableView::ResetCardsAndBoards()

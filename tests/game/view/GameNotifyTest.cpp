@@ -690,20 +690,6 @@ TEST(GameNotifyTest, TheWatchOfASettledNotificationEndsNoLaterOnesWait)
     EXPECT_EQ(v->FindSpriteByCardId(5)->m_nState, SPRITE_STATE_ON_TABLE);
 }
 
-// The deck's count and frame belong to the game: a table reset as a new table starts (a restored table, the next
-// game's start) shows neither until its own game shows them.
-TEST(GameNotifyTest, ATableResetTakesTheDecksCountAndFrameAway)
-{
-    auto t = RestoredTable();
-    CGameTableView* v = t->v;
-    ASSERT_TRUE(v->GetRestCounter() && v->GetRestCounter()->IsVisible());
-    ASSERT_TRUE(v->GetDeckFrame() && v->GetDeckFrame()->IsVisible());
-    t->bench->App().SetStatus(0);
-    v->ResetTable();
-    EXPECT_FALSE(v->GetRestCounter()->IsVisible());
-    EXPECT_FALSE(v->GetDeckFrame()->IsVisible());
-}
-
 // A turn whose clock ran past zero does not carry its count into the next table's: the new turn tells the server
 // of its clock at zero at its own third tick past the end.
 TEST(GameNotifyTest, ATableResetStartsTheClocksCountPastZeroAgain)
