@@ -152,14 +152,13 @@ private:
             FillBackground(0x2E5A1E);
         }
         // The boxes an input opened (a notice, another player's exit or look-on request, the reason asked for) go
-        // unanswered, as the frame's end takes them; nothing but the root's reason box is kept by anyone.
-        void CloseBoxes(ObjectModule& objects, const std::vector<uint32_t>& baseline)
+        // unanswered, as the frame's end takes them; nothing but the root's reason box is kept by anyone. Only the
+        // objects made after the scene (past its last id) are looked at.
+        void CloseBoxes(ObjectModule& objects, uint32_t nLastMadeId)
         {
-            const std::vector<uint32_t> ids = objects.GetObjectIds();
+            const std::vector<uint32_t> ids = objects.GetObjectIds(nLastMadeId);
             for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-                if (!std::binary_search(baseline.begin(), baseline.end(), *it) &&
-                    dynamic_cast<CSystemInfoBox*>(objects.FindById(*it)))
-                    objects.DestroyObject(*it);
+                if (dynamic_cast<CSystemInfoBox*>(objects.FindById(*it))) objects.DestroyObject(*it);
             m_pReasonBox = nullptr;
         }
     };
@@ -216,8 +215,9 @@ private:
             LayOut();
             laidOutFor = SetUpKey();
             Step(20);
-            baseline = bench.Objects().GetObjectIds();
-            for (uint32_t id : baseline)
+            const std::vector<uint32_t> made = bench.Objects().GetObjectIds();
+            nLastMadeId = made.empty() ? 0 : made.back();
+            for (uint32_t id : made)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
                     displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
             // The first input starts from a scene as the reset leaves it, as every other does (the chat's
@@ -292,7 +292,7 @@ private:
             pApp->SetStatus(0);
             pView->ResetAfterGameAndTable();
             pArea->ClearChat();
-            pRoot->CloseBoxes(bench.Objects(), baseline);
+            pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             // The number displays (the tournament's rank and players left among them) show what they showed
             // as made: a display rolls from the value it shows to the next the server sends.
             for (const Display& d : displays) {
@@ -313,7 +313,7 @@ private:
 
         widgetbench::WidgetBench bench;
         const int nKind;
-        std::vector<uint32_t> baseline; // the objects of the scene as it was made, in id order
+        uint32_t nLastMadeId = 0; // the last id of the scene as it was made
         struct Display {
             CNumberDisplay* p;
             int value;
