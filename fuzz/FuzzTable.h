@@ -295,9 +295,11 @@ private:
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             // The number displays (the tournament's rank and players left among them) show what they showed
             // as made: a display rolls from the value it shows to the next the server sends.
+            // A display the input left as it was draws nothing anew and is not marked changed.
             for (const Display& d : displays) {
                 d.p->StopRolling();
                 d.p->SetValue(d.value);
+                if ((d.p->IsVisible() != FALSE) == d.visible) continue;
                 if (d.visible)
                     d.p->Show();
                 else
