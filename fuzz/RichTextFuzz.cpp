@@ -6,14 +6,14 @@
 // The result of an input is where its items ended.
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/text/GlyphSource.h"
+#include "engine/text/TextRenderer.h"
 #include "engine/widgets/CRichTextBox.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzItems.h"
@@ -26,7 +26,8 @@ constexpr int VIEW_WIDTH = 400;
 constexpr int VIEW_HEIGHT = 300;
 
 // Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. A pattern repeats
-// with its seed modulo 5, so the cells of each size are made once and copied.
+// with its seed modulo 5, so the cells of each size are made once and copied; they are found by one number, as
+// the renderer asks for one at every glyph.
 class PatternGlyphs : public GlyphSource {
 public:
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
@@ -35,11 +36,12 @@ public:
         const uint32_t seed = static_cast<uint8_t>(character[0]) * 31u +
                               (length == 2 ? static_cast<uint8_t>(character[1]) : 0) +
                               static_cast<uint32_t>(font.weight);
-        if (cellWidth <= 0 || cellHeight <= 0) return;
+        if (cellWidth <= 0 || cellHeight <= 0 || cellWidth >= TEXT_MAX_SIZE || cellHeight >= TEXT_MAX_SIZE) return;
         const size_t bytes = static_cast<size_t>(cellWidth) * cellHeight;
         // Sizes come from markup: a few hundred of them at most stay.
         if (m_cells.size() > 512) m_cells.clear();
-        std::vector<uint8_t>& pattern = m_cells[{seed % 5, cellWidth, cellHeight}];
+        const uint32_t key = (seed % 5) | static_cast<uint32_t>(cellWidth) << 3 | static_cast<uint32_t>(cellHeight) << 12;
+        std::vector<uint8_t>& pattern = m_cells[key];
         if (pattern.size() != bytes) {
             pattern.resize(bytes);
             for (int y = 0; y < cellHeight; ++y)
@@ -50,7 +52,7 @@ public:
     }
 
 private:
-    std::map<std::tuple<uint32_t, int, int>, std::vector<uint8_t>> m_cells;
+    std::unordered_map<uint32_t, std::vector<uint8_t>> m_cells;
 };
 
 // A box that answers "url_load=" tags as the chat does: taken when the text is not empty.
@@ -165,5 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.Root()->RemoveObject(box, FALSE);
     b.Deliver();
     b.Step(20);
+    // The next input's first press is no second click of this one's: presses at one point within the double-click
+    // time make a double click, and two inputs often share the bytes that place theirs. The clock passes that time
+    // without the ticks an idle engine would rest through.
+    b.Engine().Clock().Advance(DEFAULT_DOUBLE_CLICK_TIME);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "engine/core/EngineEvents.h"
 #include "engine/core/GameCore.h"
@@ -631,6 +632,19 @@ uint64_t CServiceObject::RepeatEvent(uint32_t interval, int32_t count, const Eve
     return PostTimedEvent(e);
 }
 
+namespace {
+
+// The greatest common divisor of the frames' delays: every frame of the picture begins on a multiple of it.
+uint32_t FramePhase(const CPictureObject* picture)
+{
+    uint32_t phase = 0;
+    for (uint32_t k = 0, count = picture->GetFrameCount(); k < count; ++k)
+        phase = std::gcd(phase, picture->GetFrameDelay(k));
+    return phase;
+}
+
+} // namespace
+
 uint64_t CServiceObject::PlayFrames(CPictureObject* picture, int32_t mode, int32_t n, int32_t startFrame,
                                     uint32_t interval, const EventRecord* record)
 {
@@ -646,6 +660,10 @@ uint64_t CServiceObject::PlayFrames(CPictureObject* picture, int32_t mode, int32
     TimedEvent* e = NewTimedEvent(picture, record, StepPlayFrames, interval);
     if (!e) return 0;
     e->wait = WaitPlayFrames;
+    // An endless loop keeps to the engine's clock rather than to its own start: its first frame may show for
+    // less than its delay, and every loop of the same rhythm changes frame in the same update. A loop that ends
+    // keeps its whole time.
+    if (mode == FRAMES_LOOP && duration == 0) e->phase = FramePhase(picture);
     *e->params.As<PlayFramesParams>() = PlayFramesParams{startFrame, mode, n, duration};
     return PostTimedEvent(e);
 }

@@ -68,6 +68,8 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
 {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return FALSE;
     m_pRenderer = renderer;
+    // The text it draws blends its glyphs in the rasteriser's rows.
+    if (renderer) renderer->SetCoverageBlend(&BlendCoverage);
     m_crBack = backColor;
     m_style = TextStyle{};
     m_style.size = height / 2;
@@ -154,10 +156,21 @@ void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha)
 
 void CCanvasObject::DrawBorder(COLORREF color, int32_t thickness)
 {
-    int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (x < thickness || y < thickness || x >= w - thickness || y >= h - thickness) SetPixel(x, y, color);
+    const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
+    if (m_pPixels && s_bPixelsDrawn && thickness > 0 && w > 0 && h > 0) {
+        // Rows within the thickness of the top or bottom are drawn whole, the others at both ends.
+        const uint32_t pixel = ColorToPixel(color, GetColorKey());
+        const int32_t t = std::min(thickness, std::max(w, h));
+        for (int32_t y = 0; y < h; ++y) {
+            uint32_t* row = m_pPixels + static_cast<size_t>(y) * w;
+            if (y < t || y >= h - t || 2 * t >= w) {
+                std::fill_n(row, w, pixel);
+            } else {
+                std::fill_n(row, t, pixel);
+                std::fill_n(row + w - t, t, pixel);
+            }
+        }
+    }
     MarkImageChanged();
 }
 

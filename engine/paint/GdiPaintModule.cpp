@@ -52,7 +52,7 @@ HWND GdiPaintModule::MainWindow() const
 
 RasterTarget GdiPaintModule::Target(uint32_t* pixels) const
 {
-    return {pixels, static_cast<int32_t>(m_nViewWidth), static_cast<int32_t>(m_nViewHeight)};
+    return {pixels, static_cast<int32_t>(m_nViewWidth), static_cast<int32_t>(m_nViewHeight), 0, &m_boxes};
 }
 
 BOOL GdiPaintModule::Init()
@@ -317,7 +317,12 @@ void GdiPaintModule::CopyImageRecord(ImageRecord* destination, const ImageRecord
     ::CopyImageRecord(source, destination, true);
 }
 
-void GdiPaintModule::FreeImageRecord(ImageRecord* record) { ::FreeImageRecord(record); }
+void GdiPaintModule::FreeImageRecord(ImageRecord* record)
+{
+    // Another record may get the same pixels' address; none of the kept boxes may be taken for it.
+    m_boxes.Clear();
+    ::FreeImageRecord(record);
+}
 
 void GdiPaintModule::Present(HDC hdc)
 {

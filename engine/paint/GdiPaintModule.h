@@ -92,4 +92,7 @@ protected:
     // rather than whole.
     RECT m_rcFrameBounds{0, 0, 0, 0};
     bool m_bClipToFrame = false;
+    // Boxes of scaled pictures drawn again at every step of a small animation in front of them; cleared
+    // whenever an image record is freed.
+    mutable ScaledBoxCache m_boxes;
 };

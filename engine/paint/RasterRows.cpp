@@ -150,6 +150,64 @@ void RotateBilinearPlain(const uint32_t* src, size_t stride, int32_t x, int32_t 
     }
 }
 
+// Four pixels of coverage (in the low byte of each 32-bit lane) in the colour over dp; coverage 0 keeps its pixel.
+inline __m128i Coverage4(__m128i cov, __m128i colour, __m128i dp, __m128i gaVec, bool full)
+{
+    const __m128i a = full ? cov : _mm_srli_epi32(_mm_mullo_epi16(cov, gaVec), 8);
+    const __m128i over = Over4(_mm_or_si128(colour, _mm_slli_epi32(cov, 24)), dp, a);
+    const __m128i none = _mm_cmpeq_epi32(cov, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(none, dp), _mm_andnot_si128(none, over));
+}
+
+// Four coverage bytes, each to the low byte of its lane.
+inline __m128i CoverageLanes(const uint8_t* c)
+{
+    int32_t four;
+    std::memcpy(&four, c, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+}
+
+} // namespace
+
+void BlendCoverageSse2(const uint8_t* c, size_t cStride, uint32_t colour, uint32_t* d, size_t dStride, int32_t w,
+                       int32_t h, uint32_t ga, bool full)
+{
+    const __m128i colourVec = _mm_set1_epi32(static_cast<int>(colour & 0xFFFFFFu));
+    const __m128i gaVec = _mm_set1_epi32(static_cast<int>(ga));
+    const int32_t body = w & ~3, rest = w - body;
+    for (int32_t y = 0; y < h; ++y, c += cStride, d += dStride) {
+        if (rest != 0 && w < 4) {
+            // A row narrower than four, padded with coverage 0.
+            uint8_t lastCoverage[4] = {};
+            uint32_t last[4] = {};
+            std::memcpy(lastCoverage, c, static_cast<size_t>(w));
+            std::memcpy(last, d, static_cast<size_t>(w) * 4);
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
+                             Coverage4(CoverageLanes(lastCoverage), colourVec, dp, gaVec, full));
+            std::memcpy(d, last, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        // The row's last four pixels, blended from what they were before the body is drawn: a pixel's blend
+        // depends on nothing but its own coverage and pixel, so the ones the body draws too come out the same.
+        __m128i tail = _mm_setzero_si128();
+        if (rest != 0) {
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + w - 4));
+            tail = Coverage4(CoverageLanes(c + w - 4), colourVec, dp, gaVec, full);
+        }
+        for (int32_t i = 0; i < body; i += 4) {
+            const __m128i cov = CoverageLanes(c + i);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(cov, _mm_setzero_si128())) == 0xFFFF) continue;
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Coverage4(cov, colourVec, dp, gaVec, full));
+        }
+        if (rest != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - 4), tail);
+    }
+}
+
+namespace {
+
 constexpr RasterRows SSE2_ROWS = {BlendRgbaSse2,   CopyKeyedSse2,    CopyPlain,          BlendSmoothSse2,
                                   GatherPlain,     BilinearRowPlain, RotateNearestPlain, RotateBilinearPlain};
 

@@ -48,6 +48,10 @@ inline bool CopyWithLibrary(const uint32_t* s, size_t sStride, uint32_t* d, size
     return true;
 }
 
+// A glyph's coverage (w x h bytes) in one colour (0x00RRGGBB) by BlendRgba's rule, the colour with the coverage
+// as its alpha: four pixels at a time, a row's last ones among four too; every x86-64 processor runs it.
+void BlendCoverageSse2(const uint8_t* c, size_t cStride, uint32_t colour, uint32_t* d, size_t dStride, int32_t w,
+                       int32_t h, uint32_t ga, bool full);
 const RasterRows& Sse2RasterRows();
 // Null when the processor (or the system) cannot run AVX2.
 const RasterRows* Avx2RasterRows();

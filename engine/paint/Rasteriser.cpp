@@ -663,23 +663,43 @@ private:
 
 // An unrotated scaled draw, a row at a time: only the visible part of the scaled picture is made, each row
 // into a small buffer that the kernel then draws (or, for the plain copy, straight into the destination).
-void DrawScaledRows(const RasterRows& rows, const Kernel& k, ScaledRows& scaled, const RgbChoice& c)
+// boxes and key (the picture and its scaling, without the box) when an opaque draw may keep its box.
+void DrawScaledRows(const RasterRows& rows, const Kernel& k, ScaledRows& scaled, const RgbChoice& c,
+                    ScaledBoxCache* boxes = nullptr, ScaledBoxCache::Key key = {})
 {
     const auto [x0, y0, x1, y1] = VisibleBox(k);
     if (x1 <= x0 || y1 <= y0) return;
     const int32_t n = x1 - x0;
+    const bool opaque = !c.hasAlpha && !c.keyed && k.full;
+    const size_t rowBytes = static_cast<size_t>(n) * 4;
+    if (opaque && boxes) {
+        key.boxX = x0 - k.cornerX;
+        key.boxY = y0 - k.cornerY;
+        key.boxW = n;
+        key.boxH = y1 - y0;
+        if (static_cast<int64_t>(n) * key.boxH > ScaledBoxCache::MAX_BOX_PIXELS) {
+            boxes = nullptr;
+        } else if (const uint32_t* kept = boxes->Find(key)) {
+            for (int32_t y = y0; y < y1; ++y)
+                std::memcpy(DestRow(k, y) + x0, kept + static_cast<size_t>(y - y0) * n, rowBytes);
+            return;
+        }
+    }
     if (!scaled.SetColumns(x0 - k.cornerX, n)) return;
     int64_t lastKey = -1;
-    if (!c.hasAlpha && !c.keyed && k.full) {
+    if (opaque) {
         for (int32_t y = y0; y < y1; ++y) {
             uint32_t* d = DestRow(k, y) + x0;
-            int64_t key = scaled.Key(y - k.cornerY);
-            if (key == lastKey)
-                std::memcpy(d, DestRow(k, y - 1) + x0, static_cast<size_t>(n) * 4);
+            int64_t rowKey = scaled.Key(y - k.cornerY);
+            if (rowKey == lastKey)
+                std::memcpy(d, DestRow(k, y - 1) + x0, rowBytes);
             else
                 scaled.Make(y - k.cornerY, d);
-            lastKey = key;
+            lastKey = rowKey;
         }
+        if (uint32_t* keep = boxes ? boxes->Keep(key) : nullptr)
+            for (int32_t y = y0; y < y1; ++y)
+                std::memcpy(keep + static_cast<size_t>(y - y0) * n, DestRow(k, y) + x0, rowBytes);
         return;
     }
     std::unique_ptr<uint32_t[]> line(new (std::nothrow) uint32_t[static_cast<size_t>(n)]);
@@ -966,7 +986,22 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
                           k.w, k.h, smoothScale);
         k.src = {nullptr, 0, 0, k.w, k.w, k.h};
         if (!rotated) {
-            DrawScaledRows(*fast, k, rowsOf, choice);
+            // Registered images only: a canvas (and any record outside the image cache) may be drawn into.
+            ScaledBoxCache* boxes = record.imageId > CANVAS_IMAGE_ID ? dest.boxes : nullptr;
+            ScaledBoxCache::Key key{};
+            key.pixels = record.pixels;
+            key.imageId = record.imageId;
+            key.registeredAt = record.registeredAt;
+            key.path = fast;
+            key.stride = record.width;
+            key.srcX = srcX;
+            key.srcY = srcY;
+            key.srcW = static_cast<int32_t>(cutW);
+            key.srcH = static_cast<int32_t>(cutH);
+            key.width = k.w;
+            key.height = k.h;
+            key.smooth = smoothScale;
+            DrawScaledRows(*fast, k, rowsOf, choice, boxes, key);
             return;
         }
         // A turned draw reads the scaled picture anywhere: make all of it.
@@ -985,6 +1020,59 @@ void RasterizeSprite(const RasterTarget& dest, DrawParams* params, const ImageRe
     if (!scaled) return;
     k.src = {reinterpret_cast<const uint8_t*>(scaled.get()), 0, 0, k.w, k.w, k.h};
     DrawRgbAtSize(fast, k, choice);
+}
+
+const uint32_t* ScaledBoxCache::Find(const Key& key)
+{
+    for (Entry& e : m_entries) {
+        if (e.used && e.kept && e.key == key) {
+            e.lastUse = ++m_nUse;
+            ++m_nHits;
+            return e.pixels.get();
+        }
+    }
+    return nullptr;
+}
+
+uint32_t* ScaledBoxCache::Keep(const Key& key)
+{
+    Entry* slot = nullptr;
+    for (Entry& e : m_entries)
+        if (e.used && e.key == key) slot = &e;
+    if (!slot) {
+        // Seen once: only the key, so that boxes drawn once (a card on its way) cost no copy.
+        slot = &m_entries[0];
+        for (Entry& e : m_entries) {
+            if (!e.used) {
+                slot = &e;
+                break;
+            }
+            if (e.lastUse < slot->lastUse) slot = &e;
+        }
+        slot->key = key;
+        slot->used = true;
+        slot->kept = false;
+        slot->lastUse = ++m_nUse;
+        return nullptr;
+    }
+    const size_t need = static_cast<size_t>(key.boxW) * static_cast<size_t>(key.boxH);
+    if (slot->capacity < need) {
+        slot->pixels.reset(new (std::nothrow) uint32_t[need]);
+        slot->capacity = slot->pixels ? need : 0;
+        if (!slot->pixels) {
+            slot->used = false;
+            return nullptr;
+        }
+    }
+    slot->kept = true;
+    slot->lastUse = ++m_nUse;
+    return slot->pixels.get();
+}
+
+void ScaledBoxCache::Clear()
+{
+    for (Entry& e : m_entries)
+        e.used = false;
 }
 
 bool CanUseRasterPath(RasterPath path)
@@ -1016,4 +1104,24 @@ RasterPath GetRasterPath()
 RasterPath FastestRasterPath()
 {
     return Paths().pAvx512 ? RasterPath::AVX512 : Paths().pAvx2 ? RasterPath::AVX2 : RasterPath::SSE2;
+}
+
+void BlendCoverage(const uint8_t* coverage, size_t coverageStride, uint32_t colour, uint32_t* dest, size_t destStride,
+                   int32_t w, int32_t h, uint32_t ga, bool full)
+{
+    if (ActiveRows()) {
+        BlendCoverageSse2(coverage, coverageStride, colour, dest, destStride, w, h, ga, full);
+        return;
+    }
+    // The per-pixel rule, BlendRgba's for the colour with the coverage as its alpha.
+    colour &= 0xFFFFFFu;
+    for (int32_t y = 0; y < h; ++y, coverage += coverageStride, dest += destStride) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = coverage[x];
+            if (!c) continue;
+            const uint32_t a = full ? c : (c * ga) >> 8;
+            const uint32_t da = dest[x] >> 24;
+            dest[x] = da != 0 ? MixColour(colour, dest[x], a) | (std::max(da, a) << 24) : colour | (a << 24);
+        }
+    }
 }

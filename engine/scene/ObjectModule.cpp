@@ -892,7 +892,7 @@ void ObjectModule::RunTimedEvents()
         } else if (!e->started || now - e->lastRun >= e->interval) {
             if (!e->started) {
                 e->started = 1;
-                e->startTime = now;
+                e->startTime = e->phase ? now - now % e->phase : now;
             }
             e->lastRun = now;
             uint32_t done = 1;

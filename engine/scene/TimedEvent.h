@@ -47,6 +47,9 @@ struct TimedEvent {
     uint32_t waiting;   // 1 while its group waits for an earlier stage
     uint32_t stopped;   // 1: ends at the next run without completion
     uint32_t startTime; // engine ms of the first step
+    // Not 0: elapsed counts from the last multiple of this many ms of engine time at or before the first step,
+    // so that endless animations of the same rhythm change together and the scene redraws once for all.
+    uint32_t phase;
     uint32_t started;
     uint32_t lastRun;
     uint32_t interval;      // least ms between two steps

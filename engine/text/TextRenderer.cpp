@@ -69,6 +69,32 @@ void ShortenCaption(char* text)
 
 } // namespace
 
+void BlendCoveragePerPixel(const uint8_t* coverage, size_t coverageStride, uint32_t colour, uint32_t* dest,
+                           size_t destStride, int32_t w, int32_t h, uint32_t ga, bool full)
+{
+    const uint8_t blue = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
+                  red = static_cast<uint8_t>(colour >> 16);
+    for (int32_t r = 0; r < h; ++r, coverage += coverageStride, dest += destStride) {
+        for (int32_t j = 0; j < w; ++j) {
+            uint32_t v = coverage[j];
+            if (!v) continue;
+            if (!full) v = (v * ga) >> 8;
+            uint8_t* p = reinterpret_cast<uint8_t*>(dest + j);
+            if (p[3] == 0) {
+                p[0] = blue;
+                p[1] = green;
+                p[2] = red;
+                p[3] = static_cast<uint8_t>(v);
+            } else {
+                p[0] = static_cast<uint8_t>((blue * v + p[0] * (255 - v)) >> 8);
+                p[1] = static_cast<uint8_t>((green * v + p[1] * (255 - v)) >> 8);
+                p[2] = static_cast<uint8_t>((red * v + p[2] * (255 - v)) >> 8);
+                p[3] = std::max<uint8_t>(p[3], static_cast<uint8_t>(v));
+            }
+        }
+    }
+}
+
 TextRenderer::TextRenderer()
     : m_nHalfAdvance(0), m_style{}, m_entryStyle{}, m_lineStartStyle{}, m_bSourceFailed(false), m_bFontSelected(false),
       m_colorBlue(0), m_colorGreen(0), m_colorRed(0), m_colorAlpha(0), m_pTarget(nullptr), m_nTargetWidth(0),
@@ -211,30 +237,12 @@ void TextRenderer::RenderAndBlend(const char* character, int length, int advance
     const int endRow = static_cast<int>(std::clamp<int64_t>(int64_t{m_nTargetHeight} - y, 0, size));
     const int firstColumn = static_cast<int>(std::clamp<int64_t>(-x, 0, advance));
     const int endColumn = static_cast<int>(std::clamp<int64_t>(int64_t{m_nTargetWidth} - x, 0, advance));
-    if (firstColumn >= endColumn) return;
-    const uint32_t alpha = static_cast<uint32_t>(m_style.alpha & 0xFF);
-    const bool opaque = m_style.alpha == 255;
-    for (int r = firstRow; r < endRow; ++r) {
-        const uint8_t* coverage = cell + static_cast<size_t>(r) * advance;
-        uint32_t* row = m_pTarget + static_cast<size_t>(y + r) * m_nTargetWidth + static_cast<size_t>(x + firstColumn);
-        for (int j = firstColumn; j < endColumn; ++j) {
-            uint32_t v = coverage[j];
-            if (!v) continue;
-            if (!opaque) v = (v * alpha) >> 8;
-            uint8_t* p = reinterpret_cast<uint8_t*>(row + (j - firstColumn));
-            if (p[3] == 0) {
-                p[0] = m_colorBlue;
-                p[1] = m_colorGreen;
-                p[2] = m_colorRed;
-                p[3] = static_cast<uint8_t>(v);
-            } else {
-                p[0] = static_cast<uint8_t>((m_colorBlue * v + p[0] * (255 - v)) >> 8);
-                p[1] = static_cast<uint8_t>((m_colorGreen * v + p[1] * (255 - v)) >> 8);
-                p[2] = static_cast<uint8_t>((m_colorRed * v + p[2] * (255 - v)) >> 8);
-                p[3] = std::max<uint8_t>(p[3], static_cast<uint8_t>(v));
-            }
-        }
-    }
+    if (firstColumn >= endColumn || firstRow >= endRow) return;
+    const uint32_t colour = uint32_t{m_colorRed} << 16 | uint32_t{m_colorGreen} << 8 | m_colorBlue;
+    m_pBlend(cell + static_cast<size_t>(firstRow) * advance + firstColumn, static_cast<size_t>(advance), colour,
+             m_pTarget + static_cast<size_t>(y + firstRow) * m_nTargetWidth + static_cast<size_t>(x + firstColumn),
+             static_cast<size_t>(m_nTargetWidth), endColumn - firstColumn, endRow - firstRow,
+             static_cast<uint32_t>(m_style.alpha & 0xFF), m_style.alpha == 255);
 }
 
 bool TextRenderer::DrawGlyphAt(uint32_t* pixels, int width, int height, int x, int y, const char* text)

@@ -7,6 +7,7 @@
 //
 // UI thread. Canvases hold Lock ... Unlock around each drawing call; measuring and fitting run without it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,16 @@ struct TextStyle {
 };
 static_assert(sizeof(TextStyle) == 80);
 
+// How a glyph's coverage meets the target: w x h bytes of coverage (rows coverageStride apart) in one colour
+// (0x00RRGGBB) over pixels (rows destStride apart). A pixel of coverage 0 is left alone; else its alpha a is the
+// coverage when full, the coverage x ga >> 8 when not; over a transparent pixel the colour goes in with alpha a,
+// over any other (S a + D (255 - a)) >> 8 with the larger alpha of the two.
+using CoverageBlend = void (*)(const uint8_t* coverage, size_t coverageStride, uint32_t colour, uint32_t* dest,
+                               size_t destStride, int32_t w, int32_t h, uint32_t ga, bool full);
+// That rule a pixel at a time: the renderer's own blend.
+void BlendCoveragePerPixel(const uint8_t* coverage, size_t coverageStride, uint32_t colour, uint32_t* dest,
+                           size_t destStride, int32_t w, int32_t h, uint32_t ga, bool full);
+
 // Glyphs are at most this many pixels high; a drawing call at this size or more draws nothing.
 constexpr int32_t TEXT_MAX_SIZE = 300;
 constexpr COLORREF TEXT_INITIAL_COLOR = 0xFF7D327D;
@@ -49,6 +60,8 @@ public:
     void Release();
     // Replaces the glyph source (tests install a synthetic one); null falls back to the fonts at the next Init.
     void SetGlyphSource(std::unique_ptr<GlyphSource> source);
+    // The blend of the glyphs' coverage (the rasteriser gives one in vector rows); null is the renderer's own.
+    void SetCoverageBlend(CoverageBlend blend) { m_pBlend = blend ? blend : &BlendCoveragePerPixel; }
 
     // Not recursive: a holder must not lock again.
     void Lock();
@@ -105,6 +118,7 @@ private:
     bool m_bSourceFailed;
     bool m_bFontSelected;
     std::unique_ptr<uint8_t[]> m_pCell; // TEXT_MAX_SIZE x TEXT_MAX_SIZE coverage of the glyph being drawn
+    CoverageBlend m_pBlend = &BlendCoveragePerPixel;
 
     uint8_t m_colorBlue;
     uint8_t m_colorGreen;

@@ -1,11 +1,13 @@
 // Drawing a 40-character Chinese line through the text renderer and the system's fonts: the work a chat line
-// or a list row costs. Glyphs come from the renderer's cache after the first run, as they do in play.
+// or a list row costs, with the renderer's own blend (a pixel at a time) and with the rasteriser's rows that the
+// engine's canvases give it. Glyphs come from the renderer's cache after the first run, as they do in play.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "engine/paint/Rasteriser.h"
 #include "engine/text/TextRenderer.h"
 
 namespace {
@@ -34,9 +36,10 @@ struct Line {
     char text[81];
 };
 
-void BM_DrawChineseLine(benchmark::State& state)
+void DrawLine(benchmark::State& state, CoverageBlend blend)
 {
     Line line(static_cast<int>(state.range(0)));
+    line.renderer.SetCoverageBlend(blend);
     for (auto _ : state) {
         line.renderer.Lock();
         line.renderer.DrawText(line.pixels.data(), Line::width, 40, 0, 4, line.text, 0);
@@ -45,7 +48,18 @@ void BM_DrawChineseLine(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 40);
 }
+
+void BM_DrawChineseLine(benchmark::State& state)
+{
+    DrawLine(state, nullptr);
+}
 BENCHMARK(BM_DrawChineseLine)->Arg(12)->Arg(16)->Arg(24);
+
+void BM_DrawChineseLineInRows(benchmark::State& state)
+{
+    DrawLine(state, &BlendCoverage);
+}
+BENCHMARK(BM_DrawChineseLineInRows)->Arg(12)->Arg(16)->Arg(24);
 
 void BM_MeasureChineseLine(benchmark::State& state)
 {

@@ -402,6 +402,38 @@ TEST_F(PictureAnimationTest, PlayFramesLoopOnceEndsOnTheLastFrameOfTheCycle)
     EXPECT_EQ(picture->GetFrame(), 3u);
 }
 
+TEST_F(PictureAnimationTest, AnEndlessLoopKeepsToTheClockAndALoopThatEndsKeepsItsWholeTime)
+{
+    ImageRefState s = frames.State();
+    CPictureObject* once = root->CreatePicture(&s);
+    ASSERT_NE(once, nullptr);
+    bench.Step(40);
+    // Both step first at 45 and every 30 ms after: the endless loop's frames begin on the hundreds of the
+    // engine's clock, the one that ends counts its 400 ms from its first step.
+    ASSERT_NE(root->PlayFrames(picture, FRAMES_LOOP, -1, 0, 5, nullptr), 0u);
+    ASSERT_NE(root->PlayFrames(once, FRAMES_LOOP, 1, 0, 5, &pictureDone), 0u);
+    struct Probe {
+        uint32_t at;
+        uint32_t endless;
+        uint32_t once;
+    };
+    const Probe probes[] = {{45, 0, 0}, {75, 0, 0}, {105, 1, 0}, {165, 1, 1}, {195, 1, 1}, {225, 2, 1},
+                            {405, 0, 3}, {525, 1, 3}};
+    uint32_t doneAt = 0;
+    size_t next = 0;
+    Ticks(600, [&] {
+        if (next < std::size(probes) && bench.Now() == probes[next].at) {
+            EXPECT_EQ(picture->GetFrame(), probes[next].endless) << probes[next].at;
+            EXPECT_EQ(once->GetFrame(), probes[next].once) << probes[next].at;
+            ++next;
+        }
+        if (!doneAt && sprite->Count(DONE)) doneAt = bench.Now();
+    });
+    EXPECT_EQ(next, std::size(probes));
+    EXPECT_EQ(doneAt, 465u);
+    EXPECT_EQ(once->GetFrame(), 3u);
+}
+
 TEST_F(PictureAnimationTest, PlayFramesAheadAndTimedFollowTheClockAndEndAsTheirModeSays)
 {
     struct Probe {

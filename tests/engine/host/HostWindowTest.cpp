@@ -660,6 +660,71 @@ TEST_F(HostWindowTest, APulsingSignRestsBetweenItsStepsAndRepaintsOnlyItself)
     EXPECT_NE(before.GetPixel(300, 200), after.GetPixel(300, 200));
 }
 
+// Three such signs at three seats, each starting to pulse when the test says, as the players get ready.
+class ThreeSignsRoot : public CRectPanelObject {
+public:
+    void OnCreate() override
+    {
+        using namespace demoscene;
+        AddImage(GetResourceModule(), "sign", 56, 28, {GREEN, BLUE, GREEN, BLUE}, 200);
+        FillBackground(0x000000);
+        for (int i = 0; i < 3; ++i) {
+            ImageRefState state;
+            m_pSigns[i] = CreatePicture(FindResource(&state, "sign", 0));
+            m_pSigns[i]->MoveTo(100 + 200 * i, 100 + 150 * i);
+            m_pSigns[i]->Show();
+            m_pSigns[i]->Changed();
+        }
+    }
+    void StartSign(int i) { PlayFrames(m_pSigns[i], FRAMES_LOOP, -1, 0, 0, nullptr); }
+    CPictureObject* m_pSigns[3] = {nullptr, nullptr, nullptr};
+};
+
+TEST_F(HostWindowTest, PulsingSignsStartedApartChangeTogetherInOneTickAStep)
+{
+    SetLumadexModuleFactory(SilentDemoModules);
+    CountingWnd* wnd = MakeOnTestClock(640, 480);
+    auto* root = new ThreeSignsRoot();
+    wnd->Start(root, nullptr);
+    Run(100);
+    // Started 70 and 65 ms apart, off any frame's edge.
+    for (int i = 0; i < 3; ++i) {
+        root->StartSign(i);
+        Run(i == 0 ? 70 : 65);
+    }
+    Run(1000);
+    const int ticks = wnd->ticks;
+    const size_t presented = platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd);
+    // Sampled every 10 ms: the three change frame in the same step (each on its own frame of the four, from
+    // where it started), and each frame stays its 200 ms.
+    const int x[3] = {110, 310, 510}, y[3] = {110, 260, 410};
+    int changes = 0;
+    uint32_t last[3] = {};
+    for (int t = 0; t < 2000; t += 10) {
+        Run(10);
+        GdiSurface screen;
+        ASSERT_TRUE(platform::GetHeadlessBackend()->GetPresented(wnd->m_hWnd, &screen));
+        int changed = 0;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t now = screen.GetPixel(x[i], y[i]);
+            if (t > 0 && now != last[i]) ++changed;
+            last[i] = now;
+        }
+        EXPECT_TRUE(changed == 0 || changed == 3) << changed << " of the signs changed at " << t;
+        if (changed) ++changes;
+    }
+    EXPECT_GE(changes, 9);
+    EXPECT_LE(changes, 10);
+    // Ten steps of all three in 2 s: a tick each, where signs stepping on their own would take three.
+    EXPECT_LE(wnd->ticks - ticks, 12);
+    EXPECT_GE(wnd->ticks - ticks, 9);
+    // Each step still shows the three signs' rectangles and nothing else.
+    const size_t perStep = 3 * 56 * 28;
+    const size_t shown = platform::GetHeadlessBackend()->GetPresentedPixels(wnd->m_hWnd) - presented;
+    EXPECT_GE(shown, perStep * 9);
+    EXPECT_LE(shown, perStep * 11);
+}
+
 std::shared_future<void> g_audioGate;
 
 void SlowAudioModules(LumadexModules* out, bool withResource)

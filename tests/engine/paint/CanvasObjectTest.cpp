@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,32 @@ TEST_F(CanvasObjectTest, LinesAndRectangles)
     r->DrawRect(1, 2, 3, 3, TRUE);
     EXPECT_EQ(Px(*r, 2, 2), 0xFFFF0000u);
     EXPECT_EQ(CountSet(*r), 20);
+}
+
+TEST_F(CanvasObjectTest, BordersCoverTheirThicknessFromEveryEdge)
+{
+    struct Case {
+        int w, h, thickness;
+        int drawn;
+    };
+    const Case cases[] = {
+        {6, 4, 1, 16},  {6, 4, 2, 24},    {7, 7, 3, 48},  {7, 7, 4, 49}, {1, 9, 1, 9},
+        {9, 1, 2, 9},   {5, 8, 0, 0},     {5, 8, -3, 0},  {3, 3, INT32_MAX, 9}, {40, 30, 5, 40 * 30 - 30 * 20},
+    };
+    for (const Case& c : cases) {
+        auto canvas = Make(c.w, c.h);
+        canvas->DrawBorder(0x0000FF, c.thickness);
+        EXPECT_EQ(CountSet(*canvas), c.drawn) << c.w << "x" << c.h << " by " << c.thickness;
+        // The frame is as thick on every side: each drawn pixel lies within the thickness of an edge.
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int edge = std::min(std::min(x, c.w - 1 - x), std::min(y, c.h - 1 - y));
+                EXPECT_EQ(Px(*canvas, x, y) != 0, edge < c.thickness) << c.w << "x" << c.h << " at " << x << "," << y;
+                if (Px(*canvas, x, y)) {
+                    EXPECT_EQ(Px(*canvas, x, y), 0xFFFF0000u);
+                }
+            }
+    }
 }
 
 TEST_F(CanvasObjectTest, ImagesSpanTheSurfaceOrKeepTheirSize)
@@ -433,6 +460,7 @@ TEST_F(CanvasObjectTest, CanvasesWithoutPixelsTakeEveryCallAndDrawNothing)
     c->Darken();
     c->BlendColor(0xffffff, 0.5);
     c->InvertRect(0, 0, 3, 2);
+    c->DrawBorder(0x00ff00, 1);
     c->SetColorKey(0x808080);
     c->MaskAlpha(&state);
     const std::vector<uint32_t> after(c->GetPixels(), c->GetPixels() + 12);

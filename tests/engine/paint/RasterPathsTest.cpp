@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "engine/paint/Rasteriser.h"
 #include "engine/scene/GeometryBlock.h"
+#include "engine/text/GlyphSource.h"
+#include "engine/text/TextRenderer.h"
 #include "tests/support/TestImages.h"
 
 using testimages::MakeRgba;
@@ -383,6 +386,69 @@ TEST(RasterPathsTest, SpritesTooLargeForTheLanesFallBackToTheRule)
         const std::vector<uint32_t> want = DrawOn(RasterPath::SCALAR, dest, c, *image);
         EXPECT_NE(want, dest);
         for (RasterPath path : FastPaths()) EXPECT_EQ(DrawOn(path, dest, c, *image), want) << NameOf(path);
+    }
+}
+
+// Coverage of every kind a font gives, in runs: none, full and any level between, differing with the character.
+class RampGlyphs : public GlyphSource {
+public:
+    explicit RampGlyphs(uint32_t seed) : m_rnd(seed) {}
+    void RenderGlyph(const GlyphFont&, const char*, int, uint8_t* cell, int cellWidth, int cellHeight) override
+    {
+        const std::vector<uint32_t> px = m_rnd.Pixels(static_cast<size_t>(cellWidth) * cellHeight, Source::ALPHA);
+        for (size_t i = 0; i < px.size(); ++i) cell[i] = static_cast<uint8_t>(px[i] >> 24);
+    }
+
+private:
+    Random m_rnd;
+};
+
+// Text drawn with the rasteriser's blend on each path gives the pixels of the renderer's own blend, a pixel at a
+// time: sizes whose rows the vector loops split differently, glyphs cut at every edge, the style's alpha below
+// full, at full and out of its byte, onto transparent, opaque and partly covered pixels.
+TEST(RasterPathsTest, GlyphCoverageBlendsAsTheRendererBlendsItAPixelAtATime)
+{
+    PathGuard guard;
+    Random rnd(20261228);
+    const char* texts[] = {"Ab", "\xb0\xa1x", "<u>W</u>i", "mm\nmm"};
+    for (int n = 0; n < 300; ++n) {
+        TextStyle style{};
+        style.size = rnd.Int(1, 70);
+        style.weight = 400;
+        style.wrap = rnd.Chance(50) ? 1 : 0;
+        const int alphas[] = {255, 255, 128, 1, 0, 256 + 77};
+        style.alpha = alphas[rnd.Int(0, 5)];
+        style.color = rnd.Word();
+        const int destW = rnd.Int(1, 120), destH = rnd.Int(1, 90);
+        const int x = rnd.Int(-40, destW), y = rnd.Int(-40, destH);
+        const char* text = texts[rnd.Int(0, 3)];
+        const uint32_t glyphSeed = rnd.Word();
+        const std::vector<uint32_t> dest = rnd.Pixels(static_cast<size_t>(destW) * destH, Source::ALPHA);
+        auto draw = [&](CoverageBlend blend, RasterPath path) {
+            EXPECT_TRUE(SetRasterPath(path));
+            TextRenderer renderer;
+            renderer.SetGlyphSource(std::make_unique<RampGlyphs>(glyphSeed));
+            renderer.Init();
+            renderer.SetCoverageBlend(blend);
+            renderer.SetStyle(&style);
+            std::vector<uint32_t> pixels = dest;
+            renderer.Lock();
+            renderer.DrawText(pixels.data(), destW, destH, x, y, text, 0);
+            renderer.DrawGlyphAt(pixels.data(), destW, destH, y, x, "Q");
+            renderer.Unlock();
+            return pixels;
+        };
+        const std::vector<uint32_t> want = draw(nullptr, RasterPath::SSE2);
+        std::vector<RasterPath> paths = FastPaths();
+        paths.push_back(RasterPath::SCALAR);
+        for (RasterPath path : paths) {
+            const std::vector<uint32_t> got = draw(&BlendCoverage, path);
+            const int at = FirstDifference(want, got);
+            ASSERT_EQ(at, -1) << NameOf(path) << " size " << style.size << " alpha " << style.alpha << " at " << x
+                              << "," << y << " on " << destW << "x" << destH << ", text " << text
+                              << "\n  first difference at " << at % destW << "," << at / destW << ": 0x" << std::hex
+                              << got[at] << " for 0x" << want[at];
+        }
     }
 }
 

@@ -617,4 +617,85 @@ TEST(RasteriserTest, SpriteBoundsAndClip)
     EXPECT_EQ(c.bottom, 2);
 }
 
+// Two registered pictures (and one record outside the image cache) scaled behind boxes that move, grow and
+// come back, each draw through one box cache against the same draw without it: a box kept for one picture,
+// place, size, source rectangle or scaling is never given to another.
+TEST(RasteriserTest, KeptScaledBoxesAreTheBoxesTheirDrawsWouldMake)
+{
+    OwnedImage table, felt, canvas;
+    MakeRgba(table.get(), 40, 24, Numbered(40, 24));
+    MakeRgba(felt.get(), 40, 24, Numbered(40, 24, 0xFF));
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 40; ++x)
+            reinterpret_cast<uint32_t*>(felt->pixels)[y * 40 + x] ^= 0x00FF00u;
+    MakeRgba(canvas.get(), 40, 24, Numbered(40, 24));
+    table->imageId = 2;
+    felt->imageId = 3;
+    canvas->imageId = CANVAS_IMAGE_ID;
+    struct Step {
+        ImageRecord* image;
+        int srcX, srcY, srcW, srcH; // the source rectangle
+        int w, h;                   // drawn size, centred at (40, 30)
+        uint32_t flags;
+        RECT clip; // the box drawn
+    };
+    const uint32_t SMOOTH = OBJECT_FLAG_SMOOTH_SCALE | OBJECT_FLAG_CLIP;
+    const RECT sign{20, 20, 34, 27}, other{50, 36, 64, 43}, wide{20, 20, 40, 27}, right{24, 20, 38, 27},
+        lower{20, 22, 34, 29};
+    const Step steps[] = {
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // seen
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // made again and kept
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // copied
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, other},
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, wide},
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, right},
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, lower},
+        {table.get(), 0, 0, 40, 24, 72, 50, SMOOTH, sign},           // another size
+        {table.get(), 2, 1, 38, 23, 70, 50, SMOOTH, sign},           // another source rectangle
+        {table.get(), 0, 0, 40, 24, 70, 50, OBJECT_FLAG_CLIP, sign}, // nearest
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},           // copied
+        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},            // another picture, in the place of "other"
+        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
+        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign}, // never kept
+        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
+        {canvas.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},
+        {felt.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},   // copied
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, other}, // put out by the felt: seen again
+        {table.get(), 0, 0, 40, 24, 70, 50, SMOOTH, sign},  // copied
+    };
+    ScaledBoxCache boxes;
+    Surface kept(80, 60, 0xFF000000u), made(80, 60, 0xFF000000u);
+    int n = 0;
+    for (const Step& st : steps) {
+        // What the box holds before the draw must not matter.
+        std::fill(kept.px.begin(), kept.px.end(), 0xFF101010u + static_cast<uint32_t>(n));
+        std::fill(made.px.begin(), made.px.end(), 0xFF101010u + static_cast<uint32_t>(n));
+        DrawParams p = Params(40, 30, st.w, st.h, 0, st.flags);
+        p.clipLeft = st.clip.left;
+        p.clipTop = st.clip.top;
+        p.clipRight = st.clip.right;
+        p.clipBottom = st.clip.bottom;
+        RasterTarget withBoxes = kept.Target();
+        withBoxes.boxes = &boxes;
+        DrawParams q = p;
+        RasterizeSprite(withBoxes, &p, *st.image, st.srcX, st.srcY, st.srcW, st.srcH, 1.0, RASTER_NO_MATTE);
+        RasterizeSprite(made.Target(), &q, *st.image, st.srcX, st.srcY, st.srcW, st.srcH, 1.0, RASTER_NO_MATTE);
+        EXPECT_EQ(kept.px, made.px) << "step " << n;
+        ++n;
+    }
+    EXPECT_EQ(boxes.Hits(), 4u);
+    // Once cleared (an image record is freed), nothing kept or seen counts.
+    boxes.Clear();
+    DrawParams p = Params(40, 30, 70, 50, 0, SMOOTH);
+    p.clipLeft = sign.left;
+    p.clipTop = sign.top;
+    p.clipRight = sign.right;
+    p.clipBottom = sign.bottom;
+    RasterTarget withBoxes = kept.Target();
+    withBoxes.boxes = &boxes;
+    RasterizeSprite(withBoxes, &p, *table, 0, 0, 40, 24, 1.0, RASTER_NO_MATTE);
+    RasterizeSprite(withBoxes, &p, *table, 0, 0, 40, 24, 1.0, RASTER_NO_MATTE);
+    EXPECT_EQ(boxes.Hits(), 4u);
+}
+
 }  // namespace
