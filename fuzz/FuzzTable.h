@@ -161,14 +161,13 @@ private:
             FillBackground(0x2E5A1E);
         }
         // The boxes an input opened (a notice, another player's exit or look-on request, the reason asked for) go
-        // unanswered, as the frame's end takes them; nothing but the root's reason box is kept by anyone.
-        void CloseBoxes(ObjectModule& objects, const std::vector<uint32_t>& baseline)
+        // unanswered, as the frame's end takes them; nothing but the root's reason box is kept by anyone. Only the
+        // objects made after the scene (past its last id) are looked at.
+        void CloseBoxes(ObjectModule& objects, uint32_t nLastMadeId)
         {
-            const std::vector<uint32_t> ids = objects.GetObjectIds();
+            const std::vector<uint32_t> ids = objects.GetObjectIds(nLastMadeId);
             for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-                if (!std::binary_search(baseline.begin(), baseline.end(), *it) &&
-                    dynamic_cast<CSystemInfoBox*>(objects.FindById(*it)))
-                    objects.DestroyObject(*it);
+                if (dynamic_cast<CSystemInfoBox*>(objects.FindById(*it))) objects.DestroyObject(*it);
             m_pReasonBox = nullptr;
             // The player details close, and the system board and the quit board (made once and kept) are hidden
             // as their OK hides them.
@@ -235,8 +234,9 @@ private:
             // Long enough for what the scene does of itself once made (the advert bar goes back from the scores to
             // the advert after its seconds): every input finds it done.
             Step(60000);
-            baseline = bench.Objects().GetObjectIds();
-            for (uint32_t id : baseline)
+            const std::vector<uint32_t> made = bench.Objects().GetObjectIds();
+            nLastMadeId = made.empty() ? 0 : made.back();
+            for (uint32_t id : made)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
                     displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
             // The first input starts from a scene as the reset leaves it, as every other does (the chat's
@@ -318,7 +318,8 @@ private:
         {
             std::string out;
             char line[192];
-            const auto made = [this](uint32_t id) { return std::binary_search(baseline.begin(), baseline.end(), id); };
+            // Object ids only grow: the scene's own objects are those up to the last one it was made with.
+            const auto made = [this](uint32_t id) { return id <= nLastMadeId; };
             for (uint32_t id : bench.Objects().GetObjectIds()) {
                 CEngineObject* p = bench.Objects().FindById(id);
                 GeometryBlock g{};
@@ -394,7 +395,7 @@ private:
                     p->Hide();
                     p->Changed();
                 }
-            pRoot->CloseBoxes(bench.Objects(), baseline);
+            pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             Step(20);
             Renew();
             // A tournament's list shows the ranks of the fresh application (none), and its round clock stops.
@@ -403,9 +404,11 @@ private:
             pArea->OnEvent(&stop);
             // The number displays (the tournament's rank and players left among them) show what they showed
             // as made: a display rolls from the value it shows to the next the server sends.
+            // A display the input left as it was draws nothing anew and is not marked changed.
             for (const Display& d : displays) {
                 d.p->StopRolling();
                 d.p->SetValue(d.value);
+                if ((d.p->IsVisible() != FALSE) == d.visible) continue;
                 if (d.visible)
                     d.p->Show();
                 else
@@ -419,7 +422,7 @@ private:
 
         widgetbench::WidgetBench bench;
         const int nKind;
-        std::vector<uint32_t> baseline; // the objects of the scene as it was made, in id order
+        uint32_t nLastMadeId = 0; // the last id of the scene as it was made
         struct Display {
             CNumberDisplay* p;
             int value;

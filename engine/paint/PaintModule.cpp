@@ -244,8 +244,22 @@ void PaintModule::MakeImageState(ImageRefState* out, const char* name, uint32_t 
     if (!out) return;
     *out = ImageRefState{};
     if (!name) return;
-    std::string keyText = std::string(name) + ".imge";
-    ImageRecord* record = FindImage(keyText.c_str());
+    // Every picture a sprite or a board draws is looked up here: the key text is made without a heap block
+    // where it fits, and its key once, for the lookup and the state.
+    static constexpr char SUFFIX[] = ".imge";
+    const size_t length = std::strlen(name);
+    char buffer[128];
+    std::string longText;
+    const char* keyText = buffer;
+    if (length + sizeof(SUFFIX) <= sizeof(buffer)) {
+        std::memcpy(buffer, name, length);
+        std::memcpy(buffer + length, SUFFIX, sizeof(SUFFIX));
+    } else {
+        longText = std::string(name) + SUFFIX;
+        keyText = longText.c_str();
+    }
+    const NameKey key = MakeNameKey(keyText);
+    ImageRecord* record = FindImageByKey(key, keyText);
     if (!record) return;
     out->imageId = record->imageId;
     out->record = record;
@@ -253,13 +267,17 @@ void PaintModule::MakeImageState(ImageRefState* out, const char* name, uint32_t 
     out->height = record->height;
     out->frame = record->frameCount ? frame % record->frameCount : 0;
     out->matteColor = IMAGE_DEFAULT_COLOR_KEY;
-    out->key = MakeNameKey(keyText.c_str());
+    out->key = key;
 }
 
 ImageRecord* PaintModule::FindImage(const char* keyText)
 {
     if (!keyText) return nullptr;
-    NameKey key = MakeNameKey(keyText);
+    return FindImageByKey(MakeNameKey(keyText), keyText);
+}
+
+ImageRecord* PaintModule::FindImageByKey(const NameKey& key, const char* keyText)
+{
     if (ImageRecord* record = m_cache.Find(key)) return record;
     m_pszLoadingName = keyText;
     const BOOL loaded = LoadImage(key);

@@ -58,6 +58,8 @@ public:
     virtual void MakeImageState(ImageRefState* out, const char* name, uint32_t frame);
     // keyText is the image name followed by ".imge".
     virtual ImageRecord* FindImage(const char* keyText);
+    // The same, with the key text's key made already.
+    ImageRecord* FindImageByKey(const NameKey& key, const char* keyText);
     virtual BOOL LoadImage(const NameKey& key) = 0;
     virtual BOOL LoadImageByName(const char* text);
     // Registers a deep copy of the state's record under name + ".imge".

@@ -340,12 +340,11 @@ bool ObjectModule::IsFiledAs(const CEngineObject* object, const GeometryBlock& g
     return std::memcmp(&last, &geometry, sizeof(geometry)) == 0;
 }
 
-std::vector<uint32_t> ObjectModule::GetObjectIds() const
+std::vector<uint32_t> ObjectModule::GetObjectIds(uint32_t after) const
 {
     std::vector<uint32_t> ids;
-    ids.reserve(m_mapRegistry.size());
-    for (const auto& entry : m_mapRegistry)
-        ids.push_back(entry.first);
+    for (auto it = m_mapRegistry.upper_bound(after); it != m_mapRegistry.end(); ++it)
+        ids.push_back(it->first);
     return ids;
 }
 

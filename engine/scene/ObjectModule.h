@@ -80,8 +80,9 @@ public:
     virtual uint32_t PostEvent(const EventRecord* record);
 
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_mapRegistry.size()); }
-    // The ids registered, in registration order.
-    std::vector<uint32_t> GetObjectIds() const;
+    // The ids registered after the object of id after (all of them for 0), in registration order: ids only grow,
+    // so what a scene gained since a moment is what lies past the last id it had then.
+    std::vector<uint32_t> GetObjectIds(uint32_t after = 0) const;
     uint32_t CountTimedEvents() const;
     RECT GetViewRect() const { return m_rcView; }
     void RefreshView();

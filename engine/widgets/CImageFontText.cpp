@@ -27,6 +27,7 @@ void CImageFontText::Create(int cellWidth, int cellHeight, uint32_t flags)
     m_nCellWidth = cellWidth;
     m_nCellHeight = cellHeight;
     m_nFlags = flags;
+    m_bDrawn = false;
     m_pCanvas = CreateCanvas(cellWidth, cellHeight, IMAGE_DEFAULT_COLOR_KEY);
     if (m_pCanvas) SetBody(m_pCanvas, LINK_BODY);
 }
@@ -38,6 +39,7 @@ void CImageFontText::AddGlyph(const char* character, const ImageRefState* image)
     const uint32_t key = length < 2 ? static_cast<uint8_t>(character[0])
                                     : static_cast<uint8_t>(character[0]) * 256u + static_cast<uint8_t>(character[1]);
     m_glyphs[key] = *image;
+    m_bDrawn = false;
 }
 
 void CImageFontText::LoadGlyphs(const char* characters, const char* imageName)
@@ -94,11 +96,16 @@ int CImageFontText::MeasureWidth(const char* text) const
 void CImageFontText::SetText(const char* text)
 {
     if (!m_pCanvas || !text) return;
-    const int width = MeasureWidth(text);
-    m_pCanvas->ResizeSurface(width, m_nCellHeight);
-    m_pCanvas->Resize(width, m_nCellHeight);
-    m_pCanvas->Clear();
-    DrawString(m_pCanvas, 0.0, 0.0, text, IMAGE_FONT_ALIGN_LEFT);
+    if (!m_bDrawn || m_nDrawnFlags != m_nFlags || m_strDrawn != text) {
+        const int width = MeasureWidth(text);
+        m_pCanvas->ResizeSurface(width, m_nCellHeight);
+        m_pCanvas->Resize(width, m_nCellHeight);
+        m_pCanvas->Clear();
+        DrawString(m_pCanvas, 0.0, 0.0, text, IMAGE_FONT_ALIGN_LEFT);
+        m_strDrawn = text;
+        m_nDrawnFlags = m_nFlags;
+        m_bDrawn = true;
+    }
     Reposition();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "engine/host/PanelObject.h"
 #include "engine/image/CImageRef.h"
@@ -34,12 +35,18 @@ public:
     virtual void AddGlyph(const char* character, const ImageRefState* image);
     // Character i of the text becomes frame i of the image, as far as the image has frames.
     virtual void LoadGlyphs(const char* characters, const char* imageName);
+    // The text the canvas shows already (the same, with the same glyphs, spacing and flags) is not drawn again:
+    // a display set to the value it shows, as the table's resets do, changes nothing.
     virtual void SetText(const char* text);
     // align bit 1: x is the left edge; otherwise x is moved left by half (bit 2: a quarter) of an estimate.
     virtual void DrawString(CCanvasObject* target, double x, double y, const char* text, uint32_t align);
     virtual void Reposition();
     // Takes effect at the next SetText.
-    virtual void SetSpacing(int pixels) { m_nSpacing = pixels; }
+    virtual void SetSpacing(int pixels)
+    {
+        m_nSpacing = pixels;
+        m_bDrawn = false;
+    }
 
     CCanvasObject* GetCanvas() const { return m_pCanvas; }
     const GlyphMap& GetGlyphs() const { return m_glyphs; }
@@ -58,4 +65,8 @@ private:
     int m_nCellWidth = 0;
     int m_nCellHeight = 0;
     int m_nSpacing = 0;
+    // What the canvas was last drawn with by SetText, while m_bDrawn.
+    std::string m_strDrawn;
+    uint32_t m_nDrawnFlags = 0;
+    bool m_bDrawn = false;
 };

@@ -374,18 +374,19 @@ void CGameTableView::StackDeck()
         }
 }
 
-void CGameTableView::ResetTable() { ClearTable(true); }
+void CGameTableView::ResetTable() { ClearTable(true, true); }
 
 void CGameTableView::ResetAfterGameAndTable()
 {
-    // The after-game reset stacks the deck unless a game goes on. A card's place in the deck follows the width it
-    // had: one it stacked from another size is placed again by the table's reset, the others stay as they lie.
+    // The after-game reset stacks the deck and clears the boards' round marks unless a game goes on. A card's
+    // place in the deck follows the width it had: one it stacked from another size is placed again by the table's
+    // reset, the others stay as they lie. The boards it left without their marks are left so.
     const bool bStacked = !IsGamePlaying() && GetApp();
     double widths[GAME_CARDS];
     for (int i = 0; i < GAME_CARDS; ++i)
         widths[i] = Sprite(i) ? Sprite(i)->GetWidth() : 0;
     ResetAfterGameEnd();
-    ClearTable(!bStacked);
+    ClearTable(!bStacked, !bStacked);
     if (!bStacked) return;
     for (int i = 0; i < GAME_CARDS; ++i)
         if (CCardSprite* p = Sprite(i); p && p->GetWidth() != widths[i]) {
@@ -395,14 +396,14 @@ void CGameTableView::ResetAfterGameAndTable()
         }
 }
 
-void CGameTableView::ClearTable(bool bStackDeck)
+void CGameTableView::ClearTable(bool bStackDeck, bool bClearMarks)
 {
     m_nDealCount = 0;
     m_nDragAnchor = -1;
     ClearCombinationEntry(&m_LastHint);
     ClearCombinationEntry(&m_HintBase);
     if (bStackDeck) StackDeck();
-    for (int c = 0; c < VIEW_CHAIRS; ++c)
+    for (int c = 0; bClearMarks && c < VIEW_CHAIRS; ++c)
         if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ClearRoundMarks();
     ResetRoundState();
     if (m_clockTickEvent) StopTimedEvent(m_clockTickEvent);

@@ -262,8 +262,8 @@ public:
     void ResetRoundState();
     // Every sprite back to a blank deck card at its own place in the deck.
     void StackDeck();
-    // ResetTable's work; the deck is left as it lies unless bStackDeck.
-    void ClearTable(bool bStackDeck);
+    // ResetTable's work; the deck is left as it lies unless bStackDeck, the boards' round marks unless bClearMarks.
+    void ClearTable(bool bStackDeck, bool bClearMarks);
     void RelayoutChairHand(int nChair);
     void OnDealtCardLanded(CCardSprite* pSprite);
 

@@ -1,6 +1,7 @@
 #include "game/view/PlayerBoard.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/GameApp.h"
 #include "app/MainGameBase.h"
@@ -173,37 +174,76 @@ void CPlayerBoard::RefreshBoard()
 {
     if (m_nChair < 0 || !m_pBoardCanvas) return;
     CGameApp* pApp = GetApp();
-    m_pBoardCanvas->Clear();
     const uint32_t nFrame = (m_bTurnMark ? 2 : 0) + (m_bHover ? 1 : 0);
-    ImageRefState state;
-    m_pBoardCanvas->DrawImage(FindResource(&state, "PlayerBoardSmall", nFrame), 0, 0, 0, 0, 0.0, 1.0);
+    ImageRefState board, avatar;
+    FindResource(&board, "PlayerBoardSmall", nFrame);
     const PlayerRecord* pRecord = pApp ? pApp->GetSession().ChairSlot(m_nChair) : nullptr;
+    CString strLine;
+    bool bAvatar = false;
     if (pRecord) {
         const CString strAvatar = GetAvatarImagePath(GetApp(), pRecord->nCharacterId, AVATAR_TYPE_SMALL);
-        if (!strAvatar.IsEmpty()) {
-            FindResource(&state, strAvatar, 0);
-            const CardPoint at = AvatarSlotCentre();
-            m_pBoardCanvas->DrawImage(&state, at.x - state.width / 2, at.y - state.height / 2, -1, -1, 0.0, 1.0);
+        bAvatar = !strAvatar.IsEmpty();
+        if (bAvatar) FindResource(&avatar, strAvatar, 0);
+        // The skin's second line: the silver of a silver room, else the player's score.
+        if (pApp) {
+            if (pApp->GetSession().IsSilverRoom())
+                strLine.Format("银子 %d", pRecord->nSilver);
+            else
+                strLine.Format("积分 %d", pRecord->nScore);
         }
     }
-    m_pBoardCanvas->SetColor(BOARD_NAME_COLOUR, 1.0);
     m_nScoreX = m_pBoardCanvas->GetSurfaceWidth() / 2 + 56;
+    // The board drawn as it shows already (the resets and the seat refreshes draw every board again) is left so.
+    const std::string key = DrawnKey(board, bAvatar ? &avatar : nullptr, strLine);
+    if (key == m_strDrawnKey) return;
+    m_strDrawnKey = key;
+    m_pBoardCanvas->Clear();
+    m_pBoardCanvas->DrawImage(&board, 0, 0, 0, 0, 0.0, 1.0);
+    if (bAvatar) {
+        const CardPoint at = AvatarSlotCentre();
+        m_pBoardCanvas->DrawImage(&avatar, at.x - avatar.width / 2, at.y - avatar.height / 2, -1, -1, 0.0, 1.0);
+    }
+    m_pBoardCanvas->SetColor(BOARD_NAME_COLOUR, 1.0);
     m_pBoardCanvas->SetFont(14, 400, "宋体");
     const CardPoint name = NameLineCentre();
     DrawName(name.x, name.y);
     if (pRecord && pApp) {
-        // The skin's second line: the silver of a silver room, else the player's score.
-        CString strLine;
-        if (pApp->GetSession().IsSilverRoom())
-            strLine.Format("银子 %d", pRecord->nSilver);
-        else
-            strLine.Format("积分 %d", pRecord->nScore);
         m_pBoardCanvas->SetColor(BOARD_LINE2_COLOUR, 1.0);
         m_pBoardCanvas->SetFont(BOARD_LINE2_FONT_SIZE, 400, "宋体");
         m_pBoardCanvas->DrawTextCentred(name.x, m_pBoardCanvas->GetSurfaceHeight() * 70 / 100, strLine);
         m_strShownLine = strLine;
     }
     m_pBoardCanvas->Changed();
+}
+
+std::string CPlayerBoard::DrawnKey(const ImageRefState& board, const ImageRefState* pAvatar, const CString& strLine)
+{
+    // Everything the board's drawing follows from: the canvas and its size, the pictures and their frames, the
+    // places, the name and the second line.
+    std::string key;
+    const auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+    const auto addImage = [&add](const ImageRefState& state) {
+        add(&state.record, sizeof(state.record));
+        add(&state.imageId, sizeof(state.imageId));
+        add(&state.frame, sizeof(state.frame));
+        add(&state.width, sizeof(state.width));
+        add(&state.height, sizeof(state.height));
+    };
+    const uint32_t nCanvas = m_pBoardCanvas->GetId();
+    const int32_t size[2] = {m_pBoardCanvas->GetSurfaceWidth(), m_pBoardCanvas->GetSurfaceHeight()};
+    add(&nCanvas, sizeof(nCanvas));
+    add(size, sizeof(size));
+    addImage(board);
+    key += pAvatar ? '1' : '0';
+    if (pAvatar) addImage(*pAvatar);
+    const CardPoint places[2] = {AvatarSlotCentre(), NameLineCentre()};
+    add(places, sizeof(places));
+    CGameApp* pApp = GetApp();
+    key += pApp ? '1' : '0';
+    if (pApp) key += static_cast<const char*>(pApp->GetSession().GetChairUserName(m_nChair));
+    key += '\0';
+    key += static_cast<const char*>(strLine);
+    return key;
 }
 
 void CPlayerBoard::ArrangeBoard()

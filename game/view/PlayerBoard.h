@@ -7,6 +7,9 @@
 // The game tier calls SetScore "ShowScore", IsFigureVisible "HasSmallBoard" and SetTurnMark its attacking-side
 // flag (frames 2 and 3 of the board image).
 
+#include <string>
+
+#include "engine/image/CImageRef.h"
 #include "game/view/CardPlayerBoard.h"
 #include "platform/base/CString.h"
 
@@ -67,6 +70,8 @@ public:
 private:
     // The figure value of the chair's player record; 0 without one.
     int FigureValue();
+    // What RefreshBoard draws the board from, to tell a board that shows it already.
+    std::string DrawnKey(const ImageRefState& board, const ImageRefState* pAvatar, const CString& strLine);
 
     CNumberDisplay* m_pScore = nullptr;
     CCanvasObject* m_pBombBadge = nullptr;
@@ -75,4 +80,5 @@ private:
     CPictureObject* m_pRoleIcon = nullptr;
     CCanvasObject* m_pFigure = nullptr;
     CString m_strShownLine;
+    std::string m_strDrawnKey; // DrawnKey of the board as last drawn
 };

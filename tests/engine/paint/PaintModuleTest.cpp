@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/image/PpsImage.h"
@@ -66,6 +67,27 @@ TEST_F(PaintModuleTest, ImageStateOfANameAndOfAMissingName)
     paint->MakeImageState(&missing, "nothing", 1);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&missing);
     for (size_t i = 0; i < sizeof(missing); ++i) EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(PaintModuleTest, ImageStatesOfNamesOfEveryLength)
+{
+    // Names short and long, GBK among them, around the length a key text is made in place for.
+    for (size_t length : {1u, 16u, 121u, 122u, 123u, 124u, 300u}) {
+        std::string name(length, 'n');
+        name[0] = '\xC5';
+        if (length > 1) name[1] = '\xC6';
+        paint->AddFile((name + ".imge").c_str(), PpsOf(3, 1, 2, 0xFF0000FFu), ".pps");
+        ImageRefState state;
+        paint->MakeImageState(&state, name.c_str(), 3);
+        ASSERT_NE(state.record, nullptr) << length;
+        EXPECT_EQ(state.record, paint->FindImage((name + ".imge").c_str())) << length;
+        EXPECT_EQ(state.key, MakeNameKey((name + ".imge").c_str())) << length;
+        EXPECT_EQ(state.frame, 1u) << length;
+        // The name's own key, without the suffix, finds nothing.
+        ImageRefState bare;
+        paint->MakeImageState(&bare, (name + ".im").c_str(), 0);
+        EXPECT_EQ(bare.record, nullptr) << length;
+    }
 }
 
 TEST_F(PaintModuleTest, IdsCountFromTwoAndAKnownNameKeepsItsImage)

@@ -49,6 +49,21 @@ TEST_F(ObjectModuleTest, RegistrationGivesIdsAndDefaultDepths)
     EXPECT_EQ(objects.GetDrawOrderCount(), 0u);
 }
 
+TEST_F(ObjectModuleTest, IdsAfterOneAreTheObjectsRegisteredSince)
+{
+    const uint32_t first = bench.Add(new CEngineObject())->GetId();
+    CEngineObject* gone = bench.Add(new CEngineObject());
+    const uint32_t mark = gone->GetId();
+    objects.DestroyObject(mark);
+    // A later object never takes the id of one destroyed: the mark stays a boundary.
+    const uint32_t later = bench.Add(new CEngineObject())->GetId();
+    const uint32_t last = bench.Add(new CEngineObject())->GetId();
+    EXPECT_EQ(objects.GetObjectIds(), (std::vector<uint32_t>{first, later, last}));
+    EXPECT_EQ(objects.GetObjectIds(mark), (std::vector<uint32_t>{later, last}));
+    EXPECT_EQ(objects.GetObjectIds(first), (std::vector<uint32_t>{later, last}));
+    EXPECT_TRUE(objects.GetObjectIds(last).empty());
+}
+
 TEST_F(ObjectModuleTest, DrawOrderByLayerThenDepthThenId)
 {
     struct Entry {

@@ -87,6 +87,59 @@ TEST_F(NumberDisplayTest, GlyphsAreDrawnFromTheirFramesWithTheSpacingBetween)
     EXPECT_EQ(canvas->GetPixel(15, 7), 0x0000FFu); // red, as a COLORREF
 }
 
+TEST_F(NumberDisplayTest, TheTextShownIsDrawnAgainOnlyWhenSomethingOfItsDrawingChanged)
+{
+    // A mark on the canvas tells whether the display drew it anew: a redraw clears it.
+    constexpr COLORREF MARK = 0x00FF00;
+    struct Case {
+        const char* change;
+        void (*apply)(CNumberDisplay*, const ImageRefState&);
+        bool redrawn;
+        int width;
+    };
+    const Case cases[] = {
+        {"the same value", [](CNumberDisplay* d, const ImageRefState&) { d->SetValue(12); }, false, 21},
+        {"nothing added", [](CNumberDisplay* d, const ImageRefState&) { d->AddValue(0); }, false, 21},
+        {"the spacing",
+         [](CNumberDisplay* d, const ImageRefState&) {
+             d->SetSpacing(6);
+             d->SetValue(12);
+         },
+         true, 23},
+        {"a glyph",
+         [](CNumberDisplay* d, const ImageRefState& fen) {
+             d->AddGlyph("1", &fen);
+             d->Refresh();
+         },
+         true, 21},
+        {"the suffix",
+         [](CNumberDisplay* d, const ImageRefState&) {
+             d->SetSuffix("分");
+             d->Refresh();
+         },
+         true, 42},
+    };
+    const ImageRefState fen = b.Image("str_fen");
+    for (const Case& c : cases) {
+        CNumberDisplay* display = Make(0);
+        display->AddGlyph("分", &fen);
+        display->SetValue(12);
+        display->GetCanvas()->SetPixel(2, 2, MARK);
+        c.apply(display, fen);
+        CCanvasObject* canvas = display->GetCanvas();
+        EXPECT_EQ(canvas->GetPixel(2, 2) == MARK, !c.redrawn) << c.change;
+        EXPECT_EQ(canvas->GetSurfaceWidth(), c.width) << c.change;
+        display->Hide();
+    }
+    // A display made with a suffix shows it from its first value on, 0 too.
+    CNumberDisplay* fresh = Make(0);
+    fresh->AddGlyph("分", &fen);
+    fresh->SetSuffix("分");
+    fresh->SetValue(0);
+    EXPECT_EQ(fresh->GetCanvas()->GetSurfaceWidth(), 10 + 1 + 20);
+    EXPECT_EQ(fresh->GetCanvas()->GetPixel(5, 7), DigitColour(0));
+}
+
 TEST_F(NumberDisplayTest, LoadGlyphsMapsNoMoreCharactersThanTheImageHasFrames)
 {
     auto* text = b.Add<CImageFontText>();

@@ -129,6 +129,41 @@ TEST_F(BoardsTest, HoverEventsRedrawTheFrameAndAnEmptySeatDrawsNothing)
     EXPECT_EQ(canvas->GetPixel(75, 28), before);
 }
 
+// A board drawn again as it shows already (every reset and seat refresh draws every board) draws nothing anew;
+// whatever its drawing follows from draws it again.
+TEST_F(BoardsTest, ABoardIsDrawnAgainOnlyWhenWhatItShowsChanged)
+{
+    constexpr COLORREF MARK = 0x01FE02;
+    struct Case {
+        const char* change;
+        void (*apply)(ViewBench&, CPlayerBoard*);
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"nothing", [](ViewBench&, CPlayerBoard*) {}, false},
+        {"the player cleared and seated again", [](ViewBench&, CPlayerBoard* p) {
+             p->ClearPlayer();
+             p->SetPlayer(2);
+         }, false},
+        {"the turn mark", [](ViewBench&, CPlayerBoard* p) { p->SetTurnMark(TRUE); }, true},
+        {"the score", [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nScore += 5; }, true},
+        {"the name", [](ViewBench& bench, CPlayerBoard*) { bench.App().Seat(2, 1002, "other", 2, 0); }, true},
+        {"the avatar",
+         [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nCharacterId += 1; }, true},
+    };
+    for (const Case& c : cases) {
+        CPlayerBoard* p = Board(2);
+        b.App().Seat(2, 1002, "player", 2, 0);
+        p->SetTurnMark(FALSE);
+        p->RefreshBoard();
+        CCanvasObject* canvas = p->GetBoardCanvas();
+        canvas->SetPixel(1, 1, MARK);
+        c.apply(b, p);
+        p->RefreshBoard();
+        EXPECT_EQ(canvas->GetPixel(1, 1) != MARK, c.redrawn) << c.change;
+    }
+}
+
 TEST_F(BoardsTest, TheScoreRollsInStepsOfAFifthAndJumpsInReplayMode)
 {
     struct Case {

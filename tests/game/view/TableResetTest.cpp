@@ -1,5 +1,6 @@
-// The table taken down as after a game and then as a new table starts it, in one call that stacks the deck once:
-// every card sprite ends as the two resets one after the other leave it.
+// The table taken down as after a game and then as a new table starts it, in one call that stacks the deck and
+// clears the boards' round marks once: every card sprite and every object of the scene ends as the two resets one
+// after the other leave it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "engine/scene/PictureObject.h"
+#include "engine/widgets/CNumberDisplay.h"
+#include "game/view/PlayerBoard.h"
 #include "tests/game/view/GameFeed.h"
 
 using namespace viewbench;
@@ -30,8 +33,32 @@ std::unique_ptr<ViewBench> MidGame()
         p->m_bMoving = i == 5;
         p->UpdateImage();
     }
+    // The boards with the marks of a round: scores, ranks, bombs, a turn.
+    for (int nChair = 0; nChair < 4; ++nChair)
+        if (auto* pBoard = dynamic_cast<CPlayerBoard*>(v->BoardAtChair(nChair))) {
+            pBoard->SetScore(100 * (nChair + 1));
+            pBoard->ShowRank(nChair);
+            pBoard->ShowBombCount(nChair + 1);
+            pBoard->SetTurnMark(nChair == 2);
+        }
     b->Step(500);
     return b;
+}
+
+// Every object of the scene: where and whether it is drawn, and what a number display shows.
+std::string Scene(ViewBench& b)
+{
+    std::string out;
+    char line[160];
+    for (uint32_t id : b.Objects().GetObjectIds()) {
+        CEngineObject* o = b.Objects().FindById(id);
+        std::snprintf(line, sizeof(line), "%u: %d %.1f %.1f %.1f %.1f %.1f", id, o->IsVisible() ? 1 : 0, o->GetX(),
+                      o->GetY(), o->GetWidth(), o->GetHeight(), o->GetDepth());
+        out += line;
+        if (auto* pDisplay = dynamic_cast<CNumberDisplay*>(o)) out += " = " + std::to_string(pDisplay->GetValue());
+        out += '\n';
+    }
+    return out;
 }
 
 // Each sprite's state and where and how its picture is drawn.
@@ -62,6 +89,7 @@ TEST(TableResetTest, TheCombinedResetLeavesTheCardsAsTheAfterGameAndTableResetsD
         for (ViewBench* b : {one.get(), both.get()})
             b->Step(500);
         EXPECT_EQ(Sprites(gamefeed::ViewOf(*one)), Sprites(gamefeed::ViewOf(*both))) << "playing " << bPlaying;
+        EXPECT_EQ(Scene(*one), Scene(*both)) << "playing " << bPlaying;
         EXPECT_EQ(gamefeed::ViewOf(*one)->GetDragAnchor(), -1);
     }
 }
