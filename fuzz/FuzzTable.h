@@ -54,11 +54,13 @@ public:
     template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
         m_pScene->Renew();
+        m_pScene->bAppFresh = false;
         prepare(App());
         if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
             s_nLastKind = nKind;
             m_pScene = &Scene::Get(nKind);
             m_pScene->Renew();
+            m_pScene->bAppFresh = false;
             prepare(App());
         }
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
@@ -251,9 +253,12 @@ private:
                 });
             s_folders.push_back(bench.Engine().Folder().Path());
         }
-        // A fresh application in the same place, as the view and the boards know it there.
+        // A fresh application in the same place, as the view and the boards know it there. The reset leaves one
+        // that nothing has used since, which stays (making one reads the skin's and the program's ini files).
         void Renew()
         {
+            if (bAppFresh) return;
+            bAppFresh = true;
             pApp->~TestApp();
             pApp = new (appStorage) viewbench::TestApp();
             pApp->pRoot = pRoot;
@@ -397,6 +402,7 @@ private:
                 }
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             Step(20);
+            bAppFresh = false;
             Renew();
             // A tournament's list shows the ranks of the fresh application (none), and its round clock stops.
             pArea->RefreshMatchList();
@@ -433,6 +439,7 @@ private:
         std::map<std::string, std::string> starts; // the scene each set-up's first input started from (Picture)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;
+        bool bAppFresh = false; // pApp is as made: nothing has used it since Renew made it
         Root* pRoot = nullptr;
         CSubSystem* pArea = nullptr;
         CGameTableView* pView = nullptr;
