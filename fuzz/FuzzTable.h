@@ -94,10 +94,8 @@ public:
     // Every card sprite holds no card or one of the deck's.
     bool SpritesHoldCards()
     {
-        for (int i = 0; i < GAME_CARDS; ++i) {
-            const CCardSprite* p = View()->Sprite(i);
+        for (const CCardSprite* p : m_pScene->sprites)
             if (!p || p->m_nCardId < -1 || p->m_nCardId >= GAME_CARDS) return false;
-        }
         return true;
     }
 
@@ -233,6 +231,7 @@ private:
             pRoot->AttachTableView(pView);
             LayOut();
             laidOutFor = SetUpKey();
+            for (int i = 0; i < GAME_CARDS; ++i) sprites[i] = pView->Sprite(i);
             // Long enough for what the scene does of itself once made (the advert bar goes back from the scores to
             // the advert after its seconds): every input finds it done.
             Step(60000);
@@ -435,6 +434,9 @@ private:
             bool visible;
         };
         std::vector<Display> displays; // the scene's number displays, with what they showed as made
+        // The view's card sprites, made with it and kept for its life (SpritesHoldCards looks at them after every
+        // message: finding each again among the view's sprites was a fortieth of the run).
+        CCardSprite* sprites[GAME_CARDS] = {};
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
         std::map<std::string, std::string> starts; // the scene each set-up's first input started from (Picture)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
