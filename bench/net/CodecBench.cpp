@@ -133,19 +133,35 @@ double NowNs()
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-// The gauge: a chain of multiply-adds, each waiting for the one before, touching no memory. Its steps take a
-// fixed number of cycles, so its time follows the core's clock and what shares the core, and nothing of the
-// caches or of where buffers lie.
-uint64_t g_chain = 1;
+// The gauges. One chain of multiply-adds, each waiting for the one before and touching no memory: its steps take
+// a fixed number of cycles, so its time follows the core's clock, and hardly what else runs on the core's
+// execution units. Six such chains side by side: their steps fill those units, so their time follows what
+// shares them as well (the other hardware thread of the host's core, which a virtual machine does not see).
+uint64_t g_chain[6] = {1, 2, 3, 4, 5, 6};
 
 void GaugeSteps(int n)
 {
-    uint64_t x = g_chain;
+    uint64_t x = g_chain[0];
     for (int i = 0; i < n; ++i) {
         x = x * 3 + 1;
         asm volatile("" : "+r"(x));
     }
-    g_chain = x;
+    g_chain[0] = x;
+}
+
+void WideGaugeSteps(int n)
+{
+    uint64_t a = g_chain[0], b = g_chain[1], c = g_chain[2], d = g_chain[3], e = g_chain[4], f = g_chain[5];
+    for (int i = 0; i < n; ++i) {
+        a = a * 3 + 1;
+        b = b * 5 + 1;
+        c = c * 7 + 1;
+        d = d * 9 + 1;
+        e = e * 11 + 1;
+        f = f * 13 + 1;
+        asm volatile("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f));
+    }
+    g_chain[0] = a ^ b ^ c ^ d ^ e ^ f;
 }
 
 constexpr int GAUGE_STEPS = 4000;
@@ -180,7 +196,7 @@ TurnResult RunCodecTurns(int nBytes, double goal, int rounds)
     TurnResult result;
     result.ops = std::max(20, static_cast<int>(200e3 / std::max(slower, 1.0)));
     result.rounds = rounds;
-    std::vector<double> ratios, oursNs, anchorNs, gaugeNs;
+    std::vector<double> ratios, oursNs, anchorNs, gaugeNs, wideNs;
     std::set<int> cpus;
     int slow = 0, lastCpu = -1;
     for (int r = 0; r < rounds; ++r) {
@@ -188,14 +204,17 @@ TurnResult RunCodecTurns(int nBytes, double goal, int rounds)
         cpus.insert(cpu);
         if (lastCpu >= 0 && cpu != lastCpu) ++result.moves;
         lastCpu = cpu;
-        double ns[3] = {};
+        double ns[3] = {}, wide = 0;
         // The three take turns, the order turning every round, so that neither side always follows the other.
         for (int k = 0; k < 3; ++k) {
             const int which = (k + r) % 3;
             if (which == 2) {
-                const double start = NowNs();
+                double start = NowNs();
                 GaugeSteps(GAUGE_STEPS);
                 ns[2] = (NowNs() - start) / GAUGE_STEPS;
+                start = NowNs();
+                WideGaugeSteps(GAUGE_STEPS);
+                wide = (NowNs() - start) / GAUGE_STEPS;
             } else {
                 ns[which] = which == 0 ? timeOf(ours, result.ops) : timeOf(anchor, result.ops);
             }
@@ -203,6 +222,7 @@ TurnResult RunCodecTurns(int nBytes, double goal, int rounds)
         oursNs.push_back(ns[0]);
         anchorNs.push_back(ns[1]);
         gaugeNs.push_back(ns[2]);
+        wideNs.push_back(wide);
         ratios.push_back(ns[0] / ns[1]);
         if (ns[0] / ns[1] > goal) ++slow;
     }
@@ -210,6 +230,7 @@ TurnResult RunCodecTurns(int nBytes, double goal, int rounds)
     result.ours = Median(oursNs);
     result.anchor = Median(anchorNs);
     result.gauge = Median(gaugeNs);
+    result.wideGauge = Median(wideNs);
     result.slowRounds = rounds > 0 ? 100.0 * slow / rounds : 0;
     for (int c : cpus) {
         if (!result.cpus.empty()) result.cpus += ',';

@@ -5,8 +5,8 @@
 //
 // This machine's speed changes from one moment to the next (the cores around it share its clock and its
 // caches), so two benchmarks timed one after the other can meet different machines. RunCodecTurns times ours
-// and the anchor in short turns that alternate, with a fixed chain of integer steps between them as a gauge of
-// the core's speed, and takes the median of each round's ratio.
+// and the anchor in short turns that alternate, with chains of integer steps between them as gauges of the
+// core's clock and of what shares its execution units, and takes the median of each round's ratio.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,7 @@ struct TurnResult {
     double ratio = 0;            // the median of the rounds' ours / anchor
     double ours = 0, anchor = 0; // ns an operation, the medians of the rounds
     double gauge = 0;            // ns a step of the integer chain, the median of the rounds
+    double wideGauge = 0;        // ns a step of six such chains side by side, the same way
     double slowRounds = 0;       // percent of the rounds over the goal
     int ops = 0;                 // operations a turn
     int rounds = 0;

@@ -2,8 +2,8 @@
 // repetitions of all of them interleaved in random order; the closing table gives the ratios of the medians and
 // the context switches per trip. Then the codec's cases with a goal run in --codec_launches=N processes of their
 // own (10; 0 for none), ours and the anchor taking turns within each, and the worst launch of each case is held
-// to its goal. Each launch's row gives the load average and the machine's steal time while it ran, the gauge of
-// the core's speed, and where the buffers lie in their pages.
+// to its goal. Each launch's row gives the load average and the machine's steal time while it ran, the gauges of
+// the core's clock and of what shares its execution units, and where the buffers lie in their pages.
 
 #include <algorithm>
 #include <cstdio>
@@ -88,9 +88,9 @@ void RunLaunchChild()
             std::fprintf(stderr, "the codec or the anchor did not give the %d-byte message back\n", c.nBytes);
             continue;
         }
-        std::printf("CODEC %d %.4f %.2f %.2f %.4f %.1f %d %s %d %u %u %u %u\n", c.nBytes, r.ratio, r.ours, r.anchor,
-                    r.gauge, r.slowRounds, r.ops, r.cpus.c_str(), r.moves, r.ourPage, r.anchorIn, r.anchorOut,
-                    r.anchorBack);
+        std::printf("CODEC %d %.4f %.2f %.2f %.4f %.4f %.1f %d %s %d %u %u %u %u\n", c.nBytes, r.ratio, r.ours,
+                    r.anchor, r.gauge, r.wideGauge, r.slowRounds, r.ops, r.cpus.c_str(), r.moves, r.ourPage, r.anchorIn,
+                    r.anchorOut, r.anchorBack);
         std::fflush(stdout);
     }
 }
@@ -151,9 +151,9 @@ void PrintLaunches(const char* self, int launches)
             int nBytes = 0;
             char cpus[256] = "?";
             codecbench::TurnResult r;
-            if (std::sscanf(at, "CODEC %d %lf %lf %lf %lf %lf %d %255s %d %u %u %u %u", &nBytes, &r.ratio, &r.ours,
-                            &r.anchor, &r.gauge, &r.slowRounds, &r.ops, cpus, &r.moves, &r.ourPage, &r.anchorIn,
-                            &r.anchorOut, &r.anchorBack) != 13 ||
+            if (std::sscanf(at, "CODEC %d %lf %lf %lf %lf %lf %lf %d %255s %d %u %u %u %u", &nBytes, &r.ratio, &r.ours,
+                            &r.anchor, &r.gauge, &r.wideGauge, &r.slowRounds, &r.ops, cpus, &r.moves, &r.ourPage,
+                            &r.anchorIn, &r.anchorOut, &r.anchorBack) != 14 ||
                 r.ratio <= 0)
                 continue;
             r.cpus = cpus;
@@ -172,19 +172,19 @@ void PrintLaunches(const char* self, int launches)
         const std::vector<Row>& mine = rows[c.nBytes];
         if (mine.empty()) continue;
         std::printf("\ncodec encode+decode, %d B, in %d launches of its own (medians of %d rounds, ours and the "
-                    "anchor in turns of %d operations in the first; the gauge: ns a step of a chain of "
-                    "multiply-adds):\n\n",
+                    "anchor in turns of %d operations in the first; the gauges: ns a step of one chain of "
+                    "multiply-adds, the core's clock, and of six side by side, what shares its units):\n\n",
                     c.nBytes, static_cast<int>(mine.size()), CODEC_ROUNDS, mine.front().r.ops);
-        std::printf("| launch | load | steal | ours ns | anchor ns | gauge ns | ours / gauge | anchor / gauge "
-                    "| ours / anchor | rounds over the goal | cipher input, anchor in / out / back mod 4096 "
-                    "| CPUs (moves) |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        std::printf("| launch | load | steal | ours ns | anchor ns | one chain ns | six chains ns | ours / anchor "
+                    "| rounds over the goal | cipher input, anchor in / out / back mod 4096 | CPUs (moves) |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|---|\n");
         for (const Row& row : mine) {
             const codecbench::TurnResult& r = row.r;
-            std::printf("| %d%s | %.2f | %.1f %% | %.1f | %.1f | %.3f | %.0f | %.0f | %.2f | %.0f %% | %u, %u / %u / "
-                        "%u | %s (%d) |\n",
+            std::printf("| %d%s | %.2f | %.1f %% | %.1f | %.1f | %.3f | %.3f | %.2f | %.0f %% | %u, %u / %u / %u "
+                        "| %s (%d) |\n",
                         row.launch, r.ratio > c.goal ? " slow" : "", row.load, row.stealPercent, r.ours, r.anchor,
-                        r.gauge, r.ours / r.gauge, r.anchor / r.gauge, r.ratio, r.slowRounds, r.ourPage, r.anchorIn,
-                        r.anchorOut, r.anchorBack, r.cpus.c_str(), r.moves);
+                        r.gauge, r.wideGauge, r.ratio, r.slowRounds, r.ourPage, r.anchorIn, r.anchorOut, r.anchorBack,
+                        r.cpus.c_str(), r.moves);
         }
     }
     std::printf("\nThe codec's cases over the launches (ours / anchor: the worst launch, the median launch, the "
