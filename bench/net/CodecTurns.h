@@ -1,12 +1,12 @@
 #pragma once
-// The codec's encode and decode of one message and its anchor (OpenSSL's AES-ECB over the bytes the cipher
-// stage covers, one way and back), each as one step a caller can repeat: the benchmarks and the turns below
-// time the same work.
+// The codec's encode and decode of one message beside its anchor (OpenSSL's AES-ECB over the bytes the cipher
+// stage covers, one way and back): the benchmarks and RunCodecTurns time the same two objects.
 //
-// This machine's speed changes from one moment to the next (the cores around it share its clock and its
-// caches), so two benchmarks timed one after the other can meet different machines. RunCodecTurns times ours
-// and the anchor in short turns that alternate, with chains of integer steps between them as gauges of the
-// core's clock and of what shares its execution units, and takes the median of each round's ratio.
+// This machine's speed for the same work changes from one moment and one CPU to the next (what else runs on the
+// host's core shares its execution units and caches), so two benchmarks timed one after the other can meet
+// different machines. RunCodecTurns times ours and the anchor in short turns that alternate, with chains of
+// integer steps between them as gauges of the core's clock and of what shares its units, and takes the median
+// of each round's ratio.
 
 #include <cstdint>
 #include <string>
