@@ -54,11 +54,13 @@ public:
     template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
         m_pScene->Renew();
+        m_pScene->bAppFresh = false;
         prepare(App());
         if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
             s_nLastKind = nKind;
             m_pScene = &Scene::Get(nKind);
             m_pScene->Renew();
+            m_pScene->bAppFresh = false;
             prepare(App());
         }
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
@@ -92,10 +94,8 @@ public:
     // Every card sprite holds no card or one of the deck's.
     bool SpritesHoldCards()
     {
-        for (int i = 0; i < GAME_CARDS; ++i) {
-            const CCardSprite* p = View()->Sprite(i);
+        for (const CCardSprite* p : m_pScene->sprites)
             if (!p || p->m_nCardId < -1 || p->m_nCardId >= GAME_CARDS) return false;
-        }
         return true;
     }
 
@@ -231,6 +231,7 @@ private:
             pRoot->AttachTableView(pView);
             LayOut();
             laidOutFor = SetUpKey();
+            for (int i = 0; i < GAME_CARDS; ++i) sprites[i] = pView->Sprite(i);
             // Long enough for what the scene does of itself once made (the advert bar goes back from the scores to
             // the advert after its seconds): every input finds it done.
             Step(60000);
@@ -251,9 +252,12 @@ private:
                 });
             s_folders.push_back(bench.Engine().Folder().Path());
         }
-        // A fresh application in the same place, as the view and the boards know it there.
+        // A fresh application in the same place, as the view and the boards know it there. The reset leaves one
+        // that nothing has used since, which stays (making one reads the skin's and the program's ini files).
         void Renew()
         {
+            if (bAppFresh) return;
+            bAppFresh = true;
             pApp->~TestApp();
             pApp = new (appStorage) viewbench::TestApp();
             pApp->pRoot = pRoot;
@@ -397,6 +401,7 @@ private:
                 }
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             Step(20);
+            bAppFresh = false;
             Renew();
             // A tournament's list shows the ranks of the fresh application (none), and its round clock stops.
             pArea->RefreshMatchList();
@@ -429,10 +434,14 @@ private:
             bool visible;
         };
         std::vector<Display> displays; // the scene's number displays, with what they showed as made
+        // The view's card sprites, made with it and kept for its life (SpritesHoldCards looks at them after every
+        // message: finding each again among the view's sprites was a fortieth of the run).
+        CCardSprite* sprites[GAME_CARDS] = {};
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
         std::map<std::string, std::string> starts; // the scene each set-up's first input started from (Picture)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;
+        bool bAppFresh = false; // pApp is as made: nothing has used it since Renew made it
         Root* pRoot = nullptr;
         CSubSystem* pArea = nullptr;
         CGameTableView* pView = nullptr;
