@@ -53,12 +53,12 @@ public:
     // scene of its own.
     template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
-        m_pScene->Renew();
+        m_pScene->RenewUnlessFresh();
         prepare(App());
         if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
             s_nLastKind = nKind;
             m_pScene = &Scene::Get(nKind);
-            m_pScene->Renew();
+            m_pScene->RenewUnlessFresh();
             prepare(App());
         }
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
@@ -257,6 +257,15 @@ private:
             pApp->~TestApp();
             pApp = new (appStorage) viewbench::TestApp();
             pApp->pRoot = pRoot;
+            s_pRenewedLast = this;
+        }
+        // The reset ends with a fresh application, which what follows it in the reset only reads: it is made
+        // again only when the input has been given it, or when another scene's was made since (the process
+        // knows one application, the last one made).
+        void RenewUnlessFresh()
+        {
+            if (!bAppFresh || s_pRenewedLast != this) Renew();
+            bAppFresh = false;
         }
         // The window's size once more: the area and the view lay themselves out for the application as it is now.
         void LayOut()
@@ -418,6 +427,7 @@ private:
             pRoot->boxes.clear();
             pRoot->events.clear();
             bench.Audio().ClearCalls();
+            bAppFresh = true;
         }
 
         widgetbench::WidgetBench bench;
@@ -433,6 +443,8 @@ private:
         std::map<std::string, std::string> starts; // the scene each set-up's first input started from (Picture)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;
+        bool bAppFresh = false; // the application is as the reset made it, given to no input yet
+        static inline Scene* s_pRenewedLast = nullptr;
         Root* pRoot = nullptr;
         CSubSystem* pArea = nullptr;
         CGameTableView* pView = nullptr;
