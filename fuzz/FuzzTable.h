@@ -253,14 +253,16 @@ private:
             s_folders.push_back(bench.Engine().Folder().Path());
         }
         // A fresh application in the same place, as the view and the boards know it there. The reset leaves one
-        // that nothing has used since, which stays (making one reads the skin's and the program's ini files).
+        // that nothing has used since, which stays (making one reads the skin's and the program's ini files),
+        // unless another scene's was made since: the process knows one application, the last one made.
         void Renew()
         {
-            if (bAppFresh) return;
+            if (bAppFresh && s_pRenewedLast == this) return;
             bAppFresh = true;
             pApp->~TestApp();
             pApp = new (appStorage) viewbench::TestApp();
             pApp->pRoot = pRoot;
+            s_pRenewedLast = this;
         }
         // The window's size once more: the area and the view lay themselves out for the application as it is now.
         void LayOut()
@@ -442,6 +444,7 @@ private:
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;
         bool bAppFresh = false; // pApp is as made: nothing has used it since Renew made it
+        static inline Scene* s_pRenewedLast = nullptr; // whose application the process knows
         Root* pRoot = nullptr;
         CSubSystem* pArea = nullptr;
         CGameTableView* pView = nullptr;
