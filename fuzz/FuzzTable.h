@@ -240,6 +240,10 @@ private:
             for (uint32_t id : made)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
                     displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
+            for (CButtonObject* p : {pView->GetThrowButton(), pView->GetPassButton(), pView->GetGiveButton(),
+                                     pView->GetGiveUpButton(), pView->GetDefendButton(), pView->GetCollectButton(),
+                                     pView->GetSwapButton(), pView->GetPassCardsButton()})
+                if (p) turnButtons.push_back({p, p->IsInputEnabled() != FALSE});
             // The first input starts from a scene as the reset leaves it, as every other does (the chat's
             // selection canvas, shown as the box is made, is hidden by its clearing).
             Reset();
@@ -401,6 +405,10 @@ private:
                     p->Hide();
                     p->Changed();
                 }
+            // The turn's buttons are hidden by the table's reset as the turn left them, pressable or not (the
+            // client sets that again whenever it shows one): they take input as made.
+            for (const TurnButton& b : turnButtons)
+                if ((b.p->IsInputEnabled() != FALSE) != b.pressable) b.p->SetActive(b.pressable ? TRUE : FALSE);
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             Step(20);
             bAppFresh = false;
@@ -436,6 +444,11 @@ private:
             bool visible;
         };
         std::vector<Display> displays; // the scene's number displays, with what they showed as made
+        struct TurnButton {
+            CButtonObject* p;
+            bool pressable;
+        };
+        std::vector<TurnButton> turnButtons; // the view's buttons of a turn, with whether they took input as made
         // The view's card sprites, made with it and kept for its life (SpritesHoldCards looks at them after every
         // message: finding each again among the view's sprites was a fortieth of the run).
         CCardSprite* sprites[GAME_CARDS] = {};
