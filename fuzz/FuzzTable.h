@@ -397,6 +397,8 @@ private:
             // for the others to start, and no game has shown the deck's count and frame (the table's own reset
             // keeps them until the next start, as the client does between games).
             pView->HideWaitingAnimation();
+            // A deal the input left unfinished leaves the flipped card up: the client hides it at the deal's end.
+            pView->HideFlippedCard();
             for (CEngineObject* p : {static_cast<CEngineObject*>(pView->GetStartButton()),
                                      static_cast<CEngineObject*>(pView->GetSlogan()),
                                      static_cast<CEngineObject*>(pView->GetRestCounter()),
