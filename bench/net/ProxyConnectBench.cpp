@@ -8,10 +8,10 @@
 
 #include "net/CodecStageHeader.h"
 #include "net/FragmentHeader.h"
-#include "net/protocol/MessageIds.h"
 #include "net/WaitableProxySocket.h"
 #include "net/WireBytes.h"
 #include "net/ZebSocketClient.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/proxy/StandInProxy.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "net/CodecStageHeader.h"
-#include "net/protocol/MessageIds.h"
 #include "net/ZebSocketClient.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
 
@@ -84,9 +84,9 @@ void BM_RequestRoundTrip(benchmark::State& state)
         return;
     }
     std::vector<BYTE> body(static_cast<size_t>(state.range(0)), 7);
-    std::unique_ptr<NetMessage> request(body.empty() ? NetMessage::Create(REQ_CHECK_VERSION, nullptr, 0)
-                                                     : NetMessage::Create(REQ_CARD_GAME_DATA, body.data(),
-                                                                          static_cast<DWORD>(body.size())));
+    std::unique_ptr<NetMessage> request(
+        body.empty() ? NetMessage::Create(REQ_CHECK_VERSION, nullptr, 0)
+                     : NetMessage::Create(REQ_CARD_GAME_DATA, body.data(), static_cast<DWORD>(body.size())));
     const ProcessCounts before = Counts();
     for (auto _ : state) {
         NetPacketHead head{0, 0, 1, 0};

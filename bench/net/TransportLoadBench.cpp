@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "net/CodecStageHeader.h"
-#include "net/protocol/MessageIds.h"
 #include "net/SocketSession.h"
 #include "net/ZebFraming.h"
 #include "net/ZebPacketCodec.h"
 #include "net/ZebSocketClient.h"
+#include "net/protocol/MessageIds.h"
 #include "peers/server/ServerTransport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/base/Thread.h"
