@@ -54,7 +54,8 @@ public:
     // scene of its own.
     template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
-        m_pScene->Renew();
+        // The scene of the last input's kind has the application its reset made afresh, the last one made: the
+        // process's application. Another kind's scene is given a fresh one, which then is.
         prepare(App());
         if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
             s_nLastKind = nKind;
