@@ -793,8 +793,9 @@ void CGameApp::CheckMinSilver(const BYTE* pBody, DWORD nLength)
     CMainGameBase* pRoot = GetRootObject();
     if (CanMoveSilver() && pRoot && pRoot->FindObjectByName("InputBar")) {
         CString strText;
-        strText.Format("本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？", nMinimum, nSilver,
-                       nMinimum - nSilver);
+        // Both words are the server's, of any value: their difference is counted in 64 bits.
+        strText.Format("本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%lld两,是否从保险箱划银？", nMinimum, nSilver,
+                       static_cast<long long>(nMinimum) - nSilver);
         CEngineObject* pBar = pRoot->FindObjectByName("InputBar");
         const EventRecord ok = MakeEventRecord(pBar->GetId(), EVT_INPUT_BAR_SILVER, static_cast<EventParam>(nMinimum));
         ShowConfirmBox(strText, &ok, nullptr, 10, 0x35, "kwf财神");
@@ -809,8 +810,8 @@ void CGameApp::CheckMaxSilver(const BYTE* pBody, DWORD nLength)
     CMainGameBase* pRoot = GetRootObject();
     if (CanMoveSilver() && pRoot && pRoot->FindObjectByName("InputBar")) {
         CString strText;
-        strText.Format("本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？", nMaximum, nSilver,
-                       nSilver - nMaximum);
+        strText.Format("本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%lld两,是否将银子存入保险箱？", nMaximum, nSilver,
+                       static_cast<long long>(nSilver) - nMaximum);
         CEngineObject* pBar = pRoot->FindObjectByName("InputBar");
         const EventRecord ok = MakeEventRecord(pBar->GetId(), EVT_INPUT_BAR_SILVER, static_cast<EventParam>(nMaximum));
         ShowConfirmBox(strText, &ok, nullptr, 10, 0x35, "kwf财神");

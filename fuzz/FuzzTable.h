@@ -54,13 +54,14 @@ public:
     // scene of its own.
     template <typename Prepare> explicit FuzzTable(Prepare prepare) : m_pScene(&Scene::Get(s_nLastKind))
     {
-        // The scene of the last input's kind has the application its reset made afresh, the last one made: the
-        // process's application. Another kind's scene is given a fresh one, which then is.
+        m_pScene->Renew();
+        m_pScene->bAppFresh = false;
         prepare(App());
         if (const int nKind = Kind(App()); nKind != m_pScene->nKind) {
             s_nLastKind = nKind;
             m_pScene = &Scene::Get(nKind);
             m_pScene->Renew();
+            m_pScene->bAppFresh = false;
             prepare(App());
         }
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
@@ -94,10 +95,8 @@ public:
     // Every card sprite holds no card or one of the deck's.
     bool SpritesHoldCards()
     {
-        for (int i = 0; i < GAME_CARDS; ++i) {
-            const CCardSprite* p = View()->Sprite(i);
+        for (const CCardSprite* p : m_pScene->sprites)
             if (!p || p->m_nCardId < -1 || p->m_nCardId >= GAME_CARDS) return false;
-        }
         return true;
     }
 
@@ -233,6 +232,7 @@ private:
             pRoot->AttachTableView(pView);
             LayOut();
             laidOutFor = SetUpKey();
+            for (int i = 0; i < GAME_CARDS; ++i) sprites[i] = pView->Sprite(i);
             // Long enough for what the scene does of itself once made (the advert bar goes back from the scores to
             // the advert after its seconds): every input finds it done.
             Step(60000);
@@ -241,6 +241,10 @@ private:
             for (uint32_t id : made)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
                     displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
+            for (CButtonObject* p : {pView->GetThrowButton(), pView->GetPassButton(), pView->GetGiveButton(),
+                                     pView->GetGiveUpButton(), pView->GetDefendButton(), pView->GetCollectButton(),
+                                     pView->GetSwapButton(), pView->GetPassCardsButton()})
+                if (p) turnButtons.push_back({p, p->IsInputEnabled() != FALSE});
             // The first input starts from a scene as the reset leaves it, as every other does (the chat's
             // selection canvas, shown as the box is made, is hidden by its clearing).
             Reset();
@@ -253,12 +257,17 @@ private:
                 });
             s_folders.push_back(bench.Engine().Folder().Path());
         }
-        // A fresh application in the same place, as the view and the boards know it there.
+        // A fresh application in the same place, as the view and the boards know it there. The reset leaves one
+        // that nothing has used since, which stays (making one reads the skin's and the program's ini files),
+        // unless another scene's was made since: the process knows one application, the last one made.
         void Renew()
         {
+            if (bAppFresh && s_pRenewedLast == this) return;
+            bAppFresh = true;
             pApp->~TestApp();
             pApp = new (appStorage) viewbench::TestApp();
             pApp->pRoot = pRoot;
+            s_pRenewedLast = this;
         }
         // The window's size once more: the area and the view lay themselves out for the application as it is now.
         void LayOut()
@@ -397,6 +406,10 @@ private:
                     p->Hide();
                     p->Changed();
                 }
+            // The turn's buttons are hidden by the table's reset as the turn left them, pressable or not (the
+            // client sets that again whenever it shows one): they take input as made.
+            for (const TurnButton& b : turnButtons)
+                if ((b.p->IsInputEnabled() != FALSE) != b.pressable) b.p->SetActive(b.pressable ? TRUE : FALSE);
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             {
                 // What the reset changed is drawn with the next input's first tick, in the same draw list as what
@@ -404,6 +417,7 @@ private:
                 ObjectModule::DrawingHold hold(bench.Objects());
                 Step(20);
             }
+            bAppFresh = false;
             Renew();
             // A tournament's list shows the ranks of the fresh application (none), and its round clock stops.
             pArea->RefreshMatchList();
@@ -436,10 +450,20 @@ private:
             bool visible;
         };
         std::vector<Display> displays; // the scene's number displays, with what they showed as made
+        struct TurnButton {
+            CButtonObject* p;
+            bool pressable;
+        };
+        std::vector<TurnButton> turnButtons; // the view's buttons of a turn, with whether they took input as made
+        // The view's card sprites, made with it and kept for its life (SpritesHoldCards looks at them after every
+        // message: finding each again among the view's sprites was a fortieth of the run).
+        CCardSprite* sprites[GAME_CARDS] = {};
         std::string laidOutFor;         // the set-up the scene was laid out for last (SetUpKey)
         std::map<std::string, std::string> starts; // the scene each set-up's first input started from (Picture)
         alignas(viewbench::TestApp) unsigned char appStorage[sizeof(viewbench::TestApp)];
         viewbench::TestApp* pApp = nullptr;
+        bool bAppFresh = false; // pApp is as made: nothing has used it since Renew made it
+        static inline Scene* s_pRenewedLast = nullptr; // whose application the process knows
         Root* pRoot = nullptr;
         CSubSystem* pArea = nullptr;
         CGameTableView* pView = nullptr;

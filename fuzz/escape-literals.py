@@ -7,11 +7,14 @@
     escape-literals.py verify COMPILE_COMMANDS SOURCE_ROOT COPY_ROOT FILE...
         Compiles each changed file (and every source that includes a changed header) from both trees with the
         g++ build's own command, without debug information, and fails unless the objects are byte for byte the
-        same.
+        same. A compile found the same is not done again while its command, the compiler and the text of the
+        source and of every project file it includes stay as they were, in both trees (the record of those is
+        literals-verified.txt beside the copy).
 
 The bytes come from the system's iconv, the converter g++ itself uses for -fexec-charset=GBK.
 """
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -263,14 +266,52 @@ def verify(commands_file, root, copy, changed):
         if rel not in changed and not (includes_closure(root, rel, cache) & changed):
             continue
         todo.append((entry, rel))
+    # What was found the same before and has not changed since is not compiled again.
+    record = os.path.join(os.path.dirname(copy), "literals-verified.txt")
+    try:
+        with open(record) as f:
+            verified = set(f.read().split())
+    except OSError:
+        verified = set()
+    compilers = {}
+    keyed = [(entry, rel, unit_key(entry, root, copy, rel, includes_closure(root, rel, cache), compilers))
+             for entry, rel in todo]
+    left = [t for t in keyed if t[2] not in verified]
     # A merge can change a header most sources include: the compiles run VESK_JOBS at a time.
     jobs = int(os.environ.get("VESK_JOBS") or os.cpu_count() or 1)
     with tempfile.TemporaryDirectory() as tmp:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-            faults = [f for f in pool.map(lambda t: compare(t[0], root, copy, tmp, t[1]), todo) if f]
+            results = list(pool.map(lambda t: compare(t[0], root, copy, tmp, t[1]), left))
+    faults = [f for f in results if f]
+    # Only the compiles found the same are kept; the record holds what the tree has now.
+    now = {t[2] for t in keyed}
+    same = {t[2] for t, f in zip(left, results) if not f}
+    with open(record + ".new", "w") as f:
+        f.write("\n".join(sorted((verified & now) | same)) + "\n")
+    os.replace(record + ".new", record)
     if faults:
         sys.exit("\n".join(faults))
-    print("escaped literals: %d files changed, %d objects compared, all the same" % (len(changed), len(todo)))
+    print("escaped literals: %d files changed, %d objects compared, all the same (%d as before)" %
+          (len(changed), len(left), len(keyed) - len(left)))
+
+
+def unit_key(entry, root, copy, rel, includes, compilers):
+    """What a compile's result depends on: the compiler, the command and the project files of both trees."""
+    args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    if args[0] not in compilers:
+        done = subprocess.run([args[0], "--version"], capture_output=True)
+        compilers[args[0]] = done.stdout
+    h = hashlib.sha256(compilers[args[0]])
+    h.update(json.dumps([entry.get("directory"), args]).encode())
+    for path in [rel] + sorted(includes):
+        for tree in (root, copy):
+            h.update(b"\0" + path.encode() + b"\0")
+            try:
+                with open(os.path.join(tree, path), "rb") as f:
+                    h.update(f.read())
+            except OSError:
+                h.update(b"missing")
+    return h.hexdigest()
 
 
 def main():

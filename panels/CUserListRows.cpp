@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "app/GameApp.h"
 #include "app/services/TextHelpers.h"
@@ -176,10 +178,15 @@ int CUserListRows::AddRow(const UserListRowRecord& row)
 void CUserListRows::RedrawAll()
 {
     if (!m_pCanvas) return;
+    std::vector<RowPlan> plans(m_rows.size());
+    for (size_t i = 0; i < plans.size(); ++i) plans[i] = PlanRow(static_cast<int>(i));
+    // The list drawn again as it shows already (every seat, score and player change refreshes it) is left so.
+    std::string key = DrawnKey(plans);
+    if (key == m_strDrawnKey) return;
     m_pCanvas->Clear();
-    for (int i = 0; i < GetRowCount(); ++i)
-        DrawRow(i);
+    for (const RowPlan& plan : plans) DrawPlan(plan);
     m_pCanvas->Changed();
+    m_strDrawnKey = std::move(key);
 }
 
 void CUserListRows::RedrawBeforeFrame()
@@ -193,23 +200,42 @@ void CUserListRows::RedrawBeforeFrame()
 void CUserListRows::DrawRow(int nRow)
 {
     if (!IsValid(nRow) || !m_pCanvas) return;
-    const int R = GetRowHeight();
-    const int y = R * nRow;
-    const int width = m_pCanvas->GetSurfaceWidth();
-    m_pCanvas->ClearRect(0, y, width, y + R);
+    DrawPlan(PlanRow(nRow));
+    // The canvas no longer shows what the key says was drawn last.
+    m_strDrawnKey.clear();
+}
+
+CUserListRows::RowPlan CUserListRows::PlanRow(int nRow)
+{
+    RowPlan plan;
+    plan.height = GetRowHeight();
+    plan.y = plan.height * nRow;
+    plan.width = m_pCanvas->GetSurfaceWidth();
     CGameApp* pApp = m_app.App();
-    m_pCanvas->SetColor(pApp ? pApp->GetPlayerViewTextColor() : 0, 1.0);
+    plan.colour = pApp ? pApp->GetPlayerViewTextColor() : 0;
+    const int y = plan.y;
     const UserListRowRecord& row = m_rows[static_cast<size_t>(nRow)];
-    ImageRefState block;
-    FindResource(&block, "UserListBlock", row.nHover ? 0 : static_cast<uint32_t>(row.nShade % 2 + 1));
-    if (block.record) m_pCanvas->DrawImage(&block, 0, y, width, R, 0.0, 1.0);
+    const auto image = [&plan, this](const char* name, uint32_t frame, int32_t x, int32_t at, int32_t w, int32_t h) {
+        RowStep step;
+        FindResource(&step.image, name, frame);
+        if (!step.image.record) return;
+        step.x = x;
+        step.y = at;
+        step.width = w;
+        step.height = h;
+        plan.steps.push_back(std::move(step));
+    };
+    const auto text = [&plan](int32_t x, int32_t at, std::string s) {
+        RowStep step;
+        step.x = x;
+        step.y = at;
+        step.text = std::move(s);
+        plan.steps.push_back(std::move(step));
+    };
+    image("UserListBlock", row.nHover ? 0 : static_cast<uint32_t>(row.nShade % 2 + 1), 0, y, plan.width, plan.height);
     const PlayerRecord& p = row.player;
-    if (p.nUserId == 0) {
-        m_pCanvas->Changed();
-        return;
-    }
-    const bool bMine = pApp && p.nUserId == pApp->GetUserId();
-    m_pCanvas->SetFont(12, bMine ? 700 : 400, "宋体");
+    if (p.nUserId == 0) return plan;
+    plan.weight = pApp && p.nUserId == pApp->GetUserId() ? 700 : 400;
     int x = 0;
     char number[32];
     for (const UserListColumn& column : m_pColumns ? *m_pColumns : std::vector<UserListColumn>()) {
@@ -219,47 +245,83 @@ void CUserListRows::DrawRow(int nRow)
                 ImageRefState icon;
                 FindResource(&icon, "bit_LookOn", 0);
                 if (icon.record)
-                    m_pCanvas->DrawImage(&icon, x + 1 + (32 - icon.width) / 2, y + 3 + (30 - icon.height) / 2, -1,
-                                         -1, 0.0, 1.0);
+                    image("bit_LookOn", 0, x + 1 + (32 - icon.width) / 2, y + 3 + (30 - icon.height) / 2, -1, -1);
             } else {
-                ImageRefState avatar;
-                FindResource(&avatar, m_app.GetAvatarImageName(p.nCharacterId, 1), 0);
-                if (avatar.record) m_pCanvas->DrawImage(&avatar, x + 1, y + 1, 32, 30, 0.0, 1.0);
+                image(m_app.GetAvatarImageName(p.nCharacterId, 1), 0, x + 1, y + 1, 32, 30);
             }
-            m_pCanvas->DrawText(x + 34, y + 12, FieldText(p.szName, sizeof p.szName).c_str());
+            text(x + 34, y + 12, FieldText(p.szName, sizeof p.szName));
             break;
         case USERLIST_COLUMN_SCORE:
             std::snprintf(number, sizeof number, "%d", p.nScore);
-            m_pCanvas->DrawText(x + 4, y + 12, number);
+            text(x + 4, y + 12, number);
             break;
         case USERLIST_COLUMN_SILVER:
             std::snprintf(number, sizeof number, "%d", p.nSilver);
-            m_pCanvas->DrawText(x + 4, y + 12, number);
+            text(x + 4, y + 12, number);
             break;
         case USERLIST_COLUMN_LEVEL:
-            m_pCanvas->DrawText(x + 4, y + 12, Cut(FieldText(p.szLevelText, sizeof p.szLevelText), 10).c_str());
+            text(x + 4, y + 12, Cut(FieldText(p.szLevelText, sizeof p.szLevelText), 10));
             break;
         case USERLIST_COLUMN_WEALTH:
-            m_pCanvas->DrawText(x + 4, y + 12, Cut(GetWealthTitle(p.nSilver), 10).c_str());
+            text(x + 4, y + 12, Cut(GetWealthTitle(p.nSilver), 10));
             break;
         case USERLIST_COLUMN_WATCHED:
-            if (p.nLookOn && pApp)
-                m_pCanvas->DrawText(x + 4, y + 12,
-                                    Cut(pApp->GetSession().GetChairUserName(p.nChairNo).GetString(), 10).c_str());
+            if (p.nLookOn && pApp) text(x + 4, y + 12, Cut(pApp->GetSession().GetChairUserName(p.nChairNo).GetString(), 10));
             break;
         case USERLIST_COLUMN_TAG:
-            m_pCanvas->DrawText(x + 4, y + 12, Cut(FieldText(p.szTag, sizeof p.szTag), 12).c_str());
+            text(x + 4, y + 12, Cut(FieldText(p.szTag, sizeof p.szTag), 12));
             break;
         case USERLIST_COLUMN_GENDER:
-            if (p.nCarried1 == 1 || p.nCarried1 == 0)
-                m_pCanvas->DrawText(x + 4, y + 12, p.nCarried1 == 1 ? "美女" : "帅哥");
+            if (p.nCarried1 == 1 || p.nCarried1 == 0) text(x + 4, y + 12, p.nCarried1 == 1 ? "美女" : "帅哥");
             break;
         default:
             break;
         }
         x += column.nWidth;
     }
+    return plan;
+}
+
+void CUserListRows::DrawPlan(const RowPlan& plan)
+{
+    m_pCanvas->ClearRect(0, plan.y, plan.width, plan.y + plan.height);
+    m_pCanvas->SetColor(plan.colour, 1.0);
+    if (plan.weight) m_pCanvas->SetFont(12, plan.weight, "宋体");
+    for (const RowStep& step : plan.steps)
+        if (step.image.record)
+            m_pCanvas->DrawImage(&step.image, step.x, step.y, step.width, step.height, 0.0, 1.0);
+        else
+            m_pCanvas->DrawText(step.x, step.y, step.text.c_str());
     m_pCanvas->Changed();
+}
+
+std::string CUserListRows::DrawnKey(const std::vector<RowPlan>& plans)
+{
+    // Everything the rows are drawn from: the canvas and its size, and each row's places, colour, font, pictures
+    // (with their frames) and texts.
+    std::string key;
+    const auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+    const uint32_t nCanvas = m_pCanvas->GetId();
+    const int32_t size[2] = {m_pCanvas->GetSurfaceWidth(), m_pCanvas->GetSurfaceHeight()};
+    add(&nCanvas, sizeof(nCanvas));
+    add(size, sizeof(size));
+    for (const RowPlan& plan : plans) {
+        const int32_t head[5] = {plan.y, plan.height, plan.width, static_cast<int32_t>(plan.colour), plan.weight};
+        add(head, sizeof(head));
+        for (const RowStep& step : plan.steps) {
+            const int32_t place[4] = {step.x, step.y, step.width, step.height};
+            add(place, sizeof(place));
+            add(&step.image.record, sizeof(step.image.record));
+            add(&step.image.imageId, sizeof(step.image.imageId));
+            add(&step.image.frame, sizeof(step.image.frame));
+            add(&step.image.width, sizeof(step.image.width));
+            add(&step.image.height, sizeof(step.image.height));
+            key += step.text;
+            key += '\0';
+        }
+        key += '\n';
+    }
+    return key;
 }
 
 void CUserListRows::Resize(int nWidth, int nHeight)

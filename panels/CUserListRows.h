@@ -4,9 +4,11 @@
 // his cards. The list bar fills it, sizes it and scrolls it under a clip rectangle.
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/host/PanelObject.h"
+#include "engine/image/CImageRef.h"
 #include "panels/PanelApp.h"
 #include "panels/UserListRecords.h"
 #include "platform/base/CString.h"
@@ -58,6 +60,22 @@ private:
     bool IsValid(int nRow) const { return nRow >= 0 && nRow < static_cast<int>(m_rows.size()); }
     bool IsEmpty(int nRow) const { return !IsValid(nRow) || m_rows[static_cast<size_t>(nRow)].player.nUserId == 0; }
     void SetHover(int nRow, int nOn);
+    // What a row's drawing puts on the canvas: its place, its text colour and weight (0 for an empty row), and in
+    // order its pictures (a record) and texts.
+    struct RowStep {
+        ImageRefState image{};
+        int32_t x = 0, y = 0, width = -1, height = -1;
+        std::string text;
+    };
+    struct RowPlan {
+        int32_t y = 0, height = 0, width = 0, weight = 0;
+        COLORREF colour = 0;
+        std::vector<RowStep> steps;
+    };
+    RowPlan PlanRow(int nRow);
+    void DrawPlan(const RowPlan& plan);
+    // What RedrawAll draws the list from, to tell a list that shows it already.
+    std::string DrawnKey(const std::vector<RowPlan>& plans);
     void HideMenu();
     void CallPlayer();
     void ToggleLookOn();
@@ -69,6 +87,7 @@ private:
     int m_nHoverRow = -1;
     int m_nMenuRow = -1;
     bool m_bRedrawPosted = false;
+    std::string m_strDrawnKey; // DrawnKey of the rows as RedrawAll last drew them, empty once a row is drawn alone
     std::set<uint32_t> m_lookOn;
     CPanelApp m_app;
 };

@@ -47,17 +47,17 @@ void GetMachineUniqueId(char* out)
     if (!out) return;
     std::memset(out, 0, MACHINE_ID_SIZE);
     BYTE buffer[ADAPTER_BUFFER_SIZE] = {};
-    const std::string file = GetMachineIdentityFile();
+    // The identity file is looked for only when there is no adapter: the id goes with every log-in.
     if (CollectAdapterAddresses(buffer) > 0) {
         const std::string hex = BytesToHex(buffer, sizeof(buffer));
         std::memcpy(out, hex.data(), ID_CHARS);
     } else {
-        GetPrivateProfileString("SYSTEM", "UniqueID", "", out, ID_CHARS + 1, file.c_str());
+        GetPrivateProfileString("SYSTEM", "UniqueID", "", out, ID_CHARS + 1, GetMachineIdentityFile().c_str());
     }
     TrimBlanks(out);
     if (!out[0]) {
         NewGuidText(out);
-        WritePrivateProfileString("SYSTEM", "UniqueID", out, file.c_str());
+        WritePrivateProfileString("SYSTEM", "UniqueID", out, GetMachineIdentityFile().c_str());
     }
 }
 

@@ -74,11 +74,11 @@ std::string BytesToHex(const BYTE* bytes, size_t n)
 {
     std::string out;
     if (!bytes) return out;
+    static constexpr char DIGITS[] = "0123456789abcdef";
     out.reserve(n * 2);
-    char digits[3];
     for (size_t i = 0; i < n; ++i) {
-        std::snprintf(digits, sizeof(digits), "%02x", bytes[i]);
-        out += digits;
+        out += DIGITS[bytes[i] >> 4];
+        out += DIGITS[bytes[i] & 15];
     }
     return out;
 }

@@ -555,7 +555,9 @@ void CCanvasObject::DrawText(int32_t x, int32_t y, const char* text)
     TextStyle saved;
     m_pRenderer->GetStyle(&saved);
     m_pRenderer->SetStyle(&m_style);
-    m_pRenderer->DrawText(m_pPixels, GetSurfaceWidth(), GetSurfaceHeight(), x, y, text, GetId());
+    // Without pixels kept the text is laid out only: its glyphs would be rendered and blended for nobody.
+    m_pRenderer->DrawText(s_bPixelsDrawn ? m_pPixels : nullptr, GetSurfaceWidth(), GetSurfaceHeight(), x, y, text,
+                          GetId());
     m_pRenderer->SetStyle(&saved);
     m_pRenderer->Unlock();
     MarkImageChanged();

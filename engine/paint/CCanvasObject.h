@@ -81,8 +81,8 @@ public:
     ImageRecord* GetRecord() { return m_pRecord; }
 
     // Off, canvases take every call, check it and mark themselves changed as before, but pictures, fills, lines,
-    // borders, single pixels and keying write no pixel (text is still drawn): for a headless engine whose frames
-    // nobody looks at. On at the start.
+    // borders, single pixels, keying and text write no pixel (text is still laid out and measured, so its extents
+    // are as drawn; no glyph is rendered): for a headless engine whose frames nobody looks at. On at the start.
     static void SetPixelsDrawn(bool bDrawn) { s_bPixelsDrawn = bDrawn; }
 
 private:

@@ -76,7 +76,8 @@ public:
     void SetColor(COLORREF color);
     void SetFontSize(int size);
 
-    // Lays the text out from (x, y) and draws it into pixels (rows of width). The last argument is unused.
+    // Lays the text out from (x, y) and draws it into pixels (rows of width); null pixels: laid out only, no glyph
+    // rendered, with the extents a drawing gives. The last argument is unused.
     void DrawText(uint32_t* pixels, int width, int height, int x, int y, const char* text, uint32_t ignored);
     // A text of one character, placed by the caller: drawn as DrawText draws it when the style does not wrap (at x,
     // or at the left margin when that lies further right; nothing when it does not fit before the wrap edge), with

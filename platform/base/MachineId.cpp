@@ -85,6 +85,8 @@ std::vector<AdapterAddress> ListEthernetAdapters()
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO adapters, ULONG* size)
 {
     if (!size) return ERROR_INVALID_PARAMETER;
-    std::vector<AdapterAddress> list = ListEthernetAdapters();
+    // Read at the first call: every request that carries the machine's id asks again, and the scan of the
+    // system's interfaces (a file look-up for each) costs more than the rest of such a request.
+    static const std::vector<AdapterAddress> list = ListEthernetAdapters();
     return FillAdaptersInfo(list.data(), list.size(), adapters, size);
 }

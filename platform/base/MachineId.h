@@ -55,7 +55,8 @@ using PIP_ADAPTER_INFO = IP_ADAPTER_INFO*;
 // 6-byte, non-zero link address, in interface order. Loopback, tunnels and virtual devices (bridges, veth pairs,
 // which come and go) are not adapters, so the list stays the same from start to start.
 // With a null buffer or *size too small: ERROR_BUFFER_OVERFLOW and *size = the bytes needed. ERROR_NO_DATA when
-// there is no adapter; ERROR_INVALID_PARAMETER when size is null.
+// there is no adapter; ERROR_INVALID_PARAMETER when size is null. The list is read once a process, at the first
+// call, so the size the first call of the pair gives always fits the second.
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO adapters, ULONG* size);
 
 // One Ethernet adapter as the system lists it.

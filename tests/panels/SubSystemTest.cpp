@@ -375,6 +375,45 @@ TEST(SubSystemTest, PlayersEnteringInOneFrameAreDrawnOnceBeforeItWithEveryRow)
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), canvas->GetPixels()));
 }
 
+// A refresh of rows that show already draws nothing; a changed row, or one drawn alone since, draws them all again,
+// as a list made with them shows them.
+TEST(SubSystemTest, APlayerListRefreshedAsItShowsIsLeftAndAChangedOneDrawnAgain)
+{
+    const auto made = [](PanelScene& s, const char* second) {
+        s.app.Seat(0, 1001, "我自己");
+        s.app.Seat(1, 2002, second);
+        CSubSystem* area = s.Build();
+        s.bench.Deliver();
+        return area->GetUserListBar()->GetRows();
+    };
+    const auto pixels = [](CCanvasObject* canvas) {
+        return std::vector<uint32_t>(canvas->GetPixels(),
+                                     canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    };
+    PanelScene s;
+    CUserListRows* rows = made(s, "老张");
+    ASSERT_TRUE(rows && rows->GetCanvas());
+    CCanvasObject* canvas = rows->GetCanvas();
+    constexpr COLORREF MARK = 0x123456;
+    const auto refreshed = [&] {
+        canvas->SetPixel(1, 1, MARK);
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        return canvas->GetPixel(1, 1) != MARK;
+    };
+    EXPECT_FALSE(refreshed());
+    rows->DrawRow(0);
+    EXPECT_TRUE(refreshed());
+    EXPECT_FALSE(refreshed());
+    PlayerRecord* zhang = s.app.GetSession().ChairSlot(1);
+    std::snprintf(zhang->szName, sizeof zhang->szName, "%s", "老王");
+    EXPECT_TRUE(refreshed());
+    PanelScene fresh;
+    CUserListRows* freshRows = made(fresh, "老王");
+    ASSERT_TRUE(freshRows && freshRows->GetCanvas());
+    EXPECT_EQ(pixels(canvas), pixels(freshRows->GetCanvas()));
+}
+
 TEST(SubSystemTest, PlayersEnteringInOneFrameDrawTheScoreHistoryOnceBeforeItWithEveryName)
 {
     PanelScene s;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -477,4 +478,54 @@ TEST_F(CanvasObjectTest, CanvasesWithoutPixelsTakeEveryCallAndDrawNothing)
     // Drawn again once they are back.
     c->DrawImage(&state, 0, 0, 2, 2, 0, 1.0);
     EXPECT_EQ(Px(*c, 1, 1), 0xFF00FF00u);
+}
+
+// Without pixels, text is laid out as when drawn (the renderer's extents, a fitted caption's style, the lines that
+// fit) but no glyph is rendered and no pixel written.
+TEST_F(CanvasObjectTest, TextWithoutPixelsIsLaidOutAsDrawnAndWritesNothing)
+{
+    struct Layout {
+        int widest, bottom, measured;
+        TextStyle style;
+        bool written;
+        std::string glyphs;
+    };
+    const auto draw = [this](bool pixels, const char* text, int how) {
+        auto c = Make(60, 40, 0x808080);
+        c->SetFont(10, 400, "");
+        const std::vector<uint32_t> before(c->GetPixels(), c->GetPixels() + 60 * 40);
+        drawn.clear();
+        CCanvasObject::SetPixelsDrawn(pixels);
+        if (how == 0) c->DrawText(3, 2, text);
+        if (how == 1) c->DrawTextLines(text, 0);
+        if (how == 2) c->FitText(text, 0, 2, 2);
+        CCanvasObject::SetPixelsDrawn(true);
+        Layout out{renderer.GetWidestX(), renderer.GetTextBottom(), c->MeasureText(text, 60), {},
+                   !std::equal(before.begin(), before.end(), c->GetPixels()), drawn};
+        c->GetTextStyle(&out.style);
+        return out;
+    };
+    const struct {
+        const char* text;
+        int how; // 0 DrawText, 1 DrawTextLines, 2 FitText
+    } cases[] = {
+        {"abc", 0},
+        {"abcdefghijklmnop qrstuvwxyz\nABC", 0},
+        {"<size=16>\xB0\xA1\xB0\xA2<color=255>x\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7", 0},
+        {"\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\xB0\xA9\xB0\xAA\xB0\xAB\xB0\xAC", 1},
+        {"a caption far too long for the box it is fitted into", 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        const Layout on = draw(true, k.text, k.how);
+        const Layout off = draw(false, k.text, k.how);
+        EXPECT_EQ(off.widest, on.widest);
+        EXPECT_EQ(off.bottom, on.bottom);
+        EXPECT_EQ(off.measured, on.measured);
+        EXPECT_EQ(std::memcmp(&off.style, &on.style, sizeof(TextStyle)), 0);
+        EXPECT_FALSE(on.glyphs.empty());
+        EXPECT_EQ(off.glyphs, "");
+        EXPECT_TRUE(on.written);
+        EXPECT_FALSE(off.written);
+    }
 }

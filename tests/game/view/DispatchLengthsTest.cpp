@@ -13,7 +13,7 @@
 #include "net/protocol/CardRecords.h"
 #include "net/protocol/LotteryRecords.h"
 #include "net/protocol/MessageIds.h"
-#include "panels/CSubSystem.h"
+#include "tests/game/view/SystemArea.h"
 #include "tests/game/view/ViewBench.h"
 
 using namespace viewbench;
@@ -105,11 +105,7 @@ TEST(DispatchLengthsTest, EveryNotificationCutShortIsReadOnlyWithinWhatArrived)
             app.SetStatus(1);
         },
         [] { return new CGameTableView(); });
-    auto* pArea = new CSubSystem(&b.App());
-    b.Root()->AttachSubSystem(pArea);
-    const RECT rcArea{1024 - 286, 25, 1020, 764};
-    pArea->SetRect(&rcArea);
-    pArea->OnViewResized();
+    AttachSystemArea(b);
     CGameNotifyHandler handler;
     b.App().pHandler = &handler;
     for (const Notification& n : KnownNotifications()) {

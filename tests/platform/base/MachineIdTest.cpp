@@ -2,11 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <ifaddrs.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
+
+// The system's interface list, counted: this test binary's calls of getifaddrs come here first.
+std::atomic<int> g_interfaceScans{0};
+
+extern "C" int getifaddrs(ifaddrs** out)
+{
+    using Real = int (*)(ifaddrs**);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getifaddrs"));
+    ++g_interfaceScans;
+    return real ? real(out) : -1;
+}
 
 namespace {
 
@@ -67,15 +82,32 @@ TEST(MachineIdTest, SystemAdaptersFollowTheProtocol)
     ASSERT_GT(size, 0u);
     ASSERT_EQ(size % sizeof(IP_ADAPTER_INFO), 0u);
     std::vector<IP_ADAPTER_INFO> buffer(size / sizeof(IP_ADAPTER_INFO));
-    result = GetAdaptersInfo(buffer.data(), &size);
-    if (result == static_cast<DWORD>(ERROR_BUFFER_OVERFLOW)) GTEST_SKIP() << "an adapter appeared meanwhile";
-    ASSERT_EQ(result, static_cast<DWORD>(ERROR_SUCCESS));
+    // The size the first call gave fits: the list does not change between the two.
+    ASSERT_EQ(GetAdaptersInfo(buffer.data(), &size), static_cast<DWORD>(ERROR_SUCCESS));
     for (IP_ADAPTER_INFO* info = buffer.data(); info; info = info->Next) {
         EXPECT_EQ(info->Type, MIB_IF_TYPE_ETHERNET);
         EXPECT_EQ(info->AddressLength, 6u);
         EXPECT_FALSE(std::all_of(info->Address, info->Address + 6, [](BYTE b) { return b == 0; }));
         EXPECT_STRNE(info->AdapterName, "lo");
     }
+}
+
+// Every request carrying the machine's id asks for the adapters: the system is asked once a process.
+TEST(MachineIdTest, TheAdaptersAreReadOnceAProcess)
+{
+    ULONG size = 0;
+    const DWORD first = GetAdaptersInfo(nullptr, &size);
+    const int scans = g_interfaceScans.load();
+    ASSERT_GE(scans, 1) << "the adapters come from the system's interface list";
+    for (int i = 0; i < 5; ++i) {
+        ULONG again = 0;
+        EXPECT_EQ(GetAdaptersInfo(nullptr, &again), first);
+        EXPECT_EQ(again, size);
+        std::vector<IP_ADAPTER_INFO> buffer(size / sizeof(IP_ADAPTER_INFO) + 1);
+        ULONG room = static_cast<ULONG>(buffer.size() * sizeof(IP_ADAPTER_INFO));
+        GetAdaptersInfo(buffer.data(), &room);
+    }
+    EXPECT_EQ(g_interfaceScans.load(), scans);
 }
 
 } // namespace
