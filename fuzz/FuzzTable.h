@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
+#include "engine/scene/ObjectModule.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
@@ -412,7 +413,12 @@ private:
             for (const TurnButton& b : turnButtons)
                 if ((b.p->IsInputEnabled() != FALSE) != b.pressable) b.p->SetActive(b.pressable ? TRUE : FALSE);
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
-            Step(20);
+            {
+                // What the reset changed is drawn with the next input's first tick, in the same draw list as what
+                // its set-up changes: nothing looks at the frame in between.
+                ObjectModule::DrawingHold hold(bench.Objects());
+                Step(20);
+            }
             bAppFresh = false;
             Renew();
             // A tournament's list shows the ranks of the fresh application (none), and its round clock stops.

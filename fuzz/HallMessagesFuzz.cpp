@@ -10,6 +10,7 @@
 
 #include "app/GameFrameWnd.h"
 #include "app/services/HallLinkRecords.h"
+#include "app/services/LogFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTable.h"
 #include "net/HallIpcCipher.h"
@@ -41,6 +42,11 @@ HWND HallWindow()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The daily log's lines are made and cut as ever, but not written: the file would be one in the engine's
+    // program folder that the run removes unread, opened, appended to and closed again for every line of every
+    // start-up (a tenth of an input's time).
+    static const bool s_bLogUnwritten = (ZebLogInit(nullptr, ZEBLOG_CRLF), true);
+    (void)s_bLogUnwritten;
     FuzzInput in(data, size);
     const uint8_t setup = in.Byte();
     const HWND hHall = HallWindow();

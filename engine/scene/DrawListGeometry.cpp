@@ -67,12 +67,6 @@ bool SameDrawnPlace(const GeometryBlock& a, const GeometryBlock& b)
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.angle == b.angle;
 }
 
-bool RectsMeet(const RECT& a, const RECT& b)
-{
-    RECT out;
-    return IntersectRect(&out, &a, &b) != FALSE;
-}
-
 double Cross(PlanePoint o, PlanePoint a, PlanePoint b)
 {
     return (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);

@@ -21,8 +21,13 @@ RECT BoundingRect(const GeometryBlock& g);
 RECT ScreenRect(const GeometryBlock& g);
 // Equal for redrawing: the same x, y, width, height and angle.
 bool SameDrawnPlace(const GeometryBlock& a, const GeometryBlock& b);
-// True when the rectangles share at least one pixel.
-bool RectsMeet(const RECT& a, const RECT& b);
+// True when the rectangles share at least one pixel (an empty one meets nothing). Inline: the draw list asks it
+// for every object and dirty rectangle.
+inline bool RectsMeet(const RECT& a, const RECT& b)
+{
+    return (a.left > b.left ? a.left : b.left) < (a.right < b.right ? a.right : b.right) &&
+           (a.top > b.top ? a.top : b.top) < (a.bottom < b.bottom ? a.bottom : b.bottom);
+}
 
 double Cross(PlanePoint o, PlanePoint a, PlanePoint b);
 double Dot(PlanePoint o, PlanePoint a, PlanePoint b);

@@ -516,6 +516,10 @@ void ObjectModule::BuildDrawList()
                 OffsetRect(&batch->rects[i], -m_rcView.left, -m_rcView.top);
             }
         }
+        // What holds every dirty rectangle: most objects lie outside it, and one test passes them by.
+        RECT bounds{};
+        for (const RECT& r : dirty)
+            UnionRect(&bounds, &bounds, &r);
         DrawRecord** tail = &batch->first;
         for (const DrawKey& key : m_setDrawOrder) {
             CEngineObject* o = key.record->object;
@@ -524,10 +528,12 @@ void ObjectModule::BuildDrawList()
             GeometryBlock g;
             o->GetGeometry(&g);
             if (!m_nRedrawAll) {
+                const RECT reach = ObjectReachRect(g);
+                if (!RectsMeet(reach, bounds)) continue;
                 bool meets = false;
-                RECT reach = ObjectReachRect(g);
                 for (const RECT& r : dirty) {
-                    if (RectsMeet(reach, r) && RectMeetsObject(r, g)) {
+                    // An object not turned meets a rectangle wherever its reach does.
+                    if (RectsMeet(reach, r) && (g.angle == 0.0 || RectMeetsObject(r, g))) {
                         meets = true;
                         break;
                     }

@@ -101,14 +101,31 @@ void CCardSprite::ResetSprite()
     m_bAsideRight = TRUE;
 }
 
+void CCardSprite::Restack(int32_t nIndex, DeckBackImage& back)
+{
+    Reset();
+    m_nIndex = nIndex;
+    if (!m_pPicture) return;
+    const char* pszBack = SmallBack();
+    // A miss is looked up again for each card, as UpdateImage does, and told each time.
+    if (back.pszName != pszBack || !back.state.record) {
+        FindResource(&back.state, pszBack, 0);
+        back.pszName = pszBack;
+    }
+    Place(pszBack, 0, 0.0, 1.0, GetDeckPoint(), -m_nIndex, true, false, &back.state);
+}
+
 void CCardSprite::Place(const char* pszImage, int32_t nFrame, double angle, double alpha, CardPoint pt, double depth,
-                        bool bMove, bool bLarge)
+                        bool bMove, bool bLarge, const ImageRefState* pKnown)
 {
     if (!m_pPicture) return;
     // A card placed again as it is drawn (the table's reset stacking a deck at rest) has nothing to draw anew.
     ImageRefState shown, state;
     m_pPicture->GetImageState(&shown);
-    FindResource(&state, pszImage, static_cast<uint32_t>(nFrame));
+    if (pKnown)
+        state = *pKnown;
+    else
+        FindResource(&state, pszImage, static_cast<uint32_t>(nFrame));
     const bool bSameImage =
         SameImage(shown, state) && m_pPicture->GetFrame() == (static_cast<uint32_t>(nFrame) & 0xffff);
     if (!bSameImage) {

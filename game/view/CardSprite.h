@@ -4,6 +4,7 @@
 // or gone. Other code sets the fields and asks UpdateImage; the sprite chooses its image, size, angle, depth and
 // place from the fields alone, and answers the arrival events of its flights. UI thread.
 
+#include "engine/image/CImageRef.h"
 #include "game/view/CardSpriteBase.h"
 
 // This game's sprite states beside the card tier's deck (0) and hand (1).
@@ -20,6 +21,13 @@ constexpr uint32_t EVT_CARD_SWAP_LANDED = 80000164;
 constexpr int32_t CARD_RAISE_SELECTED = 14;
 
 class CGameTableView;
+
+// The picture of the deck's blank cards, looked up once for a whole deck stacked at a time (a lookup for each of the
+// deck's cards was most of a reset's stacking).
+struct DeckBackImage {
+    const char* pszName = nullptr; // the image the state was found for; none yet
+    ImageRefState state{};
+};
 
 class CCardSprite : public CCardSpriteBase {
 public:
@@ -38,6 +46,9 @@ public:
 
     // The game tier's names.
     void Reset() { ResetSprite(); }
+    // Reset and placed as a blank card at nIndex in the deck, as UpdateImage places it; back keeps the picture
+    // found for the deck's other cards.
+    void Restack(int32_t nIndex, DeckBackImage& back);
     CardPoint GetDeckPosition() { return GetDeckPoint(); }
     CardPoint GetHandPosition() { return GetHandPoint(); }
     CardPoint GetAsidePosition();
@@ -52,6 +63,7 @@ private:
     const char* SmallFace();
     const char* SmallBack();
     const char* LargeBack();
+    // pKnown: the state of the image's frame when the caller has found it already.
     void Place(const char* pszImage, int32_t nFrame, double angle, double alpha, CardPoint pt, double depth,
-               bool bMove, bool bLarge);
+               bool bMove, bool bLarge, const ImageRefState* pKnown = nullptr);
 };

@@ -366,12 +366,9 @@ void CGameTableView::ResetRoundState()
 
 void CGameTableView::StackDeck()
 {
+    DeckBackImage back;
     for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i)) {
-            p->Reset();
-            p->m_nIndex = i;
-            p->UpdateImage();
-        }
+        if (CCardSprite* p = Sprite(i)) p->Restack(i, back);
 }
 
 void CGameTableView::ResetTable() { ClearTable(true, true); }
@@ -388,12 +385,9 @@ void CGameTableView::ResetAfterGameAndTable()
     ResetAfterGameEnd();
     ClearTable(!bStacked, !bStacked);
     if (!bStacked) return;
+    DeckBackImage back;
     for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i); p && p->GetWidth() != widths[i]) {
-            p->Reset();
-            p->m_nIndex = i;
-            p->UpdateImage();
-        }
+        if (CCardSprite* p = Sprite(i); p && p->GetWidth() != widths[i]) p->Restack(i, back);
 }
 
 void CGameTableView::ClearTable(bool bStackDeck, bool bClearMarks)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <vector>
 
 #include "engine/scene/DrawListDirtyRects.h"
@@ -304,6 +306,57 @@ TEST_F(DrawListBench, RedrawAllModeDrawsEveryImage)
     bench.Objects().SetRedrawAllMode(0);
     bench.Objects().RedrawAll();
     EXPECT_EQ(Only().draws.size(), 2u);
+}
+
+// Over random scenes of plain and turned objects, moved a few at a time, every draw list draws exactly the shown
+// objects in the view that one of its rectangles meets.
+TEST(DrawListSceneTest, EveryObjectADirtyRectangleMeetsIsDrawnAndNoOther)
+{
+    std::mt19937 random(7);
+    const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int scene = 0; scene < 8; ++scene) {
+        SceneBench bench(800, 600, false);
+        std::vector<TestSprite*> sprites;
+        for (int i = 0; i < 150; ++i) {
+            TestSprite* s = bench.AddSprite(uniform(-50, 850), uniform(-50, 650), uniform(1, 120), uniform(1, 120));
+            if (uniform(0, 4) == 0) {
+                s->SetAngle(uniform(1, 359));
+                s->Changed();
+            }
+            sprites.push_back(s);
+        }
+        bench.Deliver();
+        for (int round = 0; round < 20; ++round) {
+            bench.Paint().m_vecLists.clear();
+            for (int n = uniform(1, 12); n > 0; --n) {
+                TestSprite* s = sprites[uniform(0, static_cast<int>(sprites.size()) - 1)];
+                s->MoveBy(uniform(-60, 60), uniform(-60, 60));
+                if (uniform(0, 5) == 0) s->IsVisible() ? s->Hide() : s->Show();
+                s->Changed();
+            }
+            bench.Deliver();
+            // Objects that moved only outside the view leave nothing to draw.
+            if (bench.Paint().m_vecLists.empty()) continue;
+            ASSERT_EQ(bench.Paint().m_vecLists.size(), 1u);
+            const RecordedDrawList& list = bench.Paint().m_vecLists.back();
+            std::multiset<const void*> drawn, meant;
+            for (const auto& d : list.draws)
+                drawn.insert(d.image);
+            for (TestSprite* s : sprites) {
+                GeometryBlock g;
+                s->GetGeometry(&g);
+                // The view holds the objects whose screen rectangle meets it.
+                if (!s->IsVisible() || !RectsMeet(ScreenRect(g), RECT{0, 0, 800, 600})) continue;
+                for (const RECT& r : list.rects)
+                    if (RectMeetsObject(r, g)) {
+                        meant.insert(s->GetImage());
+                        break;
+                    }
+            }
+            EXPECT_EQ(drawn, meant) << "scene " << scene << " round " << round << ", " << list.rects.size()
+                                    << " rectangles";
+        }
+    }
 }
 
 TEST(DrawListViewTest, RecordsAreRelativeToTheView)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -141,6 +142,58 @@ TEST(TableResetTest, ACardPlacedAgainAsItLiesIsNotDrawnAgain)
         p->m_nIndex = 7;
         p->UpdateImage();
         b->Step(500);
+    }
+}
+
+// A deck stacked at once, its blank cards' picture found once, is the deck stacked card by card: every sprite, its
+// picture's image and place, and what the frame draws anew. Cards of two size classes make the picture found again.
+TEST(TableResetTest, ADeckRestackedAtOnceIsTheDeckStackedCardByCard)
+{
+    const auto placed = [](ViewBench& b) {
+        CGameTableView* v = gamefeed::ViewOf(b);
+        std::string out = Sprites(v);
+        const auto hex = [&out](const void* p, size_t n) {
+            char digits[3];
+            for (size_t i = 0; i < n; ++i) {
+                std::snprintf(digits, sizeof(digits), "%02x", static_cast<const uint8_t*>(p)[i]);
+                out += digits;
+            }
+            out += '\n';
+        };
+        for (int i = 0; i < GAME_CARDS; ++i) {
+            CCardSprite* p = v->Sprite(i);
+            ImageRefState state;
+            p->GetPicture()->GetImageState(&state);
+            // Each bench has records of its own: the image is told by its id and key.
+            out += state.record ? "image " : "no image ";
+            state.record = nullptr;
+            GeometryBlock sprite{}, picture{};
+            p->GetGeometry(&sprite);
+            p->GetPicture()->GetGeometry(&picture);
+            hex(&state, sizeof(state));
+            hex(&sprite, sizeof(sprite));
+            hex(&picture, sizeof(picture));
+        }
+        for (const RECT& r : b.Objects().GetDirtyRects().GetRects())
+            out += std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) + ',' +
+                   std::to_string(r.bottom) + '\n';
+        return out;
+    };
+    for (const bool bTwoSizes : {false, true}) {
+        std::unique_ptr<ViewBench> atOnce = MidGame(), byCard = MidGame();
+        for (ViewBench* b : {atOnce.get(), byCard.get()})
+            for (int i = 0; bTwoSizes && i < GAME_CARDS; i += 3)
+                gamefeed::ViewOf(*b)->Sprite(i)->m_nSizeClass = 3;
+        DeckBackImage back;
+        for (int i = 0; i < GAME_CARDS; ++i)
+            gamefeed::ViewOf(*atOnce)->Sprite(i)->Restack(i, back);
+        for (int i = 0; i < GAME_CARDS; ++i) {
+            CCardSprite* p = gamefeed::ViewOf(*byCard)->Sprite(i);
+            p->Reset();
+            p->m_nIndex = i;
+            p->UpdateImage();
+        }
+        EXPECT_EQ(placed(*atOnce), placed(*byCard)) << "two sizes " << bTwoSizes;
     }
 }
 
