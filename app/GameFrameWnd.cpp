@@ -113,6 +113,9 @@ void CGameFrameWnd::OnDestroy()
         *p = 0;
     }
     platform::IpcForgetWindow(m_hWnd);
+    // A notice still on its way is not waited for: its worker ends with the window.
+    StopNoticeDownloads(HwndToId(m_hWnd));
+    m_notices.clear();
     CLumadexWnd::OnDestroy();
 }
 

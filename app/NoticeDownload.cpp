@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/base/File.h"
 #include "platform/mfc/InternetSession.h"
@@ -24,6 +27,25 @@ bool IsHostText(const char* p)
     return true;
 }
 
+// The workers started and not yet joined. Never destroyed: the list is read until the last frame goes.
+struct Worker {
+    std::shared_ptr<NoticeDownload> pRecord;
+    std::shared_ptr<std::atomic<bool>> pEnded;
+    std::thread thread;
+};
+
+std::mutex& WorkersLock()
+{
+    static auto* pLock = new std::mutex;
+    return *pLock;
+}
+
+std::vector<Worker>& Workers()
+{
+    static auto* pWorkers = new std::vector<Worker>;
+    return *pWorkers;
+}
+
 } // namespace
 
 BOOL IsNoticeText(const char* pBytes, size_t nLength)
@@ -35,6 +57,7 @@ void RunNoticeDownload(NoticeDownload& record)
 {
     CInternetSession session;
     session.SetMaxResponseBytes(NOTICE_MAX_BYTES);
+    session.SetCancelFlag(&record.bCancel);
     char szUrl[400];
     std::snprintf(szUrl, sizeof(szUrl), "http://%s/%s", record.szHost,
                   record.szPath[0] == '/' ? record.szPath + 1 : record.szPath);
@@ -70,10 +93,49 @@ void RunNoticeDownload(NoticeDownload& record)
 BOOL StartNoticeDownload(const std::shared_ptr<NoticeDownload>& pRecord)
 {
     if (!pRecord || !IsHostText(pRecord->szHost)) return FALSE;
-    std::thread([pRecord] {
-        RunNoticeDownload(*pRecord);
-        const HWND hWnd = HwndFromId(pRecord->dwWindow);
-        if (::IsWindow(hWnd)) ::PostMessage(hWnd, UM_NOTIFY_FILE_DONE, reinterpret_cast<WPARAM>(pRecord.get()), 0);
-    }).detach();
+    std::lock_guard<std::mutex> lock(WorkersLock());
+    std::vector<Worker>& workers = Workers();
+    // The workers that have ended are joined here, so that the list holds only the running ones.
+    for (auto it = workers.begin(); it != workers.end();) {
+        if (!it->pEnded->load()) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = workers.erase(it);
+    }
+    auto pEnded = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread thread([pRecord, pEnded] {
+            RunNoticeDownload(*pRecord);
+            const HWND hWnd = HwndFromId(pRecord->dwWindow);
+            if (!pRecord->bCancel && ::IsWindow(hWnd))
+                ::PostMessage(hWnd, UM_NOTIFY_FILE_DONE, reinterpret_cast<WPARAM>(pRecord.get()), 0);
+            pEnded->store(true);
+        });
+        workers.push_back({pRecord, pEnded, std::move(thread)});
+    } catch (const std::system_error&) {
+        return FALSE;
+    }
     return TRUE;
+}
+
+void StopNoticeDownloads(uint32_t dwWindow)
+{
+    std::vector<Worker> stopped;
+    {
+        std::lock_guard<std::mutex> lock(WorkersLock());
+        std::vector<Worker>& workers = Workers();
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (it->pRecord->dwWindow != dwWindow) {
+                ++it;
+                continue;
+            }
+            it->pRecord->bCancel = true;
+            stopped.push_back(std::move(*it));
+            it = workers.erase(it);
+        }
+    }
+    for (Worker& worker : stopped)
+        worker.thread.join();
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +59,34 @@ TEST(NoticeDownloadTest, ANoticeLargerThanItsLimitIsNotKept)
     auto p = Record("127.0.0.1:" + std::to_string(server.GetPort()), 31);
     RunNoticeDownload(*p);
     EXPECT_EQ(p->bDone.load(), 0);
+}
+
+// A server that takes the connection and never answers: the worker would wait out the whole transfer time.
+TEST(NoticeDownloadTest, StoppingTheWindowsDownloadsEndsAWorkerThatIsStillWaiting)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLength = sizeof(addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLength), 0);
+    auto p = Record("127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), 32);
+    p->dwWindow = 77;
+    auto other = Record("127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), 33);
+    other->dwWindow = 78;
+    ASSERT_TRUE(StartNoticeDownload(p));
+    ASSERT_TRUE(StartNoticeDownload(other));
+    StopNoticeDownloads(77);
+    // The worker has ended and let go of the record; the other window's download was left alone.
+    EXPECT_EQ(p.use_count(), 1);
+    EXPECT_EQ(p->bDone.load(), 0);
+    EXPECT_FALSE(other->bCancel.load());
+    StopNoticeDownloads(78);
+    EXPECT_EQ(other.use_count(), 1);
+    close(fd);
 }
 
 TEST(NoticeDownloadTest, AHostTextThatIsNoHostStartsNothing)
