@@ -35,11 +35,19 @@ private:
 constexpr uint8_t FUZZ_PACKET_KEY[16] = {0x46, 0x75, 0x7a, 0x7a, 0x4b, 0x65, 0x79, 0x2d,
                                          0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
 
+// The file the tests' run is feeding (empty under libFuzzer, which names its inputs itself).
+inline std::string& FuzzInputName()
+{
+    static std::string s_name;
+    return s_name;
+}
+
 // A broken promise of the code under test: a finding, reported like a crash.
 #define FUZZ_CHECK(condition)                                                                                          \
     do {                                                                                                               \
         if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);                  \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)%s%s\n", #condition, __FILE__, __LINE__,                \
+                         FuzzInputName().empty() ? "" : " on ", FuzzInputName().c_str());                              \
             std::abort();                                                                                              \
         }                                                                                                              \
     } while (0)

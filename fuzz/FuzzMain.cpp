@@ -57,6 +57,7 @@ int main(int argc, char** argv)
         // An empty vector has no data pointer; the target sees a valid one of length 0, as libFuzzer gives it.
         static const uint8_t NONE = 0;
         FuzzResult().clear();
+        FuzzInputName() = file;
         LLVMFuzzerTestOneInput(bytes.empty() ? &NONE : bytes.data(), bytes.size());
         return FuzzResult();
     };

@@ -241,10 +241,9 @@ private:
             for (uint32_t id : made)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
                     displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
-            for (CButtonObject* p : {pView->GetThrowButton(), pView->GetPassButton(), pView->GetGiveButton(),
-                                     pView->GetGiveUpButton(), pView->GetDefendButton(), pView->GetCollectButton(),
-                                     pView->GetSwapButton(), pView->GetPassCardsButton()})
-                if (p) turnButtons.push_back({p, p->IsInputEnabled() != FALSE});
+            for (uint32_t id : made)
+                if (auto* p = dynamic_cast<CButtonObject*>(bench.Objects().FindById(id)))
+                    buttons.push_back({p, p->IsInputEnabled() != FALSE});
             // The first input starts from a scene as the reset leaves it, as every other does (the chat's
             // selection canvas, shown as the box is made, is hidden by its clearing).
             Reset();
@@ -408,9 +407,16 @@ private:
                     p->Hide();
                     p->Changed();
                 }
-            // The turn's buttons are hidden by the table's reset as the turn left them, pressable or not (the
-            // client sets that again whenever it shows one): they take input as made.
-            for (const TurnButton& b : turnButtons)
+            // The table keeps the lottery as the server last told it, from game to game: the next input's
+            // table has none open yet.
+            CLotteryBoard& lottery = pView->Boards().Lottery();
+            if (lottery.GetEntryButton() && lottery.GetEntryButton()->IsVisible()) {
+                const LotteryStateRecord closed{};
+                lottery.OnLotteryState(closed);
+            }
+            // Buttons are hidden as the input left them, pressable or not (the client sets that again whenever
+            // it shows one: the turn's buttons, the lottery's draw): they take input as made.
+            for (const MadeButton& b : buttons)
                 if ((b.p->IsInputEnabled() != FALSE) != b.pressable) b.p->SetActive(b.pressable ? TRUE : FALSE);
             pRoot->CloseBoxes(bench.Objects(), nLastMadeId);
             {
@@ -452,11 +458,11 @@ private:
             bool visible;
         };
         std::vector<Display> displays; // the scene's number displays, with what they showed as made
-        struct TurnButton {
+        struct MadeButton {
             CButtonObject* p;
             bool pressable;
         };
-        std::vector<TurnButton> turnButtons; // the view's buttons of a turn, with whether they took input as made
+        std::vector<MadeButton> buttons; // the scene's buttons, with whether they took input as made
         // The view's card sprites, made with it and kept for its life (SpritesHoldCards looks at them after every
         // message: finding each again among the view's sprites was a fortieth of the run).
         CCardSprite* sprites[GAME_CARDS] = {};
