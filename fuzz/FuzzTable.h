@@ -407,10 +407,12 @@ private:
                     p->Hide();
                     p->Changed();
                 }
-            // The table keeps the lottery as the server last told it, from game to game: the next input's
-            // table has none open yet.
+            // The table keeps the lottery as the server last told it, from game to game, and a draw's result
+            // shows its winners' notice: the next input's table has none open yet.
             CLotteryBoard& lottery = pView->Boards().Lottery();
-            if (lottery.GetEntryButton() && lottery.GetEntryButton()->IsVisible()) {
+            const auto shown = [](CEngineObject* p) { return p && p->IsVisible(); };
+            if (shown(lottery.GetEntryButton()) || shown(lottery.GetNoticeBoard()) || shown(lottery.GetPanel()) ||
+                shown(lottery.GetChest())) {
                 const LotteryStateRecord closed{};
                 lottery.OnLotteryState(closed);
             }
