@@ -416,6 +416,11 @@ private:
                 const LotteryStateRecord closed{};
                 lottery.OnLotteryState(closed);
             }
+            // The chest's glow goes at the end of its frames, which the view's steps stopped with the rest.
+            if (CPictureObject* pGlow = lottery.GetChestGlow(); shown(pGlow)) {
+                pGlow->Hide();
+                pGlow->Changed();
+            }
             // Buttons are hidden as the input left them, pressable or not (the client sets that again whenever
             // it shows one: the turn's buttons, the lottery's draw): they take input as made.
             for (const MadeButton& b : buttons)
