@@ -103,16 +103,54 @@ void CCardSprite::ResetSprite()
 
 void CCardSprite::Restack(int32_t nIndex, DeckBackImage& back)
 {
-    Reset();
-    m_nIndex = nIndex;
-    if (!m_pPicture) return;
+    if (!m_pPicture) {
+        Reset();
+        m_nIndex = nIndex;
+        return;
+    }
     const char* pszBack = SmallBack();
     // A miss is looked up again for each card, as UpdateImage does, and told each time.
     if (back.pszName != pszBack || !back.state.record) {
         FindResource(&back.state, pszBack, 0);
         back.pszName = pszBack;
     }
+    // Placing it again would change nothing (most of a deck stays as stacked from one reset to the next).
+    if (m_bStackedKept && back.state.record && LiesAsStacked(nIndex, back.state)) return;
+    Reset();
+    m_nIndex = nIndex;
     Place(pszBack, 0, 0.0, 1.0, GetDeckPoint(), -m_nIndex, true, false, &back.state);
+    Look(m_stacked);
+    m_bStackedKept = true;
+}
+
+void CCardSprite::Look(StackedLook& out)
+{
+    const int32_t fields[] = {m_nSizeClass, m_nFaceWidth,   m_nFaceHeight, m_nSmallWidth, m_nSmallHeight, m_nIndex,
+                              m_nGroupCount, m_nTargetX,    m_nTargetY,    m_nCardId,     m_nState,       m_nOwnerChair,
+                              m_nSeat,       m_bMoving,     m_bRaised,     m_bMarked,     m_bFaceKnown,   m_bHighlighted,
+                              m_bGreyed,     m_bPlayable,   m_bAsideRight, static_cast<int32_t>(m_dwPressTime)};
+    static_assert(sizeof(fields) == sizeof(out.fields));
+    std::memcpy(out.fields, fields, sizeof(fields));
+    // Compared as the object module compares what it filed: byte for byte.
+    std::memset(&out.sprite, 0, sizeof(out.sprite));
+    std::memset(&out.picture, 0, sizeof(out.picture));
+    GetGeometry(&out.sprite);
+    m_pPicture->GetGeometry(&out.picture);
+}
+
+bool CCardSprite::LiesAsStacked(int32_t nIndex, const ImageRefState& back)
+{
+    // Stacked at the same place, the same fields give the same point as before unless the table's size moved it:
+    // the point is found again from them.
+    if (m_stacked.fields[5] != nIndex) return false;
+    StackedLook now;
+    Look(now);
+    if (std::memcmp(&now, &m_stacked, sizeof(now)) != 0) return false;
+    const CardPoint pt = GetDeckPoint();
+    if (pt.x != m_nTargetX || pt.y != m_nTargetY) return false;
+    ImageRefState shown;
+    m_pPicture->GetImageState(&shown);
+    return SameImage(shown, back) && m_pPicture->GetFrame() == 0;
 }
 
 void CCardSprite::Place(const char* pszImage, int32_t nFrame, double angle, double alpha, CardPoint pt, double depth,

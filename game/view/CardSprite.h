@@ -5,6 +5,7 @@
 // place from the fields alone, and answers the arrival events of its flights. UI thread.
 
 #include "engine/image/CImageRef.h"
+#include "engine/scene/GeometryBlock.h"
 #include "game/view/CardSpriteBase.h"
 
 // This game's sprite states beside the card tier's deck (0) and hand (1).
@@ -47,7 +48,7 @@ public:
     // The game tier's names.
     void Reset() { ResetSprite(); }
     // Reset and placed as a blank card at nIndex in the deck, as UpdateImage places it; back keeps the picture
-    // found for the deck's other cards.
+    // found for the deck's other cards. A card that lies as its last stacking left it is left so.
     void Restack(int32_t nIndex, DeckBackImage& back);
     CardPoint GetDeckPosition() { return GetDeckPoint(); }
     CardPoint GetHandPosition() { return GetHandPoint(); }
@@ -57,6 +58,16 @@ public:
     void EnableInput(int bOn);
 
 private:
+    // What a stacking leaves of the card: its fields and where and how it and its picture are drawn.
+    struct StackedLook {
+        int32_t fields[22];
+        GeometryBlock sprite;
+        GeometryBlock picture;
+    };
+    void Look(StackedLook& out);
+    // Still as the last stacking at nIndex left it, to be placed at the same point with the picture back shows.
+    bool LiesAsStacked(int32_t nIndex, const ImageRefState& back);
+
     CGameTableView* View();
     // The face strip of the size class for the own hand and the table, and for the small places.
     const char* LargeFace();
@@ -66,4 +77,7 @@ private:
     // pKnown: the state of the image's frame when the caller has found it already.
     void Place(const char* pszImage, int32_t nFrame, double angle, double alpha, CardPoint pt, double depth,
                bool bMove, bool bLarge, const ImageRefState* pKnown = nullptr);
+
+    bool m_bStackedKept = false; // m_stacked is what the last stacking left
+    StackedLook m_stacked{};
 };

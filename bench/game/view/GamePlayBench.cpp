@@ -1,7 +1,7 @@
 // The game's table view on the headless engine over the built packs: the UI thread's CPU through one whole game
 // against the stand-in server with the own chair on auto-play, at the real pace of the clock (per game and as a
-// share of a core); the time to compose one frame while the deal's cards fly; and the UI thread's CPU while a table
-// shows a running game and nothing moves but the turn clock.
+// share of a core); the time to compose one frame while the deal's cards fly; the resets between two games; and the
+// UI thread's CPU while a table shows a running game and nothing moves but the turn clock.
 
 #include <benchmark/benchmark.h>
 
@@ -85,26 +85,6 @@ void BM_WholeAutoPlayedGame(benchmark::State& state)
 }
 BENCHMARK(BM_WholeAutoPlayedGame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// A game start of the own chair with its eight cards, the deal's flights about to begin.
-TableStatusHeader StartHeader()
-{
-    TableStatusHeader h{};
-    h.nRoundCount = 2;
-    h.nBaseScore = 1;
-    h.nCurrentChair = 1;
-    h.nStatus = 0x101;
-    h.nWaitSeconds = 20;
-    h.nHandWords = 8;
-    for (int i = 0; i < 8; ++i) h.nHand[i] = 4 * i + 1;
-    h.nFlippedCard = 20;
-    h.nFlippedPos = 5;
-    h.nAttacker = 1;
-    h.nDefender = 0;
-    h.nHelper = 3;
-    h.nFirstDealChair = 1;
-    return h;
-}
-
 class GameBench : public ViewBench {
 public:
     GameBench()
@@ -124,7 +104,7 @@ void BM_DealFrameOfTheGameView(benchmark::State& state)
     int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const TableStatusHeader h = StartHeader();
+        const TableStatusHeader h = gamefeed::StartHeader();
         b.App().SetPlaying();
         handler.OnNotify(NTF_GAME_START, reinterpret_cast<const BYTE*>(&h), sizeof(h));
         for (int i = 0; i < 1000 && !view->IsDealing(); ++i) b.Step(30);
@@ -141,6 +121,19 @@ void BM_DealFrameOfTheGameView(benchmark::State& state)
     state.counters["frames_per_deal"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DealFrameOfTheGameView)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The table's resets between two games, after-game and table: the deck stacked twice, as it lies the second time.
+void BM_ResetBetweenGames(benchmark::State& state)
+{
+    GameBench b;
+    CGameTableView* view = gamefeed::ViewOf(b);
+    b.Step(500);
+    for (auto _ : state) {
+        view->ResetAfterGameEnd();
+        view->ResetTable();
+    }
+}
+BENCHMARK(BM_ResetBetweenGames)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleTable(benchmark::State& state)
 {

@@ -121,4 +121,24 @@ private:
     tablefeed::ServerTable m_server;
 };
 
+// A game start of the own chair with its eight cards, the deal's flights about to begin.
+inline TableStatusHeader StartHeader()
+{
+    TableStatusHeader h{};
+    h.nRoundCount = 2;
+    h.nBaseScore = 1;
+    h.nCurrentChair = 1;
+    h.nStatus = 0x101;
+    h.nWaitSeconds = 20;
+    h.nHandWords = 8;
+    for (int i = 0; i < 8; ++i) h.nHand[i] = 4 * i + 1;
+    h.nFlippedCard = 20;
+    h.nFlippedPos = 5;
+    h.nAttacker = 1;
+    h.nDefender = 0;
+    h.nHelper = 3;
+    h.nFirstDealChair = 1;
+    return h;
+}
+
 } // namespace gamefeed

@@ -197,4 +197,103 @@ TEST(TableResetTest, ADeckRestackedAtOnceIsTheDeckStackedCardByCard)
     }
 }
 
+// Where and how every card of the deck lies: the sprites' fields, their pictures' images and geometry, and whether
+// the frame draws each as it lies.
+std::string Deck(ViewBench& b)
+{
+    CGameTableView* v = gamefeed::ViewOf(b);
+    std::string out = Sprites(v);
+    char line[256];
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        CCardSprite* p = v->Sprite(i);
+        CPictureObject* pic = p->GetPicture();
+        ImageRefState state;
+        pic->GetImageState(&state);
+        GeometryBlock g{}, own{};
+        pic->GetGeometry(&g);
+        p->GetGeometry(&own);
+        std::snprintf(line, sizeof(line), "%d: image %u %d,%d %dx%d | %.2f,%.2f %.2fx%.2f d%.2f a%.2f r%.2f f%x v%u | %d %d %d %d %d %d %d %d | %d %d\n",
+                      i, state.imageId, state.srcX, state.srcY, state.width, state.height, g.x, g.y, g.width,
+                      g.height, g.depth, g.alpha, g.angle, g.flags, g.visible, p->m_nOwnerChair, p->m_nGroupCount,
+                      p->m_nTargetX, p->m_nTargetY, p->m_bRaised, p->m_bMarked, p->m_bGreyed, p->m_bPlayable,
+                      b.Objects().IsFiledAs(p, own), b.Objects().IsFiledAs(pic, g));
+        out += line;
+    }
+    return out;
+}
+
+// One card of the deck changed as change does, its change told.
+void ChangeCard(ViewBench& b, int nIndex, void (*change)(CCardSprite*))
+{
+    CCardSprite* p = gamefeed::ViewOf(b)->Sprite(nIndex);
+    change(p);
+    p->Changed();
+    b.Step(100);
+}
+
+// A deck stacked again after a game (most of it as the last stacking left it, the rest dealt, played, moved)
+// lies as a deck stacked from a fresh table: every card's fields, picture, place, order and flags, drawn so.
+TEST(TableResetTest, ADeckRestackedAfterAGameIsAFreshlyStackedDeck)
+{
+    const struct {
+        const char* name;
+        void (*game)(ViewBench&);
+    } CASES[] = {
+        {"nothing since the last stacking", [](ViewBench&) {}},
+        {"a deal, a play and the reset",
+         [](ViewBench& b) {
+             CGameTableView* v = gamefeed::ViewOf(b);
+             CGameNotifyHandler handler;
+             const TableStatusHeader h = gamefeed::StartHeader();
+             b.App().SetPlaying();
+             handler.OnNotify(NTF_GAME_START, reinterpret_cast<const BYTE*>(&h), sizeof(h));
+             for (int i = 0; i < 1000 && !v->IsDealing(); ++i) b.Step(30);
+             for (int i = 0; i < 2000 && v->IsDealing(); ++i) b.Step(30);
+             // A card of the own hand played onto the table, as the view plays one.
+             for (int i = 0; i < GAME_CARDS; ++i)
+                 if (CCardSprite* p = v->Sprite(i); p->m_nState == SPRITE_STATE_HAND && p->m_nSeat == 0) {
+                     p->m_nState = SPRITE_STATE_ON_TABLE;
+                     p->m_nIndex = 0;
+                     p->m_nGroupCount = 1;
+                     p->UpdateImage();
+                     break;
+                 }
+             b.Step(500);
+         }},
+        // A flight stopped on its way: the card's fields are those of the deck, its picture elsewhere.
+        {"a card moved off its place in the deck",
+         [](ViewBench& b) { ChangeCard(b, 40, [](CCardSprite* p) { p->MoveBy(30, -20); }); }},
+        {"a card turned face up in the deck",
+         [](ViewBench& b) {
+             ChangeCard(b, 3, [](CCardSprite* p) {
+                 p->m_nCardId = 17;
+                 p->m_bFaceKnown = TRUE;
+                 p->UpdateImage();
+             });
+         }},
+        {"a card hidden and its fields kept", [](ViewBench& b) { ChangeCard(b, 50, [](CCardSprite* p) { p->Hide(); }); }},
+    };
+    std::unique_ptr<ViewBench> fresh(gamefeed::MakeBench(1, 5150, false, false));
+    SeatFour(fresh->App());
+    gamefeed::ViewOf(*fresh)->ResetAfterGameAndTable();
+    fresh->Step(500);
+    const std::string stacked = Deck(*fresh);
+    for (const auto& c : CASES) {
+        std::unique_ptr<ViewBench> b(gamefeed::MakeBench(1, 5150, false, false));
+        SeatFour(b->App());
+        CGameTableView* v = gamefeed::ViewOf(*b);
+        v->ResetAfterGameAndTable();
+        b->Step(500);
+        c.game(*b);
+        b->App().SetStatus(0);
+        v->ResetAfterGameAndTable();
+        b->Step(500);
+        EXPECT_EQ(Deck(*b), stacked) << c.name;
+        // And once more, as between two games.
+        v->ResetTable();
+        b->Step(500);
+        EXPECT_EQ(Deck(*b), stacked) << c.name << ", stacked again";
+    }
+}
+
 } // namespace
