@@ -258,44 +258,29 @@ void CGameTableView::PublishTableMetrics(int /*nUnused1*/, int /*nUnused2*/)
     SetInt(SETTING_SMALL_HEIGHT, state.height);
 }
 
+namespace {
+
+void PlaceAt(CEngineObject* p, double x, double y)
+{
+    if (!p) return;
+    p->MoveTo(x, y);
+    p->Changed();
+}
+
+} // namespace
+
 void CGameTableView::OnViewResized()
 {
     PublishTableMetrics(0, 0);
     const RECT rc = GetTableRect();
     const int L = rc.left, T = rc.top, W = rc.right - rc.left, H = rc.bottom - rc.top, R = rc.right, B = rc.bottom;
-    auto place = [](CEngineObject* p, double x, double y) {
-        if (!p) return;
-        p->MoveTo(x, y);
-        p->Changed();
-    };
+    const auto place = PlaceAt;
     // The felt and the waiting picture as the card tier places them.
     CCardTableView::OnViewResized();
     if (m_pDeckFrame) place(m_pDeckFrame, W / 2, H / 2);
     for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i)) {
-            p->LoadSizeSet();
-            if (p->IsVisible() || p->m_nState != SPRITE_STATE_DECK) p->UpdateImage();
-        }
-    UpdateRestCardCounter();
-    for (int c = 0; c < VIEW_CHAIRS; ++c) {
-        if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ArrangeBoard();
-        ArrangeHand(c);
-    }
-    ImageRefState small;
-    FindResource(&small, "PlayerBoardSmall", 0);
-    auto* pOwnBoard = dynamic_cast<CPlayerBoard*>(BoardAtSeat(0));
-    if (pOwnBoard && pOwnBoard->IsFigureVisible())
-        place(m_pBtnStart, W / 2 + 127, T + H - small.height - 135);
-    else
-        place(m_pBtnStart, W / 2, 3 * H / 4);
-    if (m_pBtnPass) LayoutActionButtons();
-    if (m_pBtnGiveUp) LayoutGiveButtons();
-    if (m_pClock) {
-        if (CCardPlayerBoard* pBoard = BoardAtChair(CurrentChair())) {
-            const CardPoint pt = pBoard->GetClockPoint(0);
-            place(m_pClock, pt.x, pt.y);
-        }
-    }
+        if (CCardSprite* p = Sprite(i)) p->LoadSizeSet();
+    LayOutForState();
     place(m_pBtnSortBomb, R - 17, B - 17);
     place(m_pBtnSort3, R - 45, B - 17);
     place(m_pBtnSort2, R - 73, B - 17);
@@ -318,6 +303,52 @@ void CGameTableView::OnViewResized()
               static_cast<int>(B - GetInt(SETTING_FACE_HEIGHT) - GetInt(SETTING_BOARD_HEIGHT) - 30 -
                                m_pBtnPass->GetHeight() / 2) +
                   28);
+    if (m_pResultBox) place(m_pResultBox, L + W / 2, T + H / 2);
+    if (m_pWaitAnim) place(m_pWaitAnim, L + W / 2, T + 3 * H / 4);
+    // This game's sort row is three wide buttons, not the card tier's small ones: the card counter's button goes
+    // left of them, not over the first.
+    double rowTop = -1;
+    for (CButtonObject* p : {m_pBtnSortMode, m_pBtnAutoPlay, m_pBtnLastRound})
+        if (p) rowTop = rowTop < 0 ? p->GetTop() : std::min(rowTop, p->GetTop());
+    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1, rowTop);
+    m_laidOut.rc = rc;
+    m_laidOut.set = Sprite(0) ? SizeSetOf(*Sprite(0)) : LaidOut::SizeSet{};
+    RedrawAll();
+}
+
+CGameTableView::LaidOut::SizeSet CGameTableView::SizeSetOf(const CCardSpriteBase& sprite)
+{
+    return {sprite.m_nSizeClass, sprite.m_nFaceWidth, sprite.m_nFaceHeight, sprite.m_nSmallWidth,
+            sprite.m_nSmallHeight};
+}
+
+void CGameTableView::LayOutForState()
+{
+    const RECT rc = GetTableRect();
+    const int L = rc.left, T = rc.top, W = rc.right - rc.left, H = rc.bottom - rc.top;
+    const auto place = PlaceAt;
+    for (int i = 0; i < GAME_CARDS; ++i)
+        if (CCardSprite* p = Sprite(i); p && (p->IsVisible() || p->m_nState != SPRITE_STATE_DECK)) p->UpdateImage();
+    UpdateRestCardCounter();
+    for (int c = 0; c < VIEW_CHAIRS; ++c) {
+        if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ArrangeBoard();
+        ArrangeHand(c);
+    }
+    ImageRefState small;
+    FindResource(&small, "PlayerBoardSmall", 0);
+    auto* pOwnBoard = dynamic_cast<CPlayerBoard*>(BoardAtSeat(0));
+    if (pOwnBoard && pOwnBoard->IsFigureVisible())
+        place(m_pBtnStart, W / 2 + 127, T + H - small.height - 135);
+    else
+        place(m_pBtnStart, W / 2, 3 * H / 4);
+    if (m_pBtnPass) LayoutActionButtons();
+    if (m_pBtnGiveUp) LayoutGiveButtons();
+    if (m_pClock) {
+        if (CCardPlayerBoard* pBoard = BoardAtChair(CurrentChair())) {
+            const CardPoint pt = pBoard->GetClockPoint(0);
+            place(m_pClock, pt.x, pt.y);
+        }
+    }
     CGameApp* pApp = GetApp();
     if (m_pInfoBox) {
         if (pApp && pApp->IsMatch())
@@ -326,19 +357,26 @@ void CGameTableView::OnViewResized()
             place(m_pInfoBox, L + 10 + m_pInfoBox->GetWidth() / 2, T + 10 + m_pInfoBox->GetHeight() / 2);
     }
     if (m_pTrumpFrame && m_pTrumpFrame->IsVisible()) BuildTrumpCallFrame();
-    if (m_pResultBox) place(m_pResultBox, L + W / 2, T + H / 2);
-    if (m_pWaitAnim) place(m_pWaitAnim, L + W / 2, T + 3 * H / 4);
     if (m_pSmallBack && m_pSmallBack->IsVisible()) {
         const CardPoint pt = GetFlippedCardPosition();
         place(m_pSmallBack, pt.x, pt.y);
     }
-    // This game's sort row is three wide buttons, not the card tier's small ones: the card counter's button goes
-    // left of them, not over the first.
-    double rowTop = -1;
-    for (CButtonObject* p : {m_pBtnSortMode, m_pBtnAutoPlay, m_pBtnLastRound})
-        if (p) rowTop = rowTop < 0 ? p->GetTop() : std::min(rowTop, p->GetTop());
-    m_boards.Layout(m_pBtnSortMode ? m_pBtnSortMode->GetLeft() : -1, rowTop);
-    RedrawAll();
+}
+
+void CGameTableView::LayOutRestored()
+{
+    // What follows from the table's size alone (the felt, the fixed buttons, the boards' panels, the cards' sizes)
+    // stands as laid out last while the size and the cards' pictures stay: only what the table's state moves is
+    // placed again. The one sprite's size set is what every sprite's is.
+    CCardSprite* pFirst = Sprite(0);
+    const RECT rc = GetTableRect();
+    if (pFirst) pFirst->LoadSizeSet();
+    const LaidOut::SizeSet set = pFirst ? SizeSetOf(*pFirst) : LaidOut::SizeSet{};
+    if (!m_laidOut.rc || !EqualRect(&*m_laidOut.rc, &rc) || std::memcmp(&set, &m_laidOut.set, sizeof(set)) != 0) {
+        OnViewResized();
+        return;
+    }
+    LayOutForState();
 }
 
 void CGameTableView::OnStartupComplete()
@@ -582,7 +620,7 @@ void CGameTableView::RestoreTable()
         if (body.nChairStatus[c] & (0x20 | 0x08))
             if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ShowOffline(1);
     }
-    OnViewResized();
+    LayOutRestored();
 }
 
 void CGameTableView::RefreshSeatsAndScores()

@@ -18,6 +18,7 @@
 //                             auto-play, the clock, hints and card marks, decorations, sounds and voices
 //   GameTableViewReplay.cpp   the table and a replay: settling, the stop before a seek, the hands after a deal
 
+#include <optional>
 #include <cstdint>
 #include <deque>
 #include <variant>
@@ -259,6 +260,12 @@ public:
     void PlayActionVoice(int nChair, int nKind);
 
     // Restore and turn.
+    // The layout of what the table's state places: the cards, hands, boards, the start and turn buttons, the clock,
+    // the info box, the trump's frame and the flipped card.
+    void LayOutForState();
+    // After the table is restored: laid out whole when the table's size or its cards' sizes changed since the last
+    // layout, else for its state only.
+    void LayOutRestored();
     void ResetRoundState();
     // Every sprite back to a blank deck card at its own place in the deck.
     void StackDeck();
@@ -427,4 +434,12 @@ protected:
     };
     std::deque<PendingNotification> m_pending;
     CTableBoards m_boards;
+    // What the last whole layout was for.
+    struct LaidOut {
+        std::optional<RECT> rc; // none before the first
+        struct SizeSet {
+            int32_t nClass, nFaceWidth, nFaceHeight, nSmallWidth, nSmallHeight;
+        } set;
+    } m_laidOut{};
+    static LaidOut::SizeSet SizeSetOf(const CCardSpriteBase& sprite);
 };

@@ -5,10 +5,12 @@
 // true of the table. Used by the headless tests and the benchmarks.
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/widgets/CNumberDisplay.h"
 #include "game/view/GameNotifyHandler.h"
 #include "game/view/GameTableView.h"
 #include "tests/game/view/TableFeed.h"
@@ -120,6 +122,26 @@ private:
     viewbench::ViewBench& m_b;
     tablefeed::ServerTable m_server;
 };
+
+// Every object of the scene: where and whether it is drawn, and what a number display shows. Without
+// bHiddenPlaces, where a hidden object lies is left out (whatever shows it places it first).
+inline std::string Scene(viewbench::ViewBench& b, bool bHiddenPlaces = true)
+{
+    std::string out;
+    char line[160];
+    for (uint32_t id : b.Objects().GetObjectIds()) {
+        CEngineObject* o = b.Objects().FindById(id);
+        if (!bHiddenPlaces && !o->IsVisible())
+            std::snprintf(line, sizeof(line), "%u: 0", id);
+        else
+            std::snprintf(line, sizeof(line), "%u: %d %.1f %.1f %.1f %.1f %.1f", id, o->IsVisible() ? 1 : 0,
+                          o->GetX(), o->GetY(), o->GetWidth(), o->GetHeight(), o->GetDepth());
+        out += line;
+        if (auto* pDisplay = dynamic_cast<CNumberDisplay*>(o)) out += " = " + std::to_string(pDisplay->GetValue());
+        out += '\n';
+    }
+    return out;
+}
 
 // A game start of the own chair with its eight cards, the deal's flights about to begin.
 inline TableStatusHeader StartHeader()

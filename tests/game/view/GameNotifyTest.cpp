@@ -16,6 +16,7 @@
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CNumberDisplay.h"
+#include "app/services/RoomRecord.h"
 #include "net/protocol/MessageIds.h"
 #include "net/protocol/PlatformRecords.h"
 #include "platform/base/CodePage.h"
@@ -121,6 +122,78 @@ int Count(CGameTableView* v, int nChair, int nState, bool bFace)
 // The own chair's give, given by the server when the turn ran out there (the view's clock runs behind while it
 // still shows earlier plays): the give buttons go with it. Left up, they stood over the next turn's buttons, and
 // the selection's checks took them for the turn's, so that 挨牌 stayed off for a card that beats.
+// A restored table is laid out for what its state places; the rest stands as the table's size laid it out: the
+// scene is what the whole layout makes of it afterwards (every object's visibility and, shown, its place, size and
+// depth), in every kind of room, for a player and a looker, mid-deal, in play, passing and giving, and after the
+// size changed.
+TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
+{
+    const struct {
+        const char* name;
+        bool bLooker;
+        bool bMatch;
+        DWORD dwType;
+    } ROOMS[] = {
+        {"a player", false, false, 0},
+        {"a looker", true, false, 0},
+        {"a silver room", false, false, ROOM_TYPE_SILVER},
+        {"a tournament", false, true, 0},
+    };
+    const struct {
+        const char* name;
+        void (*make)(VeskTableState&);
+    } STATES[] = {
+        {"in play", [](VeskTableState&) {}},
+        {"mid-deal",
+         [](VeskTableState& s) {
+             // Half the hands dealt, nothing on the table yet.
+             s.header.nStatus = 0x1;
+             for (int k = 0; k < TABLE_CARD_COUNT; ++k) {
+                 CardRecord& r = s.body.cards[k];
+                 if ((k < 4 || k >= 30) && r.nStatus != CARD_ON_TABLE) continue;
+                 r.nCard = -1;
+                 r.nStatus = CARD_IN_DECK;
+                 r.nOwner = -1;
+                 r.nDeckPos = k;
+             }
+             s.body.nTableCards[0] = -1;
+         }},
+        {"passing", [](VeskTableState& s) { s.header.nStatus = 0x1 | TABLE_PHASE_PASSING; }},
+        {"giving",
+         [](VeskTableState& s) {
+             s.header.nStatus = 0x1 | TABLE_PHASE_GIVING;
+             s.header.nAttacker = s.body.nAttacker = OWN;
+             s.header.nDefender = s.body.nDefender = 0;
+         }},
+    };
+    for (const auto& room : ROOMS)
+        for (const auto& state : STATES)
+            for (const bool bResized : {false, true}) {
+                ViewBench b(1024, 768, [&](TestApp& app) {
+                    SeatAll(app);
+                    app.SetOwn(OWN, room.bLooker ? 6000 : 1001, room.bLooker);
+                    app.bMatch = room.bMatch;
+                    app.SetTypeFlags(room.dwType);
+                }, [] { return new CGameTableView(); });
+                CGameTableView* v = gamefeed::ViewOf(b);
+                CGameNotifyHandler handler;
+                b.App().SetPlaying();
+                if (bResized) {
+                    const RECT rc{0, 0, 1280, 900};
+                    v->SetRect(&rc);
+                }
+                VeskTableState s = RunningGame(!room.bLooker);
+                state.make(s);
+                handler.OnNotify(NTF_TABLE_STATE, reinterpret_cast<const BYTE*>(&s), sizeof(s));
+                handler.AfterNotify(NTF_TABLE_STATE, reinterpret_cast<const BYTE*>(&s), sizeof(s));
+                b.Step(500);
+                const std::string restored = gamefeed::Scene(b, false);
+                v->OnViewResized();
+                b.Step(500);
+                EXPECT_EQ(restored, gamefeed::Scene(b, false)) << room.name << ", " << state.name << ", resized " << bResized;
+            }
+}
+
 // A table state's turn seconds and spent seconds may hold anything: the restored table is whole either way.
 TEST(GameNotifyTest, ATableStateWithExtremeTurnSecondsIsRestored)
 {

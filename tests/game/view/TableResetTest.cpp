@@ -10,7 +10,6 @@
 #include <string>
 
 #include "engine/scene/PictureObject.h"
-#include "engine/widgets/CNumberDisplay.h"
 #include "game/view/PlayerBoard.h"
 #include "tests/game/view/GameFeed.h"
 
@@ -46,22 +45,6 @@ std::unique_ptr<ViewBench> MidGame()
     return b;
 }
 
-// Every object of the scene: where and whether it is drawn, and what a number display shows.
-std::string Scene(ViewBench& b)
-{
-    std::string out;
-    char line[160];
-    for (uint32_t id : b.Objects().GetObjectIds()) {
-        CEngineObject* o = b.Objects().FindById(id);
-        std::snprintf(line, sizeof(line), "%u: %d %.1f %.1f %.1f %.1f %.1f", id, o->IsVisible() ? 1 : 0, o->GetX(),
-                      o->GetY(), o->GetWidth(), o->GetHeight(), o->GetDepth());
-        out += line;
-        if (auto* pDisplay = dynamic_cast<CNumberDisplay*>(o)) out += " = " + std::to_string(pDisplay->GetValue());
-        out += '\n';
-    }
-    return out;
-}
-
 // Each sprite's state and where and how its picture is drawn.
 std::string Sprites(CGameTableView* v)
 {
@@ -90,7 +73,7 @@ TEST(TableResetTest, TheCombinedResetLeavesTheCardsAsTheAfterGameAndTableResetsD
         for (ViewBench* b : {one.get(), both.get()})
             b->Step(500);
         EXPECT_EQ(Sprites(gamefeed::ViewOf(*one)), Sprites(gamefeed::ViewOf(*both))) << "playing " << bPlaying;
-        EXPECT_EQ(Scene(*one), Scene(*both)) << "playing " << bPlaying;
+        EXPECT_EQ(gamefeed::Scene(*one), gamefeed::Scene(*both)) << "playing " << bPlaying;
         EXPECT_EQ(gamefeed::ViewOf(*one)->GetDragAnchor(), -1);
     }
 }
