@@ -76,39 +76,41 @@ void CSubSystem::OnCreate()
     CreateInputBarAndButtons();
 }
 
-template <typename T> static T* AddBar(CSubSystem* area, T* bar)
+template <typename T> static T* AddBar(CSubSystem* area, T* bar, uint32_t& nId)
 {
+    nId = 0;
     if (!area->AddObject(bar)) {
         delete bar;
         return nullptr;
     }
     area->AddChild(bar, 0x1);
+    nId = bar->GetId();
     return bar;
 }
 
 void CSubSystem::CreateAdvertBar()
 {
-    AddBar(this, new CAdvertBar(m_app));
+    AddBar(this, new CAdvertBar(m_app), m_bars.nAdvert);
 }
 
 void CSubSystem::CreateOperateBar()
 {
-    AddBar(this, new COperateBar());
+    AddBar(this, new COperateBar(), m_bars.nOperate);
 }
 
 void CSubSystem::CreateMatchListBar()
 {
-    AddBar(this, new CMatchListBar(m_app));
+    AddBar(this, new CMatchListBar(m_app), m_bars.nMatchList);
 }
 
 void CSubSystem::CreateChatBar()
 {
-    AddBar(this, new CChatBoxBar(m_app));
+    AddBar(this, new CChatBoxBar(m_app), m_bars.nChat);
 }
 
 void CSubSystem::CreateUserListBar()
 {
-    CUserListBar* bar = AddBar(this, new CUserListBar(m_app));
+    CUserListBar* bar = AddBar(this, new CUserListBar(m_app), m_bars.nUserList);
     if (!bar) return;
     CGameApp* pApp = m_app.App();
     if (pApp && pApp->GetSession().IsSilverRoom()) {
@@ -156,7 +158,7 @@ void CSubSystem::AddSystemButton(const char* pszImage, uint32_t nCode, const cha
 
 void CSubSystem::CreateInputBarAndButtons()
 {
-    AddBar(this, new CInputBar(m_app));
+    AddBar(this, new CInputBar(m_app), m_bars.nInput);
     AddSystemButton("btnFace", EVT_SYSBAR_FACES, "系统栏表情按钮", " 表情 ");
     AddSystemButton("zr清屏按钮", EVT_SYSBAR_CLEAR_CHAT, nullptr, "清除聊天");
     AddSystemButton("zr截屏按钮", EVT_SYSBAR_SCREENSHOT, nullptr, " 截图 ");
@@ -170,7 +172,7 @@ void CSubSystem::CreateInputBarAndButtons()
 
 int CSubSystem::GetOperateBarHeight()
 {
-    return FindObjectByName("OpereateBar") ? ImageHeight(this, "SystemOperateBar") : 0;
+    return MadeBar<COperateBar>(m_bars.nOperate) ? ImageHeight(this, "SystemOperateBar") : 0;
 }
 
 int CSubSystem::GetAdvertBarHeight()
@@ -243,7 +245,7 @@ void CSubSystem::LayOutFixedBars()
     const int L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
     const int W = R - L;
     const int operate = GetOperateBarHeight();
-    if (auto* bar = dynamic_cast<COperateBar*>(FindObjectByName("OpereateBar"))) {
+    if (auto* bar = MadeBar<COperateBar>(m_bars.nOperate)) {
         bar->SetSize(W, operate);
         bar->MoveTo(L + W / 2, T + operate / 2.0);
         bar->Layout();
@@ -324,22 +326,22 @@ void CSubSystem::LayOutRoomBars()
 
 CAdvertBar* CSubSystem::GetAdvertBar()
 {
-    return dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"));
+    return MadeBar<CAdvertBar>(m_bars.nAdvert);
 }
 
 CUserListBar* CSubSystem::GetUserListBar()
 {
-    return dynamic_cast<CUserListBar*>(FindObjectByName("UserListBar"));
+    return MadeBar<CUserListBar>(m_bars.nUserList);
 }
 
 CMatchListBar* CSubSystem::GetMatchListBar()
 {
-    return dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"));
+    return MadeBar<CMatchListBar>(m_bars.nMatchList);
 }
 
 CChatBoxBar* CSubSystem::GetChatBar()
 {
-    return dynamic_cast<CChatBoxBar*>(FindObjectByName("ChatBox"));
+    return MadeBar<CChatBoxBar>(m_bars.nChat);
 }
 
 CChatBoxCtrl* CSubSystem::GetChatCtrl()
@@ -350,7 +352,7 @@ CChatBoxCtrl* CSubSystem::GetChatCtrl()
 
 CInputBar* CSubSystem::GetInputBar()
 {
-    return dynamic_cast<CInputBar*>(FindObjectByName("InputBar"));
+    return MadeBar<CInputBar>(m_bars.nInput);
 }
 
 bool CSubSystem::RandomSeating()

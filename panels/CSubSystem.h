@@ -113,6 +113,13 @@ private:
     // No line has been accepted yet: the first line is never held back by the gap rule.
     bool m_bChatted = false;
     CCanvasObject* m_pBarBackground = nullptr;
+    // The bars the area made, by id (0: none made): the area asks for them at every layout and refresh, and a look
+    // through the scene's objects by name, for a bar never made most of all, went through every object. A bar
+    // destroyed since is found no more.
+    struct {
+        uint32_t nAdvert = 0, nOperate = 0, nMatchList = 0, nChat = 0, nUserList = 0, nInput = 0;
+    } m_bars;
+    template <typename T> T* MadeBar(uint32_t nId) { return nId ? dynamic_cast<T*>(FindObjectById(nId)) : nullptr; }
     // The advert bar's and the player list's heights as last laid out (OnRoomChanged).
     int m_nLaidAdvertHeight = -1;
     int m_nLaidUserListHeight = -1;
