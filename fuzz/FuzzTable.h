@@ -215,8 +215,13 @@ private:
             platform::SetTestClock(1000, st, true);
             bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
             builtassets::LoadBuiltPacks(&bench.Resources());
-            // Nothing looks at what the scene draws: a view of one pixel, and canvases that keep no pixels.
+            // Nothing looks at what the scene draws: a view of one pixel, and canvases that keep no pixels. The
+            // scene's own view is that pixel too (its corner stays where it was, so that nothing placed by the
+            // window's coordinates moves): the changes outside it mark nothing to redraw, and the draw lists,
+            // which walked every object shown for them, hold what lies on that pixel.
             bench.Paint().SetViewSize(1, 1);
+            bench.Objects().SetViewCentre(1, 1);
+            bench.Objects().SetViewSize(1, 1);
             CCanvasObject::SetPixelsDrawn(false);
             pApp = new (appStorage) viewbench::TestApp();
             pApp->bMatch = (nKind & KIND_TOURNAMENT) != 0;
