@@ -180,13 +180,27 @@ void CUserListRows::RedrawAll()
     if (!m_pCanvas) return;
     std::vector<RowPlan> plans(m_rows.size());
     for (size_t i = 0; i < plans.size(); ++i) plans[i] = PlanRow(static_cast<int>(i));
-    // The list drawn again as it shows already (every seat, score and player change refreshes it) is left so.
-    std::string key = DrawnKey(plans);
-    if (key == m_strDrawnKey) return;
-    m_pCanvas->Clear();
-    for (const RowPlan& plan : plans) DrawPlan(plan);
-    m_pCanvas->Changed();
-    m_strDrawnKey = std::move(key);
+    // Every seat, score and player change refreshes the list: only the rows that show otherwise now are drawn
+    // again, each over its own place. The whole canvas is drawn anew when the rows no longer cover it as drawn.
+    const uint32_t nCanvas = m_pCanvas->GetId();
+    const int32_t nWidth = m_pCanvas->GetSurfaceWidth(), nHeight = m_pCanvas->GetSurfaceHeight();
+    bool bWhole = nCanvas != m_nDrawnCanvas || nWidth != m_nDrawnWidth || nHeight != m_nDrawnHeight ||
+                  plans.size() != m_drawnPlans.size();
+    for (size_t i = 0; i < plans.size() && !bWhole; ++i)
+        bWhole = plans[i].y != m_drawnPlans[i].y || plans[i].height != m_drawnPlans[i].height;
+    if (bWhole) {
+        m_pCanvas->Clear();
+        for (const RowPlan& plan : plans) DrawPlan(plan);
+        m_pCanvas->Changed();
+    } else {
+        for (size_t i = 0; i < plans.size(); ++i)
+            if (!m_drawnKnown[i] || !SamePlan(plans[i], m_drawnPlans[i])) DrawPlan(plans[i]);
+    }
+    m_drawnPlans = std::move(plans);
+    m_drawnKnown.assign(m_drawnPlans.size(), true);
+    m_nDrawnCanvas = nCanvas;
+    m_nDrawnWidth = nWidth;
+    m_nDrawnHeight = nHeight;
 }
 
 void CUserListRows::RedrawBeforeFrame()
@@ -201,8 +215,7 @@ void CUserListRows::DrawRow(int nRow)
 {
     if (!IsValid(nRow) || !m_pCanvas) return;
     DrawPlan(PlanRow(nRow));
-    // The canvas no longer shows what the key says was drawn last.
-    m_strDrawnKey.clear();
+    if (static_cast<size_t>(nRow) < m_drawnKnown.size()) m_drawnKnown[static_cast<size_t>(nRow)] = false;
 }
 
 CUserListRows::RowPlan CUserListRows::PlanRow(int nRow)
@@ -295,33 +308,21 @@ void CUserListRows::DrawPlan(const RowPlan& plan)
     m_pCanvas->Changed();
 }
 
-std::string CUserListRows::DrawnKey(const std::vector<RowPlan>& plans)
+bool CUserListRows::SamePlan(const RowPlan& a, const RowPlan& b)
 {
-    // Everything the rows are drawn from: the canvas and its size, and each row's places, colour, font, pictures
-    // (with their frames) and texts.
-    std::string key;
-    const auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-    const uint32_t nCanvas = m_pCanvas->GetId();
-    const int32_t size[2] = {m_pCanvas->GetSurfaceWidth(), m_pCanvas->GetSurfaceHeight()};
-    add(&nCanvas, sizeof(nCanvas));
-    add(size, sizeof(size));
-    for (const RowPlan& plan : plans) {
-        const int32_t head[5] = {plan.y, plan.height, plan.width, static_cast<int32_t>(plan.colour), plan.weight};
-        add(head, sizeof(head));
-        for (const RowStep& step : plan.steps) {
-            const int32_t place[4] = {step.x, step.y, step.width, step.height};
-            add(place, sizeof(place));
-            add(&step.image.record, sizeof(step.image.record));
-            add(&step.image.imageId, sizeof(step.image.imageId));
-            add(&step.image.frame, sizeof(step.image.frame));
-            add(&step.image.width, sizeof(step.image.width));
-            add(&step.image.height, sizeof(step.image.height));
-            key += step.text;
-            key += '\0';
-        }
-        key += '\n';
+    // Everything a row is drawn from: its place, colour, font, pictures (with their frames) and texts.
+    if (a.y != b.y || a.height != b.height || a.width != b.width || a.colour != b.colour || a.weight != b.weight ||
+        a.steps.size() != b.steps.size())
+        return false;
+    for (size_t i = 0; i < a.steps.size(); ++i) {
+        const RowStep& s = a.steps[i];
+        const RowStep& t = b.steps[i];
+        if (s.x != t.x || s.y != t.y || s.width != t.width || s.height != t.height || s.text != t.text ||
+            s.image.record != t.image.record || s.image.imageId != t.image.imageId ||
+            s.image.frame != t.image.frame || s.image.width != t.image.width || s.image.height != t.image.height)
+            return false;
     }
-    return key;
+    return true;
 }
 
 void CUserListRows::Resize(int nWidth, int nHeight)

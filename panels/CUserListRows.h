@@ -74,8 +74,7 @@ private:
     };
     RowPlan PlanRow(int nRow);
     void DrawPlan(const RowPlan& plan);
-    // What RedrawAll draws the list from, to tell a list that shows it already.
-    std::string DrawnKey(const std::vector<RowPlan>& plans);
+    static bool SamePlan(const RowPlan& a, const RowPlan& b);
     void HideMenu();
     void CallPlayer();
     void ToggleLookOn();
@@ -87,7 +86,12 @@ private:
     int m_nHoverRow = -1;
     int m_nMenuRow = -1;
     bool m_bRedrawPosted = false;
-    std::string m_strDrawnKey; // DrawnKey of the rows as RedrawAll last drew them, empty once a row is drawn alone
+    // The rows as RedrawAll last drew them on which canvas of which size, to draw again only the rows that changed;
+    // a row drawn alone since is no longer known to show its plan.
+    std::vector<RowPlan> m_drawnPlans;
+    std::vector<bool> m_drawnKnown;
+    uint32_t m_nDrawnCanvas = 0;
+    int32_t m_nDrawnWidth = -1, m_nDrawnHeight = -1;
     std::set<uint32_t> m_lookOn;
     CPanelApp m_app;
 };

@@ -375,8 +375,8 @@ TEST(SubSystemTest, PlayersEnteringInOneFrameAreDrawnOnceBeforeItWithEveryRow)
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), canvas->GetPixels()));
 }
 
-// A refresh of rows that show already draws nothing; a changed row, or one drawn alone since, draws them all again,
-// as a list made with them shows them.
+// A refresh of rows that show already draws nothing; a changed row, or one drawn alone since, is drawn again, the
+// others left, as a list made with them shows them.
 TEST(SubSystemTest, APlayerListRefreshedAsItShowsIsLeftAndAChangedOneDrawnAgain)
 {
     const auto made = [](PanelScene& s, const char* second) {
@@ -407,11 +407,71 @@ TEST(SubSystemTest, APlayerListRefreshedAsItShowsIsLeftAndAChangedOneDrawnAgain)
     EXPECT_FALSE(refreshed());
     PlayerRecord* zhang = s.app.GetSession().ChairSlot(1);
     std::snprintf(zhang->szName, sizeof zhang->szName, "%s", "老王");
-    EXPECT_TRUE(refreshed());
+    const int R = rows->GetRowHeight();
+    ASSERT_GT(R, 1);
+    const COLORREF under = canvas->GetPixel(1, R + 1);
+    canvas->SetPixel(1, R + 1, MARK);
+    EXPECT_FALSE(refreshed());
+    EXPECT_NE(canvas->GetPixel(1, R + 1), MARK);
+    EXPECT_EQ(canvas->GetPixel(1, R + 1), under);
+    // The first row, left with its mark, drawn again as it is.
+    rows->DrawRow(0);
     PanelScene fresh;
     CUserListRows* freshRows = made(fresh, "老王");
     ASSERT_TRUE(freshRows && freshRows->GetCanvas());
     EXPECT_EQ(pixels(canvas), pixels(freshRows->GetCanvas()));
+}
+
+// Each refresh draws again only the rows that changed; after every step of a sequence the list shows what a list made
+// from the players as they are then shows.
+TEST(SubSystemTest, APlayerListDrawnRowByRowShowsWhatAFreshListShowsAfterEachChange)
+{
+    struct Player {
+        int chair;
+        int id;
+        const char* name;
+        int score;
+    };
+    const auto made = [](PanelScene& s, const std::vector<Player>& players) {
+        for (const Player& p : players) s.app.Seat(p.chair, p.id, p.name).nScore = p.score;
+        CSubSystem* area = s.Build();
+        s.bench.Deliver();
+        return area->GetUserListBar()->GetRows();
+    };
+    const auto pixels = [](CUserListRows* rows) {
+        CCanvasObject* canvas = rows->GetCanvas();
+        return std::vector<uint32_t>(canvas->GetPixels(),
+                                     canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    };
+    std::vector<Player> players = {{0, 1001, "我自己", 10}, {1, 2002, "老张", 20}, {2, 3003, "小李", 30}};
+    PanelScene s;
+    CUserListRows* rows = made(s, players);
+    ASSERT_TRUE(rows && rows->GetCanvas());
+    const struct {
+        const char* what;
+        int index; // into players
+        const char* name;
+        int score;
+    } steps[] = {
+        {"the last row's score", 2, "小李", 31},    {"a middle row's name", 1, "老王", 20},
+        {"the first row's name", 0, "我本人", 10}, {"two changes back to back", 2, "小刘", -5},
+        {"a row as it was", 1, "老王", 20},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Player& p = players[static_cast<size_t>(step.index)];
+        p.name = step.name;
+        p.score = step.score;
+        PlayerRecord* record = s.app.GetSession().ChairSlot(p.chair);
+        std::snprintf(record->szName, sizeof record->szName, "%s", p.name);
+        record->nScore = p.score;
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        PanelScene fresh;
+        CUserListRows* freshRows = made(fresh, players);
+        ASSERT_TRUE(freshRows && freshRows->GetCanvas());
+        EXPECT_EQ(pixels(rows), pixels(freshRows));
+    }
 }
 
 TEST(SubSystemTest, PlayersEnteringInOneFrameDrawTheScoreHistoryOnceBeforeItWithEveryName)
