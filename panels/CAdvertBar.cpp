@@ -182,10 +182,17 @@ void CAdvertBar::PaintScores()
     const int step = Setting(SETTING_SCROLL_STEP, 70);
     const int n = GetRowCount();
     const int cols = R == 0 ? 2 : std::min(R + 1, MAX_ROUND_COLUMNS + 1);
-    m_pScores->SetBackColor(pApp ? pApp->GetAdvBkColor() : 0xE5F1E1);
-    m_pScores->Clear();
     ImageRefState title, line;
     FindResource(&title, "bitHistoryTitle", 0);
+    FindResource(&line, "jf_line", 0);
+    const bool bSilver = pApp && pApp->GetSession().IsSilverRoom();
+    const int shown = std::min(R, MAX_ROUND_COLUMNS);
+    // Every player change, seat and score refreshes the history: drawn as it shows already, it is left so.
+    std::string key = ScoresKey(width, height, title, line, bSilver);
+    if (key == m_strScoresKey) return;
+    m_strScoresKey = std::move(key);
+    m_pScores->SetBackColor(pApp ? pApp->GetAdvBkColor() : 0xE5F1E1);
+    m_pScores->Clear();
     if (title.record) m_pScores->DrawImage(&title, 0, 0, width, hh, 0.0, 1.0);
     m_pScores->SetColor(pApp ? pApp->GetAdvGridColor() : 0xD9E6D8, 1.0);
     m_pScores->DrawLine(ADVERT_NAME_COLUMN, 0, ADVERT_NAME_COLUMN, height);
@@ -197,15 +204,12 @@ void CAdvertBar::PaintScores()
     m_pScores->SetColor(pApp ? pApp->GetAdvHeaderColor() : 0x355808, 1.0);
     m_pScores->SetFont(12, 400, "宋体");
     m_pScores->DrawText(9, 5, "用户名");
-    FindResource(&line, "jf_line", 0);
     if (line.record)
         for (int i = 0; i < cols; ++i)
             m_pScores->DrawImage(&line, ADVERT_NAME_COLUMN + i * step, std::max(0, (hh - line.height) / 2 + 1), -1, -1,
                                  0.0, 1.0);
-    const bool bSilver = pApp && pApp->GetSession().IsSilverRoom();
     m_pScores->DrawTextCentred(ADVERT_NAME_COLUMN + step / 2, rh / 2 - 1, bSilver ? "总银子" : "总积分");
     char text[32];
-    const int shown = std::min(R, MAX_ROUND_COLUMNS);
     for (int j = 0; j < shown; ++j) {
         std::snprintf(text, sizeof text, "第%d局", R - j);
         m_pScores->DrawTextCentred(ADVERT_NAME_COLUMN + step / 2 + (j + 1) * step, rh / 2 - 1, text);
@@ -228,6 +232,54 @@ void CAdvertBar::PaintScores()
         ++k;
     }
     m_pScores->Changed();
+}
+
+std::string CAdvertBar::ScoresKey(int width, int height, const ImageRefState& title, const ImageRefState& line,
+                                  bool bSilver)
+{
+    // What PaintScores draws from: the canvas and its size, the colours, the settings that place the grid, the two
+    // pictures, the rounds shown and each seated player's name, total and shown rounds.
+    CGameApp* pApp = m_app.App();
+    const RoundHistoryRecord* history = m_app.GetRoundHistory();
+    const int R = history ? std::max(0, history->nRoundCount) : 0;
+    const int n = GetRowCount();
+    std::string key;
+    const auto add = [&key](const void* p, size_t size) { key.append(static_cast<const char*>(p), size); };
+    const int32_t head[] = {static_cast<int32_t>(m_pScores->GetId()),
+                            m_pScores->GetSurfaceWidth(),
+                            m_pScores->GetSurfaceHeight(),
+                            width,
+                            height,
+                            static_cast<int32_t>(pApp ? pApp->GetAdvBkColor() : 0xE5F1E1),
+                            static_cast<int32_t>(pApp ? pApp->GetAdvGridColor() : 0xD9E6D8),
+                            static_cast<int32_t>(pApp ? pApp->GetAdvHeaderColor() : 0x355808),
+                            static_cast<int32_t>(pApp ? pApp->GetAdvTextColor() : 0),
+                            Setting(SETTING_HEADER_HEIGHT, 22),
+                            Setting(SETTING_ROW_HEIGHT, 26),
+                            Setting(SETTING_SCROLL_STEP, 70),
+                            n,
+                            R,
+                            bSilver ? 1 : 0};
+    add(head, sizeof head);
+    for (const ImageRefState* image : {&title, &line}) {
+        add(&image->record, sizeof image->record);
+        const uint32_t state[] = {image->imageId, image->frame, static_cast<uint32_t>(image->width),
+                                  static_cast<uint32_t>(image->height)};
+        add(state, sizeof state);
+    }
+    const int shown = std::min(R, MAX_ROUND_COLUMNS);
+    for (int chair = 0; chair < n && pApp && history; ++chair) {
+        if (!pApp->GetSession().IsChairTaken(chair)) continue;
+        const PlayerRecord* p = pApp->GetSession().ChairSlot(chair);
+        add(&chair, sizeof chair);
+        key.append(p->szName, strnlen(p->szName, sizeof p->szName));
+        key += '\0';
+        const int slotChair = std::min(chair, ROUND_HISTORY_CHAIRS - 1);
+        add(&history->nTotals[slotChair], sizeof history->nTotals[slotChair]);
+        for (int j = 0; j < shown; ++j)
+            add(&history->nHistory[slotChair * ROUND_HISTORY_GAMES + RoundHistorySlot(R - j)], sizeof(int32_t));
+    }
+    return key;
 }
 
 void CAdvertBar::RefreshScores()

@@ -5,6 +5,7 @@
 // is sized at once when it changes and drawn once before the next frame, however often it changes until then.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/host/PanelObject.h"
 #include "panels/CAdvertHtmlCtrl.h"
@@ -63,6 +64,7 @@ private:
     int ScrollBarHeight();
     int Position();
     void ScoresSize(int* pWidth, int* pHeight);
+    std::string ScoresKey(int width, int height, const ImageRefState& title, const ImageRefState& line, bool bSilver);
     void SetScroll(int nPosition);
 
     CButtonObject* m_pSecondTab = nullptr;
@@ -71,6 +73,7 @@ private:
     int m_nAutoCount = 3;
     int m_nTab = 0;
     bool m_bRedrawPosted = false;
+    std::string m_strScoresKey; // everything PaintScores last drew the history from
     CAdvertHtmlCtrl m_web;
     CCanvasObject* m_pScores = nullptr;
     CUserBlockPanel* m_pScroll = nullptr;

@@ -522,6 +522,66 @@ TEST(SubSystemTest, PlayersEnteringInOneFrameDrawTheScoreHistoryOnceBeforeItWith
     EXPECT_EQ(canvas->GetPixel(1, 1), MARK);
 }
 
+// The score history refreshed as it shows is left; after every change it shows what a history made from the
+// players and rounds as they are then shows.
+TEST(SubSystemTest, AScoreHistoryRefreshedAsItShowsIsLeftAndAfterEachChangeShowsWhatAFreshOneShows)
+{
+    struct State {
+        RoundHistoryRecord history{};
+        const char* names[2] = {"我自己", "老张"};
+    };
+    const auto made = [](PanelScene& s, State& state) {
+        s.app.pHistory = &state.history;
+        s.app.Seat(0, 1001, state.names[0]);
+        s.app.Seat(1, 2002, state.names[1]);
+        CSubSystem* area = s.Build();
+        s.bench.Deliver();
+        return area->GetAdvertBar();
+    };
+    const auto pixels = [](CAdvertBar* advert) {
+        CCanvasObject* canvas = advert->GetScoreCanvas();
+        return std::vector<uint32_t>(canvas->GetPixels(),
+                                     canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    };
+    State state;
+    state.history.nRoundCount = 1;
+    state.history.nTotals[0] = 5;
+    state.history.nHistory[RoundHistorySlot(1)] = 5;
+    PanelScene s;
+    CAdvertBar* advert = made(s, state);
+    ASSERT_TRUE(advert && advert->GetScoreCanvas());
+    CCanvasObject* canvas = advert->GetScoreCanvas();
+    constexpr COLORREF MARK = 0x123456;
+    const COLORREF under = canvas->GetPixel(1, 1);
+    canvas->SetPixel(1, 1, MARK);
+    advert->RefreshScores();
+    s.bench.Deliver();
+    EXPECT_EQ(canvas->GetPixel(1, 1), MARK);
+    canvas->SetPixel(1, 1, under);
+    const struct {
+        const char* what;
+        void (*change)(State&);
+    } steps[] = {
+        {"a player's total", [](State& t) { t.history.nTotals[1] = -40; }},
+        {"a shown round's score", [](State& t) { t.history.nHistory[ROUND_HISTORY_GAMES + RoundHistorySlot(1)] = 9; }},
+        {"a round more", [](State& t) { t.history.nRoundCount = 2; }},
+        {"a player's name", [](State& t) { t.names[1] = "老王"; }},
+        {"the total back as it was", [](State& t) { t.history.nTotals[1] = 0; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(state);
+        PlayerRecord* second = s.app.GetSession().ChairSlot(1);
+        std::snprintf(second->szName, sizeof second->szName, "%s", state.names[1]);
+        advert->RefreshScores();
+        s.bench.Deliver();
+        PanelScene fresh;
+        CAdvertBar* freshAdvert = made(fresh, state);
+        ASSERT_TRUE(freshAdvert && freshAdvert->GetScoreCanvas());
+        EXPECT_EQ(pixels(advert), pixels(freshAdvert));
+    }
+}
+
 TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
 {
     PanelScene s;
