@@ -108,6 +108,9 @@ std::string WithTrailingSlash(std::string path)
 
 bool MakeFolders(const std::string& path)
 {
+    // Asked for at every use: a folder made before is the one stat that tells it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     std::string prefix;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -118,7 +121,6 @@ bool MakeFolders(const std::string& path)
         if (prefix.empty()) continue;
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
-    struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
