@@ -202,10 +202,14 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
         posixPath = std::move(mapped);
         return true;
     }
-    // When the folder exists as named, so does every folder on the way to it: only the last name is looked up.
+    // When a folder exists as named, so does every folder on the way to it: the names are looked up from the
+    // deepest such folder on (mapped[0, known)), which is looked for from the end.
     size_t known = 0;
-    if (const size_t slash = mapped.rfind('/'); slash != std::string::npos && slash > 0 && slash + 1 < mapped.size())
-        if (Exists(mapped.substr(0, slash))) known = slash;
+    for (size_t slash = mapped.rfind('/'); slash != std::string::npos && slash > 0; slash = mapped.rfind('/', slash - 1))
+        if (Exists(mapped.substr(0, slash))) {
+            known = slash;
+            break;
+        }
     std::string current = mapped[0] == '/' ? "/" : "";
     bool missing = false;
     size_t pos = 0;

@@ -98,6 +98,7 @@ TEST_F(PathTest, MapsWindowsFormsToPosix)
 TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
 {
     Touch("Skins/Frame.KWR");
+    fs::create_directories(m_root / "Skins/sub");
     Touch(Utf8(u8"用户/奬.dat"));
     fs::create_directories(m_root / "replays");
     const std::string root = m_root.string();
@@ -112,6 +113,9 @@ TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
         {"\\用户\\\x8a\x5c.DAT", Utf8(u8"/用户/奬.dat")},
         {"\\missing\\Skins", "/missing/Skins"},
         {"\\skins\\", "/Skins/"},
+        {"\\skins\\\\frame.kwr", "/Skins/Frame.KWR"},
+        {"\\Skins\\SUB\\deeper\\f.ini", "/Skins/sub/deeper/f.ini"}, // under a folder that exists as named
+        {"\\Skins\\sub\\..\\FRAME.kwr", "/Skins/sub/../Frame.KWR"},
     };
     for (const Case& c : cases) {
         std::string posix;
