@@ -76,39 +76,40 @@ void CSubSystem::OnCreate()
     CreateInputBarAndButtons();
 }
 
-template <typename T> static T* AddBar(CSubSystem* area, T* bar)
+template <typename T> static T* AddBar(CSubSystem* area, T* bar, uint32_t* pId)
 {
     if (!area->AddObject(bar)) {
         delete bar;
         return nullptr;
     }
     area->AddChild(bar, 0x1);
+    *pId = bar->GetId();
     return bar;
 }
 
 void CSubSystem::CreateAdvertBar()
 {
-    AddBar(this, new CAdvertBar(m_app));
+    AddBar(this, new CAdvertBar(m_app), &m_nAdvertBarId);
 }
 
 void CSubSystem::CreateOperateBar()
 {
-    AddBar(this, new COperateBar());
+    AddBar(this, new COperateBar(), &m_nOperateBarId);
 }
 
 void CSubSystem::CreateMatchListBar()
 {
-    AddBar(this, new CMatchListBar(m_app));
+    AddBar(this, new CMatchListBar(m_app), &m_nMatchListBarId);
 }
 
 void CSubSystem::CreateChatBar()
 {
-    AddBar(this, new CChatBoxBar(m_app));
+    AddBar(this, new CChatBoxBar(m_app), &m_nChatBarId);
 }
 
 void CSubSystem::CreateUserListBar()
 {
-    CUserListBar* bar = AddBar(this, new CUserListBar(m_app));
+    CUserListBar* bar = AddBar(this, new CUserListBar(m_app), &m_nUserListBarId);
     if (!bar) return;
     CGameApp* pApp = m_app.App();
     if (pApp && pApp->GetSession().IsSilverRoom()) {
@@ -156,7 +157,7 @@ void CSubSystem::AddSystemButton(const char* pszImage, uint32_t nCode, const cha
 
 void CSubSystem::CreateInputBarAndButtons()
 {
-    AddBar(this, new CInputBar(m_app));
+    AddBar(this, new CInputBar(m_app), &m_nInputBarId);
     AddSystemButton("btnFace", EVT_SYSBAR_FACES, "系统栏表情按钮", " 表情 ");
     AddSystemButton("zr清屏按钮", EVT_SYSBAR_CLEAR_CHAT, nullptr, "清除聊天");
     AddSystemButton("zr截屏按钮", EVT_SYSBAR_SCREENSHOT, nullptr, " 截图 ");
@@ -322,24 +323,31 @@ void CSubSystem::LayOutRoomBars()
 
 // --- Children ---------------------------------------------------------------------------------------------------
 
+// The area's own bar, found by the id it was made with (a look by name went through every object of the scene,
+// several times an update, and in vain for the bars a kind of room has not).
+template <typename T> T* CSubSystem::Bar(uint32_t nId)
+{
+    return nId ? dynamic_cast<T*>(FindObjectById(nId)) : nullptr;
+}
+
 CAdvertBar* CSubSystem::GetAdvertBar()
 {
-    return dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"));
+    return Bar<CAdvertBar>(m_nAdvertBarId);
 }
 
 CUserListBar* CSubSystem::GetUserListBar()
 {
-    return dynamic_cast<CUserListBar*>(FindObjectByName("UserListBar"));
+    return Bar<CUserListBar>(m_nUserListBarId);
 }
 
 CMatchListBar* CSubSystem::GetMatchListBar()
 {
-    return dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"));
+    return Bar<CMatchListBar>(m_nMatchListBarId);
 }
 
 CChatBoxBar* CSubSystem::GetChatBar()
 {
-    return dynamic_cast<CChatBoxBar*>(FindObjectByName("ChatBox"));
+    return Bar<CChatBoxBar>(m_nChatBarId);
 }
 
 CChatBoxCtrl* CSubSystem::GetChatCtrl()
@@ -350,7 +358,7 @@ CChatBoxCtrl* CSubSystem::GetChatCtrl()
 
 CInputBar* CSubSystem::GetInputBar()
 {
-    return dynamic_cast<CInputBar*>(FindObjectByName("InputBar"));
+    return Bar<CInputBar>(m_nInputBarId);
 }
 
 bool CSubSystem::RandomSeating()

@@ -117,5 +117,13 @@ private:
     int m_nLaidAdvertHeight = -1;
     int m_nLaidUserListHeight = -1;
     BOOL m_bMatch = FALSE;
+    // The bars the area made (0 for those its kind of room has not).
+    template <typename T> T* Bar(uint32_t nId);
+    uint32_t m_nAdvertBarId = 0;
+    uint32_t m_nOperateBarId = 0;
+    uint32_t m_nUserListBarId = 0;
+    uint32_t m_nMatchListBarId = 0;
+    uint32_t m_nChatBarId = 0;
+    uint32_t m_nInputBarId = 0;
     CPanelApp m_app;
 };
