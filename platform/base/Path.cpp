@@ -194,8 +194,9 @@ bool MapPath(std::string_view windowsPath, std::string& posixPath)
     return GbkToUtf8Strict(separated, posixPath);
 }
 
-bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
+bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbMissing)
 {
+    if (pbMissing) *pbMissing = false;
     std::string mapped;
     if (!MapPath(windowsPath, mapped)) return false;
     if (mapped.empty() || Exists(mapped)) {
@@ -203,7 +204,8 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
         return true;
     }
     // When a folder exists as named, so does every folder on the way to it: the names are looked up from the
-    // deepest such folder on (mapped[0, known)), which is looked for from the end.
+    // deepest such folder on (mapped[0, known)), which is looked for from the end. The name after it is known not
+    // to exist as named.
     size_t known = 0;
     for (size_t slash = mapped.rfind('/'); slash != std::string::npos && slash > 0; slash = mapped.rfind('/', slash - 1))
         if (Exists(mapped.substr(0, slash))) {
@@ -212,6 +214,7 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
         }
     std::string current = mapped[0] == '/' ? "/" : "";
     bool missing = false;
+    bool firstAfterKnown = true;
     size_t pos = 0;
     while (pos < mapped.size()) {
         size_t next = mapped.find('/', pos);
@@ -220,16 +223,23 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
         pos = next + 1;
         if (component.empty()) continue;
         std::string exact = current + component;
-        if (!missing && next > known && component != "." && component != ".." && !Exists(exact)) {
-            std::string found;
-            if (FindNoCase(current, component, found))
-                exact = current + found;
-            else
-                missing = true;
+        if (!missing && next > known && component != "." && component != "..") {
+            const bool checked = known > 0 && firstAfterKnown;
+            firstAfterKnown = false;
+            if (checked || !Exists(exact)) {
+                std::string found;
+                if (FindNoCase(current, component, found))
+                    exact = current + found;
+                else
+                    missing = true;
+            }
+        } else if (next > known) {
+            firstAfterKnown = false;
         }
         current = exact;
         if (next < mapped.size()) current += '/';
     }
+    if (pbMissing) *pbMissing = missing;
     posixPath = std::move(current);
     return true;
 }

@@ -174,13 +174,14 @@ LoadResult Load(LPCSTR fileName, std::string& posix, ProfileFile& scratch, const
 {
     file = &scratch;
     posix.clear();
-    if (!fileName || !*fileName || !ResolvePath(fileName, posix)) {
+    bool missing = false;
+    if (!fileName || !*fileName || !ResolvePath(fileName, posix, &missing)) {
         posix.clear();
         return LoadResult::Missing;
     }
     std::unordered_map<std::string, CachedProfile>& cache = Cache();
     FileStamp stamp;
-    if (!FileStamp::Take(posix, stamp)) {
+    if (missing || !FileStamp::Take(posix, stamp)) {
         cache.erase(posix);
         return LoadResult::Missing;
     }
