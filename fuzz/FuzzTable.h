@@ -215,8 +215,13 @@ private:
             platform::SetTestClock(1000, st, true);
             bench.Objects().GetTextRenderer()->SetGlyphSource(std::make_unique<SharedFonts>());
             builtassets::LoadBuiltPacks(&bench.Resources());
-            // Nothing looks at what the scene draws: a view of one pixel, and canvases that keep no pixels.
+            // Nothing looks at what the scene draws: a view of one pixel, and canvases that keep no pixels. The
+            // scene's own view is that pixel too (its corner stays where it was, so that nothing placed by the
+            // window's coordinates moves): the changes outside it mark nothing to redraw, and the draw lists,
+            // which walked every object shown for them, hold what lies on that pixel.
             bench.Paint().SetViewSize(1, 1);
+            bench.Objects().SetViewCentre(1, 1);
+            bench.Objects().SetViewSize(1, 1);
             CCanvasObject::SetPixelsDrawn(false);
             pApp = new (appStorage) viewbench::TestApp();
             pApp->bMatch = (nKind & KIND_TOURNAMENT) != 0;
@@ -238,6 +243,8 @@ private:
             Step(60000);
             const std::vector<uint32_t> made = bench.Objects().GetObjectIds();
             nLastMadeId = made.empty() ? 0 : made.back();
+            for (const TimedEvent* e : bench.Objects().GetTimedEvents())
+                nLastTimedId = std::max(nLastTimedId, e->id);
             for (uint32_t id : made)
                 if (auto* p = dynamic_cast<CNumberDisplay*>(bench.Objects().FindById(id)))
                     displays.push_back({p, p->GetValue(), p->IsVisible() != FALSE});
@@ -357,6 +364,22 @@ private:
                 }
                 out += '\n';
             }
+            // And what is still to run: an input's timer left behind reaches the next one (when it is due depends
+            // on the clock, which goes on from input to input, and is left out).
+            std::vector<std::string> timed;
+            const auto object = [&made](CEngineObject* p) {
+                return !p ? std::string("-") : made(p->GetId()) ? std::to_string(p->GetId()) : std::string("new");
+            };
+            for (const TimedEvent* e : bench.Objects().GetTimedEvents()) {
+                const uint32_t receiver = e->completion.receiver;
+                std::snprintf(line, sizeof(line), "timed %s %p i%u g%d w%u > %s:%u\n", object(e->target).c_str(),
+                              reinterpret_cast<void*>(e->step), e->interval, e->group != nullptr, e->waiting,
+                              !receiver ? "-" : made(receiver) ? std::to_string(receiver).c_str() : "new",
+                              e->completion.code);
+                timed.push_back(line);
+            }
+            std::sort(timed.begin(), timed.end());
+            for (const std::string& t : timed) out += t;
             return out;
         }
         // Every input of a set-up starts from the same scene; the first one's is kept for the others.
@@ -387,6 +410,10 @@ private:
         void Reset()
         {
             pView->CancelSteps();
+            // Nor does anything the input set going run on into the next one: the timers the application set
+            // (a tournament round's, whose request went with the next input) and what the panels animate.
+            for (const TimedEvent* e : bench.Objects().GetTimedEvents())
+                if (e->id > nLastTimedId) bench.Objects().StopTimedEvent(static_cast<int64_t>(e->id));
             pApp->SetStatus(0);
             pView->ResetAfterGameAndTable();
             pArea->ClearChat();
@@ -459,6 +486,7 @@ private:
         widgetbench::WidgetBench bench;
         const int nKind;
         uint32_t nLastMadeId = 0; // the last id of the scene as it was made
+        uint64_t nLastTimedId = 0; // the last timed event still running when the scene was made
         struct Display {
             CNumberDisplay* p;
             int value;

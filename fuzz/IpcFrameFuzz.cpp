@@ -26,6 +26,9 @@
 namespace {
 
 constexpr DWORD BARRIER = 0xBA5E0001;
+// The barrier's sequence number: no other frame of an input carries it, or that frame's reply would be taken for
+// the barrier's.
+constexpr DWORD BARRIER_SEQ = 77;
 bool g_bBarrierSeen = false;
 
 LRESULT Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -89,7 +92,7 @@ void Pump()
 int Barrier(int fd)
 {
     const IpcFrameHeader barrier{
-        IPC_FRAME_MAGIC, IPC_FRAME_SEND, 77, HwndToId(Window().hWnd), WM_COPYDATA, 0, 0, BARRIER, 0, 0, 0};
+        IPC_FRAME_MAGIC, IPC_FRAME_SEND, BARRIER_SEQ, HwndToId(Window().hWnd), WM_COPYDATA, 0, 0, BARRIER, 0, 0, 0};
     g_bBarrierSeen = false;
     if (send(fd, &barrier, sizeof barrier, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof barrier)) return 0;
     for (int turn = 0; turn < 2000; ++turn) {
@@ -103,7 +106,7 @@ int Barrier(int fd)
         FUZZ_CHECK(got == static_cast<ssize_t>(sizeof reply) && reply.dwMagic == IPC_FRAME_MAGIC &&
                    reply.dwType == IPC_FRAME_REPLY);
         FUZZ_CHECK(reply.dwStatus == IPC_STATUS_OK || reply.dwStatus == IPC_STATUS_FAILED);
-        if (reply.dwSeq == 77 && reply.dwStatus == IPC_STATUS_OK) return g_bBarrierSeen ? 1 : -1;
+        if (reply.dwSeq == BARRIER_SEQ && reply.dwStatus == IPC_STATUS_OK) return g_bBarrierSeen ? 1 : -1;
     }
     return -1;
 }
@@ -130,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (choices & 2) h.dwTarget = HwndToId(w.hWnd);
             if (choices & 4) h.cbData = static_cast<DWORD>(frame.size() - sizeof h);
             if (choices & 8) h.dwType = IPC_FRAME_SEND;
+            if (h.dwSeq == BARRIER_SEQ) ++h.dwSeq;
             std::memcpy(frame.data(), &h, sizeof h);
         }
         send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

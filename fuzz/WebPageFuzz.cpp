@@ -1,28 +1,10 @@
-// A web page of any bytes laid out by the web view's painter: parsed, rendered at two widths and measured, with
-// every picture, sheet and link it asks for only noted.
+// A web page of any bytes laid out by the web view's painter as the view hands it over: parsed, rendered at two
+// widths and measured, with no picture or sheet it asks for ever coming.
 #include <litehtml.h>
 
 #include <string>
 
 #include "panels/CHtmlPainter.h"
-
-namespace {
-
-class NoteHost : public CHtmlPainterHost {
-public:
-    void RequestImage(const std::string&) override {}
-    const ImageRefState* FindImage(const std::string&) override { return nullptr; }
-    void OnAnchorClick(const std::string&) override {}
-    void SetPointer(bool) override {}
-    void GetClientSize(int* w, int* h) override
-    {
-        *w = 320;
-        *h = 200;
-    }
-    const std::string* FindStyleSheet(const std::string&) override { return nullptr; }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c->load_master_stylesheet(CHtmlPainter::MasterStyleSheet());
         return c;
     }();
-    NoteHost host;
+    CHtmlPainterBareHost host(320, 200);
     CHtmlPainter painter(&host);
     painter.SetBaseUrl("http://127.0.0.1/page.html");
-    const std::string page(reinterpret_cast<const char*>(data), size);
+    std::string page(reinterpret_cast<const char*>(data), size);
+    CHtmlPainter::CloseOpenStyleComments(page);
     litehtml::document::ptr document = litehtml::document::createFromString(page.c_str(), &painter, context);
     if (!document) return 0;
     document->render(320);

@@ -277,6 +277,7 @@ void CFixHtmlView::ShowPage(const std::string& strUtf8, const std::string& strUr
     FreePictures();
     m_sheets.clear();
     m_strPageUtf8 = strUtf8;
+    CHtmlPainter::CloseOpenStyleComments(m_strPageUtf8);
     m_strPageUrl = strUrl;
     m_strLocation = strUrl;
     m_nScrollY = 0;

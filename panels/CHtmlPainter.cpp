@@ -1,7 +1,11 @@
 #include "panels/CHtmlPainter.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "engine/paint/CCanvasObject.h"
 #include "platform/base/CodePage.h"
@@ -336,7 +340,75 @@ void CHtmlPainter::import_css(litehtml::tstring& text, const litehtml::tstring& 
     const std::string absolute = Resolve(url.c_str(), baseurl.c_str());
     const std::string* sheet = m_pHost->FindStyleSheet(absolute);
     text = sheet ? *sheet : std::string();
+    CloseOpenSheetComment(text);
     baseurl = absolute;
+}
+
+namespace {
+
+// Whether the sheet reader meets a comment with no end as it takes the sheet's comments out: each time the first
+// "/*" of what is left, up to the first "*/" after it. What a comment leaves around it can make a new "/*" (a '/'
+// before it and a '*' after), so this follows what is left, in one pass.
+bool HasOpenComment(std::string_view sheet)
+{
+    std::string left; // never holds "/*": a '*' after a '/' left starts a comment
+    for (size_t i = 0; i < sheet.size();) {
+        if (sheet[i] == '*' && !left.empty() && left.back() == '/') {
+            const size_t end = sheet.find("*/", i + 1);
+            if (end == std::string_view::npos) return true;
+            left.pop_back();
+            i = end + 2;
+            continue;
+        }
+        left.push_back(sheet[i++]);
+    }
+    return false;
+}
+
+} // namespace
+
+void CHtmlPainter::CloseOpenSheetComment(std::string& strSheet)
+{
+    if (strSheet.find("/*") != std::string::npos && HasOpenComment(strSheet)) strSheet += "*/";
+}
+
+void CHtmlPainter::CloseOpenStyleComments(std::string& strPage)
+{
+    // The layout is handed the page up to its first NUL.
+    const std::string_view page(strPage.c_str());
+    if (page.find("/*") == std::string_view::npos) return;
+    // The page read as the layout reads it; a style element's text is what its text children hold, and the last of
+    // them ends where its end tag starts (or the page ends).
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    if (!output) return;
+    std::vector<size_t> closeAt;
+    std::function<void(const GumboNode*)> walk = [&](const GumboNode* node) {
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+            return;
+        const GumboVector& children =
+            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_STYLE) {
+            std::string text;
+            size_t end = 0;
+            for (unsigned i = 0; i < children.length; ++i) {
+                const auto* child = static_cast<const GumboNode*>(children.data[i]);
+                if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE &&
+                    child->type != GUMBO_NODE_CDATA)
+                    continue;
+                text += child->v.text.text;
+                const GumboStringPiece& original = child->v.text.original_text;
+                if (original.data >= page.data() && original.data + original.length <= page.data() + page.size())
+                    end = std::max(end, static_cast<size_t>(original.data - page.data()) + original.length);
+            }
+            if (end > 0 && HasOpenComment(text)) closeAt.push_back(end);
+            return;
+        }
+        for (unsigned i = 0; i < children.length; ++i) walk(static_cast<const GumboNode*>(children.data[i]));
+    };
+    walk(output->document);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    std::sort(closeAt.begin(), closeAt.end());
+    for (auto it = closeAt.rbegin(); it != closeAt.rend(); ++it) strPage.insert(*it, "*/");
 }
 
 void CHtmlPainter::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool)

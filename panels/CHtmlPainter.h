@@ -29,6 +29,27 @@ public:
     virtual const std::string* FindStyleSheet(const std::string& strUrl) = 0;
 };
 
+// A host with nothing outside the page: no picture or sheet ever comes, links and the pointer go nowhere; the page is
+// laid out alone at the given size.
+class CHtmlPainterBareHost : public CHtmlPainterHost {
+public:
+    CHtmlPainterBareHost(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
+    void RequestImage(const std::string&) override {}
+    const ImageRefState* FindImage(const std::string&) override { return nullptr; }
+    void OnAnchorClick(const std::string&) override {}
+    void SetPointer(bool) override {}
+    void GetClientSize(int* pWidth, int* pHeight) override
+    {
+        *pWidth = m_nWidth;
+        *pHeight = m_nHeight;
+    }
+    const std::string* FindStyleSheet(const std::string&) override { return nullptr; }
+
+private:
+    int m_nWidth;
+    int m_nHeight;
+};
+
 class CHtmlPainter : public litehtml::document_container {
 public:
     explicit CHtmlPainter(CHtmlPainterHost* pHost) : m_pHost(pHost) {}
@@ -42,6 +63,11 @@ public:
     static const char* MasterStyleSheet();
     // The text's width as the renderer advances it: a double-byte character one size, a single byte half of it.
     static int TextWidth(const std::string& strGbk, int nSize);
+    // A style sheet's text, and a page's with its style elements, each comment that runs to the end closed where
+    // the text ends. Such a comment is the rest of the sheet; the layout's sheet reader takes it as that only when
+    // it is closed, and one that opens at the sheet's second character stops it for good.
+    static void CloseOpenSheetComment(std::string& strSheet);
+    static void CloseOpenStyleComments(std::string& strPage);
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override;

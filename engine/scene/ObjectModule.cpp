@@ -661,6 +661,14 @@ uint32_t ObjectModule::CountTimedEvents() const
     return n;
 }
 
+std::vector<const TimedEvent*> ObjectModule::GetTimedEvents() const
+{
+    std::vector<const TimedEvent*> events;
+    for (const TimedEvent* e = m_pFirstTimed; e; e = e->next)
+        if (!e->stopped) events.push_back(e);
+    return events;
+}
+
 bool ObjectModule::IsGroupActive(const EventGroup* group) const
 {
     for (const EventGroup* g = group; g; g = g->parent)

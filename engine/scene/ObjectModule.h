@@ -84,6 +84,8 @@ public:
     // so what a scene gained since a moment is what lies past the last id it had then.
     std::vector<uint32_t> GetObjectIds(uint32_t after = 0) const;
     uint32_t CountTimedEvents() const;
+    // The timed events still to run (not stopped), in the order they run; ids only grow, as objects' do.
+    std::vector<const TimedEvent*> GetTimedEvents() const;
     RECT GetViewRect() const { return m_rcView; }
     void RefreshView();
     void AddDirtyRectangle(const RECT& rect);

@@ -505,6 +505,10 @@ TEST_F(TimedEventTest, StoppedEventsEndWithoutCompletion)
     Updates(1);
     EXPECT_EQ(told->Codes(), (std::vector<uint32_t>{80000001})); // the third finished by its step
     EXPECT_EQ(objects.CountTimedEvents(), 1u);
+    // What is left to run is the second alone: a stopped event is not listed, whether or not it has ended yet.
+    const std::vector<const TimedEvent*> left = objects.GetTimedEvents();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->id, id + 1);
     objects.DestroyObject(target->GetId());
     EXPECT_EQ(objects.CountTimedEvents(), 0u);
     Updates(2);
