@@ -662,13 +662,11 @@ CString CGameApp::GetAppIniPath() const
 
 CString CGameApp::GetSkinIniPath()
 {
-    const CString strIni = GetAppIniPath();
     auto exists = [](const CString& p) { return !p.IsEmpty() && ::GetFileAttributes(p) != INVALID_FILE_ATTRIBUTES; };
-    if (exists(strIni)) {
-        char szPath[MAX_PATH] = {};
-        GetPrivateProfileString("SKIN", "Path", "", szPath, sizeof(szPath), strIni);
-        if (exists(szPath)) return CString(szPath);
-    }
+    // A program settings file that is missing or cannot be read names no skin file.
+    char szPath[MAX_PATH] = {};
+    GetPrivateProfileString("SKIN", "Path", "", szPath, sizeof(szPath), GetAppIniPath());
+    if (exists(szPath)) return CString(szPath);
     CString strDefault;
     strDefault.Format("%sskins\\skin.ini", GetProgramFolder().c_str());
     return exists(strDefault) ? strDefault : CString();

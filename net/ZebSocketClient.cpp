@@ -85,8 +85,12 @@ CZebSocketClient::CZebSocketClient(const BYTE* pCodecKey, DWORD nKeyBits, DWORD 
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hReadyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hReadingBack = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    // Every waited request polls it beside the socket.
-    m_nStopFd = platform::GetEventDescriptor(m_hStopEvent);
+}
+
+int CZebSocketClient::StopDescriptor() const
+{
+    // Made with the first request that waits, which polls it beside the socket (a client that never sends makes none).
+    return platform::GetEventDescriptor(m_hStopEvent);
 }
 
 CZebSocketClient::~CZebSocketClient()
@@ -590,7 +594,7 @@ DWORD CZebSocketClient::SendAll(const BYTE* pBytes, DWORD nLength)
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
             // The sender waits for room itself, or for the close.
             long lReady = 0;
-            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_WRITE, m_nStopFd, 1000, &lReady) ==
+            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_WRITE, StopDescriptor(), 1000, &lReady) ==
                 WAIT_OBJECT_0)
                 continue;
         }
@@ -655,7 +659,8 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
     // A request that waits reads the socket itself while it waits: its reply wakes it straight from the socket,
     // with no thread between them. Without a descriptor for the stop event (the system had none to give) a close
     // could not wake it there: it then waits for the socket thread's delivery.
-    const BOOL bReader = bNeedReply && m_nStopFd >= 0 && TakeReading();
+    const int nStopFd = bNeedReply ? StopDescriptor() : -1;
+    const BOOL bReader = bNeedReply && nStopFd >= 0 && TakeReading();
     LONG nSequence = pSession->NextSequence();
     if (pHead) pHead->dwSequence = static_cast<DWORD>(nSequence);
     if (bNeedReply) pSession->BeginResponse(nSequence);
@@ -676,7 +681,7 @@ BOOL CZebSocketClient::SendRequest(NetPacketHead* pHead, NetMessage* pRequest, N
         DWORD dwLeft = dwElapsed >= dwTimeoutMs ? 0 : dwTimeoutMs - dwElapsed;
         if (bReading) {
             long lReady = 0;
-            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_READ, m_nStopFd, dwLeft, &lReady) !=
+            if (platform::WaitForSocketOrDescriptor(m_hSocket.load(), FD_READ, nStopFd, dwLeft, &lReady) !=
                 WAIT_OBJECT_0)
                 break;
             bReading = ReadTurn(TRUE) != Turn::Ended;

@@ -120,6 +120,8 @@ private:
     Turn ReadTurn(BOOL bRequester);
     // The socket thread's wait for a lent socket to come back.
     void WaitReadingBack();
+    // The stop event's descriptor, for the polls beside the socket; -1 when the system has none to give.
+    int StopDescriptor() const;
     // The waiting request's side: takes the socket over from the socket thread, and gives it back.
     BOOL TakeReading();
     void GiveBackReading();
@@ -140,7 +142,6 @@ private:
     DWORD m_dwThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
     std::atomic<bool> m_bStopping{false}; // set with the stop event, for the reader's look between blocks
-    int m_nStopFd = -1; // the stop event's descriptor
     std::atomic<HWND> m_hSocketWnd{nullptr};
     HANDLE m_hReadyEvent = nullptr;
     std::atomic<DWORD> m_nBytesReceived{0};

@@ -203,6 +203,13 @@ void RunByCharacter(const Plan& plan, const char* in, size_t n, std::string& out
     }
 }
 
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // Appends the conversion of in to out. Refused characters become replacement; a character cut off at the end is
 // dropped. Returns true when nothing was replaced or dropped, and every character the fallback converted comes back
 // to its own bytes through reverse (when given): a GBK code that only GB18030 knows may come back as another one.
@@ -363,6 +370,11 @@ size_t CopyGbkField(char* dst, size_t dstSize, const char* src, size_t srcLen)
 
 std::string GbkToUtf8(std::string_view gbk, bool* pbLossless)
 {
+    // ASCII is the same bytes in both (the paths and names of most calls): no converter is needed.
+    if (IsAscii(gbk)) {
+        if (pbLossless) *pbLossless = true;
+        return std::string(gbk);
+    }
     std::string out;
     const bool lossless = Run(GBK_TO_UTF8, gbk.data(), gbk.size(), out, REPLACE8, &UTF8_TO_GBK);
     if (pbLossless) *pbLossless = lossless;
@@ -371,6 +383,10 @@ std::string GbkToUtf8(std::string_view gbk, bool* pbLossless)
 
 std::string Utf8ToGbk(std::string_view utf8, bool* pbLossless)
 {
+    if (IsAscii(utf8)) {
+        if (pbLossless) *pbLossless = true;
+        return std::string(utf8);
+    }
     std::string out;
     const bool lossless = Run(UTF8_TO_GBK, utf8.data(), utf8.size(), out, REPLACE8);
     if (pbLossless) *pbLossless = lossless;

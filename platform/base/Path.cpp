@@ -1,11 +1,14 @@
 #include "platform/base/Path.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileStamp.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -29,38 +32,71 @@ bool Utf8ToGbkStrict(std::string_view utf8, std::string& gbk)
     return lossless;
 }
 
-bool AsciiEqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool Exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::string FoldedAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A folder's names by their folded form, each the first in byte order of the names that fold alike, kept by the
+// folder's path with its stamp: a lookup lists the folder again only when its stamp changed (an entry added,
+// removed or renamed, another folder in its place) or the listing was taken just after such a change
+// (FileStamp.h). Large folders are listed every time; the whole cache is dropped when it holds many folders.
+constexpr size_t MAX_LISTINGS = 64;
+constexpr size_t MAX_LISTED_NAMES = 4096;
+
+struct Listing {
+    FileStamp stamp;
+    std::unordered_map<std::string, std::string> names;
+};
+
+std::mutex g_listingLock;
+std::unordered_map<std::string, Listing> g_listings;
+
 // The entry of folder whose name equals name without regard to ASCII case; the first in byte order when several do.
 bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
 {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    const std::string path = folder.empty() ? "." : folder;
+    const std::string key = FoldedAscii(name);
+    const auto take = [&](const Listing& listing) {
+        const auto it = listing.names.find(key);
+        if (it == listing.names.end()) return false;
+        found = it->second;
+        return true;
+    };
+    FileStamp stamp;
+    if (!FileStamp::Take(path, stamp) || !stamp.IsFolder()) return false;
+    {
+        std::lock_guard<std::mutex> guard(g_listingLock);
+        const auto it = g_listings.find(path);
+        if (it != g_listings.end() && it->second.stamp.Same(stamp)) return take(it->second);
+    }
+    DIR* dir = opendir(path.c_str());
     if (!dir) return false;
-    bool any = false;
+    Listing listing;
+    listing.stamp = stamp;
+    size_t count = 0;
     while (dirent* entry = readdir(dir)) {
-        std::string_view candidate(entry->d_name);
-        if (!AsciiEqualNoCase(candidate, name)) continue;
-        if (!any || candidate < std::string_view(found)) found.assign(candidate);
-        any = true;
+        const std::string_view candidate(entry->d_name);
+        ++count;
+        const auto [it, added] = listing.names.try_emplace(FoldedAscii(candidate), candidate);
+        if (!added && candidate < std::string_view(it->second)) it->second.assign(candidate);
     }
     closedir(dir);
+    const bool any = take(listing);
+    if (stamp.settled && count <= MAX_LISTED_NAMES) {
+        std::lock_guard<std::mutex> guard(g_listingLock);
+        if (g_listings.size() >= MAX_LISTINGS) g_listings.clear();
+        g_listings[path] = std::move(listing);
+    }
     return any;
 }
 
@@ -72,6 +108,9 @@ std::string WithTrailingSlash(std::string path)
 
 bool MakeFolders(const std::string& path)
 {
+    // Asked for at every use: a folder made before is the one stat that tells it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     std::string prefix;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -82,7 +121,6 @@ bool MakeFolders(const std::string& path)
         if (prefix.empty()) continue;
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
-    struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -156,16 +194,27 @@ bool MapPath(std::string_view windowsPath, std::string& posixPath)
     return GbkToUtf8Strict(separated, posixPath);
 }
 
-bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
+bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbMissing)
 {
+    if (pbMissing) *pbMissing = false;
     std::string mapped;
     if (!MapPath(windowsPath, mapped)) return false;
     if (mapped.empty() || Exists(mapped)) {
         posixPath = std::move(mapped);
         return true;
     }
+    // When a folder exists as named, so does every folder on the way to it: the names are looked up from the
+    // deepest such folder on (mapped[0, known)), which is looked for from the end. The name after it is known not
+    // to exist as named.
+    size_t known = 0;
+    for (size_t slash = mapped.rfind('/'); slash != std::string::npos && slash > 0; slash = mapped.rfind('/', slash - 1))
+        if (Exists(mapped.substr(0, slash))) {
+            known = slash;
+            break;
+        }
     std::string current = mapped[0] == '/' ? "/" : "";
     bool missing = false;
+    bool firstAfterKnown = true;
     size_t pos = 0;
     while (pos < mapped.size()) {
         size_t next = mapped.find('/', pos);
@@ -174,16 +223,23 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath)
         pos = next + 1;
         if (component.empty()) continue;
         std::string exact = current + component;
-        if (!missing && component != "." && component != ".." && !Exists(exact)) {
-            std::string found;
-            if (FindNoCase(current, component, found))
-                exact = current + found;
-            else
-                missing = true;
+        if (!missing && next > known && component != "." && component != "..") {
+            const bool checked = known > 0 && firstAfterKnown;
+            firstAfterKnown = false;
+            if (checked || !Exists(exact)) {
+                std::string found;
+                if (FindNoCase(current, component, found))
+                    exact = current + found;
+                else
+                    missing = true;
+            }
+        } else if (next > known) {
+            firstAfterKnown = false;
         }
         current = exact;
         if (next < mapped.size()) current += '/';
     }
+    if (pbMissing) *pbMissing = missing;
     posixPath = std::move(current);
     return true;
 }

@@ -46,8 +46,9 @@ std::string GetPlatformFolder();
 
 // Windows form -> POSIX without looking at the file system. false when the text is not valid GBK.
 bool MapPath(std::string_view windowsPath, std::string& posixPath);
-// Windows form -> POSIX with the case-insensitive lookup above. false when the text is not valid GBK.
-bool ResolvePath(std::string_view windowsPath, std::string& posixPath);
+// Windows form -> POSIX with the case-insensitive lookup above. false when the text is not valid GBK. pbMissing,
+// when given, tells that a name on the way was found in no form (nothing is at the path then).
+bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbMissing = nullptr);
 // POSIX -> Windows form ('/' -> '\\', UTF-8 -> GBK). false when a name has no GBK form.
 bool ToWindowsPath(std::string_view posixPath, std::string& windowsPath);
 

@@ -2,6 +2,8 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
+#include "platform/base/FileStamp.h"
+#include "platform/base/Path.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,20 +92,66 @@ bool ParseEntry(std::string_view line, std::string_view& key, std::string_view& 
     return true;
 }
 
+// A text of ASCII letters folded to lower case, double-byte characters kept whole: two names are equal without
+// regard to case (EqualNoCase) exactly when their folded forms are equal.
+std::string Folded(std::string_view text)
+{
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(out[i]);
+        if (IsGbkLeadByte(b) && i + 1 < out.size())
+            ++i;
+        else if (b >= 'A' && b <= 'Z')
+            out[i] = static_cast<char>(b - 'A' + 'a');
+    }
+    return out;
+}
+
 struct ProfileFile {
     std::vector<std::string> lines;
     bool crlf = true;
+    // What a read finds, by folded section and key: the first section of a name and the first entry of a key in it,
+    // each value up to a NUL (a value is text, for the number as for the string).
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> values;
+
+    void Index()
+    {
+        std::unordered_map<std::string, std::string>* current = nullptr;
+        std::string_view name, key, value;
+        for (const std::string& line : lines) {
+            if (ParseSection(line, name)) {
+                const auto [it, first] = values.try_emplace(Folded(name));
+                current = first ? &it->second : nullptr;
+            } else if (current && ParseEntry(line, key, value)) {
+                current->try_emplace(Folded(key), value.substr(0, value.find('\0')));
+            }
+        }
+    }
 };
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-// A missing file is an empty profile; one that exists but cannot be read must not be overwritten.
-LoadResult Load(LPCSTR fileName, ProfileFile& file)
+// The profiles read, parsed and kept by their resolved path, each with the stamp of the file it was read from: a
+// read takes the file's stamp and reads it again only when the stamp differs (the file rewritten, replaced or
+// removed, by this process or another) or was not settled when the file was read (FileStamp.h). A write here
+// drops the file's entry. Large files are not kept, and the whole cache is dropped when it holds many files.
+constexpr size_t MAX_CACHED_PROFILES = 32;
+constexpr size_t MAX_CACHED_PROFILE_BYTES = 1u << 20;
+
+struct CachedProfile {
+    FileStamp stamp;
+    ProfileFile file;
+};
+
+std::unordered_map<std::string, CachedProfile>& Cache()
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadAllBytes(fileName, bytes, MAX_PROFILE_BYTES))
-        return GetFileAttributes(fileName) == INVALID_FILE_ATTRIBUTES ? LoadResult::Missing : LoadResult::Failed;
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    static std::unordered_map<std::string, CachedProfile> s_cache;
+    return s_cache;
+}
+
+// Splits the file's text into lines and indexes its values.
+void Parse(std::string_view text, ProfileFile& file)
+{
     size_t firstLf = text.find('\n');
     file.crlf = firstLf == std::string_view::npos || (firstLf > 0 && text[firstLf - 1] == '\r');
     size_t pos = 0;
@@ -115,18 +164,63 @@ LoadResult Load(LPCSTR fileName, ProfileFile& file)
         file.lines.emplace_back(line);
         pos = end + 1;
     }
+    file.Index();
+}
+
+// The profile at fileName (resolved to posix, which stays empty when it cannot be), from the cache or read afresh;
+// what is read and not kept goes to scratch. A missing file is an empty profile; one that exists but cannot be read
+// must not be overwritten. Under g_profileLock.
+LoadResult Load(LPCSTR fileName, std::string& posix, ProfileFile& scratch, const ProfileFile*& file)
+{
+    file = &scratch;
+    posix.clear();
+    bool missing = false;
+    if (!fileName || !*fileName || !ResolvePath(fileName, posix, &missing)) {
+        posix.clear();
+        return LoadResult::Missing;
+    }
+    std::unordered_map<std::string, CachedProfile>& cache = Cache();
+    FileStamp stamp;
+    if (missing || !FileStamp::Take(posix, stamp)) {
+        cache.erase(posix);
+        return LoadResult::Missing;
+    }
+    if (const auto it = cache.find(posix); it != cache.end()) {
+        if (it->second.stamp.Same(stamp)) {
+            file = &it->second.file;
+            return LoadResult::Loaded;
+        }
+        cache.erase(it);
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadAllBytesPosix(posix, bytes, MAX_PROFILE_BYTES))
+        return FileStamp::Take(posix, stamp) ? LoadResult::Failed : LoadResult::Missing;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Kept only when the stamp tells any later change from this state.
+    if (!stamp.settled || bytes.size() > MAX_CACHED_PROFILE_BYTES) {
+        Parse(text, scratch);
+        return LoadResult::Loaded;
+    }
+    if (cache.size() >= MAX_CACHED_PROFILES) cache.clear();
+    CachedProfile& entry = cache[posix];
+    entry.stamp = stamp;
+    Parse(text, entry.file);
+    file = &entry.file;
     return LoadResult::Loaded;
 }
 
-BOOL Save(LPCSTR fileName, const ProfileFile& file)
+BOOL Save(const std::string& posix, const ProfileFile& file)
 {
+    if (posix.empty()) return FALSE;
     std::string text;
     const char* ending = file.crlf ? "\r\n" : "\n";
     for (const std::string& line : file.lines) {
         text += line;
         text += ending;
     }
-    return WriteAllBytes(fileName, text.data(), text.size());
+    // The file's entry goes whether the write succeeds or not: the next read takes what is there.
+    Cache().erase(posix);
+    return WriteAllBytesPosix(posix, text.data(), text.size());
 }
 
 // Lines [begin, end) of the first section named section; begin is the header line. false when there is none.
@@ -160,13 +254,15 @@ bool FindKey(const ProfileFile& file, size_t begin, size_t end, std::string_view
 bool Lookup(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string& value)
 {
     if (!section || !key || !fileName) return false;
-    ProfileFile file;
-    if (Load(fileName, file) != LoadResult::Loaded) return false;
-    size_t begin, end, line;
-    std::string_view found;
-    if (!FindSection(file, section, begin, end) || !FindKey(file, begin, end, key, line, &found)) return false;
-    // A value is text: a NUL ends it, for the number as for the string.
-    value.assign(found.substr(0, found.find('\0')));
+    std::string posix;
+    ProfileFile scratch;
+    const ProfileFile* file = nullptr;
+    if (Load(fileName, posix, scratch, file) != LoadResult::Loaded) return false;
+    const auto found = file->values.find(Folded(section));
+    if (found == file->values.end()) return false;
+    const auto entry = found->second.find(Folded(key));
+    if (entry == found->second.end()) return false;
+    value = entry->second;
     return true;
 }
 
@@ -220,22 +316,27 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 {
     if (!section || !fileName) return FALSE;
     std::lock_guard<std::mutex> guard(g_profileLock);
+    std::string posix;
     ProfileFile file;
-    LoadResult loaded = Load(fileName, file);
-    if (loaded == LoadResult::Failed) return FALSE;
+    const ProfileFile* read = nullptr;
+    if (Load(fileName, posix, file, read) == LoadResult::Failed) return FALSE;
+    if (read != &file) {
+        file.lines = read->lines;
+        file.crlf = read->crlf;
+    }
     size_t begin = 0, end = 0, line = 0;
     bool haveSection = FindSection(file, section, begin, end);
     if (!key) {
         if (!haveSection) return TRUE;
         file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(begin),
                          file.lines.begin() + static_cast<std::ptrdiff_t>(end));
-        return Save(fileName, file);
+        return Save(posix, file);
     }
     bool haveKey = haveSection && FindKey(file, begin, end, key, line);
     if (!value) {
         if (!haveKey) return TRUE;
         file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(line));
-        return Save(fileName, file);
+        return Save(posix, file);
     }
     // A value is one line: what follows a line break would otherwise turn into entries of its own.
     std::string_view text(value);
@@ -254,5 +355,5 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         file.lines.push_back(std::move(header));
         file.lines.push_back(entry);
     }
-    return Save(fileName, file);
+    return Save(posix, file);
 }

@@ -9,7 +9,10 @@
 // - A write changes or adds one line and keeps every other line of the file, in order, comments included; a new
 //   file is created (its folder must exist). The file keeps its line ending (CRLF for a new file) and is replaced
 //   atomically.
-// All calls take one process-wide lock, so writers on any thread never lose each other's lines.
+// - A file once read is kept parsed and read again when it has changed: its stamp (FileStamp.h) is taken at every
+//   call, and a read just after a change is not kept. A write here drops what was kept of the file.
+// All calls take one process-wide lock, so writers on any thread never lose each other's lines (the settings are
+// read on the communication thread as on the main one).
 
 #include "platform/base/Types.h"
 

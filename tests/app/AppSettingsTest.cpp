@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/ReplayFileType.h"
 #include "app/services/MachineIdentity.h"
 #include "platform/base/File.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/Path.h"
 #include "platform/base/Profile.h"
 
@@ -65,6 +68,40 @@ TEST(AppSettingsTest, TheSkinFileAndItsColours)
     CVeskApp app;
     EXPECT_STREQ(app.GetSkinIniPath(), "");
     EXPECT_EQ(app.GetAdvHeaderColor(), 0x355808u);
+}
+
+TEST(AppSettingsTest, EachApplicationFindsTheSkinFileAsItIsThen)
+{
+    // The settings files and folders read are kept between applications (as if written long ago): each new
+    // application still finds what changed since the last one, whoever changed it.
+    FileStamp::SetClockAheadForTesting(10 * FileStamp::STAMP_SETTLE_NS);
+    struct Restore {
+        ~Restore() { FileStamp::SetClockAheadForTesting(0); }
+    } restore;
+    const std::string program = GetProgramFolderPosix();
+    std::filesystem::remove_all(program + "skins");
+    std::filesystem::remove(program + "Vesk.ini");
+    const auto put = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    EXPECT_STREQ(CVeskApp().GetSkinIniPath(), "");
+    std::filesystem::create_directory(program + "Skins");
+    put(program + "Skins/Skin.ini", "[CommColors]\r\nAdvText=1 2 3\r\n");
+    {
+        CVeskApp app;
+        EXPECT_STREQ(app.GetSkinIniPath(), (GetProgramFolder() + "skins\\skin.ini").c_str());
+        EXPECT_EQ(app.GetAdvTextColor(), 0x030201u);
+    }
+    put(program + "Skins/Skin.ini", "[CommColors]\r\nAdvText=4 5 6\r\n");
+    EXPECT_EQ(CVeskApp().GetAdvTextColor(), 0x060504u) << "rewritten in place";
+    put(program + "other.ini", "[CommColors]\r\nAdvText=7 8 9\r\n");
+    put(program + "Vesk.ini", "[SKIN]\r\nPath=" + GetProgramFolder() + "other.ini\r\n");
+    EXPECT_EQ(CVeskApp().GetAdvTextColor(), 0x090807u) << "the program's settings name another";
+    std::filesystem::remove(program + "Vesk.ini");
+    std::filesystem::remove(program + "Skins/Skin.ini");
+    EXPECT_STREQ(CVeskApp().GetSkinIniPath(), "");
+    std::filesystem::remove_all(program + "Skins");
+    std::filesystem::remove(program + "other.ini");
 }
 
 TEST(AppSettingsTest, PathsOfThePlatformFolder)

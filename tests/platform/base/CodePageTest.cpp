@@ -60,6 +60,21 @@ TEST_P(GbkRoundTrip, Utf32AndUtf16)
 INSTANTIATE_TEST_SUITE_P(Texts, GbkRoundTrip, testing::ValuesIn(ROUND_TRIPS),
                          [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
+TEST(GbkRoundTrip, AsciiIsTheSameBytesWithOrWithoutTheConverter)
+{
+    // Text of ASCII alone is copied as it stands; with one other character it goes through the converter.
+    std::string ascii;
+    for (int b = 0; b < 0x80; ++b)
+        ascii += static_cast<char>(b);
+    bool lossless = false;
+    EXPECT_EQ(GbkToUtf8(ascii, &lossless), ascii);
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(Utf8ToGbk(ascii, &lossless), ascii);
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(GbkToUtf8(ascii + "中"), ascii + Utf8(u8"中"));
+    EXPECT_EQ(Utf8ToGbk(ascii + Utf8(u8"中")), ascii + "中");
+}
+
 TEST(GbkDecode, TrailBackslashIsPartOfTheCharacter)
 {
     EXPECT_EQ(GbkToUtf32("誠\\"), U"誠\\");

@@ -1,3 +1,4 @@
+#include "platform/base/FileStamp.h"
 #include "platform/base/Path.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ TEST_F(PathTest, MapsWindowsFormsToPosix)
 TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
 {
     Touch("Skins/Frame.KWR");
+    fs::create_directories(m_root / "Skins/sub");
     Touch(Utf8(u8"用户/奬.dat"));
     fs::create_directories(m_root / "replays");
     const std::string root = m_root.string();
@@ -111,12 +113,48 @@ TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
         {"\\用户\\\x8a\x5c.DAT", Utf8(u8"/用户/奬.dat")},
         {"\\missing\\Skins", "/missing/Skins"},
         {"\\skins\\", "/Skins/"},
+        {"\\skins\\\\frame.kwr", "/Skins/Frame.KWR"},
+        {"\\Skins\\SUB\\deeper\\f.ini", "/Skins/sub/deeper/f.ini"}, // under a folder that exists as named
+        {"\\Skins\\sub\\..\\FRAME.kwr", "/Skins/sub/../Frame.KWR"},
     };
     for (const Case& c : cases) {
         std::string posix;
         EXPECT_TRUE(ResolvePath(m_strRootWin + c.windows, posix)) << c.windows;
         EXPECT_EQ(posix, root + c.posix) << c.windows;
     }
+}
+
+TEST_F(PathTest, ALookupWithoutRegardToCaseFollowsTheFolderAsItChanges)
+{
+    // The folders' listings are kept between lookups (as if settled long since): each change to a folder's
+    // entries is seen by the next lookup.
+    FileStamp::SetClockAheadForTesting(10 * FileStamp::STAMP_SETTLE_NS);
+    struct Restore {
+        ~Restore() { FileStamp::SetClockAheadForTesting(0); }
+    } restore;
+    fs::create_directories(m_root / "Skins");
+    const auto resolved = [this](const std::string& windows) {
+        std::string posix;
+        EXPECT_TRUE(ResolvePath(m_strRootWin + windows, posix)) << windows;
+        return posix.substr(m_root.string().size());
+    };
+    EXPECT_EQ(resolved("\\skins\\skin.ini"), "/Skins/skin.ini") << "nothing of that name yet";
+    Touch("Skins/SKIN.INI");
+    EXPECT_EQ(resolved("\\skins\\skin.ini"), "/Skins/SKIN.INI") << "added";
+    Touch("Skins/Skin.ini");
+    EXPECT_EQ(resolved("\\skins\\skin.ini"), "/Skins/SKIN.INI") << "the first in byte order of the two";
+    fs::remove(m_root / "Skins/SKIN.INI");
+    EXPECT_EQ(resolved("\\skins\\skin.ini"), "/Skins/Skin.ini") << "removed";
+    fs::rename(m_root / "Skins/Skin.ini", m_root / "Skins/sKin.ini");
+    EXPECT_EQ(resolved("\\skins\\SKIN.ini"), "/Skins/sKin.ini") << "renamed";
+    EXPECT_EQ(resolved("\\SKINS\\SKIN.ini"), "/Skins/sKin.ini") << "the folder's own name looked up too";
+    // Another folder in the place of the first.
+    fs::rename(m_root / "Skins", m_root / "old");
+    fs::create_directories(m_root / "Skins");
+    Touch("Skins/skin.INI");
+    EXPECT_EQ(resolved("\\skins\\skin.ini"), "/Skins/skin.INI") << "replaced";
+    fs::remove_all(m_root / "Skins");
+    EXPECT_EQ(resolved("\\skins\\skin.ini"), "/skins/skin.ini") << "gone, the names as mapped";
 }
 
 TEST_F(PathTest, ModuleFileNameIsTheProgramFolderInWindowsForm)

@@ -1,8 +1,14 @@
+#include "platform/base/FileStamp.h"
 #include "platform/base/Path.h"
 #include "platform/base/Profile.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +214,141 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoLines)
             EXPECT_EQ(ReadInt("FIXDEPOSIT", key.c_str(), -1), i) << key;
         }
     }
+}
+
+// A read keeps the file parsed; whatever then changes the file is read again, by this process or another.
+class ProfileCacheTest : public ProfileTest {
+protected:
+    // Times as if a while later: the files just written are settled and their reads kept.
+    void Later() { FileStamp::SetClockAheadForTesting(10 * FileStamp::STAMP_SETTLE_NS); }
+    void TearDown() override
+    {
+        FileStamp::SetClockAheadForTesting(0);
+        ProfileTest::TearDown();
+    }
+    // Rewrites the file in place (same inode), as an editor or another program may.
+    void Rewrite(const std::string& text)
+    {
+        std::ofstream(m_root / "Vesk.ini", std::ios::binary | std::ios::trunc) << text;
+    }
+    // The file's modification time set to a second of its own, as a copy that keeps times gives it.
+    void SetModified(time_t seconds)
+    {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (m_root / "Vesk.ini").c_str(), times, 0), 0);
+    }
+    // Until the file system's clock has gone past the file's change time: a change from now on gets another.
+    void NextTick()
+    {
+        struct stat was, probe;
+        ASSERT_EQ(stat((m_root / "Vesk.ini").c_str(), &was), 0);
+        do {
+            std::ofstream(m_root / "probe", std::ios::binary | std::ios::trunc) << "x";
+            ASSERT_EQ(stat((m_root / "probe").c_str(), &probe), 0);
+        } while (probe.st_ctim.tv_sec == was.st_ctim.tv_sec && probe.st_ctim.tv_nsec == was.st_ctim.tv_nsec);
+    }
+};
+
+TEST_F(ProfileCacheTest, AFileRewrittenBehindAKeptReadIsReadAgain)
+{
+    Later();
+    Put("[S]\nA=1\n");
+    ASSERT_EQ(ReadInt("S", "A", 7), 1);
+    ASSERT_EQ(ReadInt("S", "A", 7), 1);
+    // The same size, and the modification time set back to one the first state had as well.
+    SetModified(1000000000);
+    ASSERT_EQ(ReadInt("S", "A", 7), 1);
+    // (A rewrite within the same tick of the file system's clock is the next test's.)
+    NextTick();
+    Rewrite("[S]\nA=2\n");
+    SetModified(1000000000);
+    EXPECT_EQ(ReadInt("S", "A", 7), 2) << "the change time tells the rewrite";
+    // Replaced by another file (a rename over it), of the same size.
+    const fs::path other = m_root / "other.ini";
+    std::ofstream(other, std::ios::binary) << "[S]\nA=3\n";
+    fs::rename(other, m_root / "Vesk.ini");
+    EXPECT_EQ(ReadInt("S", "A", 7), 3);
+    Rewrite("[S]\nA=45\n");
+    EXPECT_EQ(Read("S", "A"), "45");
+}
+
+TEST_F(ProfileCacheTest, AReadJustAfterAChangeIsNotKept)
+{
+    // Where the file system's clock is coarse (whole seconds on some, a kernel tick on others), two rewrites in
+    // quick succession at the same size leave the same times: what was read just after a change is not kept.
+    Put("[S]\nA=1\n");
+    FileStamp stamp;
+    ASSERT_TRUE(FileStamp::Take((m_root / "Vesk.ini").string(), stamp));
+    EXPECT_FALSE(stamp.settled);
+    Later();
+    ASSERT_TRUE(FileStamp::Take((m_root / "Vesk.ini").string(), stamp));
+    EXPECT_TRUE(stamp.settled);
+    // Nor is what bears a time ahead of the clock (a clock set back, a file server ahead).
+    SetModified(time(nullptr) + 3600);
+    ASSERT_TRUE(FileStamp::Take((m_root / "Vesk.ini").string(), stamp));
+    EXPECT_FALSE(stamp.settled);
+    FileStamp::SetClockAheadForTesting(0);
+    for (int i = 0; i < 50; ++i) {
+        const std::string value = std::to_string(10 + i % 2);
+        Rewrite("[S]\nA=" + value + "\n");
+        ASSERT_EQ(Read("S", "A"), value) << i;
+    }
+}
+
+TEST_F(ProfileCacheTest, AKeyWrittenIsReadBackAndARemovedFileReadsAsDefaults)
+{
+    Later();
+    Put("[S]\nA=1\n");
+    ASSERT_EQ(ReadInt("S", "A", 7), 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(WritePrivateProfileString("S", "A", std::to_string(20 + i).c_str(), m_strIni.c_str()));
+        EXPECT_EQ(ReadInt("S", "A", 7), 20 + i);
+        EXPECT_EQ(ReadInt("s", "b", 7), 7);
+    }
+    ASSERT_TRUE(WritePrivateProfileString("S", "A", nullptr, m_strIni.c_str()));
+    EXPECT_EQ(ReadInt("S", "A", 7), 7);
+    ASSERT_TRUE(WritePrivateProfileString("S", "A", "5", m_strIni.c_str()));
+    ASSERT_EQ(ReadInt("S", "A", 7), 5);
+    fs::remove(m_root / "Vesk.ini");
+    EXPECT_EQ(ReadInt("S", "A", 7), 7);
+    EXPECT_EQ(Read("S", "A"), "<none>");
+    // A folder in its place is refused (and is not written over), as is a named pipe (FileTest), without waiting.
+    fs::create_directory(m_root / "Vesk.ini");
+    EXPECT_EQ(ReadInt("S", "A", 7), 7);
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "6", m_strIni.c_str()));
+}
+
+TEST_F(ProfileCacheTest, ReadsThatFindTheSameNameOtherwiseCasedOrTheFileMovedAway)
+{
+    Later();
+    Put("[S]\nA=1\n");
+    std::string upper;
+    ASSERT_TRUE(ToWindowsPath(m_root.string() + "/VESK.INI", upper));
+    EXPECT_EQ(GetPrivateProfileInt("S", "A", 7, upper.c_str()), 1u);
+    ASSERT_EQ(ReadInt("S", "A", 7), 1);
+    // The name that was found without regard to case now exists as asked for: that file is read.
+    std::ofstream(m_root / "VESK.INI", std::ios::binary) << "[S]\nA=2\n";
+    EXPECT_EQ(GetPrivateProfileInt("S", "A", 7, upper.c_str()), 2u);
+    EXPECT_EQ(ReadInt("S", "A", 7), 1);
+}
+
+TEST_F(ProfileCacheTest, ReadersAndWritersOnSeveralThreadsSeeEveryWrite)
+{
+    Later();
+    constexpr int ROUNDS = 40;
+    std::atomic<bool> bad{false};
+    auto worker = [&](const char* key) {
+        for (int i = 0; i < ROUNDS; ++i) {
+            WritePrivateProfileString("S", key, std::to_string(i).c_str(), m_strIni.c_str());
+            if (ReadInt("S", key, -1) != i) bad = true;
+        }
+    };
+    std::thread a(worker, "a"), b(worker, "b");
+    a.join();
+    b.join();
+    EXPECT_FALSE(bad.load());
+    EXPECT_EQ(ReadInt("S", "a", -1), ROUNDS - 1);
+    EXPECT_EQ(ReadInt("S", "b", -1), ROUNDS - 1);
 }
 
 } // namespace
