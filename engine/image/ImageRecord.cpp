@@ -62,7 +62,8 @@ void FreeImageRecord(ImageRecord* record)
     if (!record) return;
     ForgetImagePixels(record->pixels);
     if ((record->flags & IMAGE_FLAG_FRAME_DELAYS) && record->frameDelays) delete[] record->frameDelays;
-    if ((record->flags & IMAGE_FLAG_PALETTED) && record->palette) delete[] record->palette;
+    if ((record->flags & (IMAGE_FLAG_PALETTED | IMAGE_FLAG_PPS_PALETTE_BLOCK)) && record->palette)
+        delete[] record->palette;
     delete[] record->pixels;
     *record = ImageRecord{};
 }

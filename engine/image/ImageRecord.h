@@ -1,7 +1,8 @@
 #pragma once
 // One decoded image: frames of equal size in one pixel buffer, an optional palette and frame delay table, a
 // colour key and a hot spot. In memory only. A record owns its pixels (new uint8_t[]), its palette
-// (new uint8_t[], when IMAGE_FLAG_PALETTED) and its delays (new uint32_t[], when IMAGE_FLAG_FRAME_DELAYS).
+// (new uint8_t[], when IMAGE_FLAG_PALETTED or IMAGE_FLAG_PPS_PALETTE_BLOCK) and its delays (new uint32_t[], when
+// IMAGE_FLAG_FRAME_DELAYS).
 //
 // Pixel formats: 32-bit B, G, R, A (IMAGE_FLAG_PALETTED clear); 8-bit palette index (PALETTED); index then
 // alpha, 2 bytes (PALETTED | ALPHA). Frames are stacked vertically when framesPerRow is 1; with n > 1 they lie

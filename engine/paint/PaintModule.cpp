@@ -22,13 +22,10 @@ constexpr uint32_t PPS_DECODER = 0xFFFFFFFFu;
 // records are checked at the load either way.
 constexpr uint32_t DEFERRED_DECODE_BYTES = 16 * 1024;
 
-// The palette-block kind of ".pps" is not drawn: true, with the record freed (its block is not freed with the
-// record's flags), for one of those.
+// The palette-block kind of ".pps" is not drawn: true, with the record freed, for one of those.
 bool DropPaletteBlock(ImageRecord* record)
 {
     if (!(record->flags & IMAGE_FLAG_PPS_PALETTE_BLOCK)) return false;
-    delete[] record->palette;
-    record->palette = nullptr;
     ::FreeImageRecord(record);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -245,6 +246,28 @@ TEST(PpsImageTest, SingleFrameHasDelayZeroAndStillGetsADelayTable)
     ASSERT_NE(DecodePpsImage(e.data.get(), e.size, back.get()), 0u);
     ASSERT_NE(back->frameDelays, nullptr);
     EXPECT_EQ(back->frameDelays[0], 0u);
+}
+
+TEST(PpsImageTest, APaletteBlockImageIsFreedWithItsBlock)
+{
+    // Its palette is the record's as a paletted image's is: freeing the record frees it (the leak checker of the
+    // sanitizers' run tells otherwise).
+    OwnedImage block;
+    MakeIndexed(block.get(), 2, 1, {0, 1}, {}, 0, 256);
+    delete[] block->palette;
+    block->palette = nullptr;
+    block->flags = IMAGE_FLAG_PPS_PALETTE_BLOCK;
+    uint8_t colours[32];
+    for (int i = 0; i < 32; ++i) colours[i] = static_cast<uint8_t>(i * 7);
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> file(EncodePpsImage(block.get(), colours, PPS_METHOD_RAW, &size));
+    ASSERT_TRUE(file);
+    ImageRecord back{};
+    ASSERT_NE(DecodePpsImage(file.get(), size, &back), 0u);
+    ASSERT_NE(back.palette, nullptr);
+    EXPECT_EQ(0, std::memcmp(back.palette, colours, sizeof colours));
+    FreeImageRecord(&back);
+    EXPECT_EQ(back.palette, nullptr);
 }
 
 class TempDir {
