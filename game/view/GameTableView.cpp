@@ -542,7 +542,9 @@ void CGameTableView::RestoreTable()
         p->m_nIndex = std::clamp(r.nDeckPos, 0, GAME_CARDS - 1);
         p->m_nGroupCount = std::clamp(r.nPlayed, 0, GAME_CARDS);
         if (p->m_nState == SPRITE_STATE_DECK) p->m_nIndex = k;
-        p->UpdateImage();
+        // The closing layout places every card shown or out of the deck as the record leaves it: placed here too,
+        // most cards were placed twice or three times. A hidden deck card is shown from here.
+        if (p->m_nState == SPRITE_STATE_DECK && !p->IsVisible()) p->UpdateImage();
     }
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         ArrangeHand(c);
@@ -563,7 +565,6 @@ void CGameTableView::RestoreTable()
         if (p->m_nState == SPRITE_STATE_DECK && m_nBottomCard >= 0) {
             p->m_nCardId = m_nBottomCard;
             p->m_bFaceKnown = TRUE;
-            p->UpdateImage();
         }
     int n = 0;
     while (n < GAME_CARDS && body.nTableCards[n] >= 0)
@@ -580,7 +581,6 @@ void CGameTableView::RestoreTable()
             p->m_nIndex = i;
             p->m_nGroupCount = n;
         }
-        p->UpdateImage();
     }
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         for (int slot = 0; slot < GAME_CARDS; ++slot) {
@@ -592,7 +592,6 @@ void CGameTableView::RestoreTable()
             p->m_nIndex = slot;
             p->m_nGroupCount = std::clamp(body.nPlayedCounts[c], 0, GAME_CARDS);
             p->m_nState = SPRITE_STATE_PLAYED;
-            p->UpdateImage();
         }
     m_nRoundEndKind = body.nLastRoundKind;
     for (int i = 0; i < GAME_CARDS; ++i)

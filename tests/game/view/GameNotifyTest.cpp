@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -119,13 +120,35 @@ int Count(CGameTableView* v, int nChair, int nState, bool bFace)
     return n;
 }
 
+// Every card as it shows: shown or not and, shown, its place, size, depth, picture and frame.
+std::string Cards(CGameTableView* v)
+{
+    std::string out;
+    char line[200];
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        CCardSprite* p = v->Sprite(i);
+        CPictureObject* q = p ? p->GetPicture() : nullptr;
+        if (!q) continue;
+        ImageRefState image;
+        q->GetImageState(&image);
+        if (!p->IsVisible())
+            std::snprintf(line, sizeof(line), "%d: 0\n", i);
+        else
+            std::snprintf(line, sizeof(line), "%d: %.1f %.1f %.1f %.1f %.1f %.1f %.2f %d %d %u\n", i, p->GetX(),
+                          p->GetY(), q->GetWidth(), q->GetHeight(), q->GetDepth(), q->GetAngle(), q->GetAlpha(),
+                          image.width, image.height, q->GetFrame());
+        out += line;
+    }
+    return out;
+}
+
 // The own chair's give, given by the server when the turn ran out there (the view's clock runs behind while it
 // still shows earlier plays): the give buttons go with it. Left up, they stood over the next turn's buttons, and
 // the selection's checks took them for the turn's, so that 挨牌 stayed off for a card that beats.
 // A restored table is laid out for what its state places; the rest stands as the table's size laid it out: the
 // scene is what the whole layout makes of it afterwards (every object's visibility and, shown, its place, size and
-// depth), in every kind of room, for a player and a looker, mid-deal, in play, passing and giving, and after the
-// size changed.
+// depth), in every kind of room, for a player and a looker, mid-deal, in play, passing and giving, after the size
+// changed, and restored over a table in another state.
 TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
 {
     const struct {
@@ -166,31 +189,61 @@ TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
              s.header.nDefender = s.body.nDefender = 0;
          }},
     };
+    const auto deliver = [](CGameNotifyHandler& handler, const VeskTableState& s) {
+        handler.OnNotify(NTF_TABLE_STATE, reinterpret_cast<const BYTE*>(&s), sizeof(s));
+        handler.AfterNotify(NTF_TABLE_STATE, reinterpret_cast<const BYTE*>(&s), sizeof(s));
+    };
     for (const auto& room : ROOMS)
         for (const auto& state : STATES)
-            for (const bool bResized : {false, true}) {
-                ViewBench b(1024, 768, [&](TestApp& app) {
-                    SeatAll(app);
-                    app.SetOwn(OWN, room.bLooker ? 6000 : 1001, room.bLooker);
-                    app.bMatch = room.bMatch;
-                    app.SetTypeFlags(room.dwType);
-                }, [] { return new CGameTableView(); });
-                CGameTableView* v = gamefeed::ViewOf(b);
-                CGameNotifyHandler handler;
-                b.App().SetPlaying();
-                if (bResized) {
-                    const RECT rc{0, 0, 1280, 900};
-                    v->SetRect(&rc);
-                }
+            for (const auto& [bResized, bOver] : {std::pair{false, false}, {true, false}, {false, true}}) {
+                // The scene the state is restored to (over pBefore first when given), and then its whole layout's.
+                const auto restore = [&](const VeskTableState* pBefore, const VeskTableState& s) {
+                    ViewBench b(1024, 768, [&](TestApp& app) {
+                        SeatAll(app);
+                        app.SetOwn(OWN, room.bLooker ? 6000 : 1001, room.bLooker);
+                        app.bMatch = room.bMatch;
+                        app.SetTypeFlags(room.dwType);
+                    }, [] { return new CGameTableView(); });
+                    CGameTableView* v = gamefeed::ViewOf(b);
+                    CGameNotifyHandler handler;
+                    b.App().SetPlaying();
+                    if (bResized) {
+                        const RECT rc{0, 0, 1280, 900};
+                        v->SetRect(&rc);
+                    }
+                    if (pBefore) {
+                        deliver(handler, *pBefore);
+                        b.Step(500);
+                    }
+                    deliver(handler, s);
+                    b.Step(500);
+                    std::array<std::string, 3> scenes;
+                    scenes[0] = gamefeed::Scene(b, false);
+                    scenes[2] = Cards(v);
+                    v->OnViewResized();
+                    b.Step(500);
+                    scenes[1] = gamefeed::Scene(b, false);
+                    return scenes;
+                };
                 VeskTableState s = RunningGame(!room.bLooker);
                 state.make(s);
-                handler.OnNotify(NTF_TABLE_STATE, reinterpret_cast<const BYTE*>(&s), sizeof(s));
-                handler.AfterNotify(NTF_TABLE_STATE, reinterpret_cast<const BYTE*>(&s), sizeof(s));
-                b.Step(500);
-                const std::string restored = gamefeed::Scene(b, false);
-                v->OnViewResized();
-                b.Step(500);
-                EXPECT_EQ(restored, gamefeed::Scene(b, false)) << room.name << ", " << state.name << ", resized " << bResized;
+                const char* over = "";
+                std::array<std::string, 3> scenes;
+                if (bOver) {
+                    // Restored over a table that shows another state, some of its cards gone: every card moves from
+                    // where that one left it, and shows as on a table restored afresh.
+                    VeskTableState before = RunningGame(!room.bLooker);
+                    STATES[(&state - STATES + 1) % std::size(STATES)].make(before);
+                    for (int k = 40; k < TABLE_CARD_COUNT; ++k)
+                        before.body.cards[k].nStatus = CARD_DONE;
+                    over = ", over another";
+                    scenes = restore(&before, s);
+                    EXPECT_EQ(scenes[2], restore(nullptr, s)[2]) << room.name << ", " << state.name << over;
+                } else {
+                    scenes = restore(nullptr, s);
+                }
+                EXPECT_EQ(scenes[0], scenes[1]) << room.name << ", " << state.name << ", resized " << bResized
+                                                       << over;
             }
 }
 
