@@ -152,8 +152,10 @@ void CGameNotifyHandler::OnNotify211000(const TableClosedBody& body)
         const CString strLabel = MarkupSafeText(pApp->GetSession().GetChairUserLabel(nChair >= 0 && nChair < 4 ? nChair : 0));
         CString strText;
         if (body.bForced)
-            strText.Format("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", static_cast<const char*>(strLabel),
-                           -body.nSilverDeduction, -body.nScoreDeduction);
+            // The server's deductions are words of any value: negated in 64 bits, as the lowest has no 32-bit opposite.
+            strText.Format("%s 已经强行退出，游戏结束。(扣除%lld两,%lld分)", static_cast<const char*>(strLabel),
+                           -static_cast<long long>(body.nSilverDeduction),
+                           -static_cast<long long>(body.nScoreDeduction));
         else
             strText.Format("%s 已经离开，游戏结束。", static_cast<const char*>(strLabel));
         pApp->ShowMessageBox(strText, 10, 0x30, "kwf抱歉");

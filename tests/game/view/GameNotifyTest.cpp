@@ -445,6 +445,33 @@ TEST(GameNotifyTest, ResultTotalsStayWithin32Bits)
     }
 }
 
+TEST(GameNotifyTest, AForcedLeaveToldWithAnyDeductionsShowsThem)
+{
+    const struct {
+        int32_t silver, score;
+        const char* shown;
+    } cases[] = {
+        {-128, -2, "(扣除128两,2分)"},
+        {INT32_MIN, INT32_MIN, "(扣除2147483648两,2147483648分)"},
+        {INT32_MAX, 0, "(扣除-2147483647两,0分)"},
+    };
+    for (const auto& c : cases) {
+        auto t = MakeTable(false);
+        t->bench->Send(EVT_VIEW_ENTERED_210200);
+        TableClosedBody body{};
+        body.nChair = 2;
+        body.bForced = 1;
+        body.nSilverDeduction = c.silver;
+        body.nScoreDeduction = c.score;
+        t->Deliver(NTF_PLATFORM_211000, reinterpret_cast<const BYTE*>(&body), sizeof body);
+        t->bench->Step(100);
+        ASSERT_FALSE(t->bench->Root()->boxes.empty()) << c.shown;
+        const std::string text = t->bench->Root()->boxes.back().text;
+        EXPECT_NE(text.find("已经强行退出，游戏结束。"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+}
+
 TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
 {
     auto t = MakeTable(true);
