@@ -11,6 +11,7 @@
 #include "engine/core/GameCore.h"
 #include "engine/image/DeferredPixels.h"
 #include "engine/paint/Rasteriser.h"
+#include "engine/paint/SpareSurfaces.h"
 
 namespace {
 
@@ -36,9 +37,32 @@ std::vector<size_t> CharStarts(const std::string& text)
 
 CCanvasObject::CCanvasObject() = default;
 
+uint8_t* CCanvasObject::NewSurface(size_t bytes, size_t* capacity)
+{
+    // Bytes, as the record's owner frees them. Where pixels are drawn the canvas writes each of them before it is
+    // shown; only where they are not is the block zeroed here.
+    *capacity = bytes;
+    if (s_bPixelsDrawn) return new (std::nothrow) uint8_t[bytes];
+    if (uint8_t* spare = SpareSurfaces::Take(bytes, capacity)) return spare;
+    return new (std::nothrow) uint8_t[bytes]();
+}
+
+void CCanvasObject::GiveSurfaceToSpares()
+{
+    if (!m_pRecord || !m_pRecord->pixels) return;
+    ForgetImagePixels(m_pRecord->pixels);
+    SpareSurfaces::Give(m_pRecord->pixels, m_nPixelCapacity);
+    // The record's owner frees what is left of it.
+    m_pRecord->pixels = nullptr;
+    m_pRecord->pixelBytes = 0;
+    m_pPixels = nullptr;
+    m_nPixelCapacity = 0;
+}
+
 CCanvasObject::~CCanvasObject()
 {
     if (!m_pRecord) return;
+    if (!s_bPixelsDrawn) GiveSurfaceToSpares();
     // The paint module frees the record and its pixels; a canvas that never reached an engine does it itself.
     if (m_pCore && m_pCore->FindModule(LUMADEX_MODULE_PAINT)) {
         m_pCore->SendCommand(LUMADEX_MODULE_PAINT, LUMADEX_CMD_FREE_IMAGE, ToModuleParam(m_pRecord), 0);
@@ -77,18 +101,18 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
     m_style.wrap = 1;
     m_style.alpha = 255;
 
-    // Bytes, as the record's owner frees them. Where pixels are drawn the clear below writes each of them once;
-    // only where they are not is the block zeroed here.
-    const size_t nBytes = static_cast<size_t>(width) * height * 4;
-    uint8_t* bytes = s_bPixelsDrawn ? new (std::nothrow) uint8_t[nBytes] : new (std::nothrow) uint8_t[nBytes]();
+    size_t capacity = 0;
+    uint8_t* bytes = NewSurface(static_cast<size_t>(width) * height * 4, &capacity);
     if (!bytes) return FALSE;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(bytes);
     if (m_pRecord) {
+        if (!s_bPixelsDrawn) GiveSurfaceToSpares();
         ::FreeImageRecord(m_pRecord);
     } else {
         m_pRecord = new ImageRecord{};
     }
     m_pPixels = pixels;
+    m_nPixelCapacity = capacity;
     FillCanvasRecord(width, height);
     ImageRefState state{};
     state.imageId = CANVAS_IMAGE_ID;
@@ -419,27 +443,38 @@ void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
         return;
     }
     size_t bytes = static_cast<size_t>(width) * height * 4;
+    uint8_t* old = reinterpret_cast<uint8_t*>(m_pPixels);
+    size_t oldCapacity = m_nPixelCapacity;
     uint8_t* block = nullptr;
+    size_t capacity = 0;
     if (s_bPixelsDrawn) {
         // Scaled straight into the new surface: a layout resizes many canvases at a start, and a block of its own
         // for the scaled pixels was a second allocation, its pages' faults and a copy each time.
-        block = new (std::nothrow) uint8_t[bytes];
+        block = NewSurface(bytes, &capacity);
         if (block && !ScaleRgbaNearestInto(reinterpret_cast<uint32_t*>(block), m_pPixels, GetSurfaceWidth(), 0, 0,
                                            GetSurfaceWidth(), GetSurfaceHeight(), width, height)) {
             delete[] block;
             block = nullptr;
         }
+    } else if (bytes <= oldCapacity) {
+        // Nothing of the old surface stays: its block serves the new one.
+        SpareSurfaces::Fit(old, bytes, oldCapacity);
+        block = old;
+        capacity = oldCapacity;
+        old = nullptr;
     } else {
-        block = new (std::nothrow) uint8_t[bytes]();
+        block = NewSurface(bytes, &capacity);
     }
     if (!block) return;
-    uint32_t* pixels = reinterpret_cast<uint32_t*>(block);
-    uint32_t* old = m_pPixels;
-    m_pPixels = pixels;
+    m_pPixels = reinterpret_cast<uint32_t*>(block);
+    m_nPixelCapacity = capacity;
     FillCanvasRecord(width, height);
     m_ref.SetSize(width, height);
     MarkImageChanged();
-    delete[] reinterpret_cast<uint8_t*>(old);
+    if (old && !s_bPixelsDrawn)
+        SpareSurfaces::Give(old, oldCapacity);
+    else
+        delete[] old;
     Changed();
 }
 

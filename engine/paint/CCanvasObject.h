@@ -83,6 +83,7 @@ public:
     // Off, canvases take every call, check it and mark themselves changed as before, but pictures, fills, lines,
     // borders, single pixels, keying and text write no pixel (text is still laid out and measured, so its extents
     // are as drawn; no glyph is rendered): for a headless engine whose frames nobody looks at. On at the start.
+    // Off, the blocks of surfaces that go are kept for the next ones (SpareSurfaces).
     static void SetPixelsDrawn(bool bDrawn) { s_bPixelsDrawn = bDrawn; }
 
 private:
@@ -94,11 +95,17 @@ private:
     // Ordered corners cut to the surface (inclusive); false when no pixel is left.
     bool OrderAndClamp(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
     int32_t CharWidth(const char* p, int* length) const;
+    // A block for a surface of bytes (of at least that capacity): unfilled where pixels are drawn, else zeroed,
+    // from the spares when one is large enough.
+    static uint8_t* NewSurface(size_t bytes, size_t* capacity);
+    // The surface's block to the spares; the record keeps no pixels.
+    void GiveSurfaceToSpares();
 
     static inline bool s_bPixelsDrawn = true;
 
     CImageRef m_ref;
     uint32_t* m_pPixels = nullptr;
+    size_t m_nPixelCapacity = 0; // bytes of the block of m_pPixels
     TextStyle m_style{};
     TextRenderer* m_pRenderer = nullptr;
     COLORREF m_crBack = IMAGE_DEFAULT_COLOR_KEY;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/paint/SpareSurfaces.h"
 #include "engine/text/GlyphSource.h"
 #include "tests/support/HeadlessPaint.h"
 #include "tests/support/TestImages.h"
@@ -528,4 +533,97 @@ TEST_F(CanvasObjectTest, TextWithoutPixelsIsLaidOutAsDrawnAndWritesNothing)
         EXPECT_TRUE(on.written);
         EXPECT_FALSE(off.written);
     }
+}
+
+// Without pixels, the block of a canvas that goes or takes another size serves the next surface it holds. Such a
+// surface is as a fresh one (its record, its state and every pixel zero, whatever the block held), and the address
+// checker holds the block poisoned while it is spare and beyond the surface while it serves one.
+TEST_F(CanvasObjectTest, SurfacesWithoutPixelsFromSpareBlocksAreAsFreshOnes)
+{
+    struct Surface {
+        std::vector<int64_t> fields;
+        std::vector<uint32_t> pixels;
+        bool operator==(const Surface&) const = default;
+    };
+    const auto look = [](CCanvasObject& c) {
+        ImageRefState s;
+        c.GetImageState(&s);
+        const ImageRecord& r = *c.GetRecord();
+        const size_t n = static_cast<size_t>(c.GetSurfaceWidth()) * c.GetSurfaceHeight();
+        return Surface{{c.GetSurfaceWidth(), c.GetSurfaceHeight(), r.imageId, r.width, r.height, r.pixelBytes,
+                        r.colorKey, r.frameCount, r.flags, r.framesPerRow, r.palette != nullptr, s.imageId,
+                        s.record == &r, s.srcX, s.srcY, s.width, s.height, s.frame, s.matteColor},
+                       std::vector<uint32_t>(c.GetPixels(), c.GetPixels() + n)};
+    };
+    const auto dirty = [](CCanvasObject& c) {
+        std::fill_n(c.GetPixels(), static_cast<size_t>(c.GetSurfaceWidth()) * c.GetSurfaceHeight(), 0xFFFFFFFFu);
+    };
+    const auto poisonedFrom = [](const CCanvasObject& c, size_t bytes) {
+        (void)c;
+        (void)bytes;
+#if defined(__SANITIZE_ADDRESS__)
+        const auto* block = reinterpret_cast<const uint8_t*>(const_cast<CCanvasObject&>(c).GetPixels());
+        EXPECT_FALSE(__asan_address_is_poisoned(block + bytes - 1));
+        EXPECT_TRUE(__asan_address_is_poisoned(block + bytes));
+#endif
+    };
+    const struct {
+        int w, h;
+        bool fits; // in the 64 x 48 block
+    } sizes[] = {{40, 30, true}, {8, 8, true}, {63, 48, true}, {20, 60, true}, {1, 1, true}, {100, 100, false}};
+
+    CCanvasObject::SetPixelsDrawn(false);
+    SpareSurfaces::Clear();
+    std::vector<std::unique_ptr<CCanvasObject>> fresh;
+    for (const auto& k : sizes)
+        fresh.push_back(Make(k.w, k.h));
+    ASSERT_EQ(SpareSurfaces::Count(), 0u);
+
+    auto first = Make(64, 48);
+    const uint32_t* block = first->GetPixels();
+    dirty(*first);
+    first.reset();
+    EXPECT_EQ(SpareSurfaces::Count(), 1u);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(__asan_address_is_poisoned(block));
+#endif
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(testing::Message() << "made " << sizes[i].w << "x" << sizes[i].h);
+        auto c = Make(sizes[i].w, sizes[i].h);
+        EXPECT_EQ(c->GetPixels() == block, sizes[i].fits);
+        EXPECT_EQ(look(*c), look(*fresh[i]));
+        if (sizes[i].fits) poisonedFrom(*c, static_cast<size_t>(sizes[i].w) * sizes[i].h * 4);
+        dirty(*c);
+    }
+    EXPECT_EQ(SpareSurfaces::Count(), 2u);
+
+    // Resized: in its own block while the surface fits in it, else in a spare one or a fresh one.
+    auto resized = Make(64, 48);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(testing::Message() << "resized to " << sizes[i].w << "x" << sizes[i].h);
+        dirty(*resized);
+        resized->ResizeSurface(sizes[i].w, sizes[i].h);
+        EXPECT_EQ(look(*resized), look(*fresh[i]));
+        poisonedFrom(*resized, static_cast<size_t>(sizes[i].w) * sizes[i].h * 4);
+    }
+
+    // Where pixels are drawn, surfaces take no spare block and give none.
+    CCanvasObject::SetPixelsDrawn(true);
+    const size_t spares = SpareSurfaces::Count();
+    auto drawn = Make(8, 8);
+    drawn.reset();
+    EXPECT_EQ(SpareSurfaces::Count(), spares);
+
+    // A few blocks at most are kept.
+    CCanvasObject::SetPixelsDrawn(false);
+    std::vector<std::unique_ptr<CCanvasObject>> many;
+    for (size_t i = 0; i < SpareSurfaces::MAX_SPARES + 3; ++i)
+        many.push_back(Make(10, 10 + static_cast<int>(i)));
+    many.clear();
+    EXPECT_EQ(SpareSurfaces::Count(), SpareSurfaces::MAX_SPARES);
+    fresh.clear();
+    resized.reset();
+    CCanvasObject::SetPixelsDrawn(true);
+    SpareSurfaces::Clear();
+    EXPECT_EQ(SpareSurfaces::Count(), 0u);
 }
