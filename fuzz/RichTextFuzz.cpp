@@ -8,8 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/text/GlyphSource.h"
@@ -25,11 +23,17 @@ namespace {
 constexpr int VIEW_WIDTH = 400;
 constexpr int VIEW_HEIGHT = 300;
 
-// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. A pattern repeats
-// with its seed modulo 5, so the cells of each size are made once and copied; they are found by one number, as
-// the renderer asks for one at every glyph.
+// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. A row of a pattern
+// is one of five, chosen by the glyph's seed and the row: each row is copied from those five.
 class PatternGlyphs : public GlyphSource {
 public:
+    PatternGlyphs()
+    {
+        for (uint32_t shift = 0; shift < 5; ++shift)
+            for (int x = 0; x < TEXT_MAX_SIZE; ++x)
+                m_rows[shift][x] = ((x * 7 + shift) % 5) < 2 ? 255 : 0;
+    }
+
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
                      int cellHeight) override
     {
@@ -37,22 +41,13 @@ public:
                               (length == 2 ? static_cast<uint8_t>(character[1]) : 0) +
                               static_cast<uint32_t>(font.weight);
         if (cellWidth <= 0 || cellHeight <= 0 || cellWidth >= TEXT_MAX_SIZE || cellHeight >= TEXT_MAX_SIZE) return;
-        const size_t bytes = static_cast<size_t>(cellWidth) * cellHeight;
-        // Sizes come from markup: a few hundred of them at most stay.
-        if (m_cells.size() > 512) m_cells.clear();
-        const uint32_t key = (seed % 5) | static_cast<uint32_t>(cellWidth) << 3 | static_cast<uint32_t>(cellHeight) << 12;
-        std::vector<uint8_t>& pattern = m_cells[key];
-        if (pattern.size() != bytes) {
-            pattern.resize(bytes);
-            for (int y = 0; y < cellHeight; ++y)
-                for (int x = 0; x < cellWidth; ++x)
-                    pattern[static_cast<size_t>(y) * cellWidth + x] = ((x * 7 + y * 13 + seed) % 5) < 2 ? 255 : 0;
-        }
-        std::memcpy(cell, pattern.data(), bytes);
+        // The pixel at (x, y) is set when (7 x + 13 y + seed) % 5 < 2.
+        for (int y = 0; y < cellHeight; ++y)
+            std::memcpy(cell + static_cast<size_t>(y) * cellWidth, m_rows[(y * 13u + seed) % 5], cellWidth);
     }
 
 private:
-    std::unordered_map<uint32_t, std::vector<uint8_t>> m_cells;
+    uint8_t m_rows[5][TEXT_MAX_SIZE];
 };
 
 // A box that answers "url_load=" tags as the chat does: taken when the text is not empty.
