@@ -23,17 +23,11 @@ namespace {
 constexpr int VIEW_WIDTH = 400;
 constexpr int VIEW_HEIGHT = 300;
 
-// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. A row of a pattern
-// is one of five, chosen by the glyph's seed and the row: each row is copied from those five.
+// Glyphs as patterns of their bytes: no fonts needed, and every glyph still costs its drawing. The pixel at
+// (x, y) of a glyph is set when (7 x + 13 y + seed) % 5 < 2: a row is the row of seed 0 and row y + 2 seed % 5, so
+// every glyph of a width is one run of rows from a strip of that width, made at its first glyph.
 class PatternGlyphs : public GlyphSource {
 public:
-    PatternGlyphs()
-    {
-        for (uint32_t shift = 0; shift < 5; ++shift)
-            for (int x = 0; x < TEXT_MAX_SIZE; ++x)
-                m_rows[shift][x] = ((x * 7 + shift) % 5) < 2 ? 255 : 0;
-    }
-
     void RenderGlyph(const GlyphFont& font, const char* character, int length, uint8_t* cell, int cellWidth,
                      int cellHeight) override
     {
@@ -41,13 +35,20 @@ public:
                               (length == 2 ? static_cast<uint8_t>(character[1]) : 0) +
                               static_cast<uint32_t>(font.weight);
         if (cellWidth <= 0 || cellHeight <= 0 || cellWidth >= TEXT_MAX_SIZE || cellHeight >= TEXT_MAX_SIZE) return;
-        // The pixel at (x, y) is set when (7 x + 13 y + seed) % 5 < 2.
-        for (int y = 0; y < cellHeight; ++y)
-            std::memcpy(cell + static_cast<size_t>(y) * cellWidth, m_rows[(y * 13u + seed) % 5], cellWidth);
+        std::unique_ptr<uint8_t[]>& strip = m_strips[cellWidth];
+        if (!strip) {
+            strip = std::make_unique<uint8_t[]>(static_cast<size_t>(cellWidth) * STRIP_ROWS);
+            for (int y = 0; y < STRIP_ROWS; ++y)
+                for (int x = 0; x < cellWidth; ++x)
+                    strip[static_cast<size_t>(y) * cellWidth + x] = ((x * 7 + y * 13) % 5) < 2 ? 255 : 0;
+        }
+        const size_t first = (seed % 5) * 2 % 5;
+        std::memcpy(cell, strip.get() + first * cellWidth, static_cast<size_t>(cellWidth) * cellHeight);
     }
 
 private:
-    uint8_t m_rows[5][TEXT_MAX_SIZE];
+    static constexpr int STRIP_ROWS = TEXT_MAX_SIZE + 5;
+    std::unique_ptr<uint8_t[]> m_strips[TEXT_MAX_SIZE];
 };
 
 // A box that answers "url_load=" tags as the chat does: taken when the text is not empty.
