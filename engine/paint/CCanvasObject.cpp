@@ -89,6 +89,7 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
         m_pRecord = new ImageRecord{};
     }
     m_pPixels = pixels;
+    m_nBlockBytes = nBytes;
     FillCanvasRecord(width, height);
     ImageRefState state{};
     state.imageId = CANVAS_IMAGE_ID;
@@ -429,6 +430,15 @@ void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
             delete[] block;
             block = nullptr;
         }
+    } else if (bytes <= m_nBlockBytes) {
+        // Without pixels the surface's block stays when it holds the new size, zeroed as a fresh one is: a layout
+        // that moves a bar back and forth between two heights took a fresh mapping, and its pages' faults, each time.
+        std::memset(m_pPixels, 0, bytes);
+        FillCanvasRecord(width, height);
+        m_ref.SetSize(width, height);
+        MarkImageChanged();
+        Changed();
+        return;
     } else {
         block = new (std::nothrow) uint8_t[bytes]();
     }
@@ -436,6 +446,7 @@ void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
     uint32_t* pixels = reinterpret_cast<uint32_t*>(block);
     uint32_t* old = m_pPixels;
     m_pPixels = pixels;
+    m_nBlockBytes = bytes;
     FillCanvasRecord(width, height);
     m_ref.SetSize(width, height);
     MarkImageChanged();

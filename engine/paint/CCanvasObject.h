@@ -4,6 +4,7 @@
 // through the shared text renderer with a style of the canvas's own). The surface is an image record with
 // id 1 that never enters the image cache; the paint module frees it when the canvas goes.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/image/CImageRef.h"
@@ -99,6 +100,7 @@ private:
 
     CImageRef m_ref;
     uint32_t* m_pPixels = nullptr;
+    size_t m_nBlockBytes = 0; // what the block of m_pPixels holds: a surface resized smaller keeps it
     TextStyle m_style{};
     TextRenderer* m_pRenderer = nullptr;
     COLORREF m_crBack = IMAGE_DEFAULT_COLOR_KEY;
