@@ -622,6 +622,16 @@ void CGameTableView::RestoreTable()
     LayOutRestored();
 }
 
+void CGameTableView::RefreshPlayerBoards()
+{
+    // Where the restore refreshes the seats, the boards are set there, once.
+    if (GetApp() && State() && !(IsGamePlaying() && m_bTableStateFresh)) {
+        AddRoundHeader();
+        return;
+    }
+    CCardTableView::RefreshPlayerBoards();
+}
+
 void CGameTableView::RefreshSeatsAndScores()
 {
     CCardTableView::OnEnterTable();

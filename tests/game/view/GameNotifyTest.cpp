@@ -511,6 +511,77 @@ TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
     EXPECT_EQ(v->Sprite(0)->m_nState, SPRITE_STATE_GONE);
 }
 
+// The board refresh of a login reply sets every taken chair's board; where the table is not rebuilt from a fresh
+// record of a running game, the seats' refresh that follows sets them again, and they are then set once, there.
+// The scene (every object with its place, flags and subscriptions, what runs on the clock), the boards and the
+// lines are as after the card tier's refresh and the restore one after the other, for a player and a looker,
+// before a game, in one with an old record and in one whose record has just come, over boards left marked.
+TEST(GameNotifyTest, ALoginReplysBoardRefreshSetsTheBoardsAsTheWholeRefreshDoes)
+{
+    const auto picture = [](ViewBench& b) {
+        std::string out = gamefeed::Scene(b);
+        char line[96];
+        for (uint32_t id : b.Objects().GetObjectIds()) {
+            CEngineObject* o = b.Objects().FindById(id);
+            GeometryBlock g{};
+            o->GetGeometry(&g);
+            std::snprintf(line, sizeof(line), "%u: f%x a%.2f", id, g.flags, g.alpha);
+            out += line;
+            for (const EventSubscription& sub : o->GetSubscriptions().GetAll()) {
+                // A parameter past 32 bits is an address, which is the bench's own.
+                const uint64_t param = static_cast<uint64_t>(sub.templ.param1);
+                std::snprintf(line, sizeof(line), " s%u>%u:%u,%lld", sub.code, sub.templ.receiver, sub.templ.code,
+                              param >> 32 ? -1LL : static_cast<long long>(param));
+                out += line;
+            }
+            out += '\n';
+        }
+        for (const TimedEvent* e : b.Objects().GetTimedEvents()) {
+            std::snprintf(line, sizeof(line), "timed %u %u\n", e->target ? e->target->GetId() : 0, e->interval);
+            out += line;
+        }
+        for (const std::string& text : b.App().lines)
+            out += "line " + text + '\n';
+        return out;
+    };
+    const struct {
+        const char* name;
+        int nStatus;
+        bool bFresh;
+    } CASES[] = {{"before a game", 0, true}, {"an old record", 0x101, false}, {"a fresh record", 0x101, true}};
+    for (const bool bLooker : {false, true})
+        for (const auto& k : CASES) {
+            SCOPED_TRACE(std::string(k.name) + (bLooker ? ", a looker" : ", a player"));
+            auto one = MakeTable(bLooker), both = MakeTable(bLooker);
+            for (Table* t : {one.get(), both.get()}) {
+                ViewBench& b = *t->bench;
+                // Chair 3 left; the others' boards keep a round's marks.
+                b.App().Session().ChairSlot(3)->nUserId = 0;
+                b.App().SetStatus(k.nStatus);
+                *b.App().GetTableState() = RunningGame(false);
+                for (int nChair = 0; nChair < 4; ++nChair)
+                    if (auto* pBoard = dynamic_cast<CPlayerBoard*>(t->v->BoardAtChair(nChair))) {
+                        pBoard->SetScore(10 * nChair);
+                        pBoard->SetTurnMark(nChair == 2);
+                    }
+                b.Step(500);
+                b.App().lines.clear();
+                if (k.bFresh) t->v->MarkTableStateFresh();
+            }
+            one->v->RefreshPlayerBoards();
+            both->v->CCardTableView::RefreshPlayerBoards();
+            for (Table* t : {one.get(), both.get()})
+                t->bench->Step(500);
+            EXPECT_EQ(picture(*one->bench), picture(*both->bench));
+            for (int nChair = 0; nChair < 4; ++nChair) {
+                CCardPlayerBoard* a = one->v->BoardAtChair(nChair);
+                CCardPlayerBoard* b = both->v->BoardAtChair(nChair);
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(a->GetChair(), b->GetChair()) << nChair;
+            }
+        }
+}
+
 // The players of a running game reach a looker after its table was rebuilt (the entered notices follow the login
 // reply): each board then takes its player and the game's marks, and the role icons read 主 挨 助.
 TEST(GameNotifyTest, ALookerWhoLearnsThePlayersAfterTheRebuildGetsTheirBoardsAndMarks)
