@@ -489,6 +489,49 @@ TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
     EXPECT_EQ(gamefeed::CheckTable(v, true), "");
 }
 
+// A restored table's cards lie at their chairs' seats, counted from the own chair: the hands', the table's and
+// the played ones', for every own chair, a player's and a looker's.
+TEST(GameNotifyTest, RestoredCardsLieAtTheirChairsSeats)
+{
+    for (const bool bLooker : {false, true})
+        for (int nOwn = 0; nOwn < 4; ++nOwn) {
+            SCOPED_TRACE(std::to_string(nOwn) + (bLooker ? ", a looker" : ", a player"));
+            Table t;
+            t.bench = std::make_unique<ViewBench>(
+                1024, 768,
+                [=](TestApp& app) {
+                    SeatAll(app);
+                    app.SetOwn(nOwn, bLooker ? 6000 : 1000 + nOwn, bLooker);
+                },
+                [] { return new CGameTableView(); });
+            t.v = gamefeed::ViewOf(*t.bench);
+            t.bench->App().SetStatus(0x101);
+            VeskTableState s = RunningGame(false);
+            // Two cards played by chair 3 and one by chair 0.
+            s.body.nPlayedCards[3][0] = 40;
+            s.body.nPlayedCards[3][1] = 41;
+            s.body.nPlayedCounts[3] = 2;
+            s.body.nPlayedCards[0][0] = 42;
+            s.body.nPlayedCounts[0] = 1;
+            for (int k = 40; k < 43; ++k) {
+                s.body.cards[k].nCard = k;
+                s.body.cards[k].nStatus = CARD_DONE;
+            }
+            t.Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+            t.bench->Step(500);
+            int nPlayed = 0;
+            for (int i = 0; i < GAME_CARDS; ++i) {
+                const CCardSprite* p = t.v->Sprite(i);
+                EXPECT_EQ(p->m_nSeat, t.v->ChairToSeat(p->m_nOwnerChair)) << i;
+                if (p->m_nState == SPRITE_STATE_PLAYED) {
+                    ++nPlayed;
+                    EXPECT_EQ(p->m_nSeat, (p->m_nOwnerChair - nOwn + 4) % 4) << i;
+                }
+            }
+            EXPECT_EQ(nPlayed, 3);
+        }
+}
+
 // A looker who enters a running game finds its table state in the login reply, stored before the board refresh
 // that the reply raises: that refresh rebuilds the table.
 TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
