@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 
 #include "app/GameApp.h"
 #include "app/MainGameBase.h"
@@ -113,19 +114,53 @@ void CCardPlayerBoard::BuildPlayerBoard(int nSeat)
 void CCardPlayerBoard::BindBoardInput()
 {
     if (!m_pBoardCanvas) return;
-    for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
-                          LUMADEX_EVENT_RBUTTON_DOWN})
-        m_pBoardCanvas->Unsubscribe(code);
     CGameApp* pApp = GetApp();
     const int nUserId = pApp ? pApp->GetSession().GetChairUserId(m_nChair) : 0;
     CMainGameBase* pRoot = GetMainGameObject(GetApp());
     const uint32_t nRoot = pRoot ? pRoot->GetId() : 0;
-    m_pBoardCanvas->Bind(LUMADEX_EVENT_MOUSE_ENTER, GetId(), EVT_BOARD_HOVER_ON, 0, 0);
-    m_pBoardCanvas->Bind(LUMADEX_EVENT_MOUSE_LEAVE, GetId(), EVT_BOARD_HOVER_OFF, 0, 0);
-    m_pBoardCanvas->Bind(LUMADEX_EVENT_LBUTTON_DOWN, nRoot, EVT_ROOT_SHOW_PLAYER_DETAILS,
-                         static_cast<EventParam>(static_cast<uint32_t>(nUserId)), 0);
-    m_pBoardCanvas->Bind(LUMADEX_EVENT_RBUTTON_DOWN, nRoot, EVT_ROOT_CLOSE_PLAYER_DETAILS,
-                         static_cast<EventParam>(static_cast<uint32_t>(nUserId)), 0);
+    const EventParam user = static_cast<EventParam>(static_cast<uint32_t>(nUserId));
+    const EventSubscription binds[] = {
+        {LUMADEX_EVENT_MOUSE_ENTER, MakeEventRecord(GetId(), EVT_BOARD_HOVER_ON)},
+        {LUMADEX_EVENT_MOUSE_LEAVE, MakeEventRecord(GetId(), EVT_BOARD_HOVER_OFF)},
+        {LUMADEX_EVENT_LBUTTON_DOWN, MakeEventRecord(nRoot, EVT_ROOT_SHOW_PLAYER_DETAILS, user, 0)},
+        {LUMADEX_EVENT_RBUTTON_DOWN, MakeEventRecord(nRoot, EVT_ROOT_CLOSE_PLAYER_DETAILS, user, 0)},
+    };
+    // The board set again for the player it is bound to (every seat refresh sets every board): unbound and bound
+    // again, the canvas would keep the same subscriptions in the same order and take input as it does, marked
+    // changed.
+    if (IsBoundAs(binds)) {
+        m_pBoardCanvas->Changed();
+        return;
+    }
+    for (const EventSubscription& b : binds)
+        m_pBoardCanvas->Unsubscribe(b.code);
+    for (const EventSubscription& b : binds)
+        m_pBoardCanvas->Bind(b.code, b.templ.receiver, b.templ.code, b.templ.param1, b.templ.param2);
+}
+
+bool CCardPlayerBoard::IsBoundAs(const EventSubscription (&binds)[BOARD_BINDS])
+{
+    // Input on, and no child that a binding reaches: binding changes nothing but the list.
+    GeometryBlock g{};
+    m_pBoardCanvas->GetGeometry(&g);
+    if (!(g.flags & OBJECT_FLAG_INPUT)) return false;
+    for (const ChildLink& link : m_pBoardCanvas->GetChildLinks())
+        if (link.flags & (LINK_INPUT_ENABLE | LINK_INPUT_SUBSCRIPTIONS)) return false;
+    // The bindings last, in their order, and no other subscription of their codes.
+    const std::list<EventSubscription>& subs = m_pBoardCanvas->GetSubscriptions().GetAll();
+    if (subs.size() < BOARD_BINDS) return false;
+    auto it = subs.begin();
+    for (size_t n = subs.size() - BOARD_BINDS; n > 0; --n, ++it)
+        for (const EventSubscription& b : binds)
+            if (it->code == b.code) return false;
+    for (const EventSubscription& b : binds) {
+        const EventRecord& t = it->templ;
+        if (!IsInputEventCode(b.code) || it->code != b.code || t.receiver != b.templ.receiver ||
+            t.code != b.templ.code || t.param1 != b.templ.param1 || t.param2 != b.templ.param2)
+            return false;
+        ++it;
+    }
+    return true;
 }
 
 void CCardPlayerBoard::ShowGradeOrHide()

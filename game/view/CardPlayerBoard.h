@@ -7,8 +7,10 @@
 //
 // The game tier calls HideStatusImage "HideStatusMark" and ShowAutoPlay "ShowAutoPlayMark".
 
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/core/EventSubscription.h"
 #include "engine/host/PanelObject.h"
 #include "platform/base/Types.h"
 
@@ -101,6 +103,9 @@ protected:
     void ShowStatusAnimation(const char* pszImage, int bOn);
     // Binds the canvas's cursor and button input for the chair's player.
     void BindBoardInput();
+    // The canvas is bound with these already, as binding them again would leave it.
+    static constexpr size_t BOARD_BINDS = 4;
+    bool IsBoundAs(const EventSubscription (&binds)[BOARD_BINDS]);
     // Writes the chair's name (shortened) centred on the point in the canvas's pen.
     void DrawName(int x, int y);
     // The centre of the skin's avatar slot and of its name line, in canvas pixels.

@@ -505,6 +505,10 @@ void CGameTableView::RestoreTable()
         if (auto* pBoard = dynamic_cast<CPlayerBoard*>(BoardAtSeat(s))) pBoard->HideFigure();
     WriteHeaderLine();
     const VeskTableBody& body = pState->body;
+    // Each chair's seat (and none's), looked up once for the cards: the own chair stays while they are placed.
+    int seatOf[VIEW_CHAIRS + 1];
+    for (int c = -1; c < VIEW_CHAIRS; ++c)
+        seatOf[c + 1] = ChairToSeat(c);
     // Never trust the record to hold a card twice or a hand this client may not see.
     bool seen[GAME_CARDS] = {};
     for (int k = 0; k < GAME_CARDS; ++k) {
@@ -517,7 +521,7 @@ void CGameTableView::RestoreTable()
         if (nCard >= 0) seen[nCard] = true;
         const int nOwner = r.nOwner >= 0 && r.nOwner < VIEW_CHAIRS ? r.nOwner : -1;
         p->m_nOwnerChair = nOwner;
-        p->m_nSeat = ChairToSeat(nOwner);
+        p->m_nSeat = seatOf[nOwner + 1];
         p->m_nCardId = nCard;
         p->m_bFaceKnown = nCard >= 0;
         switch (r.nStatus) {
@@ -588,7 +592,7 @@ void CGameTableView::RestoreTable()
             CCardSprite* p = nCard >= 0 && nCard < GAME_CARDS ? FindSpriteByCardId(nCard) : nullptr;
             if (!p) continue;
             p->m_nOwnerChair = c;
-            p->m_nSeat = ChairToSeat(c);
+            p->m_nSeat = seatOf[c + 1];
             p->m_nIndex = slot;
             p->m_nGroupCount = std::clamp(body.nPlayedCounts[c], 0, GAME_CARDS);
             p->m_nState = SPRITE_STATE_PLAYED;
@@ -620,6 +624,16 @@ void CGameTableView::RestoreTable()
             if (CCardPlayerBoard* pBoard = BoardAtChair(c)) pBoard->ShowOffline(1);
     }
     LayOutRestored();
+}
+
+void CGameTableView::RefreshPlayerBoards()
+{
+    // Where the restore refreshes the seats, the boards are set there, once.
+    if (GetApp() && State() && !(IsGamePlaying() && m_bTableStateFresh)) {
+        AddRoundHeader();
+        return;
+    }
+    CCardTableView::RefreshPlayerBoards();
 }
 
 void CGameTableView::RefreshSeatsAndScores()

@@ -100,6 +100,10 @@ public:
     void ResetCardsAndBoards() override;
     void RestoreTable() override;
     void AddRoundHeader() override { RestoreTable(); }
+    // The card tier's board refresh sets every taken chair's board and then restores the table; a restore that
+    // does not rebuild a running game refreshes the seats, which sets each of those boards again at once: then
+    // they are set there alone.
+    void RefreshPlayerBoards() override;
     BYTE* GetTableState() override;
     SeatTimerRecord* GetSeatRecord(int nChair) override;
     int GetCardCount() override { return GAME_CARDS; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,8 @@ std::mutex g_listingLock;
 std::unordered_map<std::string, Listing> g_listings;
 
 // The entry of folder whose name equals name without regard to ASCII case; the first in byte order when several do.
-bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
+// pStamp, when given, gets the folder's stamp the answer was read under (left unset when it is not a folder).
+bool FindNoCase(const std::string& folder, const std::string& name, std::string& found, FileStamp* pStamp = nullptr)
 {
     const std::string path = folder.empty() ? "." : folder;
     const std::string key = FoldedAscii(name);
@@ -74,6 +76,7 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
     };
     FileStamp stamp;
     if (!FileStamp::Take(path, stamp) || !stamp.IsFolder()) return false;
+    if (pStamp) *pStamp = stamp;
     {
         std::lock_guard<std::mutex> guard(g_listingLock);
         const auto it = g_listings.find(path);
@@ -98,6 +101,47 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
         g_listings[path] = std::move(listing);
     }
     return any;
+}
+
+// Paths found missing in the deepest folder on their way that exists as named (no entry there matches the next name
+// in any case), kept by their mapped form with that folder's settled stamp: while the folder's stamp stays, none of
+// its entries was added, removed or renamed, so the path is missing still and resolves as it did.
+constexpr size_t MAX_MISSING = 256;
+
+struct MissingPath {
+    std::string folder;
+    FileStamp stamp;
+    std::string resolved;
+};
+
+std::mutex g_missingLock;
+std::unordered_map<std::string, MissingPath> g_missing;
+
+bool FindMissing(const std::string& mapped, std::string& resolved)
+{
+    MissingPath entry;
+    {
+        std::lock_guard<std::mutex> guard(g_missingLock);
+        const auto it = g_missing.find(mapped);
+        if (it == g_missing.end()) return false;
+        entry = it->second;
+    }
+    FileStamp stamp;
+    if (FileStamp::Take(entry.folder, stamp) && stamp.Same(entry.stamp)) {
+        resolved = std::move(entry.resolved);
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(g_missingLock);
+    g_missing.erase(mapped);
+    return false;
+}
+
+void KeepMissing(const std::string& mapped, MissingPath entry)
+{
+    if (!entry.stamp.settled) return;
+    std::lock_guard<std::mutex> guard(g_missingLock);
+    if (g_missing.size() >= MAX_MISSING) g_missing.clear();
+    g_missing[mapped] = std::move(entry);
 }
 
 std::string WithTrailingSlash(std::string path)
@@ -199,6 +243,10 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbM
     if (pbMissing) *pbMissing = false;
     std::string mapped;
     if (!MapPath(windowsPath, mapped)) return false;
+    if (!mapped.empty() && FindMissing(mapped, posixPath)) {
+        if (pbMissing) *pbMissing = true;
+        return true;
+    }
     if (mapped.empty() || Exists(mapped)) {
         posixPath = std::move(mapped);
         return true;
@@ -215,6 +263,8 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbM
     std::string current = mapped[0] == '/' ? "/" : "";
     bool missing = false;
     bool firstAfterKnown = true;
+    // Set when the name after the known folder is in it in no form: the folder's stamp then keeps the answer.
+    std::optional<MissingPath> keep;
     size_t pos = 0;
     while (pos < mapped.size()) {
         size_t next = mapped.find('/', pos);
@@ -228,10 +278,13 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbM
             firstAfterKnown = false;
             if (checked || !Exists(exact)) {
                 std::string found;
-                if (FindNoCase(current, component, found))
+                FileStamp stamp;
+                if (FindNoCase(current, component, found, &stamp)) {
                     exact = current + found;
-                else
+                } else {
                     missing = true;
+                    if (checked && stamp.IsFolder()) keep = MissingPath{current, stamp, {}};
+                }
             }
         } else if (next > known) {
             firstAfterKnown = false;
@@ -240,6 +293,10 @@ bool ResolvePath(std::string_view windowsPath, std::string& posixPath, bool* pbM
         if (next < mapped.size()) current += '/';
     }
     if (pbMissing) *pbMissing = missing;
+    if (keep) {
+        keep->resolved = current;
+        KeepMissing(mapped, std::move(*keep));
+    }
     posixPath = std::move(current);
     return true;
 }

@@ -4,6 +4,8 @@
 // painted window.
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/MatchPanels.h"
 #include "app/MatchResultDlg.h"
@@ -12,6 +14,9 @@
 #include "engine/widgets/CButtonObject.h"
 #include "engine/widgets/CEventQueueObject.h"
 #include "panels/boxes/CExitRequestBox.h"
+#include "platform/base/FileStamp.h"
+#include "platform/base/Path.h"
+#include "platform/base/Time.h"
 #include "platform/window/Input.h"
 #include "platform/window/Window.h"
 #include "tests/app/SceneSession.h"
@@ -173,6 +178,40 @@ TEST_F(SceneRootTest, TheQuitBoardAndAnotherPlayersExitRequest)
 
 // A tournament room: the server seats the player 90 seconds before the start and then drives the match with its
 // notifications.
+TEST_F(SceneRootTest, APlayersPictureIsFoundOnceItIsPutInThePlatformFolder)
+{
+    // The session's platform folder has no pictures: a character shows its own, else the default one, else none.
+    // A picture put there later is the one the next look-up finds, though the folders it was missing from were
+    // looked at long after their last change.
+    FileStamp::SetClockAheadForTesting(10 * FileStamp::STAMP_SETTLE_NS);
+    struct Restore {
+        ~Restore() { FileStamp::SetClockAheadForTesting(0); }
+    } restore;
+    constexpr int kCharacter = 7;
+    std::string folder, defaults;
+    ASSERT_TRUE(MapPath(m_app->GetCharacterDir(kCharacter).GetString(), folder));
+    ASSERT_TRUE(MapPath(m_app->GetCharacterDir(0).GetString(), defaults));
+    ASSERT_FALSE(std::filesystem::exists(folder)) << folder;
+    for (const char* file : {"32x32.png", "48x48.png", "48X48.png"})
+        ASSERT_FALSE(std::filesystem::exists(defaults + file)) << defaults << file;
+    const std::string built = std::string(VESK_BUILT_PROGRAM_DIR) + "/platform/Share/Image/Character/0/";
+    // Put under another case of its name, which only a fresh look at the folder finds.
+    const auto put = [&](const std::string& to, const char* file, const char* as) {
+        Sleep(20); // past the file system clock's tick of the folders' last change
+        std::filesystem::create_directories(to);
+        std::filesystem::copy_file(built + file, to + as, std::filesystem::copy_options::overwrite_existing);
+    };
+    const auto name = [&](int nSize) { return std::string(Root().GetAvatarImageName(kCharacter, nSize).GetString()); };
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(name(1), "") << pass;
+    put(folder, "32x32.png", "32X32.PNG");
+    EXPECT_EQ(name(1), "Character7Type1");
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(name(2), "") << "no 48x48 picture of either " << pass;
+    put(defaults, "48x48.png", "48X48.png");
+    EXPECT_EQ(name(2), "Character0Type2") << "the default's, put later";
+}
+
 class MatchSceneTest : public SceneRootTest {
 protected:
     void Prepare() override

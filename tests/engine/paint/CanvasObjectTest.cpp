@@ -485,6 +485,46 @@ TEST_F(CanvasObjectTest, CanvasesWithoutPixelsTakeEveryCallAndDrawNothing)
     EXPECT_EQ(Px(*c, 1, 1), 0xFF00FF00u);
 }
 
+// Without pixels a surface resized within the block it has keeps that block (a bar laid out between two heights
+// took a fresh one each time) and is as a freshly resized one: its record, its size and every pixel zero, also
+// after the rich text box's glyphs, which reach the pixels themselves.
+TEST_F(CanvasObjectTest, SurfaceWithoutPixelsKeepsItsBlockAsAFreshOne)
+{
+    const auto record = [](CCanvasObject& c) {
+        ImageRecord r = *c.GetRecord();
+        r.pixels = nullptr;
+        r.flags &= ~IMAGE_FLAG_CHANGED;
+        return std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&r), reinterpret_cast<uint8_t*>(&r) + sizeof(r));
+    };
+    CCanvasObject::SetPixelsDrawn(false);
+    auto kept = Make(40, 30, 0x808080);
+    std::fill_n(kept->GetPixels(), 40 * 30, 0x12345678u);
+    const struct {
+        int w, h;
+        bool sameBlock;
+    } steps[] = {{40, 20, true}, {10, 10, true}, {40, 30, true}, {30, 40, true}, {41, 30, false}, {40, 30, true}};
+    for (const auto& k : steps) {
+        SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
+        const uint32_t* was = kept->GetPixels();
+        kept->ResizeSurface(k.w, k.h);
+        auto fresh = Make(2, 2, 0x808080);
+        fresh->ResizeSurface(k.w, k.h);
+        EXPECT_EQ(kept->GetPixels() == was, k.sameBlock);
+        EXPECT_EQ(kept->GetSurfaceWidth(), k.w);
+        EXPECT_EQ(kept->GetSurfaceHeight(), k.h);
+        EXPECT_EQ(record(*kept), record(*fresh));
+        EXPECT_EQ(CountSet(*kept), 0);
+        EXPECT_EQ(CountSet(*fresh), 0);
+        std::fill_n(kept->GetPixels(), k.w * k.h, 0x9abcdef0u);
+    }
+    CCanvasObject::SetPixelsDrawn(true);
+    // Drawn again, a resize scales the pixels into a block of its own.
+    const uint32_t* was = kept->GetPixels();
+    kept->ResizeSurface(20, 15);
+    EXPECT_NE(kept->GetPixels(), was);
+    EXPECT_EQ(Px(*kept, 19, 14), 0x9abcdef0u);
+}
+
 // Without pixels, text is laid out as when drawn (the renderer's extents, a fitted caption's style, the lines that
 // fit) but no glyph is rendered and no pixel written.
 TEST_F(CanvasObjectTest, TextWithoutPixelsIsLaidOutAsDrawnAndWritesNothing)

@@ -489,6 +489,49 @@ TEST(GameNotifyTest, ALookerSeesEveryHandFaceDownAndNoButtons)
     EXPECT_EQ(gamefeed::CheckTable(v, true), "");
 }
 
+// A restored table's cards lie at their chairs' seats, counted from the own chair: the hands', the table's and
+// the played ones', for every own chair, a player's and a looker's.
+TEST(GameNotifyTest, RestoredCardsLieAtTheirChairsSeats)
+{
+    for (const bool bLooker : {false, true})
+        for (int nOwn = 0; nOwn < 4; ++nOwn) {
+            SCOPED_TRACE(std::to_string(nOwn) + (bLooker ? ", a looker" : ", a player"));
+            Table t;
+            t.bench = std::make_unique<ViewBench>(
+                1024, 768,
+                [=](TestApp& app) {
+                    SeatAll(app);
+                    app.SetOwn(nOwn, bLooker ? 6000 : 1000 + nOwn, bLooker);
+                },
+                [] { return new CGameTableView(); });
+            t.v = gamefeed::ViewOf(*t.bench);
+            t.bench->App().SetStatus(0x101);
+            VeskTableState s = RunningGame(false);
+            // Two cards played by chair 3 and one by chair 0.
+            s.body.nPlayedCards[3][0] = 40;
+            s.body.nPlayedCards[3][1] = 41;
+            s.body.nPlayedCounts[3] = 2;
+            s.body.nPlayedCards[0][0] = 42;
+            s.body.nPlayedCounts[0] = 1;
+            for (int k = 40; k < 43; ++k) {
+                s.body.cards[k].nCard = k;
+                s.body.cards[k].nStatus = CARD_DONE;
+            }
+            t.Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+            t.bench->Step(500);
+            int nPlayed = 0;
+            for (int i = 0; i < GAME_CARDS; ++i) {
+                const CCardSprite* p = t.v->Sprite(i);
+                EXPECT_EQ(p->m_nSeat, t.v->ChairToSeat(p->m_nOwnerChair)) << i;
+                if (p->m_nState == SPRITE_STATE_PLAYED) {
+                    ++nPlayed;
+                    EXPECT_EQ(p->m_nSeat, (p->m_nOwnerChair - nOwn + 4) % 4) << i;
+                }
+            }
+            EXPECT_EQ(nPlayed, 3);
+        }
+}
+
 // A looker who enters a running game finds its table state in the login reply, stored before the board refresh
 // that the reply raises: that refresh rebuilds the table.
 TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
@@ -509,6 +552,77 @@ TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
     v->Sprite(0)->m_nState = SPRITE_STATE_GONE;
     v->RestoreTable();
     EXPECT_EQ(v->Sprite(0)->m_nState, SPRITE_STATE_GONE);
+}
+
+// The board refresh of a login reply sets every taken chair's board; where the table is not rebuilt from a fresh
+// record of a running game, the seats' refresh that follows sets them again, and they are then set once, there.
+// The scene (every object with its place, flags and subscriptions, what runs on the clock), the boards and the
+// lines are as after the card tier's refresh and the restore one after the other, for a player and a looker,
+// before a game, in one with an old record and in one whose record has just come, over boards left marked.
+TEST(GameNotifyTest, ALoginReplysBoardRefreshSetsTheBoardsAsTheWholeRefreshDoes)
+{
+    const auto picture = [](ViewBench& b) {
+        std::string out = gamefeed::Scene(b);
+        char line[96];
+        for (uint32_t id : b.Objects().GetObjectIds()) {
+            CEngineObject* o = b.Objects().FindById(id);
+            GeometryBlock g{};
+            o->GetGeometry(&g);
+            std::snprintf(line, sizeof(line), "%u: f%x a%.2f", id, g.flags, g.alpha);
+            out += line;
+            for (const EventSubscription& sub : o->GetSubscriptions().GetAll()) {
+                // A parameter past 32 bits is an address, which is the bench's own.
+                const uint64_t param = static_cast<uint64_t>(sub.templ.param1);
+                std::snprintf(line, sizeof(line), " s%u>%u:%u,%lld", sub.code, sub.templ.receiver, sub.templ.code,
+                              param >> 32 ? -1LL : static_cast<long long>(param));
+                out += line;
+            }
+            out += '\n';
+        }
+        for (const TimedEvent* e : b.Objects().GetTimedEvents()) {
+            std::snprintf(line, sizeof(line), "timed %u %u\n", e->target ? e->target->GetId() : 0, e->interval);
+            out += line;
+        }
+        for (const std::string& text : b.App().lines)
+            out += "line " + text + '\n';
+        return out;
+    };
+    const struct {
+        const char* name;
+        int nStatus;
+        bool bFresh;
+    } CASES[] = {{"before a game", 0, true}, {"an old record", 0x101, false}, {"a fresh record", 0x101, true}};
+    for (const bool bLooker : {false, true})
+        for (const auto& k : CASES) {
+            SCOPED_TRACE(std::string(k.name) + (bLooker ? ", a looker" : ", a player"));
+            auto one = MakeTable(bLooker), both = MakeTable(bLooker);
+            for (Table* t : {one.get(), both.get()}) {
+                ViewBench& b = *t->bench;
+                // Chair 3 left; the others' boards keep a round's marks.
+                b.App().Session().ChairSlot(3)->nUserId = 0;
+                b.App().SetStatus(k.nStatus);
+                *b.App().GetTableState() = RunningGame(false);
+                for (int nChair = 0; nChair < 4; ++nChair)
+                    if (auto* pBoard = dynamic_cast<CPlayerBoard*>(t->v->BoardAtChair(nChair))) {
+                        pBoard->SetScore(10 * nChair);
+                        pBoard->SetTurnMark(nChair == 2);
+                    }
+                b.Step(500);
+                b.App().lines.clear();
+                if (k.bFresh) t->v->MarkTableStateFresh();
+            }
+            one->v->RefreshPlayerBoards();
+            both->v->CCardTableView::RefreshPlayerBoards();
+            for (Table* t : {one.get(), both.get()})
+                t->bench->Step(500);
+            EXPECT_EQ(picture(*one->bench), picture(*both->bench));
+            for (int nChair = 0; nChair < 4; ++nChair) {
+                CCardPlayerBoard* a = one->v->BoardAtChair(nChair);
+                CCardPlayerBoard* b = both->v->BoardAtChair(nChair);
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(a->GetChair(), b->GetChair()) << nChair;
+            }
+        }
 }
 
 // The players of a running game reach a looker after its table was rebuilt (the entered notices follow the login

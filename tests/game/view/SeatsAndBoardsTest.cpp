@@ -107,6 +107,66 @@ TEST(SeatsTest, BoardsFollowPlayersComingAndGoing)
     EXPECT_EQ(v->sounds, std::vector<std::string>{"snd_ArrageTable"});
 }
 
+// A board set again for the player it is bound to keeps its bindings as they are (every seat refresh sets every
+// board): its canvas ends with the subscriptions, in their order, the input and the place that taking its bindings
+// off and binding it afresh give, whether it is set for the same player, another one, after its input went off,
+// with a subscription after its bindings or with another of their codes among them.
+TEST(SeatsTest, ABoardSetAgainIsBoundAsBindingItAfreshBindsIt)
+{
+    const auto canvasOf = [](CCardPlayerBoard* p) {
+        CCanvasObject* c = p->GetBoardCanvas();
+        GeometryBlock g{};
+        c->GetGeometry(&g);
+        std::string out = std::to_string(g.flags) + " " + std::to_string(g.x) + "," + std::to_string(g.y);
+        for (const EventSubscription& sub : c->GetSubscriptions().GetAll())
+            out += " " + std::to_string(sub.code) + ">" + std::to_string(sub.templ.receiver) + ":" +
+                   std::to_string(sub.templ.code) + "," + std::to_string(sub.templ.param1) + "," +
+                   std::to_string(sub.templ.param2);
+        return out;
+    };
+    const struct {
+        const char* name;
+        void (*between)(ViewBench&, CCanvasObject*);
+    } CASES[] = {
+        {"the same player", [](ViewBench&, CCanvasObject*) {}},
+        {"another player", [](ViewBench& b, CCanvasObject*) { b.App().Seat(0, 2000, "新来的"); }},
+        {"input off", [](ViewBench&, CCanvasObject* c) { c->SetInputEnabled(FALSE); }},
+        {"a subscription after them", [](ViewBench&, CCanvasObject* c) { c->Bind(LUMADEX_EVENT_WHEEL_UP, 7, 9, 0, 0); }},
+        {"another of their codes among them",
+         [](ViewBench&, CCanvasObject* c) {
+             c->Unsubscribe(LUMADEX_EVENT_MOUSE_LEAVE);
+             c->Bind(LUMADEX_EVENT_MOUSE_ENTER, 7, 9, 0, 0);
+             c->Bind(LUMADEX_EVENT_MOUSE_LEAVE, c->GetId(), EVT_BOARD_HOVER_OFF, 0, 0);
+         }},
+    };
+    for (const auto& k : CASES) {
+        SCOPED_TRACE(k.name);
+        std::string canvas[2];
+        for (const bool bAfresh : {false, true}) {
+            ViewBench b(1024, 768, [](TestApp& app) {
+                app.SetOwn(2, 1002);
+                SeatFour(app);
+            });
+            b.Send(EVT_VIEW_ENTERED_210200);
+            CCardPlayerBoard* p = b.View()->BoardAtChair(0);
+            ASSERT_TRUE(p);
+            k.between(b, p->GetBoardCanvas());
+            if (bAfresh)
+                for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
+                                      LUMADEX_EVENT_RBUTTON_DOWN})
+                    p->GetBoardCanvas()->Unsubscribe(code);
+            p->SetPlayer(0);
+            b.Step(100);
+            canvas[bAfresh] = canvasOf(p);
+            const EventRecord* click = p->GetBoardCanvas()->GetSubscriptions().Find(LUMADEX_EVENT_LBUTTON_DOWN);
+            ASSERT_TRUE(click);
+            EXPECT_EQ(click->param1, static_cast<EventParam>(b.App().Session().GetChairUserId(0)));
+            EXPECT_TRUE(p->GetBoardCanvas()->IsInputEnabled());
+        }
+        EXPECT_EQ(canvas[0], canvas[1]);
+    }
+}
+
 TEST(SeatsTest, ALookerSeesTheWatchedPlayerAtTheBottomAndNeitherStartButtonNorWaiting)
 {
     ViewBench b(1024, 768, [](TestApp& app) {

@@ -1,5 +1,6 @@
 #include "platform/base/FileStamp.h"
 #include "platform/base/Path.h"
+#include "platform/base/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,63 @@ TEST_F(PathTest, ALookupWithoutRegardToCaseFollowsTheFolderAsItChanges)
     EXPECT_EQ(resolved("\\skins\\skin.ini"), "/Skins/skin.INI") << "replaced";
     fs::remove_all(m_root / "Skins");
     EXPECT_EQ(resolved("\\skins\\skin.ini"), "/skins/skin.ini") << "gone, the names as mapped";
+}
+
+TEST_F(PathTest, AMissingPathIsFoundOnceItIsMade)
+{
+    // A path found missing is kept with the stamp of the deepest folder on its way that exists (as if settled long
+    // since): whatever is made on the way to it is seen by the next lookup, in any case of its names.
+    FileStamp::SetClockAheadForTesting(10 * FileStamp::STAMP_SETTLE_NS);
+    struct Restore {
+        ~Restore() { FileStamp::SetClockAheadForTesting(0); }
+    } restore;
+    const auto resolved = [this](const std::string& windows, bool expectMissing) {
+        std::string posix;
+        bool missing = !expectMissing;
+        EXPECT_TRUE(ResolvePath(m_strRootWin + windows, posix, &missing)) << windows;
+        EXPECT_EQ(missing, expectMissing) << windows;
+        return posix.substr(m_root.string().size());
+    };
+    struct Step {
+        const char* made; // made before the lookups, relative to the root; a name ending in '/' is a folder
+        const char* windows;
+        const char* posix;
+        bool missing;
+    } steps[] = {
+        {nullptr, "\\Share\\Image\\0\\32x32.png", "/Share/Image/0/32x32.png", true},
+        {nullptr, "\\share\\image\\0\\32x32.png", "/share/image/0/32x32.png", true},
+        {"SHARE/", "\\Share\\Image\\0\\32x32.png", "/SHARE/Image/0/32x32.png", true},
+        {"SHARE/image/0/", "\\Share\\Image\\0\\32x32.png", "/SHARE/image/0/32x32.png", true},
+        {"SHARE/image/0/32X32.PNG", "\\Share\\Image\\0\\32x32.png", "/SHARE/image/0/32X32.PNG", false},
+        {"SHARE/image/0/32X32.PNG", "\\share\\image\\0\\32x32.png", "/SHARE/image/0/32X32.PNG", false},
+        {nullptr, "\\Share\\x.ini", "/SHARE/x.ini", true},
+        {"Share/", "\\Share\\x.ini", "/Share/x.ini", true},
+        {"Share/x.ini", "\\Share\\x.ini", "/Share/x.ini", false},
+    };
+    // The file system's times come from a coarse clock: each change waits for its next tick, so that the folder it
+    // changes cannot keep the stamp taken before it.
+    const auto nextTick = [] { Sleep(20); };
+    for (const Step& step : steps) {
+        if (step.made) {
+            nextTick();
+            const std::string made = step.made;
+            if (made.back() == '/')
+                fs::create_directories(m_root / made);
+            else
+                Touch(made);
+        }
+        // Twice: the second lookup is the one a kept answer would serve.
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(resolved(step.windows, step.missing), step.posix) << step.windows << " pass " << pass;
+    }
+    nextTick();
+    fs::remove_all(m_root / "SHARE");
+    fs::remove_all(m_root / "Share");
+    EXPECT_EQ(resolved("\\Share\\x.ini", true), "/Share/x.ini") << "removed again";
+    nextTick();
+    fs::create_directories(m_root / "Share");
+    Touch("Share/x.ini");
+    EXPECT_EQ(resolved("\\Share\\x.ini", false), "/Share/x.ini") << "made again";
 }
 
 TEST_F(PathTest, ModuleFileNameIsTheProgramFolderInWindowsForm)
