@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/ModuleCommand.h"
 #include "engine/scene/DrawListDirtyRects.h"
 #include "engine/scene/DrawListGeometry.h"
 #include "tests/support/SceneBench.h"
@@ -381,3 +382,66 @@ TEST(DrawListViewTest, RecordsAreRelativeToTheView)
 }
 
 } // namespace
+
+// A change an object tells the module itself reaches its record without a look-up by address; the draw lists must
+// be those of the change given to the module by address (the module's command), over scenes where objects move,
+// hide, change depth and are destroyed between the changes.
+TEST(DrawListSceneTest, AnObjectsOwnChangeDrawsAsTheChangeLookedUpByAddress)
+{
+    struct Run {
+        SceneBench bench{800, 600, false};
+        std::vector<TestSprite*> sprites;
+    };
+    const auto play = [](Run& run, bool byAddress) {
+        std::mt19937 random(11);
+        const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const auto changed = [&](TestSprite* s) {
+            if (byAddress)
+                run.bench.Objects().HandleCommand(LUMADEX_CMD_OBJECT_CHANGED, ToModuleParam(s), 0);
+            else
+                s->Changed();
+        };
+        for (int i = 0; i < 60; ++i)
+            run.sprites.push_back(run.bench.AddSprite(uniform(0, 800), uniform(0, 600), uniform(1, 90), uniform(1, 90)));
+        run.bench.Deliver();
+        for (int round = 0; round < 40; ++round) {
+            for (int n = uniform(1, 10); n > 0 && !run.sprites.empty(); --n) {
+                const size_t k = static_cast<size_t>(uniform(0, static_cast<int>(run.sprites.size()) - 1));
+                TestSprite* s = run.sprites[k];
+                switch (uniform(0, 5)) {
+                case 0: s->IsVisible() ? s->Hide() : s->Show(); break;
+                case 1: s->SetDepth(uniform(-5, 5)); break;
+                case 2:
+                    run.bench.Objects().DestroyObject(s->GetId());
+                    run.sprites.erase(run.sprites.begin() + static_cast<std::ptrdiff_t>(k));
+                    continue;
+                default: s->MoveBy(uniform(-80, 80), uniform(-80, 80)); break;
+                }
+                // Twice at times: a change already waiting takes in the second.
+                changed(s);
+                if (uniform(0, 3) == 0) changed(s);
+            }
+            run.bench.Deliver();
+        }
+    };
+    Run own, looked;
+    play(own, false);
+    play(looked, true);
+    const auto& a = own.bench.Paint().m_vecLists;
+    const auto& b = looked.bench.Paint().m_vecLists;
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 20u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(a[i].rects.size(), b[i].rects.size());
+        for (size_t r = 0; r < a[i].rects.size(); ++r)
+            EXPECT_TRUE(Equal(a[i].rects[r], b[i].rects[r]));
+        ASSERT_EQ(a[i].draws.size(), b[i].draws.size());
+        for (size_t d = 0; d < a[i].draws.size(); ++d) {
+            const GeometryBlock& ga = a[i].draws[d].geometry;
+            const GeometryBlock& gb = b[i].draws[d].geometry;
+            EXPECT_TRUE(ga.x == gb.x && ga.y == gb.y && ga.depth == gb.depth && ga.width == gb.width &&
+                        ga.height == gb.height && ga.visible == gb.visible);
+        }
+    }
+}
