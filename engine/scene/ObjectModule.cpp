@@ -304,6 +304,12 @@ void ObjectModule::MarkChanged(ObjectRecord* record)
         // it shows, not where it is drawn among the others.
         const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
                                 record->key.depth == object->GetDepth();
+        // Not drawn where it was filed (no change waits and it is out of the order) nor where it is now: neither
+        // place shows it, so it is filed where it is with nothing to redraw (a hidden board's badges at a reset).
+        if (!bDrawn && !record->changed && !record->inDrawOrder) {
+            record->filed = record->changedTo;
+            return;
+        }
         if (!bDrawn)
             RemoveDrawOrder(record);
         else if (!bSamePlace)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -443,5 +444,67 @@ TEST(DrawListSceneTest, AnObjectsOwnChangeDrawsAsTheChangeLookedUpByAddress)
             EXPECT_TRUE(ga.x == gb.x && ga.y == gb.y && ga.depth == gb.depth && ga.width == gb.width &&
                         ga.height == gb.height && ga.visible == gb.visible);
         }
+    }
+}
+
+// The frame the draw lists paint, each list over its rectangles only, must be the frame of every shown object
+// painted afresh, while objects move, hide, show and change depth, hidden ones moved and changed as well (whose
+// changes redraw nothing).
+TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
+{
+    constexpr int W = 200, H = 150;
+    using Frame = std::vector<const void*>;
+    const auto fill = [](Frame& frame, const RECT& area, const GeometryBlock& g, const void* what) {
+        RECT r, screen = ScreenRect(g);
+        if (!IntersectRect(&r, &area, &screen)) return;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                frame[static_cast<size_t>(y * W + x)] = what;
+    };
+    std::mt19937 random(5);
+    const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    SceneBench bench(W, H, false);
+    std::vector<TestSprite*> sprites;
+    for (int i = 0; i < 40; ++i) {
+        TestSprite* s = bench.AddSprite(uniform(-20, W + 20), uniform(-20, H + 20), uniform(4, 50), uniform(4, 50));
+        if (uniform(0, 2) == 0) {
+            s->Hide();
+            s->Changed();
+        }
+        sprites.push_back(s);
+    }
+    const RECT view{0, 0, W, H};
+    Frame painted(W * H, nullptr);
+    for (int round = 0; round < 60; ++round) {
+        bench.Paint().m_vecLists.clear();
+        for (int n = uniform(1, 8); n > 0; --n) {
+            TestSprite* s = sprites[static_cast<size_t>(uniform(0, static_cast<int>(sprites.size()) - 1))];
+            switch (uniform(0, 4)) {
+            case 0: s->IsVisible() ? s->Hide() : s->Show(); break;
+            case 1: s->SetDepth(uniform(-10, 10)); break;
+            default: s->MoveBy(uniform(-40, 40), uniform(-40, 40)); break;
+            }
+            s->Changed();
+        }
+        bench.Deliver();
+        for (const RecordedDrawList& list : bench.Paint().m_vecLists)
+            for (const RECT& rect : list.rects) {
+                fill(painted, rect, Geometry(0, 0, 1e6, 1e6), nullptr);
+                for (const auto& d : list.draws)
+                    fill(painted, rect, d.geometry, d.image);
+            }
+        std::vector<TestSprite*> order;
+        for (TestSprite* s : sprites)
+            if (s->IsVisible()) order.push_back(s);
+        std::stable_sort(order.begin(), order.end(), [](TestSprite* a, TestSprite* b) {
+            return a->GetDepth() != b->GetDepth() ? a->GetDepth() < b->GetDepth() : a->GetId() < b->GetId();
+        });
+        Frame fresh(W * H, nullptr);
+        for (TestSprite* s : order) {
+            GeometryBlock g;
+            s->GetGeometry(&g);
+            fill(fresh, view, g, s->GetImage());
+        }
+        ASSERT_TRUE(painted == fresh) << "round " << round;
     }
 }
