@@ -42,6 +42,14 @@ inline std::string& FuzzInputName()
     return s_name;
 }
 
+// A function of a target's own checks that libFuzzer's coverage counters and comparison hooks leave out (the
+// address and undefined-behaviour checkers stay).
+#if defined(__clang__)
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_UNTRACED
+#endif
+
 // A broken promise of the code under test: a finding, reported like a crash.
 #define FUZZ_CHECK(condition)                                                                                          \
     do {                                                                                                               \

@@ -92,8 +92,9 @@ public:
     // Time passes in ticks of up to 100 ms: what the view queued and animates is carried out, with few frames.
     void Step(int64_t ms) { m_pScene->Step(ms); }
 
-    // Every card sprite holds no card or one of the deck's.
-    bool SpritesHoldCards()
+    // Every card sprite holds no card or one of the deck's. The check runs after every message and tells nothing of
+    // how far an input got into the client: libFuzzer's hooks stay out of it (they were most of its time).
+    FUZZ_UNTRACED bool SpritesHoldCards()
     {
         for (const CCardSprite* p : m_pScene->sprites)
             if (!p || p->m_nCardId < -1 || p->m_nCardId >= GAME_CARDS) return false;

@@ -251,7 +251,11 @@ CUserListRows::RowPlan CUserListRows::PlanRow(int nRow)
     plan.weight = pApp && p.nUserId == pApp->GetUserId() ? 700 : 400;
     int x = 0;
     char number[32];
-    for (const UserListColumn& column : m_pColumns ? *m_pColumns : std::vector<UserListColumn>()) {
+    // The columns as they are (a choice between them and a temporary list made a copy of them for every row).
+    static const std::vector<UserListColumn> NO_COLUMNS;
+    const std::vector<UserListColumn>& columns = m_pColumns ? *m_pColumns : NO_COLUMNS;
+    plan.steps.reserve(columns.size() + 2);
+    for (const UserListColumn& column : columns) {
         switch (column.nKind) {
         case USERLIST_COLUMN_NAME:
             if (p.nLookOn) {

@@ -374,7 +374,7 @@ void CEngineObject::SetTopLayer()
 
 void CEngineObject::Changed()
 {
-    if (HasModule()) ModuleCommandNow(LUMADEX_CMD_OBJECT_CHANGED, ToModuleParam(this), 0);
+    if (HasModule() && m_pFiledBy == m_pObjectModule) m_pObjectModule->FiledObjectChanged(this);
     ForEachLinked(LINK_CHANGED, [&](CEngineObject* child) { child->Changed(); });
 }
 

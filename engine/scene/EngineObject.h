@@ -156,6 +156,12 @@ protected:
     uint32_t m_nOwnedCount;
 
 private:
+    friend class ObjectModule;
+    // The object module that files this object and its record there, set while it is filed: a change of the
+    // object reaches its record without a look-up by address.
+    ObjectModule* m_pFiledBy = nullptr;
+    void* m_pFiling = nullptr;
+
     // fn(child) for every child whose link carries a bit of mask. By index, with a copy of the link: an
     // operation on a child may change this object's list.
     template <typename Fn> void ForEachLinked(uint32_t mask, Fn fn)

@@ -259,6 +259,8 @@ void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
     record->key.id = id;
     m_mapRegistry.emplace(id, std::move(owned));
     m_mapByAddress.emplace(object, record);
+    object->m_pFiledBy = this;
+    object->m_pFiling = record;
     if (IsShown(object)) {
         platform::CriticalSectionLock lock(m_csObjects);
         RECT screen = ScreenRect(record->filed);
@@ -282,8 +284,18 @@ CEngineObject* ObjectModule::CreateElement(CEngineObject* creator)
 
 void ObjectModule::ObjectChanged(CEngineObject* object)
 {
-    ObjectRecord* record = FindRecord(object);
-    if (!record) return;
+    if (ObjectRecord* record = FindRecord(object)) MarkChanged(record);
+}
+
+void ObjectModule::FiledObjectChanged(CEngineObject* object)
+{
+    if (object->m_pFiledBy != this) return;
+    MarkChanged(static_cast<ObjectRecord*>(object->m_pFiling));
+}
+
+void ObjectModule::MarkChanged(ObjectRecord* record)
+{
+    CEngineObject* object = record->object;
     {
         platform::CriticalSectionLock lock(m_csObjects);
         object->GetGeometry(&record->changedTo);
@@ -292,6 +304,12 @@ void ObjectModule::ObjectChanged(CEngineObject* object)
         // it shows, not where it is drawn among the others.
         const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
                                 record->key.depth == object->GetDepth();
+        // Not drawn where it was filed (no change waits and it is out of the order) nor where it is now: neither
+        // place shows it, so it is filed where it is with nothing to redraw (a hidden board's badges at a reset).
+        if (!bDrawn && !record->changed && !record->inDrawOrder) {
+            record->filed = record->changedTo;
+            return;
+        }
         if (!bDrawn)
             RemoveDrawOrder(record);
         else if (!bSamePlace)
@@ -357,6 +375,8 @@ void ObjectModule::DestroyObject(uint32_t id)
     m_mapRegistry.erase(it);
     CEngineObject* object = record->object;
     m_mapByAddress.erase(object);
+    object->m_pFiledBy = nullptr;
+    object->m_pFiling = nullptr;
     {
         platform::CriticalSectionLock lock(m_csObjects);
         // Where it was drawn last is drawn over too.

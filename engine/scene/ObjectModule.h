@@ -74,6 +74,8 @@ public:
     virtual TimedEvent* NewTimedEvent();
     virtual EventGroup* NewGroup();
     virtual void ObjectChanged(CEngineObject* object);
+    // ObjectChanged for an object that this module files, as the object itself tells it.
+    void FiledObjectChanged(CEngineObject* object);
     // The receiver's OnEvent answer, 0 when no object has the receiver id.
     virtual uint32_t DispatchEvent(const EventRecord* record);
     // A copy is delivered at the next update; answers 1 (0 without a pool).
@@ -168,6 +170,7 @@ private:
     // follows each change at once, but the rectangles to redraw are taken in once, when they are next needed,
     // from where it was drawn last to where its last change put it.
     void TakeInChanges();
+    void MarkChanged(ObjectRecord* record);
     void TakeInChange(ObjectRecord* record);
     void ForgetChange(ObjectRecord* record);
     ObjectRecord* FindRecord(uint32_t id) const;

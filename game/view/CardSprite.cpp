@@ -114,11 +114,12 @@ void CCardSprite::Restack(int32_t nIndex, DeckBackImage& back)
         FindResource(&back.state, pszBack, 0);
         back.pszName = pszBack;
     }
+    if (!back.table) back.table = TableRect();
     // Placing it again would change nothing (most of a deck stays as stacked from one reset to the next).
-    if (m_bStackedKept && back.state.record && LiesAsStacked(nIndex, back.state)) return;
+    if (m_bStackedKept && back.state.record && LiesAsStacked(nIndex, back.state, *back.table)) return;
     Reset();
     m_nIndex = nIndex;
-    Place(pszBack, 0, 0.0, 1.0, GetDeckPoint(), -m_nIndex, true, false, &back.state);
+    Place(pszBack, 0, 0.0, 1.0, DeckPointIn(*back.table), -m_nIndex, true, false, &back.state);
     Look(m_stacked);
     m_bStackedKept = true;
 }
@@ -138,7 +139,7 @@ void CCardSprite::Look(StackedLook& out)
     m_pPicture->GetGeometry(&out.picture);
 }
 
-bool CCardSprite::LiesAsStacked(int32_t nIndex, const ImageRefState& back)
+bool CCardSprite::LiesAsStacked(int32_t nIndex, const ImageRefState& back, const RECT& table)
 {
     // Stacked at the same place, the same fields give the same point as before unless the table's size moved it:
     // the point is found again from them.
@@ -146,7 +147,7 @@ bool CCardSprite::LiesAsStacked(int32_t nIndex, const ImageRefState& back)
     StackedLook now;
     Look(now);
     if (std::memcmp(&now, &m_stacked, sizeof(now)) != 0) return false;
-    const CardPoint pt = GetDeckPoint();
+    const CardPoint pt = DeckPointIn(table);
     if (pt.x != m_nTargetX || pt.y != m_nTargetY) return false;
     ImageRefState shown;
     m_pPicture->GetImageState(&shown);
@@ -234,9 +235,10 @@ void CCardSprite::UpdateImage()
     }
 }
 
-CardPoint CCardSprite::GetDeckPoint()
+CardPoint CCardSprite::GetDeckPoint() { return DeckPointIn(TableRect()); }
+
+CardPoint CCardSprite::DeckPointIn(const RECT& rc)
 {
-    const RECT rc = TableRect();
     const int32_t L = rc.left, T = rc.top, B = rc.bottom;
     const double w = GetWidth() > 0 ? GetWidth() : m_nSmallWidth;
     const int32_t i = m_nIndex;

@@ -4,6 +4,8 @@
 // or gone. Other code sets the fields and asks UpdateImage; the sprite chooses its image, size, angle, depth and
 // place from the fields alone, and answers the arrival events of its flights. UI thread.
 
+#include <optional>
+
 #include "engine/image/CImageRef.h"
 #include "engine/scene/GeometryBlock.h"
 #include "game/view/CardSpriteBase.h"
@@ -24,10 +26,12 @@ constexpr int32_t CARD_RAISE_SELECTED = 14;
 class CGameTableView;
 
 // The picture of the deck's blank cards, looked up once for a whole deck stacked at a time (a lookup for each of the
-// deck's cards was most of a reset's stacking).
+// deck's cards was most of a reset's stacking), and the table's rectangle the deck lies in, which no card's
+// stacking moves.
 struct DeckBackImage {
     const char* pszName = nullptr; // the image the state was found for; none yet
     ImageRefState state{};
+    std::optional<RECT> table; // none until the first card asks for it
 };
 
 class CCardSprite : public CCardSpriteBase {
@@ -66,7 +70,9 @@ private:
     };
     void Look(StackedLook& out);
     // Still as the last stacking at nIndex left it, to be placed at the same point with the picture back shows.
-    bool LiesAsStacked(int32_t nIndex, const ImageRefState& back);
+    bool LiesAsStacked(int32_t nIndex, const ImageRefState& back, const RECT& table);
+    // GetDeckPoint in the table's rectangle rc.
+    CardPoint DeckPointIn(const RECT& rc);
 
     CGameTableView* View();
     // The face strip of the size class for the own hand and the table, and for the small places.

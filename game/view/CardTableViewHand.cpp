@@ -64,7 +64,7 @@ int CCardTableView::CountSprites(int nChair, int nState)
 
 CCardSpriteBase* CCardTableView::FindSprite(int nCardId)
 {
-    for (int i = 0; i < GetSpriteCount(); ++i)
+    for (int i = 0, n = GetSpriteCount(); i < n; ++i)
         if (m_pCardSprites[i] && m_pCardSprites[i]->m_nCardId == nCardId) return m_pCardSprites[i];
     return nullptr;
 }

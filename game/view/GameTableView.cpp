@@ -108,7 +108,10 @@ int CGameTableView::CurrentChair()
     return pHolder ? pHolder->GetStateWord14() : -1;
 }
 
-CCardSprite* CGameTableView::Sprite(int nIndex) { return dynamic_cast<CCardSprite*>(GetSprite(nIndex)); }
+CCardSprite* CGameTableView::Sprite(int nIndex)
+{
+    return nIndex >= 0 && nIndex < GAME_CARDS && nIndex < GetSpriteCount() ? m_pGameSprites[nIndex] : nullptr;
+}
 
 CCardSprite* CGameTableView::FindSpriteByCardId(int nCard) { return dynamic_cast<CCardSprite*>(FindSprite(nCard)); }
 
@@ -182,6 +185,7 @@ void CGameTableView::CreateCardSprites()
         pSprite->Hide();
         pSprite->Changed();
         m_pCardSprites[i] = pSprite;
+        m_pGameSprites[i] = pSprite;
     }
 }
 

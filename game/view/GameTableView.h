@@ -446,4 +446,7 @@ protected:
         } set;
     } m_laidOut{};
     static LaidOut::SizeSet SizeSetOf(const CCardSpriteBase& sprite);
+    // The sprites CreateCardSprites made, as this game's own (the card tier's m_pCardSprites holds the same ones):
+    // Sprite is asked for every card of the deck at every stacking and check.
+    CCardSprite* m_pGameSprites[GAME_CARDS] = {};
 };

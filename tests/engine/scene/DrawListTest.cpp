@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "engine/core/ModuleCommand.h"
 #include "engine/scene/DrawListDirtyRects.h"
 #include "engine/scene/DrawListGeometry.h"
 #include "tests/support/SceneBench.h"
@@ -381,3 +383,128 @@ TEST(DrawListViewTest, RecordsAreRelativeToTheView)
 }
 
 } // namespace
+
+// A change an object tells the module itself reaches its record without a look-up by address; the draw lists must
+// be those of the change given to the module by address (the module's command), over scenes where objects move,
+// hide, change depth and are destroyed between the changes.
+TEST(DrawListSceneTest, AnObjectsOwnChangeDrawsAsTheChangeLookedUpByAddress)
+{
+    struct Run {
+        SceneBench bench{800, 600, false};
+        std::vector<TestSprite*> sprites;
+    };
+    const auto play = [](Run& run, bool byAddress) {
+        std::mt19937 random(11);
+        const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const auto changed = [&](TestSprite* s) {
+            if (byAddress)
+                run.bench.Objects().HandleCommand(LUMADEX_CMD_OBJECT_CHANGED, ToModuleParam(s), 0);
+            else
+                s->Changed();
+        };
+        for (int i = 0; i < 60; ++i)
+            run.sprites.push_back(run.bench.AddSprite(uniform(0, 800), uniform(0, 600), uniform(1, 90), uniform(1, 90)));
+        run.bench.Deliver();
+        for (int round = 0; round < 40; ++round) {
+            for (int n = uniform(1, 10); n > 0 && !run.sprites.empty(); --n) {
+                const size_t k = static_cast<size_t>(uniform(0, static_cast<int>(run.sprites.size()) - 1));
+                TestSprite* s = run.sprites[k];
+                switch (uniform(0, 5)) {
+                case 0: s->IsVisible() ? s->Hide() : s->Show(); break;
+                case 1: s->SetDepth(uniform(-5, 5)); break;
+                case 2:
+                    run.bench.Objects().DestroyObject(s->GetId());
+                    run.sprites.erase(run.sprites.begin() + static_cast<std::ptrdiff_t>(k));
+                    continue;
+                default: s->MoveBy(uniform(-80, 80), uniform(-80, 80)); break;
+                }
+                // Twice at times: a change already waiting takes in the second.
+                changed(s);
+                if (uniform(0, 3) == 0) changed(s);
+            }
+            run.bench.Deliver();
+        }
+    };
+    Run own, looked;
+    play(own, false);
+    play(looked, true);
+    const auto& a = own.bench.Paint().m_vecLists;
+    const auto& b = looked.bench.Paint().m_vecLists;
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 20u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(a[i].rects.size(), b[i].rects.size());
+        for (size_t r = 0; r < a[i].rects.size(); ++r)
+            EXPECT_TRUE(Equal(a[i].rects[r], b[i].rects[r]));
+        ASSERT_EQ(a[i].draws.size(), b[i].draws.size());
+        for (size_t d = 0; d < a[i].draws.size(); ++d) {
+            const GeometryBlock& ga = a[i].draws[d].geometry;
+            const GeometryBlock& gb = b[i].draws[d].geometry;
+            EXPECT_TRUE(ga.x == gb.x && ga.y == gb.y && ga.depth == gb.depth && ga.width == gb.width &&
+                        ga.height == gb.height && ga.visible == gb.visible);
+        }
+    }
+}
+
+// The frame the draw lists paint, each list over its rectangles only, must be the frame of every shown object
+// painted afresh, while objects move, hide, show and change depth, hidden ones moved and changed as well (whose
+// changes redraw nothing).
+TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
+{
+    constexpr int W = 200, H = 150;
+    using Frame = std::vector<const void*>;
+    const auto fill = [](Frame& frame, const RECT& area, const GeometryBlock& g, const void* what) {
+        RECT r, screen = ScreenRect(g);
+        if (!IntersectRect(&r, &area, &screen)) return;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                frame[static_cast<size_t>(y * W + x)] = what;
+    };
+    std::mt19937 random(5);
+    const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    SceneBench bench(W, H, false);
+    std::vector<TestSprite*> sprites;
+    for (int i = 0; i < 40; ++i) {
+        TestSprite* s = bench.AddSprite(uniform(-20, W + 20), uniform(-20, H + 20), uniform(4, 50), uniform(4, 50));
+        if (uniform(0, 2) == 0) {
+            s->Hide();
+            s->Changed();
+        }
+        sprites.push_back(s);
+    }
+    const RECT view{0, 0, W, H};
+    Frame painted(W * H, nullptr);
+    for (int round = 0; round < 60; ++round) {
+        bench.Paint().m_vecLists.clear();
+        for (int n = uniform(1, 8); n > 0; --n) {
+            TestSprite* s = sprites[static_cast<size_t>(uniform(0, static_cast<int>(sprites.size()) - 1))];
+            switch (uniform(0, 4)) {
+            case 0: s->IsVisible() ? s->Hide() : s->Show(); break;
+            case 1: s->SetDepth(uniform(-10, 10)); break;
+            default: s->MoveBy(uniform(-40, 40), uniform(-40, 40)); break;
+            }
+            s->Changed();
+        }
+        bench.Deliver();
+        for (const RecordedDrawList& list : bench.Paint().m_vecLists)
+            for (const RECT& rect : list.rects) {
+                fill(painted, rect, Geometry(0, 0, 1e6, 1e6), nullptr);
+                for (const auto& d : list.draws)
+                    fill(painted, rect, d.geometry, d.image);
+            }
+        std::vector<TestSprite*> order;
+        for (TestSprite* s : sprites)
+            if (s->IsVisible()) order.push_back(s);
+        std::stable_sort(order.begin(), order.end(), [](TestSprite* a, TestSprite* b) {
+            return a->GetDepth() != b->GetDepth() ? a->GetDepth() < b->GetDepth() : a->GetId() < b->GetId();
+        });
+        Frame fresh(W * H, nullptr);
+        for (TestSprite* s : order) {
+            GeometryBlock g;
+            s->GetGeometry(&g);
+            fill(fresh, view, g, s->GetImage());
+        }
+        ASSERT_TRUE(painted == fresh) << "round " << round;
+    }
+}

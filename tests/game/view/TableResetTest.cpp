@@ -279,4 +279,26 @@ TEST(TableResetTest, ADeckRestackedAfterAGameIsAFreshlyStackedDeck)
     }
 }
 
+// A deck stacked again after the table changed its size lies where a deck stacked at that size does: the table's
+// rectangle a stacking finds once for its cards is the table's of that stacking.
+TEST(TableResetTest, ADeckRestackedAfterAResizeLiesAtTheNewSize)
+{
+    const RECT larger{0, 0, 1280, 900};
+    std::unique_ptr<ViewBench> resized(gamefeed::MakeBench(1, 5150, false, false)),
+        fresh(gamefeed::MakeBench(1, 5150, false, false));
+    for (ViewBench* b : {resized.get(), fresh.get()}) SeatFour(b->App());
+    CGameTableView* v = gamefeed::ViewOf(*resized);
+    v->ResetTable();
+    resized->Step(500);
+    const std::string before = Deck(*resized);
+    v->SetRect(&larger);
+    v->ResetTable();
+    resized->Step(500);
+    gamefeed::ViewOf(*fresh)->SetRect(&larger);
+    gamefeed::ViewOf(*fresh)->ResetTable();
+    fresh->Step(500);
+    EXPECT_NE(Deck(*resized), before);
+    EXPECT_EQ(Deck(*resized), Deck(*fresh));
+}
+
 } // namespace
