@@ -298,18 +298,19 @@ void ObjectModule::MarkChanged(ObjectRecord* record)
     CEngineObject* object = record->object;
     {
         platform::CriticalSectionLock lock(m_csObjects);
+        const bool bShown = IsShown(object);
+        // Hidden and not drawn where it was filed (no change waits and it is out of the order): neither place shows
+        // it, so it is filed where it is with nothing to redraw (a hidden board's badges at a reset).
+        if (!bShown && !record->changed && !record->inDrawOrder) {
+            object->GetGeometry(&record->filed);
+            return;
+        }
         object->GetGeometry(&record->changedTo);
-        const bool bDrawn = IsShown(object) && RectsMeet(ScreenRect(record->changedTo), m_rcView);
+        const bool bDrawn = bShown && RectsMeet(ScreenRect(record->changedTo), m_rcView);
         // An object that stays in the order at the same layer and depth keeps its place: most changes are of what
         // it shows, not where it is drawn among the others.
         const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
                                 record->key.depth == object->GetDepth();
-        // Not drawn where it was filed (no change waits and it is out of the order) nor where it is now: neither
-        // place shows it, so it is filed where it is with nothing to redraw (a hidden board's badges at a reset).
-        if (!bDrawn && !record->changed && !record->inDrawOrder) {
-            record->filed = record->changedTo;
-            return;
-        }
         if (!bDrawn)
             RemoveDrawOrder(record);
         else if (!bSamePlace)

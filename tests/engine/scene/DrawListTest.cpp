@@ -403,20 +403,27 @@ TEST(DrawListSceneTest, AnObjectsOwnChangeDrawsAsTheChangeLookedUpByAddress)
                 s->Changed();
         };
         for (int i = 0; i < 60; ++i)
-            run.sprites.push_back(run.bench.AddSprite(uniform(0, 800), uniform(0, 600), uniform(1, 90), uniform(1, 90)));
+            run.sprites.push_back(
+                run.bench.AddSprite(uniform(0, 800), uniform(0, 600), uniform(1, 90), uniform(1, 90)));
         run.bench.Deliver();
         for (int round = 0; round < 40; ++round) {
             for (int n = uniform(1, 10); n > 0 && !run.sprites.empty(); --n) {
                 const size_t k = static_cast<size_t>(uniform(0, static_cast<int>(run.sprites.size()) - 1));
                 TestSprite* s = run.sprites[k];
                 switch (uniform(0, 5)) {
-                case 0: s->IsVisible() ? s->Hide() : s->Show(); break;
-                case 1: s->SetDepth(uniform(-5, 5)); break;
+                case 0:
+                    s->IsVisible() ? s->Hide() : s->Show();
+                    break;
+                case 1:
+                    s->SetDepth(uniform(-5, 5));
+                    break;
                 case 2:
                     run.bench.Objects().DestroyObject(s->GetId());
                     run.sprites.erase(run.sprites.begin() + static_cast<std::ptrdiff_t>(k));
                     continue;
-                default: s->MoveBy(uniform(-80, 80), uniform(-80, 80)); break;
+                default:
+                    s->MoveBy(uniform(-80, 80), uniform(-80, 80));
+                    break;
                 }
                 // Twice at times: a change already waiting takes in the second.
                 changed(s);
@@ -480,9 +487,15 @@ TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
         for (int n = uniform(1, 8); n > 0; --n) {
             TestSprite* s = sprites[static_cast<size_t>(uniform(0, static_cast<int>(sprites.size()) - 1))];
             switch (uniform(0, 4)) {
-            case 0: s->IsVisible() ? s->Hide() : s->Show(); break;
-            case 1: s->SetDepth(uniform(-10, 10)); break;
-            default: s->MoveBy(uniform(-40, 40), uniform(-40, 40)); break;
+            case 0:
+                s->IsVisible() ? s->Hide() : s->Show();
+                break;
+            case 1:
+                s->SetDepth(uniform(-10, 10));
+                break;
+            default:
+                s->MoveBy(uniform(-40, 40), uniform(-40, 40));
+                break;
             }
             s->Changed();
         }
