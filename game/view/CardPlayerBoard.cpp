@@ -28,6 +28,15 @@ void LoopFrames(CServiceObject* pOwner, CPictureObject* pPicture)
         pOwner->PlayFrames(pPicture, FRAMES_LOOP, -1, 0, 0, nullptr);
 }
 
+// Whether the object or anything linked beneath it shows.
+bool AnyShown(CEngineObject* pObject)
+{
+    if (pObject->IsVisible() || pObject->CEngineObject::IsVisible()) return true;
+    for (const ChildLink& link : pObject->GetChildLinks())
+        if (link.child && AnyShown(link.child)) return true;
+    return false;
+}
+
 } // namespace
 
 CGameApp* CCardPlayerBoard::GetApp()
@@ -61,6 +70,7 @@ uint32_t CCardPlayerBoard::OnEvent(const EventRecord* record)
 
 bool CCardPlayerBoard::MakeBoardCanvas(int nSeat)
 {
+    m_bCleared = false;
     m_nSeat = nSeat;
     ImageRefState board;
     FindResource(&board, BOARD_IMAGE, 0);
@@ -113,6 +123,7 @@ void CCardPlayerBoard::BuildPlayerBoard(int nSeat)
 
 void CCardPlayerBoard::BindBoardInput()
 {
+    m_bCleared = false;
     if (!m_pBoardCanvas) return;
     CGameApp* pApp = GetApp();
     const int nUserId = pApp ? pApp->GetSession().GetChairUserId(m_nChair) : 0;
@@ -183,6 +194,7 @@ void CCardPlayerBoard::ShowGradeOrHide()
 void CCardPlayerBoard::SetPlayer(int nChair)
 {
     if (nChair < 0) return;
+    m_bCleared = false;
     m_nChair = nChair;
     RefreshBoard();
     ShowGradeOrHide();
@@ -191,8 +203,17 @@ void CCardPlayerBoard::SetPlayer(int nChair)
     Changed();
 }
 
+bool CCardPlayerBoard::StaysCleared(std::initializer_list<CEngineObject*> parts)
+{
+    if (!m_bCleared || m_nChair >= 0 || m_bActive || m_bHover || AnyShown(this)) return false;
+    for (CEngineObject* p : parts)
+        if (p && AnyShown(p)) return false;
+    return true;
+}
+
 void CCardPlayerBoard::ClearPlayer()
 {
+    if (StaysCleared({m_pBoardCanvas, m_pStatusAnim, m_pStatusImage, m_pRestCount})) return;
     if (m_pBoardCanvas) m_pBoardCanvas->Unsubscribe(LUMADEX_EVENT_MOUSE_ENTER);
     HideReady();
     HideStatusImage();
@@ -205,6 +226,7 @@ void CCardPlayerBoard::ClearPlayer()
     ShowAutoPlay(0);
     Hide();
     Changed();
+    m_bCleared = true;
 }
 
 void CCardPlayerBoard::ClearRoundMarks()
@@ -315,6 +337,7 @@ void CCardPlayerBoard::HideReady() { HideStatusImage(); }
 
 void CCardPlayerBoard::ShowStatusImage(const char* pszImageName)
 {
+    m_bCleared = false;
     ImageRefState state;
     FindResource(&state, pszImageName, 0);
     if (!m_pStatusImage) {
@@ -390,6 +413,7 @@ void CCardPlayerBoard::SetMatchScore(int /*nScore*/, int /*nExtra*/) { RefreshBo
 
 void CCardPlayerBoard::ShowStatusAnimation(const char* pszImage, int bOn)
 {
+    m_bCleared = false;
     if (!m_pStatusAnim) return;
     StopTimedEventsOf(m_pStatusAnim->GetId());
     if (!bOn) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/EventSubscription.h"
 #include "engine/host/PanelObject.h"
@@ -106,6 +107,10 @@ protected:
     // The canvas is bound with these already, as binding them again would leave it.
     static constexpr size_t BOARD_BINDS = 4;
     bool IsBoundAs(const EventSubscription (&binds)[BOARD_BINDS]);
+    // Whether ClearPlayer would change nothing: the board was cleared and nothing since set a player, started an
+    // animation, bound input or showed any of it, the parts given or what is linked beneath them. Clearing such a
+    // board again (the view clears every empty seat's board on each reset) would only redraw it as it is.
+    bool StaysCleared(std::initializer_list<CEngineObject*> parts);
     // Writes the chair's name (shortened) centred on the point in the canvas's pen.
     void DrawName(int x, int y);
     // The centre of the skin's avatar slot and of its name line, in canvas pixels.
@@ -122,5 +127,7 @@ protected:
     CNumberDisplay* m_pRestCount = nullptr;
     int m_bOffline = 0;
     int m_bHover = 0;
+    // Set by ClearPlayer; unset by whatever sets a player, starts an animation or binds input.
+    bool m_bCleared = false;
     CGameApp* const m_pApp;
 };

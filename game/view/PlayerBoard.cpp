@@ -104,6 +104,7 @@ void CPlayerBoard::BuildPlayerBoard(int nSeat)
 void CPlayerBoard::SetPlayer(int nChair)
 {
     if (nChair < 0) return;
+    m_bCleared = false;
     m_bTurnMark = FALSE;
     m_nChair = nChair;
     RefreshBoard();
@@ -125,7 +126,10 @@ void CPlayerBoard::SetPlayer(int nChair)
 void CPlayerBoard::ClearPlayer()
 {
     // The seat is empty: the board takes no mouse until the next player's SetPlayer binds it to them again, and
-    // keeps no click that would show the player who left.
+    // keeps no click that would show the player who left. A board so left already stays as it is.
+    if (!m_bTurnMark && StaysCleared({m_pBoardCanvas, m_pStatusAnim, m_pStatusImage, m_pRestCount, m_pScore,
+                                      m_pBombBadge, m_pRankImage, m_pRoleIcon, m_pFigure}))
+        return;
     if (m_pBoardCanvas) {
         for (uint32_t code : {LUMADEX_EVENT_MOUSE_ENTER, LUMADEX_EVENT_MOUSE_LEAVE, LUMADEX_EVENT_LBUTTON_DOWN,
                               LUMADEX_EVENT_RBUTTON_DOWN})
@@ -148,6 +152,7 @@ void CPlayerBoard::ClearPlayer()
     Hide();
     Changed();
     HideFigure();
+    m_bCleared = true;
 }
 
 void CPlayerBoard::ClearRoundMarks()

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -359,6 +362,97 @@ TEST_F(BoardsTest, ABoardSendsItsPlayerToTheSceneRootOnAPress)
     EXPECT_EQ(codes, (std::vector<uint32_t>{EVT_ROOT_SHOW_PLAYER_DETAILS, EVT_ROOT_CLOSE_PLAYER_DETAILS}));
     b.MouseMove(5, 700);
     EXPECT_EQ(p->IsHover(), 0);
+}
+
+// A board cleared again after whatever a seat's board may go through is that board cleared by a fresh table's
+// view, which clears it for the first time: its fields, the geometry, links and input of it and its parts, and no
+// animation left on them. One cleared again as it was left draws nothing anew.
+TEST(BoardsClearedTest, ABoardClearedAgainIsTheBoardClearedOnce)
+{
+    const auto bench = [] {
+        auto out = std::make_unique<ViewBench>(1024, 768, [](TestApp& app) {
+            app.SetOwn(0, 1000);
+            SeatFour(app);
+        });
+        out->Send(EVT_VIEW_ENTERED_210200);
+        out->Step(500);
+        return out;
+    };
+    const auto state = [](ViewBench& b, CPlayerBoard* p) {
+        std::string out = std::to_string(p->GetChair()) + ' ' + std::to_string(p->IsActive()) + ' ' +
+                          std::to_string(p->IsHover()) + ' ' + std::to_string(p->GetTurnMark()) + '\n';
+        const auto hex = [&out](const void* q, size_t n) {
+            char digits[3];
+            for (size_t i = 0; i < n; ++i) {
+                std::snprintf(digits, sizeof(digits), "%02x", static_cast<const uint8_t*>(q)[i]);
+                out += digits;
+            }
+            out += '\n';
+        };
+        const std::vector<CEngineObject*> parts = {p, p->GetBoardCanvas(), p->GetStatusAnim(), p->GetStatusImage(),
+                                                   p->GetRestCount(), p->GetScore(), p->GetBombBadge(),
+                                                   p->GetRankImage(), p->GetRoleIcon(), p->GetFigure()};
+        for (CEngineObject* q : parts) {
+            if (!q) {
+                out += "none\n";
+                continue;
+            }
+            GeometryBlock g{};
+            q->GetGeometry(&g);
+            hex(&g, sizeof(g));
+            out += std::to_string(q->IsVisible()) + std::to_string(q->IsInputEnabled());
+            for (const ChildLink& link : q->GetChildLinks()) out += ' ' + std::to_string(link.flags);
+            for (const EventSubscription& sub : q->GetSubscriptions().GetAll()) out += " s" + std::to_string(sub.code);
+            for (const TimedEvent* e : b.Objects().GetTimedEvents())
+                if (e->target == q) out += " timed";
+            out += '\n';
+        }
+        return out;
+    };
+    struct Case {
+        const char* between;
+        void (*apply)(CPlayerBoard*);
+    };
+    const Case cases[] = {
+        {"nothing", [](CPlayerBoard*) {}},
+        {"offline shown and its animation hidden", [](CPlayerBoard* q) {
+             q->ShowOffline(1);
+             q->HideStatusAnim();
+         }},
+        {"auto-play shown", [](CPlayerBoard* q) { q->ShowAutoPlay(1); }},
+        {"ready shown and hidden", [](CPlayerBoard* q) {
+             q->ShowReady();
+             q->GetStatusImage()->Hide();
+         }},
+        {"the rest count", [](CPlayerBoard* q) { q->SetRestCount(5); }},
+        {"the role icon", [](CPlayerBoard* q) { q->ShowRole(1); }},
+        {"the rank", [](CPlayerBoard* q) { q->ShowRank(2); }},
+        {"the board shown", [](CPlayerBoard* q) { q->Show(); }},
+        {"active", [](CPlayerBoard* q) { q->SetActive(1); }},
+        {"the turn mark", [](CPlayerBoard* q) { q->SetTurnMark(TRUE); }},
+        {"hover", [](CPlayerBoard* q) {
+             const EventRecord on = MakeEventRecord(q->GetId(), EVT_BOARD_HOVER_ON);
+             q->OnEvent(&on);
+         }},
+        {"the player seated again", [](CPlayerBoard* q) { q->SetPlayer(2); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ViewBench> again = bench(), once = bench();
+        CPlayerBoard* p = again->View()->Board(2);
+        p->ClearPlayer();
+        again->Step(500);
+        for (ViewBench* b : {again.get(), once.get()}) {
+            c.apply(b->View()->Board(2));
+            b->Step(500);
+            b->View()->Board(2)->ClearPlayer();
+        }
+        if (std::strcmp(c.between, "nothing") == 0) {
+            EXPECT_TRUE(again->Objects().GetDirtyRects().IsEmpty());
+        }
+        again->Step(500);
+        once->Step(500);
+        EXPECT_EQ(state(*again, p), state(*once, once->View()->Board(2))) << c.between;
+    }
 }
 
 } // namespace
