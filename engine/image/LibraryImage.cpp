@@ -80,6 +80,10 @@ struct Frame {
 // A damaged header can claim any size, and the library allocates (and for animations fills) the whole bitmap
 // before it finds the data missing: images declared larger than this are refused before they are decoded.
 constexpr uint64_t MAX_PIXELS = uint64_t{1} << 26;
+// A GIF is played back into a bitmap of its whole screen for each of its frames, every one filled and composed:
+// that work, not the file's own pixels, is what its size costs (three frames of a 25604 x 769 screen, 59 million
+// pixels in a 355-byte file, took 20 s and 750 MB to decode). All the frames' screens together stay under this.
+constexpr uint64_t MAX_GIF_PLAYBACK_PIXELS = uint64_t{1} << 24;
 
 bool SizeAllowed(uint64_t width, uint64_t height)
 {
@@ -129,7 +133,7 @@ bool GifSizesAllowed(const uint8_t* data, uint32_t size)
             // Every frame is decoded, and played back each is a whole screen.
             ++frames;
             framePixels += width * height;
-            if (framePixels > MAX_PIXELS || frames * screenWidth * screenHeight > MAX_PIXELS) return false;
+            if (framePixels > MAX_PIXELS || frames * screenWidth * screenHeight > MAX_GIF_PLAYBACK_PIXELS) return false;
             const uint8_t flags = data[pos + 8];
             pos += 9;
             if (flags & 0x80) pos += 3u << ((flags & 7) + 1);

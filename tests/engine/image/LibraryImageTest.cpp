@@ -247,6 +247,49 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
     }
 }
 
+// A GIF of a screen of width x height with frames images of one pixel each in its corner.
+Bytes GifOfScreens(uint16_t width, uint16_t height, int frames)
+{
+    Bytes b{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0};
+    Put16(b, 6, width);
+    Put16(b, 8, height);
+    for (int i = 0; i < frames; ++i) {
+        // At 0, 0, one pixel, a local table of two colours; codes of 3 bits: clear, colour 0, end.
+        const Bytes image{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 2, 2, 0x44, 0x01, 0};
+        b.insert(b.end(), image.begin(), image.end());
+    }
+    b.push_back(0x3B);
+    return b;
+}
+
+// What a GIF costs is its screen once for every frame it plays back: that is what is bounded, whatever the frames'
+// own size.
+TEST(LibraryImageTest, GifsAreBoundedByTheScreensTheyPlayBack)
+{
+    struct Case {
+        uint16_t width, height;
+        int frames;
+        bool valid;
+    } cases[] = {
+        {64, 64, 3, true},
+        {4097, 4096, 1, false},
+        {2048, 4096, 3, false},
+        {25604, 769, 1, false},
+        {1024, 1024, 17, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes gif = GifOfScreens(c.width, c.height, c.frames);
+        LibraryImage image(gif.data(), static_cast<uint32_t>(gif.size()), LIBRARY_FORMAT_GIF);
+        EXPECT_EQ(image.IsValid(), c.valid) << c.width << " x " << c.height << ", " << c.frames << " frames";
+    }
+    const Bytes small = GifOfScreens(64, 64, 3);
+    testimages::TestPaintModule paint;
+    testimages::OwnedImage record;
+    ASSERT_NE(paint.DecodeImage(small.data(), static_cast<uint32_t>(small.size()), NameHash(".gif"), record.get()), 0u);
+    EXPECT_EQ(record->width, 64);
+    EXPECT_EQ(record->frameCount, 3);
+}
+
 TEST(LibraryImageTest, RowsOfPalettedImagesMatchTheirPixels)
 {
     const std::vector<uint8_t> indices = {0, 1, 2, 3, 15, 14, 1, 0};
