@@ -18,15 +18,21 @@ RichTextScan::Needle& RichTextScan::Find(const char* needle, size_t needleLength
     if (recent && recent->literal == needle && recent->bytes.size() == needleLength &&
         std::memcmp(recent->bytes.data(), needle, needleLength) == 0)
         return *recent;
+    auto same = [&](const Needle& n) {
+        return n.bytes.size() == needleLength && std::memcmp(n.bytes.data(), needle, needleLength) == 0;
+    };
     Needle* found = nullptr;
-    for (const auto& n : m_needles)
-        if (n->bytes.size() == needleLength && std::memcmp(n->bytes.data(), needle, needleLength) == 0) {
-            found = n.get();
-            break;
-        }
+    for (size_t i = 0; i < m_nInline && !found; ++i)
+        if (same(m_inline[i])) found = &m_inline[i];
+    for (size_t i = 0; i < m_needles.size() && !found; ++i)
+        if (same(*m_needles[i])) found = m_needles[i].get();
     if (!found) {
-        m_needles.push_back(std::make_unique<Needle>());
-        found = m_needles.back().get();
+        if (m_nInline < INLINE_NEEDLES) {
+            found = &m_inline[m_nInline++];
+        } else {
+            m_needles.push_back(std::make_unique<Needle>());
+            found = m_needles.back().get();
+        }
         found->bytes.assign(needle, needleLength);
     }
     found->literal = needle;

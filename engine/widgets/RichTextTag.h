@@ -80,6 +80,10 @@ private:
     size_t m_nLength;
     size_t m_nSearched = 0;
     uint64_t m_nAsked = 0;
+    // The reader's keys (about twenty) live in the scan itself; a caller's further keys each take a record.
+    static constexpr size_t INLINE_NEEDLES = 24;
+    Needle m_inline[INLINE_NEEDLES];
+    size_t m_nInline = 0;
     std::vector<std::unique_ptr<Needle>> m_needles;
     Needle* m_pRecent[RECENT] = {};
     struct Copied {
