@@ -1,6 +1,7 @@
 #include "engine/widgets/RichTextTag.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -12,25 +13,39 @@ size_t RichTextCharSize(const char* text, size_t available)
 
 RichTextScan::Needle& RichTextScan::Find(const char* needle, size_t needleLength)
 {
-    // Keys are literals: the pointer finds the needle at once, its bytes make sure it is the same one.
-    const size_t slot = Slot(needle);
-    Needle* recent = m_pRecent[slot];
-    if (recent && recent->literal == needle && recent->bytes.size() == needleLength &&
-        std::memcmp(recent->bytes.data(), needle, needleLength) == 0)
-        return *recent;
+    if (Needle* known = Known(needle, needleLength)) return *known;
+    auto same = [&](const Needle& n) {
+        return n.bytes.size() == needleLength && std::memcmp(n.bytes.data(), needle, needleLength) == 0;
+    };
     Needle* found = nullptr;
-    for (const auto& n : m_needles)
-        if (n->bytes.size() == needleLength && std::memcmp(n->bytes.data(), needle, needleLength) == 0) {
-            found = n.get();
-            break;
-        }
+    for (size_t i = 0; i < m_nInline && !found; ++i)
+        if (same(m_inline[i])) found = &m_inline[i];
+    for (size_t i = 0; i < m_needles.size() && !found; ++i)
+        if (same(*m_needles[i])) found = m_needles[i].get();
     if (!found) {
-        m_needles.push_back(std::make_unique<Needle>());
-        found = m_needles.back().get();
+        if (m_nInline < INLINE_NEEDLES) {
+            found = &m_inline[m_nInline++];
+        } else {
+            m_needles.push_back(std::make_unique<Needle>());
+            found = m_needles.back().get();
+        }
         found->bytes.assign(needle, needleLength);
     }
-    found->literal = needle;
-    m_pRecent[slot] = found;
+    // The pointer's slot: a new one, or the one it had while it held other bytes.
+    for (size_t i = Slot(needle);; i = (i + 1) % KEYS) {
+        Key& k = m_keys[i];
+        if (k.literal == needle) {
+            k.needle = found;
+            break;
+        }
+        if (!k.literal) {
+            if (m_nKeys < KEYS / 4 * 3) {
+                k = Key{needle, found};
+                ++m_nKeys;
+            }
+            break;
+        }
+    }
     return *found;
 }
 
@@ -135,7 +150,14 @@ int RichTextTag::FindBytes(const char* key, size_t length) const
 
 int RichTextTag::Find(char c) const
 {
-    const char key[2] = {c, '\0'};
+    // Each byte its own key, one text for the run, as a literal would be.
+    static const auto BYTE_KEYS = [] {
+        std::array<std::array<char, 2>, 256> keys{};
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i][0] = static_cast<char>(i);
+        return keys;
+    }();
+    const char* key = BYTE_KEYS[static_cast<unsigned char>(c)].data();
     const size_t hit = Next(key, 1, m_nBegin);
     if (hit == RichTextScan::NONE || hit >= m_nEnd) return -1;
     return static_cast<int>(hit - m_nBegin);

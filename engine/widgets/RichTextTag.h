@@ -34,13 +34,8 @@ public:
     // moves on, so the answer known last for a key is at hand without a search.
     size_t Next(const char* needle, size_t needleLength, size_t from)
     {
-        const Needle* n = m_pRecent[Slot(needle)];
-        if (n && n->literal == needle && n->lastFrom <= from && from <= n->lastHit && n->bytes.size() == needleLength) {
-            size_t i = 0;
-            while (i < needleLength && n->bytes[i] == needle[i])
-                ++i;
-            if (i == needleLength) return n->lastHit;
-        }
+        const Needle* n = Known(needle, needleLength);
+        if (n && n->lastFrom <= from && from <= n->lastHit) return n->lastHit;
         return NextSearched(needle, needleLength, from);
     }
     // The bytes [begin, end) of the text with a NUL after them, valid while the scan lives. Copies that end at the
@@ -60,17 +55,34 @@ private:
     };
     static constexpr size_t SPANS = 16;
     struct Needle {
-        const char* literal = nullptr;
         std::string bytes;
         Span spans[SPANS];
         size_t spanCount = 0;
         size_t lastFrom = 1; // the span found last (empty while lastFrom > lastHit)
         size_t lastHit = 0;
     };
-    static constexpr size_t RECENT = 64;
+    // Keys are literals: a key's pointer finds its needle at once (each pointer a slot of its own, probed on from
+    // its hash), its bytes make sure it is the same key.
+    struct Key {
+        const char* literal;
+        Needle* needle;
+    };
+    static constexpr size_t KEYS = 64; // kept at most three quarters full, so a probe always ends
     static size_t Slot(const char* needle)
     {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(needle) * 0x9E3779B97F4A7C15ull) >> 58) % RECENT;
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(needle) * 0x9E3779B97F4A7C15ull) >> 58) % KEYS;
+    }
+    Needle* Known(const char* needle, size_t needleLength) const
+    {
+        for (size_t i = Slot(needle);; i = (i + 1) % KEYS) {
+            const Key& k = m_keys[i];
+            if (!k.literal) return nullptr;
+            if (k.literal != needle) continue;
+            if (k.needle->bytes.size() != needleLength) return nullptr;
+            for (size_t b = 0; b < needleLength; ++b)
+                if (k.needle->bytes[b] != needle[b]) return nullptr;
+            return k.needle;
+        }
     }
     size_t NextSearched(const char* needle, size_t needleLength, size_t from);
     Needle& Find(const char* needle, size_t needleLength);
@@ -80,8 +92,13 @@ private:
     size_t m_nLength;
     size_t m_nSearched = 0;
     uint64_t m_nAsked = 0;
+    // The reader's keys (about twenty) live in the scan itself; a caller's further keys each take a record.
+    static constexpr size_t INLINE_NEEDLES = 24;
+    Needle m_inline[INLINE_NEEDLES];
+    size_t m_nInline = 0;
     std::vector<std::unique_ptr<Needle>> m_needles;
-    Needle* m_pRecent[RECENT] = {};
+    Key m_keys[KEYS] = {};
+    size_t m_nKeys = 0;
     struct Copied {
         size_t begin;
         std::string bytes;

@@ -253,6 +253,29 @@ TEST(RichTextScanTest, EveryAnswerIsTheFirstOccurrenceAndEachByteIsSearchedOnce)
     EXPECT_LE(forward.GetSearchedBytes(), 3 * 2 * text.size());
 }
 
+// More needles than the scan keeps in itself, asked in turns from texts of their own bytes (each pointer a new
+// one): every needle keeps its own answers, those kept in the scan and those past them alike.
+TEST(RichTextScanTest, NeedlesPastThoseKeptInTheScanAnswerAsTheFirst)
+{
+    std::mt19937 rng(11);
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "abc;"[rng() % 4];
+    std::vector<std::string> needles;
+    for (int i = 0; i < 60; ++i)
+        needles.push_back(std::string(1 + i % 5, 'a') + "bc;"[i % 3] + std::string(i / 15, 'c'));
+    RichTextScan scan(text.data(), text.size());
+    size_t places[4] = {};
+    for (int q = 0; q < 6000; ++q) {
+        const std::string needle = needles[(q * 7) % needles.size()];
+        size_t& place = places[q % 4];
+        place = std::min(text.size(), place + rng() % 3);
+        const size_t want = text.find(needle, place);
+        ASSERT_EQ(scan.Next(needle.c_str(), needle.size(), place), want == std::string::npos ? RichTextScan::NONE : want)
+            << needle << " from " << place;
+    }
+}
+
 // A derived box that takes "url_load=" tags.
 class LoadingBox : public CRichTextBox {
 public:
