@@ -892,6 +892,21 @@ VESK_MATCH_RELAY(ShowWaitSignUpCheck)
 VESK_MATCH_RELAY(ShowSystemRejected)
 #undef VESK_MATCH_RELAY
 
+namespace {
+
+// A total and the change the server sends for it: the sum stays within the record's 32 bits whatever they hold.
+int32_t AddWithin32(int32_t nTotal, int32_t nChange)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{nTotal} + nChange, INT32_MIN, INT32_MAX));
+}
+
+void CountOne(int32_t& nCount)
+{
+    if (nCount < INT32_MAX) ++nCount;
+}
+
+} // namespace
+
 void CGameApp::ResetRoundHistory()
 {
     RoundHistoryRecord& h = m_session.Data().roundHistory;
@@ -907,25 +922,10 @@ void CGameApp::AddRoundScores(const int32_t* pValues)
     const int nChairs = std::min(GetChairCount(), ROUND_HISTORY_CHAIRS);
     for (int c = 0; pValues && c < nChairs; ++c) {
         h.nHistory[c * ROUND_HISTORY_GAMES + k] = pValues[c];
-        h.nTotals[c] += pValues[c];
+        h.nTotals[c] = AddWithin32(h.nTotals[c], pValues[c]);
     }
     ++h.nRoundCount;
 }
-
-namespace {
-
-// A total and the change the server sends for it: the sum stays within the record's 32 bits whatever they hold.
-int32_t AddWithin32(int32_t nTotal, int32_t nChange)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{nTotal} + nChange, INT32_MIN, INT32_MAX));
-}
-
-void CountOne(int32_t& nCount)
-{
-    if (nCount < INT32_MAX) ++nCount;
-}
-
-} // namespace
 
 void CGameApp::ApplyGameResult(const BYTE* pBody, DWORD nLength)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -442,6 +443,13 @@ TEST(GameNotifyTest, ResultTotalsStayWithin32Bits)
         if (c.change > 0) {
             EXPECT_EQ(r->nWins, INT32_MAX);
         }
+        // The round history's totals add up the changes of every result, and stay within 32 bits too.
+        for (int n = 0; n < 2; ++n) t->Deliver(NTF_GAME_RESULT, result.data(), result.size());
+        const int64_t sum = 3 * int64_t{c.change};
+        const int32_t expected = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        const RoundHistoryRecord& history = t->bench->App().Session().Data().roundHistory;
+        for (int nChair = 0; nChair < 4; ++nChair)
+            EXPECT_EQ(history.nTotals[nChair], expected) << "three results of " << c.change << ", chair " << nChair;
     }
 }
 
