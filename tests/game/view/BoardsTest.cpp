@@ -153,6 +153,19 @@ TEST_F(BoardsTest, ABoardIsDrawnAgainOnlyWhenWhatItShowsChanged)
         {"the name", [](ViewBench& bench, CPlayerBoard*) { bench.App().Seat(2, 1002, "other", 2, 0); }, true},
         {"the avatar",
          [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nCharacterId += 1; }, true},
+        {"the silver", [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nSilver += 5; },
+         false},
+        {"a silver room", [](ViewBench& bench, CPlayerBoard*) { bench.App().SetTypeFlags(ROOM_TYPE_SILVER); }, true},
+        {"the silver in a silver room",
+         [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nSilver += 5; }, true},
+        {"the score in a silver room",
+         [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nScore += 5; }, false},
+        {"the hover frame",
+         [](ViewBench&, CPlayerBoard* p) {
+             const EventRecord on = MakeEventRecord(p->GetId(), EVT_BOARD_HOVER_ON);
+             p->OnEvent(&on);
+         },
+         true},
     };
     for (const Case& c : cases) {
         CPlayerBoard* p = Board(2);
