@@ -554,8 +554,8 @@ void CGameTableView::RestoreTable()
         // most cards were placed twice or three times. A hidden deck card is shown from here.
         if (p->m_nState == SPRITE_STATE_DECK && !p->IsVisible()) p->UpdateImage();
     }
-    for (int c = 0; c < VIEW_CHAIRS; ++c)
-        ArrangeHand(c);
+    // The hands are arranged by the closing layout, once the table's and played cards have left them: nothing on
+    // the way there reads where a hand's cards lie or their order among the other seats' hands.
     CreateRestCardCounter();
     UpdateRestCardCounter();
     StartClock();
