@@ -566,6 +566,58 @@ TEST(GameNotifyTest, RestoredCardsLieAtTheirChairsSeats)
         }
 }
 
+// The flipped card shown on a deck sprite may be a card of the table or a played one as well: the table's or the
+// player's state goes to the first sprite that holds the card, as a look-up through the sprites finds it then.
+TEST(GameNotifyTest, ARestoredTablesAndPlayedCardsGoToTheFirstSpriteThatHoldsThem)
+{
+    constexpr int PLAYED = 44;
+    const struct {
+        const char* name;
+        int nFlipped;
+        int nFlippedPos;
+        bool bOwnFirstToDeck; // the own hand's first record a deck card, so that the flipped card may lie there
+        int nState;           // of the sprite that takes the card
+        int nOtherState;      // of the other sprite that holds it
+    } CASES[] = {
+        {"the table's card, flipped after it", TABLE_CARD, 53, false, SPRITE_STATE_ASIDE, SPRITE_STATE_DECK},
+        {"the table's card, flipped before it", TABLE_CARD, 0, true, SPRITE_STATE_ASIDE, SPRITE_STATE_ASIDE},
+        {"a played card, flipped after it", PLAYED, 53, false, SPRITE_STATE_PLAYED, SPRITE_STATE_DECK},
+        {"a played card, flipped before it", PLAYED, 35, false, SPRITE_STATE_PLAYED, SPRITE_STATE_GONE},
+        {"another card", FLIPPED, 53, false, SPRITE_STATE_DECK, SPRITE_STATE_DECK},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        auto t = MakeTable(false);
+        t->bench->App().SetStatus(0x101);
+        VeskTableState s = RunningGame(true);
+        if (c.bOwnFirstToDeck) {
+            s.body.cards[0].nCard = -1;
+            s.body.cards[0].nStatus = CARD_IN_DECK;
+            s.body.cards[0].nOwner = -1;
+        }
+        s.body.cards[40].nCard = PLAYED;
+        s.body.cards[40].nStatus = CARD_DONE;
+        s.body.nPlayedCards[3][0] = PLAYED;
+        s.body.nPlayedCounts[3] = 1;
+        s.body.nFlippedCard = c.nFlipped;
+        s.body.nFlippedPos = c.nFlippedPos;
+        t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+        t->bench->Step(500);
+        int nHolders = 0;
+        for (int i = 0; i < GAME_CARDS; ++i)
+            nHolders += t->v->Sprite(i)->m_nCardId == c.nFlipped;
+        EXPECT_EQ(nHolders, c.nFlipped == FLIPPED ? 1 : 2);
+        const CCardSprite* p = t->v->FindSpriteByCardId(c.nFlipped);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_nState, c.nState);
+        for (int i = 0; i < GAME_CARDS; ++i) {
+            const CCardSprite* q = t->v->Sprite(i);
+            if (q != p && q->m_nCardId == c.nFlipped) EXPECT_EQ(q->m_nState, c.nOtherState) << i;
+        }
+        if (c.nState == SPRITE_STATE_PLAYED) EXPECT_EQ(p->m_nOwnerChair, 3);
+    }
+}
+
 // A looker who enters a running game finds its table state in the login reply, stored before the board refresh
 // that the reply raises: that refresh rebuilds the table.
 TEST(GameNotifyTest, ALookersLoginReplyRebuildsTheRunningGame)
