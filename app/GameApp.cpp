@@ -265,7 +265,7 @@ BOOL CGameApp::ParseCommandLine()
 BOOL CGameApp::LoadKeys()
 {
     std::string strPath;
-    const std::string strFile = GetPlatformDir() + CZebKeyFile::FILE_NAME;
+    const std::string strFile = PlatformDir() + CZebKeyFile::FILE_NAME;
     std::string strError;
     if (!ResolvePath(strFile, strPath) || !m_keys.Load(strPath, strError)) {
         LogStartFailure("the key file cannot be used", strError.empty() ? "its path is not valid" : strError);
@@ -672,10 +672,16 @@ CString CGameApp::GetSkinIniPath()
     return exists(strDefault) ? strDefault : CString();
 }
 
+const std::string& CGameApp::PlatformDir() const
+{
+    std::call_once(m_platformDirOnce, [this] { m_strPlatformDir = GetPlatformDir(); });
+    return m_strPlatformDir;
+}
+
 CString CGameApp::GetHallIniPath() const
 {
     CString strPath;
-    strPath.Format("%s%s.ini", GetPlatformDir().c_str(), "GameHall");
+    strPath.Format("%s%s.ini", PlatformDir().c_str(), "GameHall");
     return strPath;
 }
 
@@ -690,21 +696,21 @@ CString CGameApp::GetTempDir() const
 CString CGameApp::GetPortraitDir() const
 {
     CString strPath;
-    strPath.Format("%sShare\\Image\\portrait\\", GetPlatformDir().c_str());
+    strPath.Format("%sShare\\Image\\portrait\\", PlatformDir().c_str());
     return strPath;
 }
 
 CString CGameApp::GetCharacterDir(int n) const
 {
     CString strPath;
-    strPath.Format("%sShare\\Image\\Character\\%d\\", GetPlatformDir().c_str(), n);
+    strPath.Format("%sShare\\Image\\Character\\%d\\", PlatformDir().c_str(), n);
     return strPath;
 }
 
 CString CGameApp::GetUserDataPath()
 {
     CString strPath;
-    strPath.Format("%susers\\%d.dat", GetPlatformDir().c_str(), m_session.GetUserId());
+    strPath.Format("%susers\\%d.dat", PlatformDir().c_str(), m_session.GetUserId());
     return strPath;
 }
 

@@ -5,6 +5,7 @@
 // once the hall's start-up data is in, keeps the hall link, and at the end stops what it started. Every other
 // part reaches the session and the shared objects through its getters. UI thread, unless a comment says otherwise.
 
+#include <mutex>
 #include <string>
 
 #include "app/GameSession.h"
@@ -242,8 +243,13 @@ protected:
     // The steps of CreateMainWindow with the given frame object (this tier's or a game's).
     BOOL CreateMainWindowWith(CGameFrameWnd* pFrame);
     void ReadSkinColors();
+    // The platform folder (GetPlatformDir), worked out at the first use on whichever thread: the hall writes the
+    // identity file that names it before it starts the client, and every avatar drawn asks for it.
+    const std::string& PlatformDir() const;
 
     CString m_strProgramName;
+    mutable std::string m_strPlatformDir;
+    mutable std::once_flag m_platformDirOnce;
     CGameSession m_session;
     CHallLink m_hallLink;
     CString m_strSkinIniPath;

@@ -49,7 +49,8 @@ void GetMachineUniqueId(char* out)
     BYTE buffer[ADAPTER_BUFFER_SIZE] = {};
     // The identity file is looked for only when there is no adapter: the id goes with every log-in.
     if (CollectAdapterAddresses(buffer) > 0) {
-        const std::string hex = BytesToHex(buffer, sizeof(buffer));
+        // The id is the first digits of the addresses' hex text: only the bytes behind them are written out.
+        const std::string hex = BytesToHex(buffer, (ID_CHARS + 1) / 2);
         std::memcpy(out, hex.data(), ID_CHARS);
     } else {
         GetPrivateProfileString("SYSTEM", "UniqueID", "", out, ID_CHARS + 1, GetMachineIdentityFile().c_str());

@@ -28,6 +28,9 @@ void LoopFrames(CServiceObject* pOwner, CPictureObject* pPicture)
         pOwner->PlayFrames(pPicture, FRAMES_LOOP, -1, 0, 0, nullptr);
 }
 
+// The table view's name among the scene's objects.
+constexpr char TABLE_VIEW_NAME[] = "MainGame";
+
 // Whether the object or anything linked beneath it shows.
 bool AnyShown(CEngineObject* pObject)
 {
@@ -44,7 +47,19 @@ CGameApp* CCardPlayerBoard::GetApp()
     return m_pApp;
 }
 
-RECT CCardPlayerBoard::TableRect() { return FindTableRect(this); }
+RECT CCardPlayerBoard::TableRect()
+{
+    // The view is the first object of the scene by that name, found by walking them all. Objects are named as they
+    // are made, and a later one comes after it in that walk: the one found stays the answer while it is there under
+    // that name.
+    CEngineObject* pView = m_nTableViewId ? FindObjectById(m_nTableViewId) : nullptr;
+    if (!pView || !pView->GetName() || std::strcmp(pView->GetName(), TABLE_VIEW_NAME) != 0) {
+        pView = FindObjectByName(TABLE_VIEW_NAME);
+        m_nTableViewId = pView ? pView->GetId() : 0;
+    }
+    if (auto* p = dynamic_cast<CGameViewBase*>(pView)) return p->GetTableRect();
+    return RECT{0, 0, GetViewWidth(), GetViewHeight()};
+}
 
 int CCardPlayerBoard::ChairCount()
 {

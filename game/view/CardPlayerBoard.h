@@ -129,5 +129,6 @@ protected:
     int m_bHover = 0;
     // Set by ClearPlayer; unset by whatever sets a player, starts an animation or binds input.
     bool m_bCleared = false;
+    uint32_t m_nTableViewId = 0; // the object the last look-up of the table's view by its name found
     CGameApp* const m_pApp;
 };

@@ -554,8 +554,8 @@ void CGameTableView::RestoreTable()
         // most cards were placed twice or three times. A hidden deck card is shown from here.
         if (p->m_nState == SPRITE_STATE_DECK && !p->IsVisible()) p->UpdateImage();
     }
-    for (int c = 0; c < VIEW_CHAIRS; ++c)
-        ArrangeHand(c);
+    // The hands are arranged by the closing layout, once the table's and played cards have left them: nothing on
+    // the way there reads where a hand's cards lie or their order among the other seats' hands.
     CreateRestCardCounter();
     UpdateRestCardCounter();
     StartClock();
@@ -574,12 +574,26 @@ void CGameTableView::RestoreTable()
             p->m_nCardId = m_nBottomCard;
             p->m_bFaceKnown = TRUE;
         }
+    // Each card's sprite, the first that holds it as FindSpriteByCardId finds it, looked up once: the table's and
+    // the played cards below change where sprites lie, never which card they hold.
+    CCardSprite* spriteOf[GAME_CARDS];
+    bool found[GAME_CARDS] = {};
+    for (int i = 0, count = GetSpriteCount(); i < count; ++i)
+        if (CCardSpriteBase* p = m_pCardSprites[i]; p && p->m_nCardId >= 0 && p->m_nCardId < GAME_CARDS &&
+                                                    !found[p->m_nCardId]) {
+            found[p->m_nCardId] = true;
+            spriteOf[p->m_nCardId] = dynamic_cast<CCardSprite*>(p);
+        }
+    const auto spriteHolding = [&](int nCard) -> CCardSprite* {
+        if (nCard < 0 || nCard >= GAME_CARDS) return FindSpriteByCardId(nCard);
+        return found[nCard] ? spriteOf[nCard] : nullptr;
+    };
     int n = 0;
     while (n < GAME_CARDS && body.nTableCards[n] >= 0)
         ++n;
     m_nTableCards = n;
     for (int i = 0; i < n; ++i) {
-        CCardSprite* p = FindSpriteByCardId(body.nTableCards[i]);
+        CCardSprite* p = spriteHolding(body.nTableCards[i]);
         if (!p) continue;
         if (body.nThrowIn == 0 && i == n - 1) {
             p->m_nState = SPRITE_STATE_ASIDE;
@@ -593,7 +607,7 @@ void CGameTableView::RestoreTable()
     for (int c = 0; c < VIEW_CHAIRS; ++c)
         for (int slot = 0; slot < GAME_CARDS; ++slot) {
             const int nCard = body.nPlayedCards[c][slot];
-            CCardSprite* p = nCard >= 0 && nCard < GAME_CARDS ? FindSpriteByCardId(nCard) : nullptr;
+            CCardSprite* p = nCard >= 0 && nCard < GAME_CARDS ? spriteHolding(nCard) : nullptr;
             if (!p) continue;
             p->m_nOwnerChair = c;
             p->m_nSeat = seatOf[c + 1];

@@ -199,9 +199,9 @@ void CPlayerBoard::RefreshBoard()
     }
     m_nScoreX = m_pBoardCanvas->GetSurfaceWidth() / 2 + 56;
     // The board drawn as it shows already (the resets and the seat refreshes draw every board again) is left so.
-    const std::string key = DrawnKey(board, bAvatar ? &avatar : nullptr, strLine);
-    if (key == m_strDrawnKey) return;
-    m_strDrawnKey = key;
+    Drawn drawn = DrawnFrom(board, bAvatar ? &avatar : nullptr, strLine);
+    if (drawn == m_drawn) return;
+    m_drawn = std::move(drawn);
     m_pBoardCanvas->Clear();
     m_pBoardCanvas->DrawImage(&board, 0, 0, 0, 0, 0.0, 1.0);
     if (bAvatar) {
@@ -221,34 +221,29 @@ void CPlayerBoard::RefreshBoard()
     m_pBoardCanvas->Changed();
 }
 
-std::string CPlayerBoard::DrawnKey(const ImageRefState& board, const ImageRefState* pAvatar, const CString& strLine)
+CPlayerBoard::Drawn CPlayerBoard::DrawnFrom(const ImageRefState& board, const ImageRefState* pAvatar,
+                                            const CString& strLine)
 {
-    // Everything the board's drawing follows from: the canvas and its size, the pictures and their frames, the
-    // places, the name and the second line.
-    std::string key;
-    const auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-    const auto addImage = [&add](const ImageRefState& state) {
-        add(&state.record, sizeof(state.record));
-        add(&state.imageId, sizeof(state.imageId));
-        add(&state.frame, sizeof(state.frame));
-        add(&state.width, sizeof(state.width));
-        add(&state.height, sizeof(state.height));
+    const auto image = [](const ImageRefState& state) {
+        return DrawnImage{state.record, state.imageId, state.frame, state.width, state.height};
     };
-    const uint32_t nCanvas = m_pBoardCanvas->GetId();
-    const int32_t size[2] = {m_pBoardCanvas->GetSurfaceWidth(), m_pBoardCanvas->GetSurfaceHeight()};
-    add(&nCanvas, sizeof(nCanvas));
-    add(size, sizeof(size));
-    addImage(board);
-    key += pAvatar ? '1' : '0';
-    if (pAvatar) addImage(*pAvatar);
-    const CardPoint places[2] = {AvatarSlotCentre(), NameLineCentre()};
-    add(places, sizeof(places));
+    Drawn drawn;
+    drawn.nCanvas = m_pBoardCanvas->GetId();
+    drawn.size[0] = m_pBoardCanvas->GetSurfaceWidth();
+    drawn.size[1] = m_pBoardCanvas->GetSurfaceHeight();
+    drawn.board = image(board);
+    drawn.bAvatar = pAvatar != nullptr;
+    if (pAvatar) drawn.avatar = image(*pAvatar);
+    const CardPoint avatarAt = AvatarSlotCentre(), nameAt = NameLineCentre();
+    drawn.places[0] = avatarAt.x;
+    drawn.places[1] = avatarAt.y;
+    drawn.places[2] = nameAt.x;
+    drawn.places[3] = nameAt.y;
     CGameApp* pApp = GetApp();
-    key += pApp ? '1' : '0';
-    if (pApp) key += static_cast<const char*>(pApp->GetSession().GetChairUserName(m_nChair));
-    key += '\0';
-    key += static_cast<const char*>(strLine);
-    return key;
+    drawn.bApp = pApp != nullptr;
+    if (pApp) drawn.strName = pApp->GetSession().GetChairUserName(m_nChair);
+    drawn.strLine = strLine;
+    return drawn;
 }
 
 void CPlayerBoard::ArrangeBoard()

@@ -70,8 +70,30 @@ public:
 private:
     // The figure value of the chair's player record; 0 without one.
     int FigureValue();
-    // What RefreshBoard draws the board from, to tell a board that shows it already.
-    std::string DrawnKey(const ImageRefState& board, const ImageRefState* pAvatar, const CString& strLine);
+    // A picture as the board draws it: which one, its frame and size.
+    struct DrawnImage {
+        ImageRecord* record = nullptr;
+        uint32_t imageId = 0;
+        uint32_t frame = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool operator==(const DrawnImage&) const = default;
+    };
+    // Everything RefreshBoard draws the board from, to tell a board that shows it already: the canvas and its
+    // size, the pictures, the places, the name and the second line.
+    struct Drawn {
+        uint32_t nCanvas = 0;
+        int32_t size[2] = {};
+        DrawnImage board;
+        bool bAvatar = false;
+        DrawnImage avatar; // none without an avatar
+        int32_t places[4] = {};
+        bool bApp = false;
+        CString strName;
+        CString strLine;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn DrawnFrom(const ImageRefState& board, const ImageRefState* pAvatar, const CString& strLine);
 
     CNumberDisplay* m_pScore = nullptr;
     CCanvasObject* m_pBombBadge = nullptr;
@@ -80,5 +102,5 @@ private:
     CPictureObject* m_pRoleIcon = nullptr;
     CCanvasObject* m_pFigure = nullptr;
     CString m_strShownLine;
-    std::string m_strDrawnKey; // DrawnKey of the board as last drawn
+    Drawn m_drawn; // what the board was last drawn from
 };

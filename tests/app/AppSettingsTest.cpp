@@ -114,6 +114,31 @@ TEST(AppSettingsTest, PathsOfThePlatformFolder)
     EXPECT_NE(::GetFileAttributes(temp), INVALID_FILE_ATTRIBUTES);
 }
 
+// An application works the platform folder out once, from the identity file as the hall left it: each path in it
+// is the one the identity file names then, at every use.
+TEST(AppSettingsTest, AnApplicationsPathsInThePlatformFolderFollowTheIdentityFileAsItWas)
+{
+    const std::string file = GetMachineIdentityFile();
+    const char* const EXE_PATHS[] = {nullptr, "\\opt\\平台\\hall.exe", "D:\\games\\hall\\vesk-hall", "hall.exe"};
+    for (const char* exe : EXE_PATHS) {
+        WritePrivateProfileString("SYSTEM", "ExePath", exe, file.c_str());
+        CVeskApp app;
+        app.GetSession().Data().cmd.nUserId = 4321;
+        const std::string platform = GetPlatformDir();
+        for (int use = 0; use < 2; ++use) {
+            const std::string why = std::string(exe ? exe : "no ExePath") + ", use " + std::to_string(use);
+            EXPECT_STREQ(app.GetHallIniPath(), (platform + "GameHall.ini").c_str()) << why;
+            EXPECT_STREQ(app.GetPortraitDir(), (platform + "Share\\Image\\portrait\\").c_str()) << why;
+            for (int n : {0, 3, 17})
+                EXPECT_STREQ(app.GetCharacterDir(n),
+                             (platform + "Share\\Image\\Character\\" + std::to_string(n) + "\\").c_str())
+                    << why;
+            EXPECT_STREQ(app.GetUserDataPath(), (platform + "users\\4321.dat").c_str()) << why;
+        }
+    }
+    WritePrivateProfileString("SYSTEM", "ExePath", nullptr, file.c_str());
+}
+
 TEST(ReplayFileTypeTest, WrittenOnceAndRewrittenOnlyWhenDifferent)
 {
     EXPECT_EQ(WriteReplayFileType("\\opt\\platform\\"), 3);

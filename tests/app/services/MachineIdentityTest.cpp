@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/services/TextHelpers.h"
 #include "platform/base/MachineId.h"
 #include "platform/base/Path.h"
 #include "platform/base/Profile.h"
@@ -31,6 +33,24 @@ TEST(MachineIdentityTest, TheSameIdOnEveryCall)
         GetPrivateProfileString("SYSTEM", "UniqueID", "", stored, sizeof(stored), GetMachineIdentityFile().c_str());
         EXPECT_STREQ(stored, first);
     }
+}
+
+TEST(MachineIdentityTest, TheIdIsTheStartOfTheAdaptersWholeHexText)
+{
+    // The addresses one after the other in the 128 bytes they are collected in, all of it in hex: the id is its
+    // first 31 digits.
+    const std::vector<AdapterAddress> adapters = ListEthernetAdapters();
+    if (adapters.empty()) GTEST_SKIP() << "no Ethernet adapter";
+    BYTE whole[128] = {};
+    size_t offset = 0;
+    for (const AdapterAddress& a : adapters) {
+        if (offset + sizeof(a.Address) > sizeof(whole)) break;
+        std::memcpy(whole + offset, a.Address, sizeof(a.Address));
+        offset += sizeof(a.Address);
+    }
+    char id[MACHINE_ID_SIZE];
+    GetMachineUniqueId(id);
+    EXPECT_EQ(std::string(id), BytesToHex(whole, sizeof(whole)).substr(0, 31));
 }
 
 TEST(MachineIdentityTest, ThePlatformFolderIsTheFolderOfExePath)

@@ -153,6 +153,19 @@ TEST_F(BoardsTest, ABoardIsDrawnAgainOnlyWhenWhatItShowsChanged)
         {"the name", [](ViewBench& bench, CPlayerBoard*) { bench.App().Seat(2, 1002, "other", 2, 0); }, true},
         {"the avatar",
          [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nCharacterId += 1; }, true},
+        {"the silver", [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nSilver += 5; },
+         false},
+        {"a silver room", [](ViewBench& bench, CPlayerBoard*) { bench.App().SetTypeFlags(ROOM_TYPE_SILVER); }, true},
+        {"the silver in a silver room",
+         [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nSilver += 5; }, true},
+        {"the score in a silver room",
+         [](ViewBench& bench, CPlayerBoard*) { bench.App().Session().ChairSlot(2)->nScore += 5; }, false},
+        {"the hover frame",
+         [](ViewBench&, CPlayerBoard* p) {
+             const EventRecord on = MakeEventRecord(p->GetId(), EVT_BOARD_HOVER_ON);
+             p->OnEvent(&on);
+         },
+         true},
     };
     for (const Case& c : cases) {
         CPlayerBoard* p = Board(2);
@@ -164,6 +177,63 @@ TEST_F(BoardsTest, ABoardIsDrawnAgainOnlyWhenWhatItShowsChanged)
         c.apply(b, p);
         p->RefreshBoard();
         EXPECT_EQ(canvas->GetPixel(1, 1) != MARK, c.redrawn) << c.change;
+    }
+}
+
+// A board lays itself out over the first object named as the table view, the view's rectangle or, without a view
+// of that name, the window's: a board that has laid itself out before lies as a board made afresh does.
+TEST_F(BoardsTest, ABoardLaysItselfOutOverTheViewFoundByItsName)
+{
+    struct Case {
+        const char* change;
+        void (*apply)(ViewBench&, uint32_t& other);
+    };
+    const Case cases[] = {
+        {"nothing", [](ViewBench&, uint32_t&) {}},
+        {"the view's rectangle",
+         [](ViewBench& bench, uint32_t&) {
+             const RECT rc{40, 30, 940, 700};
+             bench.View()->SetRect(&rc);
+         }},
+        {"the view renamed", [](ViewBench& bench, uint32_t&) { bench.View()->SetName("Elsewhere"); }},
+        {"another object of its name",
+         [](ViewBench& bench, uint32_t& other) {
+             auto* p = new CEngineObject();
+             bench.Objects().AddObject(p, nullptr);
+             p->SetName("MainGame");
+             other = p->GetId();
+         }},
+        {"that object gone, the view named so again",
+         [](ViewBench& bench, uint32_t& other) {
+             bench.Objects().DestroyObject(other);
+             bench.View()->SetName("MainGame");
+         }},
+        {"the view's rectangle again",
+         [](ViewBench& bench, uint32_t&) {
+             const RECT rc{0, 0, 1024, 768};
+             bench.View()->SetRect(&rc);
+         }},
+    };
+    uint32_t other = 0;
+    for (int seat = 0; seat < 4; ++seat)
+        Board(seat)->ArrangeBoard();
+    for (const Case& c : cases) {
+        c.apply(b, other);
+        for (int seat = 0; seat < 4; ++seat) {
+            CPlayerBoard* p = Board(seat);
+            auto* fresh = new CPlayerBoard(&b.App());
+            b.Objects().AddObject(fresh, nullptr);
+            fresh->BuildPlayerBoard(seat);
+            p->ArrangeBoard();
+            fresh->ArrangeBoard();
+            EXPECT_EQ(p->GetX(), fresh->GetX()) << c.change << ", seat " << seat;
+            EXPECT_EQ(p->GetY(), fresh->GetY()) << c.change << ", seat " << seat;
+            EXPECT_EQ(p->GetAngle(), fresh->GetAngle()) << c.change << ", seat " << seat;
+            const CardPoint clock = p->GetClockPoint(0), freshClock = fresh->GetClockPoint(0);
+            EXPECT_EQ(clock.x, freshClock.x) << c.change << ", seat " << seat;
+            EXPECT_EQ(clock.y, freshClock.y) << c.change << ", seat " << seat;
+            b.Objects().DestroyObject(fresh->GetId());
+        }
     }
 }
 

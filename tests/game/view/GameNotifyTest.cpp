@@ -143,13 +143,41 @@ std::string Cards(CGameTableView* v)
     return out;
 }
 
+// What the view holds of each card: its state, chair, seat, place in its group and the group's size, and its face.
+std::string Hands(CGameTableView* v)
+{
+    std::string out;
+    char line[96];
+    for (int i = 0; i < GAME_CARDS; ++i)
+        if (const CCardSprite* p = v->Sprite(i)) {
+            std::snprintf(line, sizeof(line), "%d: s%d c%d t%d i%d g%d k%d f%d\n", i, p->m_nState, p->m_nOwnerChair,
+                          p->m_nSeat, p->m_nIndex, p->m_nGroupCount, p->m_nCardId, p->m_bFaceKnown);
+            out += line;
+        }
+    return out;
+}
+
 // The own chair's give, given by the server when the turn ran out there (the view's clock runs behind while it
 // still shows earlier plays): the give buttons go with it. Left up, they stood over the next turn's buttons, and
 // the selection's checks took them for the turn's, so that 挨牌 stayed off for a card that beats.
+// A view that arranges every hand before its restore goes on from the cards read to the clock, as the restore
+// once did before its closing layout arranged them.
+class ArrangingFirstView : public CGameTableView {
+public:
+    void StartClock() override
+    {
+        if (std::exchange(bArrangeNext, false))
+            for (int c = 0; c < VIEW_CHAIRS; ++c)
+                ArrangeHand(c);
+        CGameTableView::StartClock();
+    }
+    bool bArrangeNext = false;
+};
+
 // A restored table is laid out for what its state places; the rest stands as the table's size laid it out: the
 // scene is what the whole layout makes of it afterwards (every object's visibility and, shown, its place, size and
 // depth), in every kind of room, for a player and a looker, mid-deal, in play, passing and giving, after the size
-// changed, and restored over a table in another state.
+// changed, and restored over a table in another state. The hands arranged once more on the way give the same.
 TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
 {
     const struct {
@@ -198,14 +226,15 @@ TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
         for (const auto& state : STATES)
             for (const auto& [bResized, bOver] : {std::pair{false, false}, {true, false}, {false, true}}) {
                 // The scene the state is restored to (over pBefore first when given), and then its whole layout's.
-                const auto restore = [&](const VeskTableState* pBefore, const VeskTableState& s) {
+                const auto restore = [&](const VeskTableState* pBefore, const VeskTableState& s,
+                                         bool bArrangedFirst = false) {
                     ViewBench b(1024, 768, [&](TestApp& app) {
                         SeatAll(app);
                         app.SetOwn(OWN, room.bLooker ? 6000 : 1001, room.bLooker);
                         app.bMatch = room.bMatch;
                         app.SetTypeFlags(room.dwType);
-                    }, [] { return new CGameTableView(); });
-                    CGameTableView* v = gamefeed::ViewOf(b);
+                    }, [] { return new ArrangingFirstView(); });
+                    auto* v = static_cast<ArrangingFirstView*>(gamefeed::ViewOf(b));
                     CGameNotifyHandler handler;
                     b.App().SetPlaying();
                     if (bResized) {
@@ -216,11 +245,12 @@ TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
                         deliver(handler, *pBefore);
                         b.Step(500);
                     }
+                    v->bArrangeNext = bArrangedFirst;
                     deliver(handler, s);
                     b.Step(500);
                     std::array<std::string, 3> scenes;
                     scenes[0] = gamefeed::Scene(b, false);
-                    scenes[2] = Cards(v);
+                    scenes[2] = Cards(v) + Hands(v);
                     v->OnViewResized();
                     b.Step(500);
                     scenes[1] = gamefeed::Scene(b, false);
@@ -230,10 +260,11 @@ TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
                 state.make(s);
                 const char* over = "";
                 std::array<std::string, 3> scenes;
+                VeskTableState before{};
                 if (bOver) {
                     // Restored over a table that shows another state, some of its cards gone: every card moves from
                     // where that one left it, and shows as on a table restored afresh.
-                    VeskTableState before = RunningGame(!room.bLooker);
+                    before = RunningGame(!room.bLooker);
                     STATES[(&state - STATES + 1) % std::size(STATES)].make(before);
                     for (int k = 40; k < TABLE_CARD_COUNT; ++k)
                         before.body.cards[k].nStatus = CARD_DONE;
@@ -243,6 +274,9 @@ TEST(GameNotifyTest, ARestoredTableIsLaidOutAsTheWholeLayoutLaysItOut)
                 } else {
                     scenes = restore(nullptr, s);
                 }
+                const std::array<std::string, 3> arranged = restore(bOver ? &before : nullptr, s, true);
+                EXPECT_EQ(scenes[0], arranged[0]) << room.name << ", " << state.name << over << ", arranged first";
+                EXPECT_EQ(scenes[2], arranged[2]) << room.name << ", " << state.name << over << ", arranged first";
                 EXPECT_EQ(scenes[0], scenes[1]) << room.name << ", " << state.name << ", resized " << bResized
                                                        << over;
             }
@@ -538,6 +572,58 @@ TEST(GameNotifyTest, RestoredCardsLieAtTheirChairsSeats)
             }
             EXPECT_EQ(nPlayed, 3);
         }
+}
+
+// The flipped card shown on a deck sprite may be a card of the table or a played one as well: the table's or the
+// player's state goes to the first sprite that holds the card, as a look-up through the sprites finds it then.
+TEST(GameNotifyTest, ARestoredTablesAndPlayedCardsGoToTheFirstSpriteThatHoldsThem)
+{
+    constexpr int PLAYED = 44;
+    const struct {
+        const char* name;
+        int nFlipped;
+        int nFlippedPos;
+        bool bOwnFirstToDeck; // the own hand's first record a deck card, so that the flipped card may lie there
+        int nState;           // of the sprite that takes the card
+        int nOtherState;      // of the other sprite that holds it
+    } CASES[] = {
+        {"the table's card, flipped after it", TABLE_CARD, 53, false, SPRITE_STATE_ASIDE, SPRITE_STATE_DECK},
+        {"the table's card, flipped before it", TABLE_CARD, 0, true, SPRITE_STATE_ASIDE, SPRITE_STATE_ASIDE},
+        {"a played card, flipped after it", PLAYED, 53, false, SPRITE_STATE_PLAYED, SPRITE_STATE_DECK},
+        {"a played card, flipped before it", PLAYED, 35, false, SPRITE_STATE_PLAYED, SPRITE_STATE_GONE},
+        {"another card", FLIPPED, 53, false, SPRITE_STATE_DECK, SPRITE_STATE_DECK},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        auto t = MakeTable(false);
+        t->bench->App().SetStatus(0x101);
+        VeskTableState s = RunningGame(true);
+        if (c.bOwnFirstToDeck) {
+            s.body.cards[0].nCard = -1;
+            s.body.cards[0].nStatus = CARD_IN_DECK;
+            s.body.cards[0].nOwner = -1;
+        }
+        s.body.cards[40].nCard = PLAYED;
+        s.body.cards[40].nStatus = CARD_DONE;
+        s.body.nPlayedCards[3][0] = PLAYED;
+        s.body.nPlayedCounts[3] = 1;
+        s.body.nFlippedCard = c.nFlipped;
+        s.body.nFlippedPos = c.nFlippedPos;
+        t->Deliver(NTF_TABLE_STATE, &s, sizeof(s));
+        t->bench->Step(500);
+        int nHolders = 0;
+        for (int i = 0; i < GAME_CARDS; ++i)
+            nHolders += t->v->Sprite(i)->m_nCardId == c.nFlipped;
+        EXPECT_EQ(nHolders, c.nFlipped == FLIPPED ? 1 : 2);
+        const CCardSprite* p = t->v->FindSpriteByCardId(c.nFlipped);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_nState, c.nState);
+        for (int i = 0; i < GAME_CARDS; ++i) {
+            const CCardSprite* q = t->v->Sprite(i);
+            if (q != p && q->m_nCardId == c.nFlipped) EXPECT_EQ(q->m_nState, c.nOtherState) << i;
+        }
+        if (c.nState == SPRITE_STATE_PLAYED) EXPECT_EQ(p->m_nOwnerChair, 3);
+    }
 }
 
 // A looker who enters a running game finds its table state in the login reply, stored before the board refresh
