@@ -95,6 +95,8 @@ public:
     const DirtyRectList& GetDirtyRects();
     // Whether the object's last change filed it with this geometry: the frame draws it there and so.
     bool IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry);
+    // Whether it is filed with the geometry it has now.
+    bool IsFiledAsItIs(const CEngineObject* object);
     void BuildDrawList();
     // While held, changes only gather their rectangles: a scene being built or laid out whole draws once, at the
     // end, rather than at every step that asks for a redraw. Holds nest.
