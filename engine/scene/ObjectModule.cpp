@@ -305,8 +305,19 @@ void ObjectModule::MarkChanged(ObjectRecord* record)
             CopyGeometry(record->filed, object->Geometry());
             return;
         }
-        CopyGeometry(record->changedTo, object->Geometry());
+        const GeometryBlock& now = object->Geometry();
+        // Marked again as its waiting change left it (a canvas at every line it draws): shown as then, with the
+        // same geometry, in the draw order as then and there at the same layer and depth, it is drawn where and
+        // as that change files it already (the view has not moved since: that takes the changes in).
+        if (record->changed && bShown == record->changedShown && record->inDrawOrder == record->changedDrawn &&
+            SameGeometry(record->changedTo, now) &&
+            (!record->inDrawOrder ||
+             (record->key.layer == object->GetLayer() && record->key.depth == object->GetDepth())))
+            return;
+        CopyGeometry(record->changedTo, now);
         const bool bDrawn = bShown && RectsMeet(ScreenRect(record->changedTo), m_rcView);
+        record->changedShown = bShown;
+        record->changedDrawn = bDrawn;
         // An object that stays in the order at the same layer and depth keeps its place: most changes are of what
         // it shows, not where it is drawn among the others.
         const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&

@@ -162,6 +162,8 @@ private:
         bool doomed;
         GeometryBlock changedTo; // where it is by its last change, while that waits to be taken in
         uint32_t changed;        // 1 + its place in m_vecChanged while a change waits, else 0
+        bool changedShown;       // shown at its last change
+        bool changedDrawn;       // and drawn in the view (in the draw order)
     };
 
     // Marks an object busy for a scope, so that a handler that destroys its own object does not pull the
