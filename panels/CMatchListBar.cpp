@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "engine/core/EngineEvents.h"
@@ -228,6 +229,10 @@ void CMatchListBar::BuildRankItems()
     }
     ImageRefState block;
     FindResource(&block, "MatchListBlock", 0);
+    // The rows are drawn once their width is settled: made at the list's width, they are fitted to the narrower
+    // text area (and drawn there) when the scroll bar comes, and the others are drawn at the end.
+    std::vector<uint32_t> made;
+    made.reserve(static_cast<size_t>(head.nEntryCount));
     for (int i = 0; i < head.nEntryCount; ++i) {
         auto* item = new CMatchRankItem();
         if (!AddObject(item)) {
@@ -239,11 +244,14 @@ void CMatchListBar::BuildRankItems()
             style = 5;
         else if (head.nPromotionFlag && i < head.nPromotedCount)
             style = i % 2 + 1;
-        item->Create(m_pList->GetId(), m_pList->GetTextAreaWidth(), block.height, Entry(pApp, i), style);
+        item->Create(m_pList->GetId(), m_pList->GetTextAreaWidth(), block.height, Entry(pApp, i), style, false);
+        made.push_back(item->GetId());
         m_pList->AppendObjectItem(item);
     }
     m_pList->SyncScroll();
     m_pList->UpdateScrollBars();
+    for (uint32_t id : made)
+        if (auto* item = dynamic_cast<CMatchRankItem*>(FindObjectById(id)); item && !item->IsDrawn()) item->Draw();
     if (CCanvasObject* canvas = m_pList->GetTextCanvas()) canvas->DrawBorder(0x000000, 5);
 }
 

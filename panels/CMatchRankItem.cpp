@@ -6,7 +6,8 @@
 #include "engine/paint/CCanvasObject.h"
 #include "panels/PanelEvents.h"
 
-void CMatchRankItem::Create(uint32_t nOwner, int nWidth, int nHeight, const MatchRankingEntry& entry, int nStyle)
+void CMatchRankItem::Create(uint32_t nOwner, int nWidth, int nHeight, const MatchRankingEntry& entry, int nStyle,
+                            bool bDraw)
 {
     m_entry = entry;
     std::memcpy(m_szName, entry.szName, sizeof entry.szName);
@@ -22,7 +23,7 @@ void CMatchRankItem::Create(uint32_t nOwner, int nWidth, int nHeight, const Matc
     m_pCanvas->Bind(LUMADEX_EVENT_RBUTTON_DOWN, nOwner, LIST_EVT_RBUTTON_DOWN, self, 0);
     m_pCanvas->Bind(LUMADEX_EVENT_MOUSE_ENTER, nOwner, LIST_EVT_ENTER, self, 0);
     m_pCanvas->Bind(LUMADEX_EVENT_MOUSE_LEAVE, nOwner, LIST_EVT_LEAVE, self, 0);
-    Draw();
+    if (bDraw) Draw();
 }
 
 void CMatchRankItem::Draw()
@@ -46,6 +47,7 @@ void CMatchRankItem::Draw()
         std::snprintf(text, sizeof text, "%d", m_entry.nValue);
     m_pCanvas->DrawTextCentred(7 * w / 8, y, text);
     m_pCanvas->Changed();
+    m_bDrawn = true;
 }
 
 void CMatchRankItem::SetHighlight(BOOL bOn)

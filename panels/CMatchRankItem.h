@@ -14,8 +14,11 @@ public:
 
     uint32_t OnEvent(const EventRecord* record) override;
 
-    virtual void Create(uint32_t nOwner, int nWidth, int nHeight, const MatchRankingEntry& entry, int nStyle);
+    // bDraw false leaves the row to be drawn by its owner (Draw), once its width is settled.
+    virtual void Create(uint32_t nOwner, int nWidth, int nHeight, const MatchRankingEntry& entry, int nStyle,
+                        bool bDraw = true);
     virtual void Draw();
+    bool IsDrawn() const { return m_bDrawn; }
     virtual void SetHighlight(BOOL bOn);
     virtual const char* GetName() { return m_szName; }
     virtual uint32_t GetUserId() { return m_entry.nUserId; }
@@ -29,5 +32,6 @@ private:
     char m_szName[33] = {};
     int m_nStyle = 1;
     BOOL m_bHighlight = FALSE;
+    bool m_bDrawn = false; // Draw has drawn it since it was made
     CCanvasObject* m_pCanvas = nullptr;
 };

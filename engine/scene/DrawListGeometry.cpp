@@ -1,6 +1,7 @@
 #include "engine/scene/DrawListGeometry.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr double EPSILON = 0.0000001;
@@ -60,6 +61,20 @@ RECT ScreenRect(const GeometryBlock& g)
         return out;
     }
     return r;
+}
+
+bool SameGeometry(const GeometryBlock& a, const GeometryBlock& b)
+{
+    const auto bits = [](double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof(u));
+        return u;
+    };
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.depth) == bits(b.depth) &&
+           bits(a.angle) == bits(b.angle) && bits(a.alpha) == bits(b.alpha) && bits(a.width) == bits(b.width) &&
+           bits(a.height) == bits(b.height) && a.flags == b.flags && a.layer == b.layer && a.visible == b.visible &&
+           a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
+           a.clipBottom == b.clipBottom && a.reserved == b.reserved;
 }
 
 bool SameDrawnPlace(const GeometryBlock& a, const GeometryBlock& b)

@@ -21,6 +21,8 @@ RECT BoundingRect(const GeometryBlock& g);
 RECT ScreenRect(const GeometryBlock& g);
 // Equal for redrawing: the same x, y, width, height and angle.
 bool SameDrawnPlace(const GeometryBlock& a, const GeometryBlock& b);
+// Byte for byte, as memcmp compares (a double's -0.0 differs from 0.0, a NaN equals its own bits), field by field.
+bool SameGeometry(const GeometryBlock& a, const GeometryBlock& b);
 // True when the rectangles share at least one pixel (an empty one meets nothing). Inline: the draw list asks it
 // for every object and dirty rectangle.
 inline bool RectsMeet(const RECT& a, const RECT& b)

@@ -438,7 +438,7 @@ uint32_t CEngineObject::OnEvent(const EventRecord* record)
 
 GeometryBlock* CEngineObject::GetGeometry(GeometryBlock* out)
 {
-    if (out) *out = m_geom;
+    if (out) CopyGeometry(*out, m_geom);
     return out;
 }
 

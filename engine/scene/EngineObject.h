@@ -79,6 +79,8 @@ public:
     virtual uint32_t OnEvent(const EventRecord* record);
     virtual CEngineObject* GetOwner() { return m_pOwner; }
     virtual GeometryBlock* GetGeometry(GeometryBlock* out);
+    // The block itself, for code that reads it where it is (the object module at every change).
+    const GeometryBlock& Geometry() const { return m_geom; }
     virtual uint32_t GetId() { return m_nId; }
     virtual CEngineObject* GetParent() { return m_pParent; }
     virtual uint32_t Reserved(uint32_t) { return 0; }

@@ -22,6 +22,29 @@ struct GeometryBlock {
     int32_t clipBottom;
     uint32_t reserved;
 };
+static_assert(sizeof(GeometryBlock) == 88, "seven doubles and eight 32-bit words, no padding");
+
+// A block copied and compared field by field. The object module copies an object's block at every change it is
+// told of and compares it with what it filed; as one range each such copy was a checked call of its own in the
+// sanitizers' builds, where the fields' loads and stores are checked inline.
+inline void CopyGeometry(GeometryBlock& to, const GeometryBlock& from)
+{
+    to.x = from.x;
+    to.y = from.y;
+    to.depth = from.depth;
+    to.angle = from.angle;
+    to.alpha = from.alpha;
+    to.width = from.width;
+    to.height = from.height;
+    to.flags = from.flags;
+    to.layer = from.layer;
+    to.visible = from.visible;
+    to.clipLeft = from.clipLeft;
+    to.clipTop = from.clipTop;
+    to.clipRight = from.clipRight;
+    to.clipBottom = from.clipBottom;
+    to.reserved = from.reserved;
+}
 
 // Object flags.
 constexpr uint32_t OBJECT_FLAG_INPUT = 0x1;     // can be hit by the mouse and receive input events

@@ -302,11 +302,22 @@ void ObjectModule::MarkChanged(ObjectRecord* record)
         // Hidden and not drawn where it was filed (no change waits and it is out of the order): neither place shows
         // it, so it is filed where it is with nothing to redraw (a hidden board's badges at a reset).
         if (!bShown && !record->changed && !record->inDrawOrder) {
-            object->GetGeometry(&record->filed);
+            CopyGeometry(record->filed, object->Geometry());
             return;
         }
-        object->GetGeometry(&record->changedTo);
+        const GeometryBlock& now = object->Geometry();
+        // Marked again as its waiting change left it (a canvas at every line it draws): shown as then, with the
+        // same geometry, in the draw order as then and there at the same layer and depth, it is drawn where and
+        // as that change files it already (the view has not moved since: that takes the changes in).
+        if (record->changed && bShown == record->changedShown && record->inDrawOrder == record->changedDrawn &&
+            SameGeometry(record->changedTo, now) &&
+            (!record->inDrawOrder ||
+             (record->key.layer == object->GetLayer() && record->key.depth == object->GetDepth())))
+            return;
+        CopyGeometry(record->changedTo, now);
         const bool bDrawn = bShown && RectsMeet(ScreenRect(record->changedTo), m_rcView);
+        record->changedShown = bShown;
+        record->changedDrawn = bDrawn;
         // An object that stays in the order at the same layer and depth keeps its place: most changes are of what
         // it shows, not where it is drawn among the others.
         const bool bSamePlace = record->inDrawOrder && record->key.layer == object->GetLayer() &&
@@ -336,7 +347,7 @@ void ObjectModule::TakeInChange(ObjectRecord* record)
 {
     if (!SameDrawnPlace(record->filed, record->changedTo)) m_dirty.Add(ScreenRect(record->filed), m_rcView);
     m_dirty.Add(ScreenRect(record->changedTo), m_rcView);
-    record->filed = record->changedTo;
+    CopyGeometry(record->filed, record->changedTo);
 }
 
 void ObjectModule::ForgetChange(ObjectRecord* record)
@@ -356,7 +367,12 @@ bool ObjectModule::IsFiledAs(const CEngineObject* object, const GeometryBlock& g
     if (!record) return false;
     platform::CriticalSectionLock lock(m_csObjects);
     const GeometryBlock& last = record->changed ? record->changedTo : record->filed;
-    return std::memcmp(&last, &geometry, sizeof(geometry)) == 0;
+    return SameGeometry(last, geometry);
+}
+
+bool ObjectModule::IsFiledAsItIs(const CEngineObject* object)
+{
+    return IsFiledAs(object, object->Geometry());
 }
 
 std::vector<uint32_t> ObjectModule::GetObjectIds(uint32_t after) const
@@ -386,9 +402,7 @@ void ObjectModule::DestroyObject(uint32_t id)
             TakeInChange(record);
         }
         if (IsShown(object)) {
-            GeometryBlock now;
-            object->GetGeometry(&now);
-            m_dirty.Add(ScreenRect(now), m_rcView);
+            m_dirty.Add(ScreenRect(object->Geometry()), m_rcView);
         }
         RemoveDrawOrder(record);
     }
@@ -546,8 +560,7 @@ void ObjectModule::BuildDrawList()
             CEngineObject* o = key.record->object;
             CImageRefBase* image = o->GetImage();
             if (!image) continue;
-            GeometryBlock g;
-            o->GetGeometry(&g);
+            const GeometryBlock& g = o->Geometry();
             if (!m_nRedrawAll) {
                 const RECT reach = ObjectReachRect(g);
                 if (!RectsMeet(reach, bounds)) continue;
@@ -564,14 +577,15 @@ void ObjectModule::BuildDrawList()
             void* piece = m_poolDrawRecords.Alloc(sizeof(DrawRecord));
             if (!piece) break;
             auto* record = new (piece) DrawRecord{};
-            g.x -= m_rcView.left;
-            g.y -= m_rcView.top;
+            GeometryBlock& drawn = record->geometry;
+            CopyGeometry(drawn, g);
+            drawn.x -= m_rcView.left;
+            drawn.y -= m_rcView.top;
             // The clip rectangle is moved with x and y: the whole record is in window coordinates.
-            g.clipLeft -= m_rcView.left;
-            g.clipRight -= m_rcView.left;
-            g.clipTop -= m_rcView.top;
-            g.clipBottom -= m_rcView.top;
-            record->geometry = g;
+            drawn.clipLeft -= m_rcView.left;
+            drawn.clipRight -= m_rcView.left;
+            drawn.clipTop -= m_rcView.top;
+            drawn.clipBottom -= m_rcView.top;
             record->image = image;
             *tail = record;
             tail = &record->next;

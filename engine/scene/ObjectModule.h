@@ -95,6 +95,8 @@ public:
     const DirtyRectList& GetDirtyRects();
     // Whether the object's last change filed it with this geometry: the frame draws it there and so.
     bool IsFiledAs(const CEngineObject* object, const GeometryBlock& geometry);
+    // Whether it is filed with the geometry it has now.
+    bool IsFiledAsItIs(const CEngineObject* object);
     void BuildDrawList();
     // While held, changes only gather their rectangles: a scene being built or laid out whole draws once, at the
     // end, rather than at every step that asks for a redraw. Holds nest.
@@ -160,6 +162,8 @@ private:
         bool doomed;
         GeometryBlock changedTo; // where it is by its last change, while that waits to be taken in
         uint32_t changed;        // 1 + its place in m_vecChanged while a change waits, else 0
+        bool changedShown;       // shown at its last change
+        bool changedDrawn;       // and drawn in the view (in the draw order)
     };
 
     // Marks an object busy for a scope, so that a handler that destroys its own object does not pull the

@@ -5,6 +5,7 @@
 
 #include "app/GameApp.h"
 #include "engine/core/EngineEvents.h"
+#include "engine/scene/DrawListGeometry.h"
 #include "engine/scene/ObjectModule.h"
 #include "engine/scene/PictureObject.h"
 #include "game/view/GameTableView.h"
@@ -33,12 +34,7 @@ bool SameImage(const ImageRefState& a, const ImageRefState& b)
 }
 
 // Whether the frame draws the object where and as it now is: its last change told the object module so.
-bool FiledAsItIs(ObjectModule* pObjects, CEngineObject* p)
-{
-    GeometryBlock now;
-    p->GetGeometry(&now);
-    return pObjects && pObjects->IsFiledAs(p, now);
-}
+bool FiledAsItIs(ObjectModule* pObjects, CEngineObject* p) { return pObjects && pObjects->IsFiledAsItIs(p); }
 
 const SizeNames& NamesOf(int32_t nClass) { return SIZE_NAMES[nClass >= 3 ? 2 : (nClass == 2 ? 1 : 0)]; }
 
@@ -124,19 +120,21 @@ void CCardSprite::Restack(int32_t nIndex, DeckBackImage& back)
     m_bStackedKept = true;
 }
 
-void CCardSprite::Look(StackedLook& out)
+void CCardSprite::LookFields(int32_t (&out)[STACKED_FIELDS])
 {
     const int32_t fields[] = {m_nSizeClass, m_nFaceWidth,   m_nFaceHeight, m_nSmallWidth, m_nSmallHeight, m_nIndex,
                               m_nGroupCount, m_nTargetX,    m_nTargetY,    m_nCardId,     m_nState,       m_nOwnerChair,
                               m_nSeat,       m_bMoving,     m_bRaised,     m_bMarked,     m_bFaceKnown,   m_bHighlighted,
                               m_bGreyed,     m_bPlayable,   m_bAsideRight, static_cast<int32_t>(m_dwPressTime)};
-    static_assert(sizeof(fields) == sizeof(out.fields));
-    std::memcpy(out.fields, fields, sizeof(fields));
-    // Compared as the object module compares what it filed: byte for byte.
-    std::memset(&out.sprite, 0, sizeof(out.sprite));
-    std::memset(&out.picture, 0, sizeof(out.picture));
-    GetGeometry(&out.sprite);
-    m_pPicture->GetGeometry(&out.picture);
+    static_assert(sizeof(fields) == sizeof(out));
+    std::memcpy(out, fields, sizeof(fields));
+}
+
+void CCardSprite::Look(StackedLook& out)
+{
+    LookFields(out.fields);
+    CopyGeometry(out.sprite, Geometry());
+    CopyGeometry(out.picture, m_pPicture->Geometry());
 }
 
 bool CCardSprite::LiesAsStacked(int32_t nIndex, const ImageRefState& back, const RECT& table)
@@ -144,9 +142,12 @@ bool CCardSprite::LiesAsStacked(int32_t nIndex, const ImageRefState& back, const
     // Stacked at the same place, the same fields give the same point as before unless the table's size moved it:
     // the point is found again from them.
     if (m_stacked.fields[5] != nIndex) return false;
-    StackedLook now;
-    Look(now);
-    if (std::memcmp(&now, &m_stacked, sizeof(now)) != 0) return false;
+    // The geometry is compared where it lies, as the object module compares what it filed: byte for byte.
+    int32_t fields[STACKED_FIELDS];
+    LookFields(fields);
+    if (std::memcmp(fields, m_stacked.fields, sizeof(fields)) != 0) return false;
+    if (!SameGeometry(Geometry(), m_stacked.sprite) || !SameGeometry(m_pPicture->Geometry(), m_stacked.picture))
+        return false;
     const CardPoint pt = DeckPointIn(table);
     if (pt.x != m_nTargetX || pt.y != m_nTargetY) return false;
     ImageRefState shown;

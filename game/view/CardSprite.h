@@ -63,12 +63,14 @@ public:
 
 private:
     // What a stacking leaves of the card: its fields and where and how it and its picture are drawn.
+    static constexpr int STACKED_FIELDS = 22;
     struct StackedLook {
-        int32_t fields[22];
+        int32_t fields[STACKED_FIELDS];
         GeometryBlock sprite;
         GeometryBlock picture;
     };
     void Look(StackedLook& out);
+    void LookFields(int32_t (&out)[STACKED_FIELDS]);
     // Still as the last stacking at nIndex left it, to be placed at the same point with the picture back shows.
     bool LiesAsStacked(int32_t nIndex, const ImageRefState& back, const RECT& table);
     // GetDeckPoint in the table's rectangle rc.

@@ -422,8 +422,10 @@ void CGameTableView::ResetAfterGameAndTable()
     // reset, the others stay as they lie. The boards it left without their marks are left so.
     const bool bStacked = !IsGamePlaying() && GetApp();
     double widths[GAME_CARDS];
-    for (int i = 0; i < GAME_CARDS; ++i)
-        widths[i] = Sprite(i) ? Sprite(i)->GetWidth() : 0;
+    for (int i = 0; i < GAME_CARDS; ++i) {
+        CCardSprite* p = Sprite(i);
+        widths[i] = p ? p->GetWidth() : 0;
+    }
     ResetAfterGameEnd();
     ClearTable(!bStacked, !bStacked);
     if (!bStacked) return;

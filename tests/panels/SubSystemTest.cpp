@@ -14,7 +14,9 @@
 #include "game/rules/RoundHistoryRecord.h"
 #include "panels/CAdvertBar.h"
 #include "panels/CInputBar.h"
+#include "panels/CMatchList.h"
 #include "panels/CMatchListBar.h"
+#include "panels/CMatchRankItem.h"
 #include "panels/CUserListBar.h"
 #include "panels/CUserBlockPanel.h"
 #include "panels/CUserListRows.h"
@@ -758,6 +760,68 @@ TEST(SubSystemTest, ALinkWithoutABrowserSaysSoInTheChat)
     EXPECT_NE(shown.find("没有找到网页浏览器"), std::string::npos) << shown;
     EXPECT_NE(shown.find("http://game.example/help<x>"), std::string::npos) << "the address as its characters";
     platform::ClearTestClock();
+}
+
+} // namespace
+
+namespace {
+
+// The tournament ranking's rows are drawn once, at the width the list settles them at (narrower when the scroll bar
+// comes): each shows what a row made and drawn at that width shows, pixel for pixel.
+TEST(SubSystemRankingTest, EveryRowShowsWhatARowDrawnAtItsSettledWidthShows)
+{
+    struct Case {
+        int entries;
+        int promoted; // with the promotion flag set when > 0
+    };
+    for (const Case c : {Case{1, 0}, Case{4, 2}, Case{12, 0}, Case{40, 10}}) {
+        SCOPED_TRACE(c.entries);
+        PanelScene s;
+        s.app.bMatch = TRUE;
+        s.app.Seat(0, 1001, "我自己");
+        CSubSystem* area = s.Build();
+        CMatchListBar* bar = area->GetMatchListBar();
+        ASSERT_NE(bar, nullptr);
+        MatchRanking& ranking = s.app.GetSession().Data().ranking;
+        const MatchRankingHeader head{7, c.entries, c.promoted, 99, 0, c.promoted > 0};
+        std::memcpy(ranking.head, &head, sizeof head);
+        for (int i = 0; i < c.entries; ++i) {
+            MatchRankingEntry e{};
+            e.nUserId = i == 0 ? 1001 : 2000 + i;
+            e.nValue = 1000 - 7 * i;
+            e.nRank = i + 1;
+            e.nOut = i % 5 == 4;
+            std::snprintf(e.szName, sizeof e.szName, "选手%d", i);
+            std::memcpy(ranking.entries[i], &e, sizeof e);
+        }
+        bar->BuildRankItems();
+        ObjectModule& objects = s.bench.Objects();
+        std::vector<CMatchRankItem*> rows;
+        for (uint32_t id : objects.GetObjectIds())
+            if (auto* row = dynamic_cast<CMatchRankItem*>(objects.FindById(id))) rows.push_back(row);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(c.entries));
+        for (CMatchRankItem* row : rows) {
+            EXPECT_TRUE(row->IsDrawn());
+            auto* canvas = dynamic_cast<CCanvasObject*>(row->GetBody());
+            ASSERT_NE(canvas, nullptr);
+            const int w = canvas->GetSurfaceWidth(), h = canvas->GetSurfaceHeight();
+            auto* fresh = new CMatchRankItem();
+            s.bench.Root()->AddObject(fresh);
+            fresh->Create(bar->GetList()->GetId(), w, h, row->GetEntry(), row->GetStyle());
+            auto* drawn = dynamic_cast<CCanvasObject*>(fresh->GetBody());
+            ASSERT_NE(drawn, nullptr);
+            ASSERT_EQ(drawn->GetSurfaceWidth(), w);
+            ASSERT_EQ(drawn->GetSurfaceHeight(), h);
+            ASSERT_NE(canvas->GetPixels(), nullptr);
+            EXPECT_EQ(std::memcmp(canvas->GetPixels(), drawn->GetPixels(), sizeof(uint32_t) * w * h), 0)
+                << row->GetName();
+            objects.DestroyObject(fresh->GetId());
+        }
+        // The list with the most rows scrolls: its rows are narrower than it.
+        if (c.entries == 40)
+            EXPECT_LT(dynamic_cast<CCanvasObject*>(rows[0]->GetBody())->GetSurfaceWidth(),
+                      static_cast<int>(bar->GetList()->GetWidth()));
+    }
 }
 
 } // namespace

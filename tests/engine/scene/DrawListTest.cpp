@@ -457,7 +457,10 @@ TEST(DrawListSceneTest, AnObjectsOwnChangeDrawsAsTheChangeLookedUpByAddress)
 // The frame the draw lists paint, each list over its rectangles only, must be the frame of every shown object
 // painted afresh, while objects move, hide, show and change depth, hidden ones moved and changed as well (whose
 // changes redraw nothing).
-TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
+// Rounds of random changes to a scene of sprites, each change marked `marks` times at the most (with other sprites'
+// changes and marks of nothing changed between when more than once): after every round the frame painted from the
+// draw lists over their rectangles is the scene drawn afresh.
+static void PaintedFrameIsTheSceneDrawnAfresh(unsigned seed, int marks)
 {
     constexpr int W = 200, H = 150;
     using Frame = std::vector<const void*>;
@@ -468,7 +471,7 @@ TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
             for (int x = r.left; x < r.right; ++x)
                 frame[static_cast<size_t>(y * W + x)] = what;
     };
-    std::mt19937 random(5);
+    std::mt19937 random(seed);
     const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     SceneBench bench(W, H, false);
     std::vector<TestSprite*> sprites;
@@ -498,6 +501,11 @@ TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
                 break;
             }
             s->Changed();
+            if (marks <= 1) continue;
+            for (int again = uniform(0, marks - 1); again > 0; --again) {
+                if (uniform(0, 1)) sprites[static_cast<size_t>(uniform(0, static_cast<int>(sprites.size()) - 1))]->Changed();
+                s->Changed();
+            }
         }
         bench.Deliver();
         for (const RecordedDrawList& list : bench.Paint().m_vecLists)
@@ -519,5 +527,17 @@ TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh)
             fill(fresh, view, g, s->GetImage());
         }
         ASSERT_TRUE(painted == fresh) << "round " << round;
+    }
+}
+
+TEST(DrawListSceneTest, TheFramePaintedFromTheDrawListsIsTheSceneDrawnAfresh) { PaintedFrameIsTheSceneDrawnAfresh(5, 1); }
+
+// A change marked again with nothing changed since is drawn as it was marked, and one marked after other changes
+// as it is then.
+TEST(DrawListSceneTest, ChangesMarkedAgainPaintTheSceneDrawnAfresh)
+{
+    for (unsigned seed : {5u, 6u, 7u}) {
+        SCOPED_TRACE(seed);
+        PaintedFrameIsTheSceneDrawnAfresh(seed, 4);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/EngineEvents.h"
@@ -342,3 +343,42 @@ TEST(ObjectTest, CursorConfinedWhilePressedAndFreedWhenTheObjectGoes)
 }
 
 } // namespace
+
+// The object module copies and compares geometry field by field: each field, and each byte of it, counts as
+// memcpy and memcmp count it.
+TEST(ObjectTest, GeometryCopiedAndComparedByteForByte)
+{
+    const GeometryBlock base{.x = 12.5, .y = -3.25, .depth = -10000.0 + 7, .angle = 90.0, .alpha = 0.5, .width = 71,
+                             .height = 96, .flags = OBJECT_FLAG_INPUT | OBJECT_FLAG_CLIP, .layer = 3, .visible = 1,
+                             .clipLeft = -4, .clipTop = 5, .clipRight = 600, .clipBottom = 700, .reserved = 9};
+    GeometryBlock copy;
+    std::memset(&copy, 0xA5, sizeof(copy));
+    CopyGeometry(copy, base);
+    EXPECT_EQ(std::memcmp(&copy, &base, sizeof(base)), 0);
+    EXPECT_TRUE(SameGeometry(copy, base));
+    // Each field changed alone, and the doubles' values that compare equal with other bits.
+    const std::function<void(GeometryBlock&)> changes[] = {
+        [](GeometryBlock& g) { g.x = 12.75; },          [](GeometryBlock& g) { g.y = 3.25; },
+        [](GeometryBlock& g) { g.depth += 1e-9; },      [](GeometryBlock& g) { g.angle = -0.0; },
+        [](GeometryBlock& g) { g.alpha = 1.0; },        [](GeometryBlock& g) { g.width = 72; },
+        [](GeometryBlock& g) { g.height = 95; },        [](GeometryBlock& g) { g.flags |= OBJECT_FLAG_MASKED; },
+        [](GeometryBlock& g) { g.layer = 4; },          [](GeometryBlock& g) { g.visible = 0; },
+        [](GeometryBlock& g) { g.clipLeft = 4; },       [](GeometryBlock& g) { g.clipTop = 6; },
+        [](GeometryBlock& g) { g.clipRight = 601; },    [](GeometryBlock& g) { g.clipBottom = 0; },
+        [](GeometryBlock& g) { g.reserved = 0; },       [](GeometryBlock& g) { g.x = std::nan(""); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        GeometryBlock other = base;
+        changes[i](other);
+        CopyGeometry(copy, other);
+        EXPECT_EQ(std::memcmp(&copy, &other, sizeof(other)), 0) << i;
+        EXPECT_EQ(SameGeometry(base, other), std::memcmp(&base, &other, sizeof(base)) == 0) << i;
+        EXPECT_FALSE(SameGeometry(base, other)) << i;
+        EXPECT_TRUE(SameGeometry(other, copy)) << i;
+    }
+    // 0.0 and -0.0 are equal numbers but not the same bytes.
+    GeometryBlock zero = base, negative = base;
+    zero.angle = 0.0;
+    negative.angle = -0.0;
+    EXPECT_FALSE(SameGeometry(zero, negative));
+}
