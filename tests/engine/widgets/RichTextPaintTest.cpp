@@ -11,6 +11,7 @@
 
 #include "engine/widgets/CInlineObject.h"
 #include "engine/widgets/CScrollBar.h"
+#include "engine/widgets/ScrollState.h"
 #include "tests/engine/widgets/RichTextFixture.h"
 
 using namespace richtext;
@@ -317,6 +318,78 @@ TEST_F(RichTextPaintTest, TheBoxPaintsOnceForABatchOfChanges)
     EXPECT_EQ(glyphsDrawn, 0); // the paint waits for the engine
     b.Step(50);
     EXPECT_EQ(glyphsDrawn, 6);
+}
+
+// A box that counts its paint passes.
+class CountingBox : public CRichTextBox {
+public:
+    void PaintItems(BOOL reuse) override
+    {
+        ++paints;
+        CRichTextBox::PaintItems(reuse);
+    }
+    int paints = 0;
+};
+
+// A paint queued on the tick that a paint at once has overtaken (a size change's, one asked for directly) does not
+// run: the box stands as a fresh paint of its state draws it. A change after that paint is still painted on the
+// tick, once, whether its request queued a paint of its own or found the first still queued.
+TEST_F(RichTextPaintTest, AQueuedPaintThatAPaintAtOnceOvertookDoesNotRun)
+{
+    struct View {
+        std::vector<uint32_t> pixels;
+        int scrollY, contentHeight;
+        bool barShown;
+        double position, page, total;
+        bool operator==(const View&) const = default;
+    };
+    auto view = [&](CRichTextBox* box) {
+        const ScrollState& s = box->GetVScrollBar()->GetScrollState();
+        return View{Pixels(box), box->GetScrollY(), box->GetContentHeight(), box->GetVScrollBar()->IsVisible(),
+                    s.position, s.page, s.total};
+    };
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += "line " + std::to_string(i) + " of the text\n";
+    struct Case {
+        const char* name;
+        std::function<void(CRichTextBox*)> overtake; // paints at once while the tick's paint waits
+        std::function<void(CRichTextBox*)> after;    // a change once that paint is done, or none
+    };
+    const std::vector<Case> cases = {
+        {"resized", [](CRichTextBox* box) { box->SetTextAreaSize(150, 80); }, nullptr},
+        {"resized until the bar goes", [](CRichTextBox* box) { box->SetTextAreaSize(200, 400); }, nullptr},
+        {"painted", [](CRichTextBox* box) { box->PaintItems(FALSE); }, nullptr},
+        {"resized, then text", [](CRichTextBox* box) { box->SetTextAreaSize(150, 80); },
+         [](CRichTextBox* box) { box->AddText("<c=255>more text\n"); }},
+        {"resized, then scrolled", [](CRichTextBox* box) { box->SetTextAreaSize(150, 80); },
+         [](CRichTextBox* box) { box->ScrollTo(box->GetContentTop() + 30); }},
+        {"painted, then text", [](CRichTextBox* box) { box->PaintItems(FALSE); },
+         [](CRichTextBox* box) { box->AddText("<e=b>bold\n"); }},
+    };
+    for (const Case& c : cases) {
+        for (bool twice : {false, true}) {
+            CountingBox* box = Make<CountingBox>(200, 100, RICHTEXT_SCROLLBARS);
+            box->AddText(lines.c_str());
+            if (twice) {
+                // The first request's paint ran on the tick: the next one queues afresh.
+                b.Step(100);
+                box->AddText("again\n");
+            }
+            c.overtake(box);
+            if (c.after) c.after(box);
+            box->paints = 0;
+            b.Step(100);
+            EXPECT_EQ(box->paints, c.after ? 1 : 0) << c.name << (twice ? ", twice" : "");
+            const View ticked = view(box);
+            glyphsDrawn = 0;
+            box->PaintItems(FALSE);
+            EXPECT_GT(glyphsDrawn, 0) << c.name;
+            EXPECT_TRUE(ticked == view(box)) << c.name << (twice ? ", twice" : "");
+            b.Root()->RemoveObject(box, FALSE);
+            b.Deliver();
+        }
+    }
 }
 
 TEST_F(RichTextPaintTest, StepButtonsOfASingleLineBoxDoNothing)
