@@ -345,8 +345,13 @@ TEST_F(RichTextPaintTest, AQueuedPaintThatAPaintAtOnceOvertookDoesNotRun)
     };
     auto view = [&](CRichTextBox* box) {
         const ScrollState& s = box->GetVScrollBar()->GetScrollState();
-        return View{Pixels(box), box->GetScrollY(), box->GetContentHeight(), box->GetVScrollBar()->IsVisible(),
-                    s.position, s.page, s.total};
+        return View{Pixels(box),
+                    box->GetScrollY(),
+                    box->GetContentHeight(),
+                    box->GetVScrollBar()->IsVisible() != FALSE,
+                    s.position,
+                    s.page,
+                    s.total};
     };
     std::string lines;
     for (int i = 0; i < 12; ++i)
@@ -388,6 +393,99 @@ TEST_F(RichTextPaintTest, AQueuedPaintThatAPaintAtOnceOvertookDoesNotRun)
             EXPECT_TRUE(ticked == view(box)) << c.name << (twice ? ", twice" : "");
             b.Root()->RemoveObject(box, FALSE);
             b.Deliver();
+        }
+    }
+}
+
+// A scroll that leaves the view where the last pass painted it paints nothing, and the box stands as a fresh
+// paint of its state draws it; whatever changed the view or its content since that pass (items hidden or shown,
+// lines trimmed, text added, the box shown after a pass made while it was hidden, another scroll) still paints.
+TEST_F(RichTextPaintTest, AScrollThatLeavesThePaintedViewWhereItIsPaintsNothing)
+{
+    struct View {
+        std::vector<uint32_t> pixels;
+        int scrollY, contentTop, contentHeight;
+        bool barShown, faceShown;
+        double position, page, total;
+        bool operator==(const View&) const = default;
+    };
+    // The picture of the first line, while it has one.
+    auto view = [&](CRichTextBox* box, uint32_t faceId) {
+        CEngineObject* face = b.Root()->FindObjectById(faceId);
+        const ScrollState& s = box->GetVScrollBar()->GetScrollState();
+        return View{Pixels(box),
+                    box->GetScrollY(),
+                    box->GetContentTop(),
+                    box->GetContentHeight(),
+                    box->GetVScrollBar()->IsVisible() != FALSE,
+                    face && face->IsVisible() != FALSE,
+                    s.position,
+                    s.page,
+                    s.total};
+    };
+    std::string lines = "<z=face> first\n";
+    for (int i = 0; i < 12; ++i)
+        lines += "line " + std::to_string(i) + " of the text\n";
+    struct Case {
+        const char* name;
+        std::function<void(CRichTextBox*)> between; // after the pass, before the scroll
+        int paints; // whether the scroll, or the ticks after it, paint (1) or not (0); -1: either
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CRichTextBox*) {}, 0},
+        {"hidden and shown again",
+         [](CRichTextBox* box) {
+             box->Hide();
+             box->Show();
+         },
+         0},
+        {"an item hidden", [](CRichTextBox* box) { box->HideItemAt(0); }, 1},
+        {"all items shown",
+         [](CRichTextBox* box) {
+             box->HideItemAt(2);
+             box->PaintItems(FALSE);
+             box->ShowAllItems();
+         },
+         1},
+        {"lines trimmed", [](CRichTextBox* box) { box->SetMaxLines(4); }, 1},
+        {"text added", [](CRichTextBox* box) { box->AddText("more\n"); }, -1},
+        {"painted while hidden",
+         [](CRichTextBox* box) {
+             box->Hide();
+             box->PaintItems(FALSE);
+             box->Show();
+         },
+         1},
+        {"scrolled elsewhere", [](CRichTextBox* box) { box->ScrollTo(box->GetContentTop() + 30); }, 1},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t immediate : {0u, RICHTEXT_IMMEDIATE}) {
+            for (bool atEnd : {false, true}) {
+                const std::string name = std::string(c.name) + (immediate ? ", at once" : ", on the tick") +
+                                         (atEnd ? ", at the end" : ", at the top");
+                CountingBox* box = Make<CountingBox>(200, 100, RICHTEXT_SCROLLBARS | immediate);
+                box->AddText(lines.c_str());
+                b.Step(100);
+                if (atEnd) box->ScrollToEnd();
+                b.Step(100);
+                const uint32_t face = Items(box)[0]->ObjectId();
+                ASSERT_NE(b.Root()->FindObjectById(face), nullptr) << name;
+                c.between(box);
+                box->paints = 0;
+                // A step past either end leaves the view where it is.
+                if (atEnd)
+                    box->ScrollStepDown();
+                else
+                    box->ScrollStepUp();
+                box->ScrollTo(box->GetScrollY());
+                b.Step(100);
+                if (c.paints >= 0) EXPECT_EQ(box->paints > 0, c.paints == 1) << name;
+                const View ticked = view(box, face);
+                box->PaintItems(FALSE);
+                EXPECT_TRUE(ticked == view(box, face)) << name;
+                b.Root()->RemoveObject(box, FALSE);
+                b.Step(100);
+            }
         }
     }
 }
