@@ -330,6 +330,14 @@ protected:
     int m_nScrollY = 0;
     int m_nPaintedScrollY = PAINTED_NOWHERE;
     int m_nPaintedScrollX = 0;
+    // What the last pass painted from, besides the scroll position.
+    struct PaintedContent {
+        int top, height, width, items;
+        bool shown;
+        bool operator==(const PaintedContent&) const = default;
+    };
+    PaintedContent PaintedFrom();
+    PaintedContent m_painted{};
     int m_nContentHeight = 0;
     int m_nContentWidth = 0;
     BlockPool m_itemPool;

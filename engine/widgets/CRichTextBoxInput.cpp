@@ -91,7 +91,8 @@ uint32_t CRichTextBox::OnEvent(const EventRecord* record)
         AddTextAndFree(FromEventParam<char>(record->param1));
         return 1;
     case RICHTEXT_ID_PAINT:
-        PaintItems(TRUE);
+        // Every paint takes the request down: one that ran since this was queued has drawn what it was for.
+        if (m_bLayoutPending) PaintItems(TRUE);
         return 1;
     case RICHTEXT_ID_COPY:
         CopySelection();

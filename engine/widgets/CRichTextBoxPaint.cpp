@@ -96,6 +96,7 @@ void CRichTextBox::PaintItems(BOOL reuse)
     Changed();
     m_nPaintedScrollY = m_nScrollY;
     m_nPaintedScrollX = m_nScrollX;
+    m_painted = PaintedFrom();
     if (m_pSelFirst) RefreshSelection();
     UpdateScrollBars();
 }
@@ -204,8 +205,15 @@ void CRichTextBox::UpdateViewRect()
         if (auto* object = dynamic_cast<CInlineObject*>(FindObjectById(id))) object->SetClip(&view);
 }
 
+CRichTextBox::PaintedContent CRichTextBox::PaintedFrom()
+{
+    return PaintedContent{m_nContentTop, m_nContentHeight, m_nContentWidth, m_nItemCount, IsVisible() != FALSE};
+}
+
 void CRichTextBox::ScrollTo(int offset)
 {
+    const int fromX = m_nScrollX;
+    const int fromY = m_nScrollY;
     if (m_nBoxFlags & RICHTEXT_SINGLE_LINE) {
         m_nScrollX = std::max(offset, 0);
         if (m_nContentWidth < m_nViewWidth)
@@ -219,7 +227,13 @@ void CRichTextBox::ScrollTo(int offset)
         else if (m_nContentHeight + m_nContentTop <= m_nViewHeight + m_nScrollY)
             m_nScrollY = m_nContentHeight - m_nViewHeight + m_nContentTop;
     }
-    RequestLayout();
+    // A scroll that leaves the view where the last pass painted it, over the content it painted (its lines and
+    // extent, the box shown or not; a change of the items that asks for no paint forgets the frame), has nothing
+    // to paint. A caret box paints always: its pass places the input window at the caret.
+    const bool painted = m_nScrollX == fromX && m_nScrollY == fromY && m_nPaintedScrollX == m_nScrollX &&
+                         m_nPaintedScrollY == m_nScrollY && m_painted == PaintedFrom() &&
+                         !(m_nBoxFlags & RICHTEXT_CARET);
+    if (!painted) RequestLayout();
     if (m_pSelFirst) SetSelection(m_pSelFirst, m_pSelEnd);
 }
 

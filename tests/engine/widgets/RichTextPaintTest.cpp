@@ -11,6 +11,7 @@
 
 #include "engine/widgets/CInlineObject.h"
 #include "engine/widgets/CScrollBar.h"
+#include "engine/widgets/ScrollState.h"
 #include "tests/engine/widgets/RichTextFixture.h"
 
 using namespace richtext;
@@ -317,6 +318,176 @@ TEST_F(RichTextPaintTest, TheBoxPaintsOnceForABatchOfChanges)
     EXPECT_EQ(glyphsDrawn, 0); // the paint waits for the engine
     b.Step(50);
     EXPECT_EQ(glyphsDrawn, 6);
+}
+
+// A box that counts its paint passes.
+class CountingBox : public CRichTextBox {
+public:
+    void PaintItems(BOOL reuse) override
+    {
+        ++paints;
+        CRichTextBox::PaintItems(reuse);
+    }
+    int paints = 0;
+};
+
+// A paint queued on the tick that a paint at once has overtaken (a size change's, one asked for directly) does not
+// run: the box stands as a fresh paint of its state draws it. A change after that paint is still painted on the
+// tick, once, whether its request queued a paint of its own or found the first still queued.
+TEST_F(RichTextPaintTest, AQueuedPaintThatAPaintAtOnceOvertookDoesNotRun)
+{
+    struct View {
+        std::vector<uint32_t> pixels;
+        int scrollY, contentHeight;
+        bool barShown;
+        double position, page, total;
+        bool operator==(const View&) const = default;
+    };
+    auto view = [&](CRichTextBox* box) {
+        const ScrollState& s = box->GetVScrollBar()->GetScrollState();
+        return View{Pixels(box),
+                    box->GetScrollY(),
+                    box->GetContentHeight(),
+                    box->GetVScrollBar()->IsVisible() != FALSE,
+                    s.position,
+                    s.page,
+                    s.total};
+    };
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += "line " + std::to_string(i) + " of the text\n";
+    struct Case {
+        const char* name;
+        std::function<void(CRichTextBox*)> overtake; // paints at once while the tick's paint waits
+        std::function<void(CRichTextBox*)> after;    // a change once that paint is done, or none
+    };
+    const std::vector<Case> cases = {
+        {"resized", [](CRichTextBox* box) { box->SetTextAreaSize(150, 80); }, nullptr},
+        {"resized until the bar goes", [](CRichTextBox* box) { box->SetTextAreaSize(200, 400); }, nullptr},
+        {"painted", [](CRichTextBox* box) { box->PaintItems(FALSE); }, nullptr},
+        {"resized, then text", [](CRichTextBox* box) { box->SetTextAreaSize(150, 80); },
+         [](CRichTextBox* box) { box->AddText("<c=255>more text\n"); }},
+        {"resized, then scrolled", [](CRichTextBox* box) { box->SetTextAreaSize(150, 80); },
+         [](CRichTextBox* box) { box->ScrollTo(box->GetContentTop() + 30); }},
+        {"painted, then text", [](CRichTextBox* box) { box->PaintItems(FALSE); },
+         [](CRichTextBox* box) { box->AddText("<e=b>bold\n"); }},
+    };
+    for (const Case& c : cases) {
+        for (bool twice : {false, true}) {
+            CountingBox* box = Make<CountingBox>(200, 100, RICHTEXT_SCROLLBARS);
+            box->AddText(lines.c_str());
+            if (twice) {
+                // The first request's paint ran on the tick: the next one queues afresh.
+                b.Step(100);
+                box->AddText("again\n");
+            }
+            c.overtake(box);
+            if (c.after) c.after(box);
+            box->paints = 0;
+            b.Step(100);
+            EXPECT_EQ(box->paints, c.after ? 1 : 0) << c.name << (twice ? ", twice" : "");
+            const View ticked = view(box);
+            glyphsDrawn = 0;
+            box->PaintItems(FALSE);
+            EXPECT_GT(glyphsDrawn, 0) << c.name;
+            EXPECT_TRUE(ticked == view(box)) << c.name << (twice ? ", twice" : "");
+            b.Root()->RemoveObject(box, FALSE);
+            b.Deliver();
+        }
+    }
+}
+
+// A scroll that leaves the view where the last pass painted it paints nothing, and the box stands as a fresh
+// paint of its state draws it; whatever changed the view or its content since that pass (items hidden or shown,
+// lines trimmed, text added, the box shown after a pass made while it was hidden, another scroll) still paints.
+TEST_F(RichTextPaintTest, AScrollThatLeavesThePaintedViewWhereItIsPaintsNothing)
+{
+    struct View {
+        std::vector<uint32_t> pixels;
+        int scrollY, contentTop, contentHeight;
+        bool barShown, faceShown;
+        double position, page, total;
+        bool operator==(const View&) const = default;
+    };
+    // The picture of the first line, while it has one.
+    auto view = [&](CRichTextBox* box, uint32_t faceId) {
+        CEngineObject* face = b.Root()->FindObjectById(faceId);
+        const ScrollState& s = box->GetVScrollBar()->GetScrollState();
+        return View{Pixels(box),
+                    box->GetScrollY(),
+                    box->GetContentTop(),
+                    box->GetContentHeight(),
+                    box->GetVScrollBar()->IsVisible() != FALSE,
+                    face && face->IsVisible() != FALSE,
+                    s.position,
+                    s.page,
+                    s.total};
+    };
+    std::string lines = "<z=face> first\n";
+    for (int i = 0; i < 12; ++i)
+        lines += "line " + std::to_string(i) + " of the text\n";
+    struct Case {
+        const char* name;
+        std::function<void(CRichTextBox*)> between; // after the pass, before the scroll
+        int paints; // whether the scroll, or the ticks after it, paint (1) or not (0); -1: either
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CRichTextBox*) {}, 0},
+        {"hidden and shown again",
+         [](CRichTextBox* box) {
+             box->Hide();
+             box->Show();
+         },
+         0},
+        {"an item hidden", [](CRichTextBox* box) { box->HideItemAt(0); }, 1},
+        {"all items shown",
+         [](CRichTextBox* box) {
+             box->HideItemAt(2);
+             box->PaintItems(FALSE);
+             box->ShowAllItems();
+         },
+         1},
+        {"lines trimmed", [](CRichTextBox* box) { box->SetMaxLines(4); }, 1},
+        {"text added", [](CRichTextBox* box) { box->AddText("more\n"); }, -1},
+        {"painted while hidden",
+         [](CRichTextBox* box) {
+             box->Hide();
+             box->PaintItems(FALSE);
+             box->Show();
+         },
+         1},
+        {"scrolled elsewhere", [](CRichTextBox* box) { box->ScrollTo(box->GetContentTop() + 30); }, 1},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t immediate : {0u, RICHTEXT_IMMEDIATE}) {
+            for (bool atEnd : {false, true}) {
+                const std::string name = std::string(c.name) + (immediate ? ", at once" : ", on the tick") +
+                                         (atEnd ? ", at the end" : ", at the top");
+                CountingBox* box = Make<CountingBox>(200, 100, RICHTEXT_SCROLLBARS | immediate);
+                box->AddText(lines.c_str());
+                b.Step(100);
+                if (atEnd) box->ScrollToEnd();
+                b.Step(100);
+                const uint32_t face = Items(box)[0]->ObjectId();
+                ASSERT_NE(b.Root()->FindObjectById(face), nullptr) << name;
+                c.between(box);
+                box->paints = 0;
+                // A step past either end leaves the view where it is.
+                if (atEnd)
+                    box->ScrollStepDown();
+                else
+                    box->ScrollStepUp();
+                box->ScrollTo(box->GetScrollY());
+                b.Step(100);
+                if (c.paints >= 0) EXPECT_EQ(box->paints > 0, c.paints == 1) << name;
+                const View ticked = view(box, face);
+                box->PaintItems(FALSE);
+                EXPECT_TRUE(ticked == view(box, face)) << name;
+                b.Root()->RemoveObject(box, FALSE);
+                b.Step(100);
+            }
+        }
+    }
 }
 
 TEST_F(RichTextPaintTest, StepButtonsOfASingleLineBoxDoNothing)
