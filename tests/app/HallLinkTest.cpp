@@ -22,6 +22,27 @@ namespace {
 
 class HallLinkTest : public ClientSessionTest {
 protected:
+    // A folder the asset builder made beside the program, put where the hall puts it in the program folder. The
+    // program folder and the platform folder are the process's: what a test put there goes with the test, or the
+    // next test of the process would find it.
+    void PutBuiltFolder(const std::string& relative)
+    {
+        const std::string to = GetProgramFolderPosix() + relative;
+        std::filesystem::create_directories(to);
+        std::filesystem::copy(std::string(VESK_BUILT_PROGRAM_DIR) + "/" + relative, to,
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
+        RemoveAtTheEnd(to);
+    }
+    void RemoveAtTheEnd(const std::string& folder) { m_put.push_back(folder); }
+    void TearDown() override
+    {
+        ClientSessionTest::TearDown();
+        for (const std::string& folder : m_put) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    }
     bool HasEvent(HallEvent::Kind eKind)
     {
         for (const HallEvent& e : hall.GetEvents())
@@ -53,6 +74,9 @@ protected:
         return result == 1;
     }
     std::string DailyLog() { return ReadDailyLog(); }
+
+private:
+    std::vector<std::string> m_put; // the folders the test put, removed at its end
 };
 
 TEST_F(HallLinkTest, NormalStartTellsTheHallSendsTheStartupDataAndLogsIn)
@@ -79,10 +103,7 @@ TEST_F(HallLinkTest, NormalStartTellsTheHallSendsTheStartupDataAndLogsIn)
 TEST_F(HallLinkTest, OnceStartedTheAdvertTabShowsThePageOfTheRoomsWebHost)
 {
     // The pages the asset builder made, where the hall finds them beside the program.
-    const std::string web = GetProgramFolderPosix() + "platform/Share/advert/web";
-    std::filesystem::create_directories(web);
-    std::filesystem::copy(std::string(VESK_BUILT_PROGRAM_DIR) + "/platform/Share/advert/web", web,
-                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    PutBuiltFolder("platform/Share/advert/web");
     const std::string keys = KeyFileText(PACKET_KEY, HALL_KEY) + "AdvertDomainKey=00112233445566778899aabbccddeeff\n";
     ASSERT_TRUE(WriteAllBytesPosix(options.strKeyFile, keys.data(), keys.size()));
     ASSERT_TRUE(StartClient());
@@ -101,11 +122,12 @@ TEST_F(HallLinkTest, ThePlayersPicturesAreWhereTheClientLooksForThem)
 {
     // The pictures the asset builder made beside the program; the hall puts them in the platform's folder, where the
     // client reads a player's picture by its number.
-    const std::string pictures = GetProgramFolderPosix() + "platform/Share/Image/Character";
-    std::filesystem::create_directories(pictures);
-    std::filesystem::copy(std::string(VESK_BUILT_PROGRAM_DIR) + "/platform/Share/Image/Character", pictures,
-                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    PutBuiltFolder("platform/Share/Image/Character");
     ASSERT_TRUE(StartClient());
+    // The copies the hall made go with the test too.
+    std::string copies;
+    if (MapPath(app->GetCharacterDir(0).GetString(), copies))
+        RemoveAtTheEnd(std::filesystem::path(copies).parent_path().parent_path().string());
     ASSERT_TRUE(WaitForLogin());
     for (int n : {0, 2}) {
         const CString folder = app->GetCharacterDir(n);
