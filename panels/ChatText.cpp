@@ -29,6 +29,12 @@ std::string Format(const char* pszFormat, ...)
     return out;
 }
 
+// A table's number as the players read it, counted from 1, whatever number the server sends.
+long long TableShown(int nTableNo)
+{
+    return static_cast<long long>(nTableNo) + 1;
+}
+
 std::string Style(const Sender& s, const std::string& strNormal)
 {
     return s.bRedBold ? std::string(RED_BOLD_STYLE) : strNormal;
@@ -147,7 +153,7 @@ std::string PlayerNotice(bool bEnter, bool bRandomSeating, const std::string& st
 {
     const char* pszVerb = bEnter ? "进入" : "离开";
     if (bRandomSeating) return Format(" <c=%d>%s%s \r\n", 255, strLabel.c_str(), pszVerb);
-    return Format(" <c=%d>%s%s第%d桌 \r\n", 255, strLabel.c_str(), pszVerb, nTableNo + 1);
+    return Format(" <c=%d>%s%s第%lld桌 \r\n", 255, strLabel.c_str(), pszVerb, TableShown(nTableNo));
 }
 
 std::string LookerNotice(bool bEnter, const std::string& strLabel)
@@ -159,12 +165,12 @@ std::string LookerNotice(bool bEnter, const std::string& strLabel)
 std::string RandomTableNotice(bool bRandomSeating, int nMyTableNo)
 {
     if (bRandomSeating) return " <c=255>随机分桌成功，游戏开始\r\n";
-    return Format(" <c=255>您已经被随机分配到第%d桌\r\n", nMyTableNo + 1);
+    return Format(" <c=255>您已经被随机分配到第%lld桌\r\n", TableShown(nMyTableNo));
 }
 
 std::string TableChangedNotice(int nMyTableNo)
 {
-    return Format(" <c=255>您已经被换到第%d桌\r\n", nMyTableNo + 1);
+    return Format(" <c=255>您已经被换到第%lld桌\r\n", TableShown(nMyTableNo));
 }
 
 std::string SafeBoxNotice(int nKind, const std::string& strName, int nAmount, int nSilverNow)
@@ -188,8 +194,8 @@ std::string WelcomeNotice(bool bRandomSeating, const std::string& strArea, const
     if (bRandomSeating)
         return Format(" 欢迎来到 <s=180,c=%u,e=b>%s\r\n<> 您的位置：%s\r\n", static_cast<unsigned>(WELCOME_COLOUR),
                       strArea.c_str(), strRoom.c_str());
-    return Format(" 欢迎来到 <s=180,c=%u,e=b>%s\r\n<> 您的位置：%s 第%d桌\r\n", static_cast<unsigned>(WELCOME_COLOUR),
-                  strArea.c_str(), strRoom.c_str(), nTableNo + 1);
+    return Format(" 欢迎来到 <s=180,c=%u,e=b>%s\r\n<> 您的位置：%s 第%lld桌\r\n", static_cast<unsigned>(WELCOME_COLOUR),
+                  strArea.c_str(), strRoom.c_str(), TableShown(nTableNo));
 }
 
 std::string LookOnNotice(const std::string& strMe, bool bAllow, const std::string& strLooker)

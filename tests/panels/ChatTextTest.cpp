@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "panels/ChatText.h"
@@ -90,6 +91,12 @@ TEST(ChatTextTest, NoticesOfPlayersTablesAndTheSafeBox)
         {SafeBoxNotice(3, "老张", 100, 800), ""},
         {WelcomeNotice(false, "华东区", "新手房", 0),
          " 欢迎来到 <s=180,c=10715996,e=b>华东区\r\n<> 您的位置：新手房 第1桌\r\n"},
+        // The largest table number the server may send is shown counted from 1 too.
+        {PlayerNotice(true, false, "老张", INT32_MAX), " <c=255>老张进入第2147483648桌 \r\n"},
+        {RandomTableNotice(false, INT32_MAX), " <c=255>您已经被随机分配到第2147483648桌\r\n"},
+        {TableChangedNotice(INT32_MAX), " <c=255>您已经被换到第2147483648桌\r\n"},
+        {WelcomeNotice(false, "华东区", "新手房", INT32_MAX),
+         " 欢迎来到 <s=180,c=10715996,e=b>华东区\r\n<> 您的位置：新手房 第2147483648桌\r\n"},
         {LookOnNotice("我", true, "小李"), " <c=2906200>我允许小李看牌 \r\n"},
         {LookOnNotice("我", false, "小李"), " <c=2906200>我禁止小李看牌 \r\n"},
     };
