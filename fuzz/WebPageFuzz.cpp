@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHtmlPainter painter(&host);
     painter.SetBaseUrl("http://127.0.0.1/page.html");
     std::string page(reinterpret_cast<const char*>(data), size);
+    // The view shows its error page in place of one whose tables nest too deep.
+    if (!CHtmlPainter::TablesNestWithin(page, CHtmlPainter::MAX_TABLE_NESTING)) return 0;
     CHtmlPainter::CloseOpenStyleComments(page);
     litehtml::document::ptr document = litehtml::document::createFromString(page.c_str(), &painter, context);
     if (!document) return 0;

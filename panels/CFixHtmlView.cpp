@@ -274,6 +274,11 @@ void CFixHtmlView::OnPageFetched(WebFetchResult& result)
 
 void CFixHtmlView::ShowPage(const std::string& strUtf8, const std::string& strUrl)
 {
+    // A page whose tables nest past the bound would keep the layout busy for minutes or more: it is not shown.
+    if (!CHtmlPainter::TablesNestWithin(strUtf8, CHtmlPainter::MAX_TABLE_NESTING)) {
+        ShowErrorPage(strUrl, 0);
+        return;
+    }
     FreePictures();
     m_sheets.clear();
     m_strPageUtf8 = strUtf8;

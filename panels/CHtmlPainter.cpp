@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/paint/CCanvasObject.h"
 #include "platform/base/CodePage.h"
@@ -409,6 +411,43 @@ void CHtmlPainter::CloseOpenStyleComments(std::string& strPage)
     gumbo_destroy_output(&kGumboDefaultOptions, output);
     std::sort(closeAt.begin(), closeAt.end());
     for (auto it = closeAt.rbegin(); it != closeAt.rend(); ++it) strPage.insert(*it, "*/");
+}
+
+bool CHtmlPainter::TablesNestWithin(const std::string& strPage, int nMaxDepth)
+{
+    const std::string_view page(strPage.c_str());
+    // A page with no more table tags than the bound cannot nest them past it: most pages are not parsed again.
+    const auto isTableTag = [&page](size_t at) {
+        static constexpr char NAME[] = "table";
+        if (page.size() - at < sizeof(NAME)) return false;
+        for (size_t i = 0; i + 1 < sizeof(NAME); ++i)
+            if ((page[at + 1 + i] | 0x20) != NAME[i]) return false;
+        return true;
+    };
+    int nTags = 0;
+    for (size_t at = page.find('<'); at != std::string_view::npos && nTags <= nMaxDepth; at = page.find('<', at + 1))
+        if (isTableTag(at)) ++nTags;
+    if (nTags <= nMaxDepth) return true;
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    if (!output) return false;
+    // Walked with a stack of its own: the page's elements may nest far deeper than its tables.
+    std::vector<std::pair<const GumboNode*, int>> stack{{output->document, 0}};
+    bool bWithin = true;
+    while (bWithin && !stack.empty()) {
+        const auto [node, nTables] = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+            continue;
+        const bool bTable = node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_TABLE;
+        const int nDepth = nTables + (bTable ? 1 : 0);
+        if (nDepth > nMaxDepth) bWithin = false;
+        const GumboVector& children =
+            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i)
+            stack.emplace_back(static_cast<const GumboNode*>(children.data[i]), nDepth);
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return bWithin;
 }
 
 void CHtmlPainter::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool)

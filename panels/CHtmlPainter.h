@@ -68,6 +68,12 @@ public:
     // it is closed, and one that opens at the sheet's second character stops it for good.
     static void CloseOpenSheetComment(std::string& strSheet);
     static void CloseOpenStyleComments(std::string& strPage);
+    // Whether no table of the page lies within more than nMaxDepth tables, itself counted, as the layout reads the
+    // page (up to its first NUL). The layout measures a table's cells once for each width it tries, so each table
+    // round another multiplies the time of what it holds: 431 bytes of tables nested fourteen deep took 38 s.
+    static bool TablesNestWithin(const std::string& strPage, int nMaxDepth);
+    // The deepest nesting of tables a page shown may have; deeper ones hold nothing a page needs.
+    static constexpr int MAX_TABLE_NESTING = 8;
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override;

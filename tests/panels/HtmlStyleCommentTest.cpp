@@ -1,6 +1,7 @@
-// Comments of a page's style sheets that run to the sheet's end: closed where the sheet ends, so the layout's sheet
-// reader takes them as the rest of the sheet instead of going round for good (one that opens at the sheet's second
-// character never ends its loop), and nothing else of the page changes.
+// Pages the layout would never finish. Comments of a page's style sheets that run to the sheet's end are closed
+// where the sheet ends, so the layout's sheet reader takes them as the rest of the sheet instead of going round for
+// good (one that opens at the sheet's second character never ends its loop), and nothing else of the page changes.
+// Tables nested past a bound are told, so that the view does not lay them out.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,48 @@ TEST(HtmlStyleCommentTest, ALinkedSheetsOpenCommentIsClosedWhereItEnds)
         "<html><head><link rel=\"stylesheet\" href=\"a.css\"></head><body>x</body></html>", &painter, &context);
     ASSERT_TRUE(document);
     document->render(320);
+}
+
+// Tables nested past the bound keep the layout busy for ever (each one round another multiplies the time of what it
+// holds); how deep they nest is counted as the layout reads the page.
+TEST(HtmlStyleCommentTest, TablesNestedPastTheBoundAreToldAsTheLayoutReadsThem)
+{
+    const auto nested = [](int n, const std::string& open) {
+        std::string page;
+        for (int i = 0; i < n; ++i) page += open;
+        return page;
+    };
+    const int max = CHtmlPainter::MAX_TABLE_NESTING;
+    const struct {
+        const char* name;
+        std::string page;
+        bool within;
+    } cases[] = {
+        {"as deep as the bound", nested(max, "<table><tr><td>1"), true},
+        {"one deeper", nested(max + 1, "<table><tr><td>1"), false},
+        {"the one found, fourteen deep in 431 bytes", nested(14, "<table><tr><td>2</p>text"), false},
+        {"in capitals", nested(max + 1, "<TABLE><TR><TD>x"), false},
+        {"many side by side", nested(40, "<table><tr><td>1</td></tr></table>"), true},
+        {"a table tag straight inside a table closes it: side by side", nested(40, "<table>"), true},
+        {"nested in divs and lists between", nested(max + 1, "<div><ul><li><table><tr><td>"), false},
+        {"deep divs, few tables", nested(500, "<div>") + nested(3, "<table><tr><td>"), true},
+        {"past the page's NUL, not read", "x"s + '\0' + nested(max + 1, "<table><tr><td>1"), true},
+        {"tags of other names", nested(40, "<tablex><tr><td>"), true},
+    };
+    litehtml::context context;
+    context.load_master_stylesheet(CHtmlPainter::MasterStyleSheet());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CHtmlPainter::TablesNestWithin(c.page, max), c.within);
+        if (!c.within) continue;
+        // What is let through is laid out.
+        CHtmlPainterBareHost host(320, 200);
+        CHtmlPainter painter(&host);
+        litehtml::document::ptr document = litehtml::document::createFromString(c.page.c_str(), &painter, &context);
+        ASSERT_TRUE(document);
+        document->render(320);
+        document->render(40);
+    }
 }
 
 } // namespace

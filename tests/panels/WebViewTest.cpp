@@ -12,6 +12,7 @@
 
 #include "engine/paint/CCanvasObject.h"
 #include "panels/CAdvertHtmlCtrl.h"
+#include "panels/CHtmlPainter.h"
 #include "panels/CHtmlViewWindow.h"
 #include "panels/WebWhitelist.h"
 #include "platform/base/Path.h"
@@ -203,6 +204,28 @@ TEST_F(WebViewTest, AServerThatNeverAnswersHoldsUpNothing)
     ctrl.reset();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count(),
               3000);
+}
+
+// A page whose tables nest past the bound would keep the layout busy for good: the view shows its error page in its
+// place, and a page as deep as the bound is shown.
+TEST_F(WebViewTest, APageWhoseTablesNestTooDeepIsNotLaidOut)
+{
+    const auto page = [](const char* title, int depth) {
+        std::string text = Utf8(u8"<html><head><title>") + Utf8(reinterpret_cast<const char8_t*>(title)) +
+                           "</title></head><body>";
+        for (int i = 0; i < depth; ++i) text += "<table><tr><td>1";
+        return text + "</body></html>";
+    };
+    server.Page("deep.html", page(reinterpret_cast<const char*>(u8"深"), 40));
+    server.Page("bound.html", page(reinterpret_cast<const char*>(u8"浅"), CHtmlPainter::MAX_TABLE_NESTING));
+    ctrl->Navigate(server.Url("/deep.html").c_str());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(ctrl->GetLocationUrl(), server.Url("/deep.html"));
+    EXPECT_EQ(ctrl->GetCaption(), "") << "the error page has no title";
+    EXPECT_GT(CountPixels(0x000000, 200), 50) << "the error page's text";
+    ctrl->Navigate(server.Url("/bound.html").c_str());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(ctrl->GetCaption(), Utf8(u8"浅"));
 }
 
 } // namespace
