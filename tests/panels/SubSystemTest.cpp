@@ -818,9 +818,10 @@ TEST(SubSystemRankingTest, EveryRowShowsWhatARowDrawnAtItsSettledWidthShows)
             objects.DestroyObject(fresh->GetId());
         }
         // The list with the most rows scrolls: its rows are narrower than it.
-        if (c.entries == 40)
+        if (c.entries == 40) {
             EXPECT_LT(dynamic_cast<CCanvasObject*>(rows[0]->GetBody())->GetSurfaceWidth(),
                       static_cast<int>(bar->GetList()->GetWidth()));
+        }
     }
 }
 
