@@ -5,6 +5,7 @@
 #include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "app/services/TextHelpers.h"
@@ -56,7 +57,11 @@ void TerminatePlayerTexts(PlayerRecord& record)
     CopyGbkField(record.szLevelText, std::string(FieldText(record.szLevelText, sizeof(record.szLevelText))).c_str());
 }
 
-CGameSession::CGameSession() : m_pData(std::make_unique<GameSessionData>()) { Reset(); }
+static_assert(std::is_trivially_default_constructible_v<GameSessionData> && std::is_trivially_copyable_v<GameSessionData>,
+              "the session block is bytes alone: zeroed by memset");
+
+// The block is made without zeroing (a record of bytes alone): Reset zeroes it once.
+CGameSession::CGameSession() : m_pData(new GameSessionData) { Reset(); }
 
 void CGameSession::Reset()
 {

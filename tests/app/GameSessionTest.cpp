@@ -246,6 +246,27 @@ TEST_F(StartupTest, TournamentFormSitsThePlayerInChairZero)
     EXPECT_STREQ(session.GetMatchName(), "本地锦标赛");
 }
 
+// A session starts from zeros but its table and chair (none yet), whatever the memory it is made in held: sessions
+// are filled with other bytes and dropped before each fresh one, and a used one is reset.
+TEST(SessionLookupTest, AFreshOrResetSessionIsZerosButItsTableAndChair)
+{
+    GameSessionData expected;
+    std::memset(&expected, 0, sizeof(expected));
+    expected.cmd.nTableNo = -1;
+    expected.cmd.nChairNo = -1;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            CGameSession used;
+            std::memset(&used.Data(), 0xA5 + i, sizeof(GameSessionData));
+        }
+        CGameSession session;
+        EXPECT_EQ(std::memcmp(&session.Data(), &expected, sizeof(expected)), 0) << "fresh, round " << round;
+        std::memset(&session.Data(), 0x5A, sizeof(GameSessionData));
+        session.Reset();
+        EXPECT_EQ(std::memcmp(&session.Data(), &expected, sizeof(expected)), 0) << "reset, round " << round;
+    }
+}
+
 TEST(SessionLookupTest, ChairsComeBeforeLookers)
 {
     CGameSession session;
