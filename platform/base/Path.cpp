@@ -119,20 +119,25 @@ std::unordered_map<std::string, MissingPath> g_missing;
 
 bool FindMissing(const std::string& mapped, std::string& resolved)
 {
-    MissingPath entry;
+    // The folder's stamp is taken out of the lock; the answer is copied only when the stamp still matches the kept
+    // one (and the entry is still the one whose folder was stamped).
+    std::string folder;
     {
         std::lock_guard<std::mutex> guard(g_missingLock);
         const auto it = g_missing.find(mapped);
         if (it == g_missing.end()) return false;
-        entry = it->second;
+        folder = it->second.folder;
     }
     FileStamp stamp;
-    if (FileStamp::Take(entry.folder, stamp) && stamp.Same(entry.stamp)) {
-        resolved = std::move(entry.resolved);
+    const bool taken = FileStamp::Take(folder, stamp);
+    std::lock_guard<std::mutex> guard(g_missingLock);
+    const auto it = g_missing.find(mapped);
+    if (it == g_missing.end()) return false;
+    if (taken && it->second.folder == folder && stamp.Same(it->second.stamp)) {
+        resolved = it->second.resolved;
         return true;
     }
-    std::lock_guard<std::mutex> guard(g_missingLock);
-    g_missing.erase(mapped);
+    g_missing.erase(it);
     return false;
 }
 
@@ -223,17 +228,16 @@ std::string WindowsFolder(const std::string& posixFolder)
 
 bool MapPath(std::string_view windowsPath, std::string& posixPath)
 {
-    std::string separated;
-    separated.reserve(windowsPath.size());
-    for (size_t i = 0; i < windowsPath.size(); ++i) {
-        unsigned char b = static_cast<unsigned char>(windowsPath[i]);
-        if (b == 0) break;
-        if (IsGbkLeadByte(b) && i + 1 < windowsPath.size() && windowsPath[i + 1] != '\0') {
-            separated += windowsPath[i];
-            separated += windowsPath[++i];
-        } else {
-            separated += (b == '\\') ? '/' : static_cast<char>(b);
-        }
+    // The text up to its first NUL, each backslash outside a double-byte character a slash: written in place into a
+    // copy, one append per path rather than per byte.
+    const size_t end = std::min(windowsPath.find('\0'), windowsPath.size());
+    std::string separated(windowsPath.substr(0, end));
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char b = static_cast<unsigned char>(separated[i]);
+        if (IsGbkLeadByte(b) && i + 1 < end)
+            ++i;
+        else if (b == '\\')
+            separated[i] = '/';
     }
     return GbkToUtf8Strict(separated, posixPath);
 }

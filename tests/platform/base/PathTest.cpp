@@ -85,6 +85,10 @@ TEST_F(PathTest, MapsWindowsFormsToPosix)
         {"users\\\x8a\x5c.dat", Utf8(u8"users/奬.dat")},
         {"\x8a\x5c\\\x8a\x5c", Utf8(u8"奬/奬")},
         {"", ""},
+        // The path ends at its first NUL, a double-byte character's trail never being one.
+        {std::string("a\\b\0\\c", 6), "a/b"},
+        {std::string("\x8a\x5c\0\x8a\x5c", 5), Utf8(u8"奬")},
+        {std::string("\0\\x", 3), ""},
     };
     for (const Case& c : cases) {
         std::string posix;
@@ -94,6 +98,7 @@ TEST_F(PathTest, MapsWindowsFormsToPosix)
     std::string posix;
     EXPECT_FALSE(MapPath("bad\xff\xff", posix)) << "not GBK";
     EXPECT_FALSE(MapPath("cut\x8a", posix)) << "a lead byte without its trail";
+    EXPECT_FALSE(MapPath(std::string("cut\x8a\0\x5c", 6), posix)) << "a lead byte whose trail is the end";
 }
 
 TEST_F(PathTest, ResolvesComponentsWithoutRegardToCase)
