@@ -160,9 +160,12 @@ CGameApp::CGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, i
       m_nVersionMinor(nVersionMinor), m_nDefaultPort(nDefaultPort)
 {
     g_pGameApp = this;
-    m_strSkinIniPath = GetSkinIniPath();
+    // The program's settings file is named and looked at once for both of its values read here.
+    ProfileRead reads[2] = {{"SKIN", "Path"}, {"Test", "IsMatch"}};
+    ReadPrivateProfile(reads, GetAppIniPath());
+    m_strSkinIniPath = FindSkinIniPath(reads[0]);
     ReadSkinColors();
-    m_bMatch = GetPrivateProfileInt("Test", "IsMatch", 0, GetAppIniPath()) != 0;
+    m_bMatch = reads[1].Int(0) != 0;
 }
 
 CGameApp::~CGameApp()
@@ -662,10 +665,17 @@ CString CGameApp::GetAppIniPath() const
 
 CString CGameApp::GetSkinIniPath()
 {
+    ProfileRead read{"SKIN", "Path"};
+    ReadPrivateProfile(std::span(&read, 1), GetAppIniPath());
+    return FindSkinIniPath(read);
+}
+
+CString CGameApp::FindSkinIniPath(const ProfileRead& skinPath) const
+{
     auto exists = [](const CString& p) { return !p.IsEmpty() && ::GetFileAttributes(p) != INVALID_FILE_ATTRIBUTES; };
     // A program settings file that is missing or cannot be read names no skin file.
     char szPath[MAX_PATH] = {};
-    GetPrivateProfileString("SKIN", "Path", "", szPath, sizeof(szPath), GetAppIniPath());
+    skinPath.Copy("", szPath, sizeof(szPath));
     if (exists(szPath)) return CString(szPath);
     CString strDefault;
     strDefault.Format("%sskins\\skin.ini", GetProgramFolder().c_str());

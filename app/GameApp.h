@@ -16,6 +16,8 @@
 #include "platform/base/CString.h"
 #include "platform/mfc/MfcWinApp.h"
 
+struct ProfileRead;
+
 class CCanvasObject;
 class CGameApp;
 class CEngineObject;
@@ -243,6 +245,8 @@ protected:
     // The steps of CreateMainWindow with the given frame object (this tier's or a game's).
     BOOL CreateMainWindowWith(CGameFrameWnd* pFrame);
     void ReadSkinColors();
+    // The skin file the program's settings name (their [SKIN] Path as read), else the default one, else "".
+    CString FindSkinIniPath(const ProfileRead& skinPath) const;
     // The platform folder (GetPlatformDir), worked out at the first use on whichever thread: the hall writes the
     // identity file that names it before it starts the client, and every avatar drawn asks for it.
     const std::string& PlatformDir() const;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -251,30 +252,45 @@ bool FindKey(const ProfileFile& file, size_t begin, size_t end, std::string_view
     return false;
 }
 
-bool Lookup(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string& value)
+// The value of section/key in the loaded file, when there is one.
+bool Find(const ProfileFile& file, LPCSTR section, LPCSTR key, std::string& value)
 {
-    if (!section || !key || !fileName) return false;
-    std::string posix;
-    ProfileFile scratch;
-    const ProfileFile* file = nullptr;
-    if (Load(fileName, posix, scratch, file) != LoadResult::Loaded) return false;
-    const auto found = file->values.find(Folded(section));
-    if (found == file->values.end()) return false;
+    const auto found = file.values.find(Folded(section));
+    if (found == file.values.end()) return false;
     const auto entry = found->second.find(Folded(key));
     if (entry == found->second.end()) return false;
     value = entry->second;
     return true;
 }
 
+// The values of the reads, from one load of the file; a read with a null section or key finds nothing. Under
+// g_profileLock.
+void LookupAll(std::span<ProfileRead> reads, LPCSTR fileName)
+{
+    for (ProfileRead& read : reads) {
+        read.found = false;
+        read.value.clear();
+    }
+    if (!fileName) return;
+    std::string posix;
+    ProfileFile scratch;
+    const ProfileFile* file = nullptr;
+    if (Load(fileName, posix, scratch, file) != LoadResult::Loaded) return;
+    for (ProfileRead& read : reads)
+        read.found = read.section && read.key && Find(*file, read.section, read.key, read.value);
+}
+
 } // namespace
 
-UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
+void ReadPrivateProfile(std::span<ProfileRead> reads, LPCSTR fileName)
 {
-    std::string value;
-    {
-        std::lock_guard<std::mutex> guard(g_profileLock);
-        if (!Lookup(section, key, fileName, value) || value.empty()) return static_cast<UINT>(defaultValue);
-    }
+    std::lock_guard<std::mutex> guard(g_profileLock);
+    LookupAll(reads, fileName);
+}
+
+UINT ProfileRead::Int(INT defaultValue) const
+{
+    if (!found || value.empty()) return static_cast<UINT>(defaultValue);
     size_t i = 0;
     bool negative = false;
     if (value[0] == '+' || value[0] == '-') {
@@ -291,25 +307,36 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
     return static_cast<UINT>(static_cast<INT>(number));
 }
 
-DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR fileName)
+DWORD ProfileRead::Copy(LPCSTR defaultValue, LPSTR out, DWORD size) const
 {
     if (!out || size == 0) return 0;
     out[0] = '\0';
     if (!section || !key) return 0;
-    std::string value;
-    {
-        std::lock_guard<std::mutex> guard(g_profileLock);
-        if (!Lookup(section, key, fileName, value)) value = defaultValue ? defaultValue : "";
-    }
+    const std::string_view text = found ? std::string_view(value) : std::string_view(defaultValue ? defaultValue : "");
     size_t n = 0;
-    while (n < value.size() && value[n] != '\0') {
-        size_t charSize = (IsGbkLeadByte(static_cast<unsigned char>(value[n])) && n + 1 < value.size()) ? 2 : 1;
+    while (n < text.size() && text[n] != '\0') {
+        size_t charSize = (IsGbkLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size()) ? 2 : 1;
         if (n + charSize > size - 1) break;
         n += charSize;
     }
-    std::memcpy(out, value.data(), n);
+    std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return static_cast<DWORD>(n);
+}
+
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
+{
+    ProfileRead read{section, key};
+    ReadPrivateProfile(std::span(&read, 1), fileName);
+    return read.Int(defaultValue);
+}
+
+DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR fileName)
+{
+    if (!out || size == 0) return 0;
+    ProfileRead read{section, key};
+    if (section && key) ReadPrivateProfile(std::span(&read, 1), fileName);
+    return read.Copy(defaultValue, out, size);
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)

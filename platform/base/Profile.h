@@ -16,6 +16,9 @@
 
 #include "platform/base/Types.h"
 
+#include <span>
+#include <string>
+
 // The value as a decimal integer with an optional sign, read up to the first other character (0 when there is no
 // digit). The default when the key is missing or its value is empty. Values beyond 32 bits saturate.
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
@@ -24,6 +27,22 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
 // character, always NUL-terminated when size > 0. Returns the bytes copied without the NUL. A null section or key
 // (the Windows listing forms) is not supported: out is emptied and 0 returned.
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR fileName);
+
+// One value of a profile as a read finds it: ReadPrivateProfile looks the file up and takes its stamp once for all
+// the reads it is given, each then giving what the single calls above give for it at that moment.
+struct ProfileRead {
+    LPCSTR section = nullptr;
+    LPCSTR key = nullptr;
+    // What the file holds for the key (up to a NUL), when found.
+    std::string value;
+    bool found = false;
+
+    // As GetPrivateProfileInt reads the value.
+    UINT Int(INT defaultValue) const;
+    // As GetPrivateProfileString copies the value, or the default when not found.
+    DWORD Copy(LPCSTR defaultValue, LPSTR out, DWORD size) const;
+};
+void ReadPrivateProfile(std::span<ProfileRead> reads, LPCSTR fileName);
 
 // Sets key = value in the section, adding the section at the end and the key after the section's last entry when
 // missing. A null value deletes the key; a null key deletes the section with all its lines. FALSE when the section

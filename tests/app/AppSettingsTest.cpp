@@ -104,6 +104,38 @@ TEST(AppSettingsTest, EachApplicationFindsTheSkinFileAsItIsThen)
     std::filesystem::remove(program + "other.ini");
 }
 
+// The program's settings file gives an application both its skin file and whether it plays a tournament, as the
+// file is when the application is made.
+TEST(AppSettingsTest, TheSkinAndTheTournamentModeComeFromTheSettingsAsTheyAre)
+{
+    const std::string program = GetProgramFolder();
+    const std::string ini = program + "Vesk.ini";
+    const std::string other = program + "other.ini";
+    ::DeleteFile((program + "skins\\skin.ini").c_str());
+    WritePrivateProfileString("CommColors", "AdvText", "7 8 9", other.c_str());
+    const struct {
+        const char* skin;
+        const char* match;
+        bool bSkin;
+        bool bMatch;
+    } cases[] = {
+        {"other.ini", "1", true, true}, {"other.ini", "0", true, false}, {nullptr, "12", false, true},
+        {"missing.ini", nullptr, false, false}, {nullptr, "-1", false, true}, {"other.ini", "x", true, false},
+    };
+    for (const auto& c : cases) {
+        ::DeleteFile(ini.c_str());
+        if (c.skin) WritePrivateProfileString("SKIN", "Path", (program + c.skin).c_str(), ini.c_str());
+        if (c.match) WritePrivateProfileString("Test", "IsMatch", c.match, ini.c_str());
+        CVeskApp app;
+        const std::string label = std::string(c.skin ? c.skin : "no skin") + ", " + (c.match ? c.match : "no mode");
+        EXPECT_STREQ(app.GetSkinIniPath(), c.bSkin ? other.c_str() : "") << label;
+        EXPECT_EQ(app.GetAdvTextColor(), c.bSkin ? 0x090807u : 0u) << label;
+        EXPECT_EQ(app.IsMatch() != FALSE, c.bMatch) << label;
+    }
+    ::DeleteFile(ini.c_str());
+    ::DeleteFile(other.c_str());
+}
+
 TEST(AppSettingsTest, PathsOfThePlatformFolder)
 {
     CVeskApp app;

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,48 @@ TEST_F(ProfileTest, ReadsWithWindowsSemantics)
     EXPECT_EQ(Read("\x81\x41", "k"), "double-byte section");
     EXPECT_EQ(Read("\x81\x61", "k"), "<none>") << "a trail byte is not a letter to fold";
     EXPECT_EQ(Read("\x81\x5d", "k"), "trail byte ']'") << "nor the end of a section name";
+}
+
+// Reads made together at one look at the file give, each, what the single calls give: for the sample file, for one
+// missing, and for one that names no file.
+TEST_F(ProfileTest, ReadsTogetherGiveWhatEachCallAloneGives)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        INT defaultInt;
+        const char* defaultText;
+        DWORD size;
+    } cases[] = {
+        {"gameset", "SOUNDEFFECT", 5, "<none>", 64}, {"GAMESET", "music", 0, "", 64},
+        {"GameSet", "Word", 7, "x", 2},             {"GameSet", "Empty", 7, "<none>", 64},
+        {"GameSet", "Big", 0, "", 5},               {"GameSet", "Missing", 20, "defaults", 4},
+        {"PROXY", "Port", 1, nullptr, 64},          {"\x81\x41", "k", 3, "", 7},
+        {"GameSet", "Name", 0, "", 64},             {nullptr, "k", 4, "def", 64},
+        {"PROXY", nullptr, 6, "def", 64},
+    };
+    for (const bool present : {true, false}) {
+        if (present)
+            Put(SAMPLE);
+        else
+            fs::remove(m_root / "Vesk.ini");
+        for (const char* file : {m_strIni.c_str(), static_cast<const char*>(nullptr), ""}) {
+            std::vector<ProfileRead> reads;
+            for (const auto& c : cases)
+                reads.push_back({c.section, c.key, "stale", true});
+            ReadPrivateProfile(reads, file);
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const auto& c = cases[i];
+                const std::string label = std::string(c.section ? c.section : "(null)") + "/" + (c.key ? c.key : "(null)") +
+                                          (present ? " in the file" : " without it") + (file ? "" : ", no name");
+                EXPECT_EQ(reads[i].Int(c.defaultInt), GetPrivateProfileInt(c.section, c.key, c.defaultInt, file)) << label;
+                char together[64] = "untouched", alone[64] = "untouched";
+                const DWORD n = reads[i].Copy(c.defaultText, together, c.size);
+                EXPECT_EQ(n, GetPrivateProfileString(c.section, c.key, c.defaultText, alone, c.size, file)) << label;
+                EXPECT_STREQ(together, alone) << label;
+            }
+        }
+    }
 }
 
 TEST_F(ProfileTest, TruncatesWithoutSplittingACharacter)
