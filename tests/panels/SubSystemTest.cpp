@@ -22,6 +22,8 @@
 #include "panels/CUserListRows.h"
 #include "panels/ChatText.h"
 #include "engine/widgets/CRichEditBox.h"
+#include "engine/widgets/RichTextItem.h"
+#include "engine/widgets/CScrollBar.h"
 #include "platform/base/Time.h"
 #include "tests/panels/PanelFixture.h"
 #include "tests/support/TempFolder.h"
@@ -821,6 +823,183 @@ TEST(SubSystemRankingTest, EveryRowShowsWhatARowDrawnAtItsSettledWidthShows)
         if (c.entries == 40) {
             EXPECT_LT(dynamic_cast<CCanvasObject*>(rows[0]->GetBody())->GetSurfaceWidth(),
                       static_cast<int>(bar->GetList()->GetWidth()));
+        }
+    }
+}
+
+
+// What a tournament list shows: each row's entry, look, place and pixels, and the list's content, scroll, bar and
+// text canvas.
+struct RankingShown {
+    struct Row {
+        uint32_t id;
+        std::vector<uint8_t> entry;
+        int style;
+        BOOL highlighted;
+        bool drawn;
+        int width, height;
+        double x, y;
+        BOOL visible;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Row> rows;
+    int items, contentHeight, scrollY, viewWidth;
+    bool bar, selected;
+    std::vector<uint32_t> text;
+};
+
+RankingShown ShownRanking(CMatchListBar* bar, ObjectModule& objects)
+{
+    RankingShown out{};
+    CMatchList* list = bar->GetList();
+    const auto pixels = [](CCanvasObject* c) {
+        const uint32_t* p = c->GetPixels();
+        return p ? std::vector<uint32_t>(p, p + static_cast<size_t>(c->GetSurfaceWidth()) * c->GetSurfaceHeight())
+                 : std::vector<uint32_t>();
+    };
+    for (const RichTextItem* it = list->FirstItem(); it; it = it->next) {
+        auto* row = it->IsObject() ? dynamic_cast<CMatchRankItem*>(objects.FindById(it->ObjectId())) : nullptr;
+        auto* canvas = row ? dynamic_cast<CCanvasObject*>(row->GetBody()) : nullptr;
+        if (!canvas) {
+            ADD_FAILURE() << "an item that is no drawn row";
+            continue;
+        }
+        const auto* e = reinterpret_cast<const uint8_t*>(&row->GetEntry());
+        out.rows.push_back({row->GetId(), std::vector<uint8_t>(e, e + sizeof(MatchRankingEntry)), row->GetStyle(),
+                            row->IsHighlighted(), row->IsDrawn(), canvas->GetSurfaceWidth(),
+                            canvas->GetSurfaceHeight(), canvas->GetX(), canvas->GetY(), canvas->IsVisible(),
+                            pixels(canvas)});
+    }
+    out.items = list->GetItemCount();
+    out.contentHeight = list->GetContentHeight();
+    out.scrollY = list->GetScrollY();
+    out.viewWidth = list->GetTextAreaWidth();
+    out.bar = list->GetVScrollBar() && list->GetVScrollBar()->IsVisible();
+    out.selected = list->GetSelected() != nullptr;
+    out.text = pixels(list->GetTextCanvas());
+    return out;
+}
+
+// The server's ranking of that many entries: values and names from base, every fifth one out, the value of the
+// entry changed (when >= 0) raised.
+void SetRanking(PanelScene& s, int entries, int promoted, int base, int changed = -1)
+{
+    MatchRanking& ranking = s.app.GetSession().Data().ranking;
+    const MatchRankingHeader head{7, entries, promoted, 99, 0, promoted > 0};
+    std::memcpy(ranking.head, &head, sizeof head);
+    for (int i = 0; i < entries; ++i) {
+        MatchRankingEntry e{};
+        e.nUserId = i == 0 ? 1001 : 2000 + i;
+        e.nValue = base - 7 * i + (i == changed ? 555 : 0);
+        e.nRank = i + 1;
+        e.nOut = i % 5 == 4;
+        std::snprintf(e.szName, sizeof e.szName, "选手%d", base + i);
+        std::memcpy(ranking.entries[i], &e, sizeof e);
+    }
+}
+
+// A ranking keeps the rows that lead the list, each drawn again only when its entry, look or width changed: after
+// every change the list shows what a list that has only been given the last ranking shows.
+TEST(SubSystemRankingTest, ARankingKeepsTheRowsLeadingTheListAndShowsWhatAFreshListShows)
+{
+    struct Case {
+        const char* what;
+        int entries, promoted, base; // the first ranking
+        int nextEntries, nextPromoted, nextBase; // the one after the change
+        int select;   // the row selected before it, or -1
+        int scrolls;  // steps the list is scrolled down before it
+        int changed;  // the row whose value alone changes in it, or -1
+    };
+    const Case cases[] = {
+        {"the same ranking again", 12, 0, 1000, 12, 0, 1000, -1, 0, -1},
+        {"one value changed", 12, 0, 1000, 12, 0, 1000, -1, 0, 5},
+        {"every name and value changed", 12, 0, 1000, 12, 0, 2000, -1, 0, -1},
+        {"promotion looks", 12, 0, 1000, 12, 4, 1000, -1, 0, -1},
+        {"a selected row", 12, 0, 1000, 12, 0, 1000, 3, 0, -1},
+        {"a scrolled list", 40, 10, 1000, 40, 10, 1000, -1, 4, 30},
+        {"a scrolled list selected", 40, 0, 1000, 40, 0, 3000, 2, 2, -1},
+        {"more entries", 12, 0, 1000, 40, 0, 1000, 1, 0, 20},
+        {"fewer entries", 40, 0, 1000, 12, 0, 1000, -1, 3, -1},
+        {"more entries, the bar coming", 2, 0, 1000, 40, 3, 1000, -1, 0, 1},
+        {"fewer entries, the bar going", 40, 0, 1000, 2, 0, 1000, 1, 3, -1},
+        {"as few again", 2, 0, 1000, 2, 0, 1500, 0, 0, -1},
+        {"none left", 4, 0, 1000, 0, 0, 1000, -1, 0, -1},
+        {"none before", 0, 0, 1000, 4, 0, 1000, -1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RankingShown shown;
+        std::vector<uint32_t> before;
+        bool bScrolled = false; // the first ranking's list had its scroll bar
+        {
+            PanelScene s;
+            s.app.bMatch = TRUE;
+            s.app.Seat(0, 1001, "我自己");
+            CMatchListBar* bar = s.Build()->GetMatchListBar();
+            ASSERT_NE(bar, nullptr);
+            SetRanking(s, c.entries, c.promoted, c.base);
+            bar->BuildRankItems();
+            s.bench.Step(100);
+            const RankingShown first = ShownRanking(bar, s.bench.Objects());
+            for (const RankingShown::Row& r : first.rows)
+                before.push_back(r.id);
+            bScrolled = first.bar;
+            if (c.select >= 0)
+                bar->GetList()->SelectItem(
+                    dynamic_cast<CMatchRankItem*>(s.bench.Objects().FindById(before[static_cast<size_t>(c.select)])));
+            for (int i = 0; i < c.scrolls; ++i)
+                bar->GetList()->ScrollStepDown();
+            s.bench.Step(100);
+            SetRanking(s, c.nextEntries, c.nextPromoted, c.nextBase, c.changed);
+            bar->BuildRankItems();
+            s.bench.Step(100);
+            shown = ShownRanking(bar, s.bench.Objects());
+        }
+        PanelScene s;
+        s.app.bMatch = TRUE;
+        s.app.Seat(0, 1001, "我自己");
+        CMatchListBar* bar = s.Build()->GetMatchListBar();
+        ASSERT_NE(bar, nullptr);
+        SetRanking(s, c.nextEntries, c.nextPromoted, c.nextBase, c.changed);
+        bar->BuildRankItems();
+        s.bench.Step(100);
+        const RankingShown fresh = ShownRanking(bar, s.bench.Objects());
+
+        EXPECT_EQ(shown.items, fresh.items);
+        EXPECT_EQ(shown.contentHeight, fresh.contentHeight);
+        EXPECT_EQ(shown.scrollY, fresh.scrollY);
+        EXPECT_EQ(shown.viewWidth, fresh.viewWidth);
+        EXPECT_EQ(shown.bar, fresh.bar);
+        EXPECT_FALSE(shown.selected);
+        EXPECT_TRUE(shown.text == fresh.text) << "the list's text canvas";
+        ASSERT_EQ(shown.rows.size(), fresh.rows.size());
+        for (size_t i = 0; i < shown.rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const RankingShown::Row &a = shown.rows[i], &b = fresh.rows[i];
+            EXPECT_TRUE(a.entry == b.entry);
+            EXPECT_EQ(a.style, b.style);
+            EXPECT_EQ(a.highlighted, b.highlighted);
+            EXPECT_TRUE(a.drawn);
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.height, b.height);
+            EXPECT_EQ(a.visible, b.visible);
+            // Where a hidden row lies tells nothing: the list places a row before it shows it.
+            if (b.visible) {
+                EXPECT_DOUBLE_EQ(a.x, b.x);
+                EXPECT_DOUBLE_EQ(a.y, b.y);
+            }
+            ASSERT_FALSE(a.pixels.empty());
+            EXPECT_TRUE(a.pixels == b.pixels) << "the row's pixels";
+        }
+        // The rows that lead both lists stay, unless the scroll bar went: rows as wide as the list then lie
+        // elsewhere, and the list is made anew.
+        const size_t kept = bScrolled && !fresh.bar ? 0 : std::min(before.size(), shown.rows.size());
+        for (size_t i = 0; i < shown.rows.size(); ++i) {
+            if (i < kept) {
+                EXPECT_EQ(shown.rows[i].id, before[i]) << i;
+            } else {
+                EXPECT_EQ(std::count(before.begin(), before.end(), shown.rows[i].id), 0) << i;
+            }
         }
     }
 }
