@@ -23,8 +23,6 @@ public:
     virtual void ShowPlayerMenu(BOOL bShow);
 
     CMatchRankItem* GetSelected() const { return m_pSelected; }
-    // No row is selected any more (the rows stay, none of them highlighted).
-    void ForgetSelected() { m_pSelected = nullptr; }
     CCanvasObject* GetMenu() const { return m_pMenu; }
 
 private:

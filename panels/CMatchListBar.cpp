@@ -15,7 +15,6 @@
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
 #include "engine/widgets/CNumberDisplay.h"
-#include "engine/widgets/RichTextItem.h"
 #include "net/protocol/MatchRecords.h"
 #include "panels/CMatchList.h"
 #include "panels/CMatchRankItem.h"
@@ -43,14 +42,6 @@ MatchRankingEntry Entry(CGameApp* pApp, int i)
     std::memcpy(&e, pApp->GetSession().Data().ranking.entries[i], sizeof e);
     e.szName[sizeof e.szName - 1] = '\0';
     return e;
-}
-
-// The look of the ranking's row i: the own player's, a promoted one's or a plain one's, alternating.
-int RankStyle(const MatchRankingHeader& head, int i)
-{
-    if (i == 0) return 5;
-    if (head.nPromotionFlag && i < head.nPromotedCount) return i % 2 + 1;
-    return i % 2 + 3;
 }
 
 } // namespace
@@ -223,12 +214,9 @@ void CMatchListBar::BuildRankItems()
 {
     if (!m_pList) return;
     CGameApp* pApp = m_app.App();
+    m_pList->Clear();
     MatchRankingHeader head{};
-    if (!Header(pApp, &head)) {
-        m_pList->Clear();
-        m_rowIds.clear();
-        return;
-    }
+    if (!Header(pApp, &head)) return;
     if (head.nRemaining > 0 && head.nEntryCount > 0) {
         const MatchRankingEntry mine = Entry(pApp, 0);
         if (m_pRank) m_pRank->RollTo(mine.nRank, RollStep(m_pRank->GetValue(), mine.nRank), 0, nullptr);
@@ -241,84 +229,30 @@ void CMatchListBar::BuildRankItems()
     }
     ImageRefState block;
     FindResource(&block, "MatchListBlock", 0);
-    // Each ranking lists its rows afresh; the rows that lead the list already stay to show the entries at their
-    // places (each drawn again only when its entry or look changed, or its width), the others go and the rest are
-    // made. The list ends as a list made anew ends, or is made anew.
-    const size_t nCount = static_cast<size_t>(head.nEntryCount);
-    const size_t nKept = KeptRows(nCount, block.height);
-    // The kept rows' items give them up, so that clearing the list leaves them (it still hides them).
-    size_t i = 0;
-    for (RichTextItem* it = m_pList->FirstItem(); it && i < nKept; it = it->next, ++i)
-        it->SetObjectId(0);
-    m_rowIds.resize(nKept);
-    m_pList->Clear();
-    for (size_t n = 0; n < nCount; ++n) {
-        const int nRow = static_cast<int>(n);
-        if (n < nKept) {
-            auto* item = dynamic_cast<CMatchRankItem*>(FindObjectById(m_rowIds[n]));
-            item->SetEntry(Entry(pApp, nRow), RankStyle(head, nRow));
-            m_pList->AppendObjectItem(item);
-            continue;
+    // The rows are drawn once their width is settled: made at the list's width, they are fitted to the narrower
+    // text area (and drawn there) when the scroll bar comes, and the others are drawn at the end.
+    std::vector<uint32_t> made;
+    made.reserve(static_cast<size_t>(head.nEntryCount));
+    for (int i = 0; i < head.nEntryCount; ++i) {
+        auto* item = new CMatchRankItem();
+        if (!AddObject(item)) {
+            delete item;
+            break;
         }
-        if (!AppendNewRow(head, nRow, block.height)) break;
+        int style = i % 2 + 3;
+        if (i == 0)
+            style = 5;
+        else if (head.nPromotionFlag && i < head.nPromotedCount)
+            style = i % 2 + 1;
+        item->Create(m_pList->GetId(), m_pList->GetTextAreaWidth(), block.height, Entry(pApp, i), style, false);
+        made.push_back(item->GetId());
+        m_pList->AppendObjectItem(item);
     }
     m_pList->SyncScroll();
     m_pList->UpdateScrollBars();
-    // A kept row left wider or narrower than the text area (the list's scroll bar went) has its place laid out
-    // for that width: the list is made anew.
-    if (nKept > 0) {
-        const int width = m_pList->GetTextAreaWidth();
-        for (uint32_t id : m_rowIds) {
-            auto* item = dynamic_cast<CMatchRankItem*>(FindObjectById(id));
-            auto* canvas = item ? dynamic_cast<CCanvasObject*>(item->GetBody()) : nullptr;
-            if (canvas && canvas->GetSurfaceWidth() != width) {
-                MakeRows(head, block.height);
-                break;
-            }
-        }
-    }
-    for (uint32_t id : m_rowIds)
+    for (uint32_t id : made)
         if (auto* item = dynamic_cast<CMatchRankItem*>(FindObjectById(id)); item && !item->IsDrawn()) item->Draw();
     if (CCanvasObject* canvas = m_pList->GetTextCanvas()) canvas->DrawBorder(0x000000, 5);
-}
-
-void CMatchListBar::MakeRows(const MatchRankingHeader& head, int nHeight)
-{
-    m_pList->Clear();
-    m_rowIds.clear();
-    for (int i = 0; i < head.nEntryCount; ++i)
-        if (!AppendNewRow(head, i, nHeight)) break;
-    m_pList->SyncScroll();
-    m_pList->UpdateScrollBars();
-}
-
-bool CMatchListBar::AppendNewRow(const MatchRankingHeader& head, int nRow, int nHeight)
-{
-    auto* item = new CMatchRankItem();
-    if (!AddObject(item)) {
-        delete item;
-        return false;
-    }
-    // Drawn once its width is settled: made at the list's width, fitted to the narrower text area (and drawn
-    // there) when the scroll bar comes, and the others drawn at the end.
-    item->Create(m_pList->GetId(), m_pList->GetTextAreaWidth(), nHeight, Entry(m_app.App(), nRow),
-                 RankStyle(head, nRow), false);
-    m_rowIds.push_back(item->GetId());
-    m_pList->AppendObjectItem(item);
-    return true;
-}
-
-size_t CMatchListBar::KeptRows(size_t nCount, int nHeight)
-{
-    const int height = nHeight > 0 ? nHeight : 1;
-    size_t i = 0;
-    for (const RichTextItem* it = m_pList->FirstItem(); it && i < nCount && i < m_rowIds.size(); it = it->next, ++i) {
-        if (!it->IsObject() || it->ObjectId() != m_rowIds[i]) break;
-        auto* item = dynamic_cast<CMatchRankItem*>(FindObjectById(m_rowIds[i]));
-        auto* canvas = item ? dynamic_cast<CCanvasObject*>(item->GetBody()) : nullptr;
-        if (!canvas || canvas->GetSurfaceHeight() != height) break;
-    }
-    return i;
 }
 
 void CMatchListBar::DrawMatchName()

@@ -4,10 +4,8 @@
 // digits, and the ranking list.
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/host/PanelObject.h"
-#include "net/protocol/MatchRecords.h"
 #include "panels/PanelApp.h"
 
 class CCanvasObject;
@@ -48,16 +46,7 @@ public:
     bool IsClockRunning() const { return m_nClock != 0; }
 
 private:
-    // How many of the rows BuildRankItems made last lead the list still, in their order and nHeight high, up to
-    // nCount: the next ranking keeps them.
-    size_t KeptRows(size_t nCount, int nHeight);
-    // The list made anew, a fresh row for each entry.
-    void MakeRows(const MatchRankingHeader& head, int nHeight);
-    // A fresh row for the entry at the list's end; false when the engine took no more objects.
-    bool AppendNewRow(const MatchRankingHeader& head, int nRow, int nHeight);
-
     CMatchList* m_pList = nullptr;
-    std::vector<uint32_t> m_rowIds; // the rows BuildRankItems made last, in the list's order
     CNumberDisplay* m_pRank = nullptr;
     CNumberDisplay* m_pRest = nullptr;
     CPictureObject* m_pDivision = nullptr;

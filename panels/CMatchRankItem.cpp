@@ -1,7 +1,6 @@
 #include "panels/CMatchRankItem.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "engine/core/EngineEvents.h"
 #include "engine/paint/CCanvasObject.h"
@@ -51,17 +50,6 @@ void CMatchRankItem::Draw()
     m_bDrawn = true;
 }
 
-void CMatchRankItem::SetEntry(const MatchRankingEntry& entry, int nStyle)
-{
-    if (!m_bHighlight && m_nStyle == nStyle && std::memcmp(&m_entry, &entry, sizeof entry) == 0) return;
-    m_entry = entry;
-    std::memcpy(m_szName, entry.szName, sizeof entry.szName);
-    m_szName[32] = '\0';
-    m_nStyle = nStyle;
-    m_bHighlight = FALSE;
-    m_bDrawn = false;
-}
-
 void CMatchRankItem::SetHighlight(BOOL bOn)
 {
     m_bHighlight = bOn;
@@ -72,7 +60,7 @@ uint32_t CMatchRankItem::OnEvent(const EventRecord* record)
 {
     if (record && record->code == RICHTEXT_ID_FIT_SIZE && m_pCanvas) {
         const int w = static_cast<int>(record->param1);
-        if (w > 0 && !(m_bDrawn && w == m_pCanvas->GetSurfaceWidth())) {
+        if (w > 0) {
             m_pCanvas->ResizeSurface(w, m_pCanvas->GetSurfaceHeight());
             m_pCanvas->Resize(w, m_pCanvas->GetSurfaceHeight());
             Draw();

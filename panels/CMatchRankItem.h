@@ -14,14 +14,10 @@ public:
 
     uint32_t OnEvent(const EventRecord* record) override;
 
-    // bDraw false leaves the row to be drawn by its owner (Draw), once its width is settled. Fitted to the list's
-    // width (RICHTEXT_ID_FIT_SIZE), a row drawn at that width already is left as it is.
+    // bDraw false leaves the row to be drawn by its owner (Draw), once its width is settled.
     virtual void Create(uint32_t nOwner, int nWidth, int nHeight, const MatchRankingEntry& entry, int nStyle,
                         bool bDraw = true);
     virtual void Draw();
-    // The row is to show that entry in that style, not highlighted, as a row made for them would: left to be
-    // drawn again (Draw) only when it showed something else.
-    void SetEntry(const MatchRankingEntry& entry, int nStyle);
     bool IsDrawn() const { return m_bDrawn; }
     virtual void SetHighlight(BOOL bOn);
     virtual const char* GetName() { return m_szName; }
