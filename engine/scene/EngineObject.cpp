@@ -327,7 +327,11 @@ void CEngineObject::BroadcastEvent(const EventRecord* record)
 
 void CEngineObject::SetName(const char* text)
 {
-    if (text && *text) m_strName = text;
+    if (!text || !*text || m_strName == text) return;
+    std::string was = std::move(m_strName);
+    m_strName = text;
+    // The module that files it finds it by name from its index.
+    if (m_pFiledBy) m_pFiledBy->FiledObjectRenamed(this, was);
 }
 
 void CEngineObject::SetInputEnabled(BOOL on)

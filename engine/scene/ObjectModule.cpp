@@ -259,6 +259,7 @@ void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
     record->key.id = id;
     m_mapRegistry.emplace(id, std::move(owned));
     m_mapByAddress.emplace(object, record);
+    if (const char* name = object->GetName()) IndexName(name, id);
     object->m_pFiledBy = this;
     object->m_pFiling = record;
     if (IsShown(object)) {
@@ -392,6 +393,7 @@ void ObjectModule::DestroyObject(uint32_t id)
     m_mapRegistry.erase(it);
     CEngineObject* object = record->object;
     m_mapByAddress.erase(object);
+    if (const char* name = object->GetName()) UnindexName(name, id);
     object->m_pFiledBy = nullptr;
     object->m_pFiling = nullptr;
     {
@@ -461,12 +463,27 @@ uint32_t ObjectModule::FindFocusTarget(uint32_t id)
 
 CEngineObject* ObjectModule::FindByName(const char* text)
 {
-    if (!text) return nullptr;
-    for (auto& entry : m_mapRegistry) {
-        const char* name = entry.second->object->GetName();
-        if (name && std::strcmp(name, text) == 0) return entry.second->object;
-    }
-    return nullptr;
+    if (!text || !*text) return nullptr;
+    const auto it = m_mapByName.find(text);
+    return it == m_mapByName.end() ? nullptr : FindById(*it->second.begin());
+}
+
+void ObjectModule::FiledObjectRenamed(CEngineObject* object, const std::string& was)
+{
+    if (object->m_pFiledBy != this) return;
+    const uint32_t id = static_cast<ObjectRecord*>(object->m_pFiling)->key.id;
+    if (!was.empty()) UnindexName(was, id);
+    if (const char* name = object->GetName()) IndexName(name, id);
+}
+
+void ObjectModule::IndexName(const std::string& name, uint32_t id) { m_mapByName[name].insert(id); }
+
+void ObjectModule::UnindexName(const std::string& name, uint32_t id)
+{
+    const auto it = m_mapByName.find(name);
+    if (it == m_mapByName.end()) return;
+    it->second.erase(id);
+    if (it->second.empty()) m_mapByName.erase(it);
 }
 
 CEngineObject* ObjectModule::FindById(uint32_t id)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     virtual void ObjectChanged(CEngineObject* object);
     // ObjectChanged for an object that this module files, as the object itself tells it.
     void FiledObjectChanged(CEngineObject* object);
+    // An object this module files took another name (was is the one it had, empty when none): FindByName
+    // finds it by the new one.
+    void FiledObjectRenamed(CEngineObject* object, const std::string& was);
     // The receiver's OnEvent answer, 0 when no object has the receiver id.
     virtual uint32_t DispatchEvent(const EventRecord* record);
     // A copy is delivered at the next update; answers 1 (0 without a pool).
@@ -199,6 +203,12 @@ private:
     uint32_t m_nLastId;
     std::map<uint32_t, std::unique_ptr<ObjectRecord>> m_mapRegistry; // id order is registration order
     std::unordered_map<const CEngineObject*, ObjectRecord*> m_mapByAddress;
+    // The ids of the registered objects by name, kept with the registry and each filed object's renaming:
+    // FindByName answers the first one in id order, as a walk of the registry would, without comparing the
+    // name of every object (a result box looked its digit pens up so at each game's end).
+    std::unordered_map<std::string, std::set<uint32_t>> m_mapByName;
+    void IndexName(const std::string& name, uint32_t id);
+    void UnindexName(const std::string& name, uint32_t id);
     std::set<DrawKey> m_setDrawOrder;
     CRITICAL_SECTION m_csObjects;
     BlockPool m_poolEvents;

@@ -152,6 +152,52 @@ TEST_F(ObjectModuleTest, FindByNameAndFocusTarget)
     EXPECT_EQ(objects.FindFocusTarget(12345), 0u);
 }
 
+// FindByName answers from the module's index of names: after every step of objects named before and after
+// they are registered, renamed (to a name a later or an earlier object holds, to the same name), destroyed
+// (with the children linked for it) and made again, it answers what a walk of every registered object in id
+// order answers.
+TEST_F(ObjectModuleTest, FindByNameAnswersAsAWalkOfTheRegistryInIdOrder)
+{
+    const char* const NAMES[] = {"DigitPen", "DigitPen2", "系统信息框模板", "MainGame"};
+    const auto walk = [this](const char* name) -> CEngineObject* {
+        for (uint32_t id : objects.GetObjectIds()) {
+            CEngineObject* p = objects.FindById(id);
+            if (p->GetName() && std::strcmp(p->GetName(), name) == 0) return p;
+        }
+        return nullptr;
+    };
+    std::vector<uint32_t> live;
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const uint32_t op = next(6);
+        const char* name = NAMES[next(4)];
+        if (op == 0 || live.empty()) {
+            auto* p = new CEngineObject();
+            if (next(2)) p->SetName(name); // named before the module files it
+            live.push_back(bench.Add(p)->GetId());
+        } else if (op <= 2) {
+            objects.FindById(live[next(static_cast<uint32_t>(live.size()))])->SetName(name);
+        } else if (op == 3) {
+            // A parent and a child linked to go with it.
+            CEngineObject* parent = objects.FindById(live[next(static_cast<uint32_t>(live.size()))]);
+            auto* child = new CEngineObject();
+            bench.Add(child);
+            child->SetName(name);
+            parent->AddChild(child, LINK_DESTROY);
+            live.push_back(child->GetId());
+        } else {
+            objects.DestroyObject(live[next(static_cast<uint32_t>(live.size()))]);
+        }
+        live = objects.GetObjectIds();
+        for (const char* n : NAMES) ASSERT_EQ(objects.FindByName(n), walk(n)) << "step " << step << " name " << n;
+    }
+    EXPECT_EQ(objects.FindByName(""), nullptr);
+}
+
 TEST_F(ObjectModuleTest, DestroyTakesLinkedChildrenAndDetachesTheOthers)
 {
     int destroyed = 0;

@@ -279,6 +279,71 @@ TEST(TableResetTest, ADeckRestackedAfterAGameIsAFreshlyStackedDeck)
     }
 }
 
+// A card of the deck with any one of its fields changed since its stacking is stacked again as a card whose stacking
+// starts afresh (one reset first, so that it no longer lies as stacked): every card's fields, picture and place.
+TEST(TableResetTest, ACardWithAnyFieldChangedSinceItsStackingIsStackedAfresh)
+{
+    const struct {
+        const char* name;
+        void (*change)(CCardSprite*);
+    } CASES[] = {
+        {"size class", [](CCardSprite* p) { p->m_nSizeClass = 3; }},
+        {"face width", [](CCardSprite* p) { p->m_nFaceWidth += 7; }},
+        {"face height", [](CCardSprite* p) { p->m_nFaceHeight += 7; }},
+        {"small width", [](CCardSprite* p) { p->m_nSmallWidth += 7; }},
+        {"small height", [](CCardSprite* p) { p->m_nSmallHeight += 7; }},
+        {"index", [](CCardSprite* p) { p->m_nIndex += 1; }},
+        {"group count", [](CCardSprite* p) { p->m_nGroupCount = 5; }},
+        {"target x", [](CCardSprite* p) { p->m_nTargetX += 3; }},
+        {"target y", [](CCardSprite* p) { p->m_nTargetY += 3; }},
+        {"card id", [](CCardSprite* p) { p->m_nCardId = 17; }},
+        {"state", [](CCardSprite* p) { p->m_nState = SPRITE_STATE_ON_TABLE; }},
+        {"owner chair", [](CCardSprite* p) { p->m_nOwnerChair = 2; }},
+        {"seat", [](CCardSprite* p) { p->m_nSeat = 1; }},
+        {"moving", [](CCardSprite* p) { p->m_bMoving = !p->m_bMoving; }},
+        {"raised", [](CCardSprite* p) { p->m_bRaised = !p->m_bRaised; }},
+        {"marked", [](CCardSprite* p) { p->m_bMarked = !p->m_bMarked; }},
+        {"face known", [](CCardSprite* p) { p->m_bFaceKnown = !p->m_bFaceKnown; }},
+        {"highlighted", [](CCardSprite* p) { p->m_bHighlighted = !p->m_bHighlighted; }},
+        {"greyed", [](CCardSprite* p) { p->m_bGreyed = !p->m_bGreyed; }},
+        {"playable", [](CCardSprite* p) { p->m_bPlayable = !p->m_bPlayable; }},
+        {"aside right", [](CCardSprite* p) { p->m_bAsideRight = !p->m_bAsideRight; }},
+        {"press time", [](CCardSprite* p) { p->m_dwPressTime += 1000; }},
+    };
+    // Every field of every card, as well as what Deck tells.
+    const auto lying = [](ViewBench& b) {
+        std::string out = Deck(b);
+        char line[256];
+        for (int i = 0; i < GAME_CARDS; ++i) {
+            const CCardSprite* p = gamefeed::ViewOf(b)->Sprite(i);
+            std::snprintf(line, sizeof(line), "%d: %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %u\n",
+                          i, p->m_nSizeClass, p->m_nFaceWidth, p->m_nFaceHeight, p->m_nSmallWidth, p->m_nSmallHeight,
+                          p->m_nIndex, p->m_nGroupCount, p->m_nTargetX, p->m_nTargetY, p->m_nCardId, p->m_nState,
+                          p->m_nOwnerChair, p->m_nSeat, p->m_bMoving, p->m_bRaised, p->m_bMarked, p->m_bFaceKnown,
+                          p->m_bHighlighted, p->m_bGreyed, p->m_bPlayable, p->m_bAsideRight, p->m_dwPressTime);
+            out += line;
+        }
+        return out;
+    };
+    constexpr int CARD = 21;
+    for (const auto& c : CASES) {
+        std::unique_ptr<ViewBench> kept(gamefeed::MakeBench(1, 5150, false, false)),
+            afresh(gamefeed::MakeBench(1, 5150, false, false));
+        for (ViewBench* b : {kept.get(), afresh.get()}) {
+            SeatFour(b->App());
+            gamefeed::ViewOf(*b)->ResetAfterGameAndTable();
+            b->Step(500);
+            c.change(gamefeed::ViewOf(*b)->Sprite(CARD));
+        }
+        gamefeed::ViewOf(*afresh)->Sprite(CARD)->Reset();
+        for (ViewBench* b : {kept.get(), afresh.get()}) {
+            gamefeed::ViewOf(*b)->ResetAfterGameAndTable();
+            b->Step(500);
+        }
+        EXPECT_EQ(lying(*kept), lying(*afresh)) << c.name;
+    }
+}
+
 // A deck stacked again after the table changed its size lies where a deck stacked at that size does: the table's
 // rectangle a stacking finds once for its cards is the table's of that stacking.
 TEST(TableResetTest, ADeckRestackedAfterAResizeLiesAtTheNewSize)
