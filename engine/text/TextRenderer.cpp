@@ -165,14 +165,36 @@ void TextRenderer::SetStyle(const TextStyle* style)
     copy.face[sizeof(copy.face) - 1] = '\0';
     SelectFont(copy.size, copy.weight, copy.face, copy.italic, copy.underline);
     SetColor(copy.color);
+    // SelectFont left the copy's face fitted in the style: it goes over the copy's bytes up to its end, as a
+    // field copy writes them.
+    char face[sizeof(m_style.face)];
+    const size_t faceBytes = ::strnlen(m_style.face, sizeof(face) - 1) + 1;
+    std::memcpy(face, m_style.face, faceBytes);
     m_style = copy;
-    CopyGbkField(m_style.face, copy.face);
+    std::memcpy(m_style.face, face, faceBytes);
+}
+
+void TextRenderer::FitFace(const char* face, char (&out)[sizeof(TextStyle::face)])
+{
+    size_t n = 0;
+    while (n < sizeof(m_faceAsked) && face[n] != '\0' && face[n] == m_faceAsked[n])
+        ++n;
+    if (m_bFaceKnown && n < sizeof(m_faceAsked) && face[n] == '\0' && m_faceAsked[n] == '\0') {
+        std::memcpy(out, m_faceFitted, sizeof(out));
+        return;
+    }
+    CopyGbkField(out, face);
+    const size_t length = ::strnlen(face, sizeof(m_faceAsked));
+    if (length == sizeof(m_faceAsked)) return;
+    std::memcpy(m_faceAsked, face, length + 1);
+    std::memcpy(m_faceFitted, out, sizeof(out));
+    m_bFaceKnown = true;
 }
 
 int TextRenderer::SelectFont(int size, int weight, const char* face, int italic, int underline)
 {
-    char faceCopy[sizeof(m_style.face)];
-    CopyGbkField(faceCopy, face ? face : "");
+    char faceCopy[sizeof(m_style.face)] = {};
+    FitFace(face ? face : "", faceCopy);
     if (m_bFontSelected && size == m_style.size && weight == m_style.weight && italic == m_style.italic &&
         underline == m_style.underline && std::strcmp(faceCopy, m_style.face) == 0)
         return 0;

@@ -108,6 +108,9 @@ private:
     int ReadValue(const char* buffer, int length, int pos, char* out);
     int ReadToken(const char* buffer, int length, int pos, char separator, char* out);
     void RestoreEntryStyle();
+    // The face as CopyGbkField fits it into the style's field. Canvases set their style and the one they found
+    // around every text they draw, so the last face fitted is kept with what it was asked as.
+    void FitFace(const char* face, char (&out)[sizeof(TextStyle::face)]);
     GlyphSource* Source();
 
     int m_nHalfAdvance;
@@ -120,6 +123,9 @@ private:
     bool m_bFontSelected;
     std::unique_ptr<uint8_t[]> m_pCell; // TEXT_MAX_SIZE x TEXT_MAX_SIZE coverage of the glyph being drawn
     CoverageBlend m_pBlend = &BlendCoveragePerPixel;
+    char m_faceAsked[sizeof(TextStyle::face)] = {}; // the last face fitted, as asked (shorter than the field)
+    char m_faceFitted[sizeof(TextStyle::face)] = {};
+    bool m_bFaceKnown = false;
 
     uint8_t m_colorBlue;
     uint8_t m_colorGreen;
