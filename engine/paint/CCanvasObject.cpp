@@ -312,7 +312,7 @@ void CCanvasObject::DrawImage(const ImageRefState* state, int32_t x, int32_t y, 
     const ImageRecord& record = *state->record;
     if (!s_bPixelsDrawn) {
         MarkImageChanged();
-        Changed();
+        if (!m_bRunDrawing) Changed();
         return;
     }
     if (!ImagePixelsReady(record.pixels)) return;
@@ -344,7 +344,14 @@ void CCanvasObject::KeyPixelsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
             if ((row[x] & 0xFFFFFFu) == key) row[x] &= 0xFFFFFFu;
     }
     MarkImageChanged();
-    Changed();
+    if (!m_bRunDrawing) Changed();
+}
+
+void CCanvasObject::DrawImageOfRun(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    m_bRunDrawing = true;
+    DrawImage(state, x, y, width, height, 0.0, 1.0);
+    m_bRunDrawing = false;
 }
 
 void CCanvasObject::DrawVertical3(const ImageRefState* top, const ImageRefState* middle, const ImageRefState* bottom)

@@ -36,6 +36,9 @@ public:
     // Width or height 0: the surface's; negative: the image's own.
     virtual void DrawImage(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height,
                            double angle, double alpha);
+    // DrawImage of one of a run of pictures drawn together, unturned and opaque: the caller marks the object
+    // changed once after the run, where each picture marked it again for the same draw list.
+    void DrawImageOfRun(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height);
     virtual void DrawVertical3(const ImageRefState* top, const ImageRefState* middle, const ImageRefState* bottom);
     virtual void DrawStretchedVertical(ImageRefState state);
     virtual void DrawStretchedHorizontal(ImageRefState state);
@@ -108,6 +111,7 @@ private:
     size_t m_nPixelCapacity = 0; // bytes of the block of m_pPixels
     TextStyle m_style{};
     TextRenderer* m_pRenderer = nullptr;
+    bool m_bRunDrawing = false; // in DrawImageOfRun: the caller marks the object changed
     COLORREF m_crBack = IMAGE_DEFAULT_COLOR_KEY;
     ImageRecord* m_pRecord = nullptr;
 };
