@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
@@ -283,6 +285,40 @@ TEST_F(NumberDisplayTest, TheSuffixShowsFromTheNextChangeOn)
     EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10 + 1 + 20);
     display->ClearSuffix();
     EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10);
+}
+
+// A value shows as the text %d (and %s for the suffix) makes of it, drawn into a display of its own.
+TEST_F(NumberDisplayTest, AValueShowsAsItsFormattedText)
+{
+    const ImageRefState fen = b.Image("str_fen");
+    const ImageRefState minus = b.Image("abc", 1);
+    const int values[] = {0, 7, -7, 10, -120, 99999, 1234567890, -1000000000, INT_MAX, INT_MIN};
+    const char* suffixes[] = {nullptr, "分", "1分-"};
+    for (const char* suffix : suffixes) {
+        for (int value : values) {
+            SCOPED_TRACE(testing::Message() << value << " " << (suffix ? suffix : "(none)"));
+            CNumberDisplay* shown = Make(0);
+            CNumberDisplay* typed = Make(0);
+            for (CNumberDisplay* d : {shown, typed}) {
+                d->AddGlyph("分", &fen);
+                d->AddGlyph("-", &minus);
+            }
+            if (suffix) shown->SetSuffix(suffix);
+            shown->SetValue(value);
+            char text[64];
+            std::snprintf(text, sizeof(text), "%d%s", value, suffix ? suffix : "");
+            typed->SetText(text);
+            CCanvasObject* a = shown->GetCanvas();
+            CCanvasObject* e = typed->GetCanvas();
+            ASSERT_EQ(a->GetSurfaceWidth(), e->GetSurfaceWidth());
+            ASSERT_EQ(a->GetSurfaceHeight(), e->GetSurfaceHeight());
+            const size_t n = static_cast<size_t>(a->GetSurfaceWidth()) * a->GetSurfaceHeight();
+            EXPECT_EQ(std::vector<uint32_t>(a->GetPixels(), a->GetPixels() + n),
+                      std::vector<uint32_t>(e->GetPixels(), e->GetPixels() + n));
+            shown->Hide();
+            typed->Hide();
+        }
+    }
 }
 
 TEST_F(NumberDisplayTest, RollingStepsTowardsTheTargetOncePerIntervalAtMost)
