@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/EngineStrings.h"
@@ -176,19 +177,25 @@ void TextRenderer::SetStyle(const TextStyle* style)
 
 void TextRenderer::FitFace(const char* face, char (&out)[sizeof(TextStyle::face)])
 {
-    size_t n = 0;
-    while (n < sizeof(m_faceAsked) && face[n] != '\0' && face[n] == m_faceAsked[n])
-        ++n;
-    if (m_bFaceKnown && n < sizeof(m_faceAsked) && face[n] == '\0' && m_faceAsked[n] == '\0') {
-        std::memcpy(out, m_faceFitted, sizeof(out));
-        return;
+    for (size_t i = 0; i < std::size(m_faces); ++i) {
+        const FittedFace& kept = m_faces[i];
+        size_t n = 0;
+        while (n < sizeof(kept.asked) && face[n] != '\0' && face[n] == kept.asked[n])
+            ++n;
+        if (kept.known && n < sizeof(kept.asked) && face[n] == '\0' && kept.asked[n] == '\0') {
+            std::memcpy(out, kept.fitted, sizeof(out));
+            m_nOlderFace = 1 - i;
+            return;
+        }
     }
     CopyGbkField(out, face);
-    const size_t length = ::strnlen(face, sizeof(m_faceAsked));
-    if (length == sizeof(m_faceAsked)) return;
-    std::memcpy(m_faceAsked, face, length + 1);
-    std::memcpy(m_faceFitted, out, sizeof(out));
-    m_bFaceKnown = true;
+    FittedFace& kept = m_faces[m_nOlderFace];
+    const size_t length = ::strnlen(face, sizeof(kept.asked));
+    if (length == sizeof(kept.asked)) return;
+    std::memcpy(kept.asked, face, length + 1);
+    std::memcpy(kept.fitted, out, sizeof(out));
+    kept.known = true;
+    m_nOlderFace = 1 - m_nOlderFace;
 }
 
 int TextRenderer::SelectFont(int size, int weight, const char* face, int italic, int underline)

@@ -315,7 +315,7 @@ TEST_F(TextRendererTest, SelectFontChangesOnlyOnADifference)
     EXPECT_EQ(std::string(now.face), longFace.substr(0, 31));
 }
 
-// The renderer keeps the last face it fitted. Faces set in turns, again, as prefixes and past the field's length
+// The renderer keeps the last faces it fitted. Faces set in turns, again, as prefixes and past the field's length
 // must leave the style as a fresh renderer given the same call leaves it, byte for byte.
 TEST_F(TextRendererTest, FacesSetInTurnsFitAsInAFreshRenderer)
 {
@@ -323,7 +323,8 @@ TEST_F(TextRendererTest, FacesSetInTurnsFitAsInAFreshRenderer)
     const std::vector<std::string> faces = {
         "宋体", "宋体", "黑体", "宋体", "", "", "宋", "宋体", "Arial", x31, x31 + "y", x31, x31 + "yz", x31 + "y",
         x31.substr(0, 30) + "\xCB", "宋\xCB", "宋\xCB", std::string("x") + "宋体宋体宋体宋体宋体宋体宋体宋体", "宋体",
-        std::string("x") + "宋体宋体宋体宋体宋体宋体宋体宋体", x31.substr(0, 30), "黑体",
+        std::string("x") + "宋体宋体宋体宋体宋体宋体宋体宋体", x31.substr(0, 30), "黑体", "宋体", "黑体", "宋体", "Arial",
+        "黑体", "宋体", "Arial", "宋", "宋体", "宋",
     };
     // Each face through SetStyle (its field full of other bytes past the name) and through SelectFont.
     for (int way = 0; way < 2; ++way) {
