@@ -37,26 +37,30 @@ std::vector<size_t> CharStarts(const std::string& text)
 
 CCanvasObject::CCanvasObject() = default;
 
-uint8_t* CCanvasObject::NewSurface(size_t bytes, size_t* capacity)
+uint8_t* CCanvasObject::NewSurface(size_t bytes, size_t* capacity, size_t* zeroBytes)
 {
     // Bytes, as the record's owner frees them. Where pixels are drawn the canvas writes each of them before it is
     // shown; only where they are not is the block zeroed here.
     *capacity = bytes;
+    *zeroBytes = 0;
     if (s_bPixelsDrawn) return new (std::nothrow) uint8_t[bytes];
-    if (uint8_t* spare = SpareSurfaces::Take(bytes, capacity)) return spare;
-    return new (std::nothrow) uint8_t[bytes]();
+    if (uint8_t* spare = SpareSurfaces::Take(bytes, capacity, zeroBytes)) return spare;
+    uint8_t* block = new (std::nothrow) uint8_t[bytes]();
+    if (block) *zeroBytes = bytes;
+    return block;
 }
 
 void CCanvasObject::GiveSurfaceToSpares()
 {
     if (!m_pRecord || !m_pRecord->pixels) return;
     ForgetImagePixels(m_pRecord->pixels);
-    SpareSurfaces::Give(m_pRecord->pixels, m_nPixelCapacity);
+    SpareSurfaces::Give(m_pRecord->pixels, m_nPixelCapacity, KnownZeroBytes());
     // The record's owner frees what is left of it.
     m_pRecord->pixels = nullptr;
     m_pRecord->pixelBytes = 0;
     m_pPixels = nullptr;
     m_nPixelCapacity = 0;
+    SetKnownZeroBytes(0);
 }
 
 CCanvasObject::~CCanvasObject()
@@ -102,7 +106,8 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
     m_style.alpha = 255;
 
     size_t capacity = 0;
-    uint8_t* bytes = NewSurface(static_cast<size_t>(width) * height * 4, &capacity);
+    size_t zeroBytes = 0;
+    uint8_t* bytes = NewSurface(static_cast<size_t>(width) * height * 4, &capacity, &zeroBytes);
     if (!bytes) return FALSE;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(bytes);
     if (m_pRecord) {
@@ -113,6 +118,7 @@ BOOL CCanvasObject::Create(int32_t width, int32_t height, COLORREF backColor, Te
     }
     m_pPixels = pixels;
     m_nPixelCapacity = capacity;
+    SetKnownZeroBytes(zeroBytes);
     FillCanvasRecord(width, height);
     ImageRefState state{};
     state.imageId = CANVAS_IMAGE_ID;
@@ -312,7 +318,7 @@ void CCanvasObject::DrawImage(const ImageRefState* state, int32_t x, int32_t y, 
     const ImageRecord& record = *state->record;
     if (!s_bPixelsDrawn) {
         MarkImageChanged();
-        Changed();
+        if (!m_bRunDrawing) Changed();
         return;
     }
     if (!ImagePixelsReady(record.pixels)) return;
@@ -344,7 +350,14 @@ void CCanvasObject::KeyPixelsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
             if ((row[x] & 0xFFFFFFu) == key) row[x] &= 0xFFFFFFu;
     }
     MarkImageChanged();
-    Changed();
+    if (!m_bRunDrawing) Changed();
+}
+
+void CCanvasObject::DrawImageOfRun(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    m_bRunDrawing = true;
+    DrawImage(state, x, y, width, height, 0.0, 1.0);
+    m_bRunDrawing = false;
 }
 
 void CCanvasObject::DrawVertical3(const ImageRefState* top, const ImageRefState* middle, const ImageRefState* bottom)
@@ -447,10 +460,11 @@ void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
     size_t oldCapacity = m_nPixelCapacity;
     uint8_t* block = nullptr;
     size_t capacity = 0;
+    size_t zeroBytes = 0;
     if (s_bPixelsDrawn) {
         // Scaled straight into the new surface: a layout resizes many canvases at a start, and a block of its own
         // for the scaled pixels was a second allocation, its pages' faults and a copy each time.
-        block = NewSurface(bytes, &capacity);
+        block = NewSurface(bytes, &capacity, &zeroBytes);
         if (block && !ScaleRgbaNearestInto(reinterpret_cast<uint32_t*>(block), m_pPixels, GetSurfaceWidth(), 0, 0,
                                            GetSurfaceWidth(), GetSurfaceHeight(), width, height)) {
             delete[] block;
@@ -458,21 +472,23 @@ void CCanvasObject::ResizeSurface(int32_t width, int32_t height)
         }
     } else if (bytes <= oldCapacity) {
         // Nothing of the old surface stays: its block serves the new one.
-        SpareSurfaces::Fit(old, bytes, oldCapacity);
+        zeroBytes = SpareSurfaces::Fit(old, bytes, oldCapacity, KnownZeroBytes());
         block = old;
         capacity = oldCapacity;
         old = nullptr;
     } else {
-        block = NewSurface(bytes, &capacity);
+        block = NewSurface(bytes, &capacity, &zeroBytes);
     }
     if (!block) return;
+    const size_t oldZeroBytes = KnownZeroBytes();
     m_pPixels = reinterpret_cast<uint32_t*>(block);
     m_nPixelCapacity = capacity;
+    SetKnownZeroBytes(zeroBytes);
     FillCanvasRecord(width, height);
     m_ref.SetSize(width, height);
     MarkImageChanged();
     if (old && !s_bPixelsDrawn)
-        SpareSurfaces::Give(old, oldCapacity);
+        SpareSurfaces::Give(old, oldCapacity, oldZeroBytes);
     else
         delete[] old;
     Changed();

@@ -36,6 +36,9 @@ public:
     // Width or height 0: the surface's; negative: the image's own.
     virtual void DrawImage(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height,
                            double angle, double alpha);
+    // DrawImage of one of a run of pictures drawn together, unturned and opaque: the caller marks the object
+    // changed once after the run, where each picture marked it again for the same draw list.
+    void DrawImageOfRun(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height);
     virtual void DrawVertical3(const ImageRefState* top, const ImageRefState* middle, const ImageRefState* bottom);
     virtual void DrawStretchedVertical(ImageRefState state);
     virtual void DrawStretchedHorizontal(ImageRefState state);
@@ -75,7 +78,12 @@ public:
     virtual int32_t GetSurfaceWidth() { return m_ref.GetWidth(); }
     virtual int32_t GetSurfaceHeight() { return m_ref.GetHeight(); }
     virtual void GetImageState(ImageRefState* out) { *out = m_ref.GetState(); }
-    virtual uint32_t* GetPixels() { return m_pPixels; }
+    // Whoever takes the pixels may write them: the canvas no longer knows any of its block zero.
+    virtual uint32_t* GetPixels()
+    {
+        m_nZeroBytes = 0;
+        return m_pPixels;
+    }
     virtual void GetTextStyle(TextStyle* out) { *out = m_style; }
 
     ImageRecord* GetRecord() { return m_pRecord; }
@@ -84,7 +92,12 @@ public:
     // borders, single pixels, keying and text write no pixel (text is still laid out and measured, so its extents
     // are as drawn; no glyph is rendered): for a headless engine whose frames nobody looks at. On at the start.
     // Off, the blocks of surfaces that go are kept for the next ones (SpareSurfaces).
-    static void SetPixelsDrawn(bool bDrawn) { s_bPixelsDrawn = bDrawn; }
+    static void SetPixelsDrawn(bool bDrawn)
+    {
+        // Pixels drawn meanwhile may lie in any block a canvas knew zero before.
+        if (bDrawn) ++s_nDrawnTurns;
+        s_bPixelsDrawn = bDrawn;
+    }
 
 private:
     uint32_t* PixelPtr(int32_t x, int32_t y);
@@ -97,17 +110,28 @@ private:
     int32_t CharWidth(const char* p, int* length) const;
     // A block for a surface of bytes (of at least that capacity): unfilled where pixels are drawn, else zeroed,
     // from the spares when one is large enough.
-    static uint8_t* NewSurface(size_t bytes, size_t* capacity);
+    static uint8_t* NewSurface(size_t bytes, size_t* capacity, size_t* zeroBytes);
+    // Bytes from the block's start that hold zero as it was zeroed (nothing written since, pixels not drawn).
+    size_t KnownZeroBytes() const { return m_nZeroTurn == s_nDrawnTurns ? m_nZeroBytes : 0; }
+    void SetKnownZeroBytes(size_t bytes)
+    {
+        m_nZeroBytes = bytes;
+        m_nZeroTurn = s_nDrawnTurns;
+    }
     // The surface's block to the spares; the record keeps no pixels.
     void GiveSurfaceToSpares();
 
     static inline bool s_bPixelsDrawn = true;
+    static inline uint64_t s_nDrawnTurns = 0; // times pixels were turned on
 
     CImageRef m_ref;
     uint32_t* m_pPixels = nullptr;
     size_t m_nPixelCapacity = 0; // bytes of the block of m_pPixels
+    size_t m_nZeroBytes = 0;     // see KnownZeroBytes
+    uint64_t m_nZeroTurn = 0;
     TextStyle m_style{};
     TextRenderer* m_pRenderer = nullptr;
+    bool m_bRunDrawing = false; // in DrawImageOfRun: the caller marks the object changed
     COLORREF m_crBack = IMAGE_DEFAULT_COLOR_KEY;
     ImageRecord* m_pRecord = nullptr;
 };

@@ -12,6 +12,7 @@ namespace {
 struct Spare {
     uint8_t* block;
     size_t capacity;
+    size_t zeroBytes;
 };
 
 struct Spares {
@@ -28,10 +29,10 @@ Spares& Kept()
 
 } // namespace
 
-uint8_t* SpareSurfaces::Take(size_t bytes, size_t* capacity)
+uint8_t* SpareSurfaces::Take(size_t bytes, size_t* capacity, size_t* zeroBytes)
 {
     Spares& spares = Kept();
-    Spare found{nullptr, 0};
+    Spare found{nullptr, 0, 0};
     {
         std::lock_guard<std::mutex> lock(spares.mutex);
         auto best = spares.blocks.end();
@@ -41,20 +42,23 @@ uint8_t* SpareSurfaces::Take(size_t bytes, size_t* capacity)
         found = *best;
         spares.blocks.erase(best);
     }
-    Fit(found.block, bytes, found.capacity);
+    const size_t zero = Fit(found.block, bytes, found.capacity, found.zeroBytes);
     if (capacity) *capacity = found.capacity;
+    if (zeroBytes) *zeroBytes = zero;
     return found.block;
 }
 
-void SpareSurfaces::Fit(uint8_t* block, size_t bytes, size_t capacity)
+size_t SpareSurfaces::Fit(uint8_t* block, size_t bytes, size_t capacity, size_t zeroBytes)
 {
-    if (!block || bytes > capacity) return;
+    if (!block || bytes > capacity) return 0;
+    zeroBytes = std::min(zeroBytes, capacity);
     ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-    std::memset(block, 0, bytes);
+    if (bytes > zeroBytes) std::memset(block + zeroBytes, 0, bytes - zeroBytes);
     ASAN_POISON_MEMORY_REGION(block + bytes, capacity - bytes);
+    return std::max(bytes, zeroBytes);
 }
 
-void SpareSurfaces::Give(uint8_t* block, size_t capacity)
+void SpareSurfaces::Give(uint8_t* block, size_t capacity, size_t zeroBytes)
 {
     if (!block) return;
     ASAN_POISON_MEMORY_REGION(block, capacity);
@@ -62,7 +66,7 @@ void SpareSurfaces::Give(uint8_t* block, size_t capacity)
     uint8_t* freed = nullptr;
     {
         std::lock_guard<std::mutex> lock(spares.mutex);
-        spares.blocks.push_back(Spare{block, capacity});
+        spares.blocks.push_back(Spare{block, capacity, std::min(zeroBytes, capacity)});
         if (spares.blocks.size() > MAX_SPARES) {
             auto smallest = std::min_element(spares.blocks.begin(), spares.blocks.end(),
                                              [](const Spare& a, const Spare& b) { return a.capacity < b.capacity; });

@@ -14,12 +14,14 @@ public:
     static constexpr size_t MAX_SPARES = 8;
 
     // The smallest spare block of at least bytes, its first bytes zero and the rest of its capacity (given in
-    // *capacity) poisoned; null when none is that large.
-    static uint8_t* Take(size_t bytes, size_t* capacity);
-    // A block of capacity bytes from new[] made ready for a surface of bytes: those zero, the rest poisoned.
-    static void Fit(uint8_t* block, size_t bytes, size_t capacity);
-    // A block of capacity bytes from new[], given up by its canvas.
-    static void Give(uint8_t* block, size_t capacity);
+    // *capacity) poisoned; null when none is that large. *zeroBytes: how many bytes from its start are zero.
+    static uint8_t* Take(size_t bytes, size_t* capacity, size_t* zeroBytes = nullptr);
+    // A block of capacity bytes from new[] made ready for a surface of bytes: those zero, the rest poisoned. Its
+    // first zeroBytes are known to be zero already and are not written again; returns how many are zero now.
+    static size_t Fit(uint8_t* block, size_t bytes, size_t capacity, size_t zeroBytes = 0);
+    // A block of capacity bytes from new[], given up by its canvas, with its first zeroBytes known to be zero (no
+    // pixel was written there since they were zeroed).
+    static void Give(uint8_t* block, size_t capacity, size_t zeroBytes = 0);
     // Frees every spare block.
     static void Clear();
     static size_t Count();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/EngineStrings.h"
@@ -165,14 +166,42 @@ void TextRenderer::SetStyle(const TextStyle* style)
     copy.face[sizeof(copy.face) - 1] = '\0';
     SelectFont(copy.size, copy.weight, copy.face, copy.italic, copy.underline);
     SetColor(copy.color);
+    // SelectFont left the copy's face fitted in the style: it goes over the copy's bytes up to its end, as a
+    // field copy writes them.
+    char face[sizeof(m_style.face)];
+    const size_t faceBytes = ::strnlen(m_style.face, sizeof(face) - 1) + 1;
+    std::memcpy(face, m_style.face, faceBytes);
     m_style = copy;
-    CopyGbkField(m_style.face, copy.face);
+    std::memcpy(m_style.face, face, faceBytes);
+}
+
+void TextRenderer::FitFace(const char* face, char (&out)[sizeof(TextStyle::face)])
+{
+    for (size_t i = 0; i < std::size(m_faces); ++i) {
+        const FittedFace& kept = m_faces[i];
+        size_t n = 0;
+        while (n < sizeof(kept.asked) && face[n] != '\0' && face[n] == kept.asked[n])
+            ++n;
+        if (kept.known && n < sizeof(kept.asked) && face[n] == '\0' && kept.asked[n] == '\0') {
+            std::memcpy(out, kept.fitted, sizeof(out));
+            m_nOlderFace = 1 - i;
+            return;
+        }
+    }
+    CopyGbkField(out, face);
+    FittedFace& kept = m_faces[m_nOlderFace];
+    const size_t length = ::strnlen(face, sizeof(kept.asked));
+    if (length == sizeof(kept.asked)) return;
+    std::memcpy(kept.asked, face, length + 1);
+    std::memcpy(kept.fitted, out, sizeof(out));
+    kept.known = true;
+    m_nOlderFace = 1 - m_nOlderFace;
 }
 
 int TextRenderer::SelectFont(int size, int weight, const char* face, int italic, int underline)
 {
-    char faceCopy[sizeof(m_style.face)];
-    CopyGbkField(faceCopy, face ? face : "");
+    char faceCopy[sizeof(m_style.face)] = {};
+    FitFace(face ? face : "", faceCopy);
     if (m_bFontSelected && size == m_style.size && weight == m_style.weight && italic == m_style.italic &&
         underline == m_style.underline && std::strcmp(faceCopy, m_style.face) == 0)
         return 0;

@@ -108,6 +108,9 @@ private:
     int ReadValue(const char* buffer, int length, int pos, char* out);
     int ReadToken(const char* buffer, int length, int pos, char separator, char* out);
     void RestoreEntryStyle();
+    // The face as CopyGbkField fits it into the style's field. Canvases set their style and the one they found
+    // around every text they draw, so the last two faces fitted are kept with what they were asked as.
+    void FitFace(const char* face, char (&out)[sizeof(TextStyle::face)]);
     GlyphSource* Source();
 
     int m_nHalfAdvance;
@@ -120,6 +123,13 @@ private:
     bool m_bFontSelected;
     std::unique_ptr<uint8_t[]> m_pCell; // TEXT_MAX_SIZE x TEXT_MAX_SIZE coverage of the glyph being drawn
     CoverageBlend m_pBlend = &BlendCoveragePerPixel;
+    struct FittedFace {
+        char asked[sizeof(TextStyle::face)]; // shorter than the field
+        char fitted[sizeof(TextStyle::face)];
+        bool known;
+    };
+    FittedFace m_faces[2] = {}; // the last two faces fitted
+    size_t m_nOlderFace = 0;    // the one a new face replaces
 
     uint8_t m_colorBlue;
     uint8_t m_colorGreen;

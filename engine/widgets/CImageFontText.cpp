@@ -128,7 +128,7 @@ void CImageFontText::DrawString(CCanvasObject* target, double x, double y, const
             if (glyph) {
                 const int32_t top = static_cast<int32_t>(y + m_nCellHeight / 2 - glyph->height / 2);
                 if (glyph->width > 0 && glyph->height > 0)
-                    target->DrawImage(glyph, static_cast<int32_t>(x), top, glyph->width, glyph->height, 0.0, 1.0);
+                    target->DrawImageOfRun(glyph, static_cast<int32_t>(x), top, glyph->width, glyph->height);
                 x += glyph->width + m_nSpacing;
             } else {
                 x += wide ? m_nCellWidth + m_nSpacing : half;
@@ -136,7 +136,7 @@ void CImageFontText::DrawString(CCanvasObject* target, double x, double y, const
         } else {
             const int32_t w = wide ? m_nCellWidth : m_nCellWidth / 2;
             if (glyph && w > 0 && m_nCellHeight > 0)
-                target->DrawImage(glyph, static_cast<int32_t>(x), static_cast<int32_t>(y), w, m_nCellHeight, 0.0, 1.0);
+                target->DrawImageOfRun(glyph, static_cast<int32_t>(x), static_cast<int32_t>(y), w, m_nCellHeight);
             x += wide ? m_nCellWidth + m_nSpacing : half;
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/widgets/CNumberDisplay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -56,11 +57,11 @@ void CNumberDisplay::AddValue(int delta)
 
 void CNumberDisplay::Refresh()
 {
-    CString text;
-    if (m_nFlags & IMAGE_FONT_SUFFIX)
-        text.Format("%d%s", m_nValue, static_cast<const char*>(m_strSuffix));
-    else
-        text.Format("%d", m_nValue);
+    // The value's decimal digits as %d writes them, without the formatter: rolling displays refresh at every step.
+    char digits[12];
+    *std::to_chars(digits, digits + sizeof(digits) - 1, m_nValue).ptr = '\0';
+    CString text(digits);
+    if (m_nFlags & IMAGE_FONT_SUFFIX) text += static_cast<const char*>(m_strSuffix);
     SetText(text);
 }
 

@@ -575,6 +575,75 @@ TEST_F(CanvasObjectTest, TextWithoutPixelsIsLaidOutAsDrawnAndWritesNothing)
     }
 }
 
+// Without pixels, a block is zeroed only beyond what is known to be zero still: what was zeroed and not written
+// since (through the pixels a caller took, or while pixels were drawn). Every surface reads as a fresh one,
+// through steps that each leave other bytes of the block written or known zero.
+TEST_F(CanvasObjectTest, SurfacesWithoutPixelsZeroWhatWasWrittenSinceTheyWereZeroed)
+{
+    // Read pixel by pixel: taking the pixels would make the canvas forget what it knows.
+    const auto zero = [](CCanvasObject& c) {
+        for (int y = 0; y < c.GetSurfaceHeight(); ++y)
+            for (int x = 0; x < c.GetSurfaceWidth(); ++x)
+                if (c.GetPixel(x, y) != 0 || c.GetPixelAlpha(x, y) != 0) return false;
+        return true;
+    };
+    const auto dirty = [](CCanvasObject& c) {
+        std::fill_n(c.GetPixels(), static_cast<size_t>(c.GetSurfaceWidth()) * c.GetSurfaceHeight(), 0xFFFFFFFFu);
+    };
+    CCanvasObject::SetPixelsDrawn(false);
+    SpareSurfaces::Clear();
+    auto first = Make(64, 48);
+    dirty(*first);
+    first.reset();
+    auto c = Make(8, 8); // the dirty block, its first 256 bytes zeroed
+    const struct {
+        const char* step;
+        void (*before)(CCanvasObject&);
+        int w, h;
+    } steps[] = {
+        {"grown past what was zeroed", nullptr, 40, 30},
+        {"shrunk", nullptr, 8, 8},
+        {"grown past the largest size yet", nullptr, 63, 48},
+        {"after a filled rectangle drawn while pixels were", [](CCanvasObject& k) {
+             CCanvasObject::SetPixelsDrawn(true);
+             k.SetColor(0x123456, 1.0);
+             k.DrawRect(0, 0, 30, 30, TRUE);
+             CCanvasObject::SetPixelsDrawn(false);
+         }, 20, 20},
+        {"grown after that", nullptr, 63, 48},
+        {"after its pixels were taken and written", [](CCanvasObject& k) {
+             std::fill_n(k.GetPixels(), 10, 0xFFFFFFFFu);
+         }, 10, 10},
+        {"grown after that", nullptr, 60, 40},
+    };
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.step);
+        if (k.before) k.before(*c);
+        c->ResizeSurface(k.w, k.h);
+        EXPECT_EQ(c->GetSurfaceWidth(), k.w);
+        EXPECT_TRUE(zero(*c));
+    }
+    // Blocks given up known zero, or written, serve a surface as fresh ones.
+    c.reset();
+    auto clean = Make(50, 50);
+    clean.reset();
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write);
+        auto taken = Make(30, 30);
+        EXPECT_TRUE(zero(*taken));
+        taken->ResizeSurface(50, 50);
+        EXPECT_TRUE(zero(*taken));
+        if (write) dirty(*taken);
+        taken.reset();
+        auto next = Make(45, 45);
+        EXPECT_TRUE(zero(*next));
+        next->ResizeSurface(64, 48);
+        EXPECT_TRUE(zero(*next));
+    }
+    CCanvasObject::SetPixelsDrawn(true);
+    SpareSurfaces::Clear();
+}
+
 // Without pixels, the block of a canvas that goes or takes another size serves the next surface it holds. Such a
 // surface is as a fresh one (its record, its state and every pixel zero, whatever the block held), and the address
 // checker holds the block poisoned while it is spare and beyond the surface while it serves one.

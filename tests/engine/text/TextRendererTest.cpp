@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/text/GlyphSource.h"
+#include "platform/base/CodePage.h"
 
 namespace {
 
@@ -312,6 +313,56 @@ TEST_F(TextRendererTest, SelectFontChangesOnlyOnADifference)
     TextStyle now{};
     m_renderer.GetStyle(&now);
     EXPECT_EQ(std::string(now.face), longFace.substr(0, 31));
+}
+
+// The renderer keeps the last faces it fitted. Faces set in turns, again, as prefixes and past the field's length
+// must leave the style as a fresh renderer given the same call leaves it, byte for byte.
+TEST_F(TextRendererTest, FacesSetInTurnsFitAsInAFreshRenderer)
+{
+    const std::string x31(31, 'x');
+    const std::vector<std::string> faces = {
+        "宋体", "宋体", "黑体", "宋体", "", "", "宋", "宋体", "Arial", x31, x31 + "y", x31, x31 + "yz", x31 + "y",
+        x31.substr(0, 30) + "\xCB", "宋\xCB", "宋\xCB", std::string("x") + "宋体宋体宋体宋体宋体宋体宋体宋体", "宋体",
+        std::string("x") + "宋体宋体宋体宋体宋体宋体宋体宋体", x31.substr(0, 30), "黑体", "宋体", "黑体", "宋体", "Arial",
+        "黑体", "宋体", "Arial", "宋", "宋体", "宋",
+    };
+    // Each face through SetStyle (its field full of other bytes past the name) and through SelectFont.
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        for (size_t i = 0; i < faces.size(); ++i) {
+            SCOPED_TRACE(i);
+            TextStyle style = BaseStyle(12 + static_cast<int>(i % 3));
+            std::memset(style.face, 0x7E, sizeof(style.face));
+            std::memcpy(style.face, faces[i].c_str(), std::min(faces[i].size() + 1, sizeof(style.face)));
+            std::vector<DrawnGlyph> freshGlyphs;
+            TextRenderer fresh;
+            fresh.SetGlyphSource(std::make_unique<BoxGlyphSource>(&freshGlyphs));
+            fresh.Init();
+            TextStyle before{};
+            m_renderer.GetStyle(&before);
+            int answer = 0;
+            if (way == 0) {
+                m_renderer.SetStyle(&style);
+                fresh.SetStyle(&style);
+            } else {
+                // Through a face longer than the field too, as a tag gives it.
+                answer = m_renderer.SelectFont(style.size, 400, faces[i].c_str(), 0, 0);
+                fresh.SetStyle(&before);
+                fresh.SelectFont(style.size, 400, faces[i].c_str(), 0, 0);
+            }
+            TextStyle kept{}, whole{};
+            m_renderer.GetStyle(&kept);
+            fresh.GetStyle(&whole);
+            EXPECT_EQ(std::memcmp(&kept, &whole, sizeof(kept)), 0);
+            char fitted[sizeof(style.face)];
+            CopyGbkField(fitted, faces[i].c_str());
+            EXPECT_STREQ(kept.face, fitted);
+            if (way == 1) {
+                const bool same = before.size == style.size && std::strcmp(before.face, fitted) == 0;
+                EXPECT_EQ(answer, same ? 0 : (style.size + 1) / 2);
+            }
+        }
+    }
 }
 
 TEST_F(TextRendererTest, FitTextCases)

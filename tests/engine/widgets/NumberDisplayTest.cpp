@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <vector>
 
 #include "engine/paint/CCanvasObject.h"
@@ -140,6 +142,96 @@ TEST_F(NumberDisplayTest, TheTextShownIsDrawnAgainOnlyWhenSomethingOfItsDrawingC
     EXPECT_EQ(fresh->GetCanvas()->GetPixel(5, 7), DigitColour(0));
 }
 
+// A canvas that notes every picture drawn into it, so that a test can draw the same pictures one by one.
+class NotingCanvas : public CCanvasObject {
+public:
+    struct Drawn {
+        ImageRefState state;
+        int32_t x, y, width, height;
+    };
+    void DrawImage(const ImageRefState* state, int32_t x, int32_t y, int32_t width, int32_t height, double angle,
+                   double alpha) override
+    {
+        if (m_bNoting) drawn.push_back({*state, x, y, width, height});
+        CCanvasObject::DrawImage(state, x, y, width, height, angle, alpha);
+    }
+    std::vector<Drawn> drawn;
+    bool m_bNoting = true;
+};
+
+// A string's glyphs mark the canvas once, after the last: the draw list gets what it gets when every glyph marks
+// it (the rectangles to redraw and where the canvas is filed), and the pixels are the same, whatever waited before.
+TEST_F(NumberDisplayTest, AStringMarksItsCanvasAsEveryGlyphMarkingItDoes)
+{
+    struct Case {
+        const char* before;
+        void (*apply)(CCanvasObject*);
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nothing waiting", [](CCanvasObject*) {}, true},
+        {"moved", [](CCanvasObject* c) { c->MoveTo(90, 40); }, true},
+        {"hidden", [](CCanvasObject* c) { c->Hide(); }, false},
+        {"marked", [](CCanvasObject* c) { c->Changed(); }, true},
+    };
+    const ImageRefState fen = b.Image("str_fen");
+    for (bool pixels : {true, false}) {
+        CCanvasObject::SetPixelsDrawn(pixels);
+        for (const Case& c : cases) {
+            for (uint32_t flags : {0u, IMAGE_FONT_PROPORTIONAL}) {
+                SCOPED_TRACE(testing::Message() << c.before << (pixels ? ", pixels" : ", none") << ", " << flags);
+                CNumberDisplay* display = Make(flags);
+                display->AddGlyph("分", &fen);
+                auto* canvas = new NotingCanvas();
+                b.Objects().AddObject(canvas, display);
+                canvas->Create(80, 20, IMAGE_DEFAULT_COLOR_KEY, b.Objects().GetTextRenderer());
+                struct Seen {
+                    std::vector<RECT> rects;
+                    bool filedAsItIs;
+                    std::vector<uint32_t> pixels;
+                };
+                auto settle = [&] {
+                    canvas->MoveTo(60, 30);
+                    canvas->Show();
+                    canvas->Clear();
+                    b.Step(20);
+                    c.apply(canvas);
+                };
+                auto seen = [&] {
+                    Seen s{b.Objects().GetDirtyRects().GetRects(), b.Objects().IsFiledAsItIs(canvas), {}};
+                    const uint32_t* p = canvas->GetPixels();
+                    s.pixels.assign(p, p + 80 * 20);
+                    return s;
+                };
+                settle();
+                display->DrawString(canvas, 3.0, 2.0, "1分20", IMAGE_FONT_ALIGN_LEFT);
+                const Seen run = seen();
+                ASSERT_EQ(canvas->drawn.size(), 4u);
+                settle();
+                canvas->m_bNoting = false;
+                for (const NotingCanvas::Drawn& d : canvas->drawn)
+                    canvas->DrawImage(&d.state, d.x, d.y, d.width, d.height, 0.0, 1.0);
+                canvas->Changed();
+                const Seen each = seen();
+                EXPECT_EQ(run.filedAsItIs, each.filedAsItIs);
+                ASSERT_EQ(run.rects.size(), each.rects.size());
+                for (size_t i = 0; i < run.rects.size(); ++i) {
+                    EXPECT_EQ(run.rects[i].left, each.rects[i].left);
+                    EXPECT_EQ(run.rects[i].top, each.rects[i].top);
+                    EXPECT_EQ(run.rects[i].right, each.rects[i].right);
+                    EXPECT_EQ(run.rects[i].bottom, each.rects[i].bottom);
+                }
+                EXPECT_EQ(run.pixels, each.pixels);
+                if (c.shown) EXPECT_FALSE(run.rects.empty());
+                if (pixels) EXPECT_NE(run.pixels, std::vector<uint32_t>(80 * 20, 0u));
+                display->Hide();
+                canvas->Hide();
+            }
+        }
+    }
+    CCanvasObject::SetPixelsDrawn(true);
+}
+
 TEST_F(NumberDisplayTest, LoadGlyphsMapsNoMoreCharactersThanTheImageHasFrames)
 {
     auto* text = b.Add<CImageFontText>();
@@ -193,6 +285,40 @@ TEST_F(NumberDisplayTest, TheSuffixShowsFromTheNextChangeOn)
     EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10 + 1 + 20);
     display->ClearSuffix();
     EXPECT_EQ(display->GetCanvas()->GetSurfaceWidth(), 10);
+}
+
+// A value shows as the text %d (and %s for the suffix) makes of it, drawn into a display of its own.
+TEST_F(NumberDisplayTest, AValueShowsAsItsFormattedText)
+{
+    const ImageRefState fen = b.Image("str_fen");
+    const ImageRefState minus = b.Image("abc", 1);
+    const int values[] = {0, 7, -7, 10, -120, 99999, 1234567890, -1000000000, INT_MAX, INT_MIN};
+    const char* suffixes[] = {nullptr, "分", "1分-"};
+    for (const char* suffix : suffixes) {
+        for (int value : values) {
+            SCOPED_TRACE(testing::Message() << value << " " << (suffix ? suffix : "(none)"));
+            CNumberDisplay* shown = Make(0);
+            CNumberDisplay* typed = Make(0);
+            for (CNumberDisplay* d : {shown, typed}) {
+                d->AddGlyph("分", &fen);
+                d->AddGlyph("-", &minus);
+            }
+            if (suffix) shown->SetSuffix(suffix);
+            shown->SetValue(value);
+            char text[64];
+            std::snprintf(text, sizeof(text), "%d%s", value, suffix ? suffix : "");
+            typed->SetText(text);
+            CCanvasObject* a = shown->GetCanvas();
+            CCanvasObject* e = typed->GetCanvas();
+            ASSERT_EQ(a->GetSurfaceWidth(), e->GetSurfaceWidth());
+            ASSERT_EQ(a->GetSurfaceHeight(), e->GetSurfaceHeight());
+            const size_t n = static_cast<size_t>(a->GetSurfaceWidth()) * a->GetSurfaceHeight();
+            EXPECT_EQ(std::vector<uint32_t>(a->GetPixels(), a->GetPixels() + n),
+                      std::vector<uint32_t>(e->GetPixels(), e->GetPixels() + n));
+            shown->Hide();
+            typed->Hide();
+        }
+    }
 }
 
 TEST_F(NumberDisplayTest, RollingStepsTowardsTheTargetOncePerIntervalAtMost)
