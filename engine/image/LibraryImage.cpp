@@ -182,8 +182,27 @@ bool BmpHeaderAllowed(const uint8_t* data, uint32_t size)
     return pixelOffset <= size && DibRowsBytes(static_cast<uint64_t>(width), bits, rows) <= size - pixelOffset;
 }
 
+uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// A PNG file: it opens with its signature and no chunk's data runs past the file's end. The library allocates a
+// chunk's declared length before it reads it (a text chunk that declares 2 GB in a file of 330 bytes), and a chunk
+// that is not all in the file cannot be read in any case. What follows the end chunk is not looked at.
+bool PngChunksAllowed(const uint8_t* data, uint32_t size)
+{
+    if (size < 8 || std::memcmp(data, PNG_SIGNATURE, 8) != 0) return false;
+    for (uint64_t pos = 8; pos <= size && size - pos >= 8;) {
+        const uint64_t length = Be32(data + pos);
+        if (length > size - pos - 8) return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + length;
+    }
+    return true;
+}
+
 // An icon file: its directory must point inside the file, and every bitmap entry's header must agree with
-// itself and fit its entry. PNG entries are left to the PNG reader.
+// itself and fit its entry; a PNG entry is checked as a PNG file of its entry's bytes.
 bool IcoHeadersAllowed(const uint8_t* data, uint32_t size)
 {
     if (size < 6 || Le16(data) != 0 || (Le16(data + 2) != 1 && Le16(data + 2) != 2)) return false;
@@ -194,8 +213,11 @@ bool IcoHeadersAllowed(const uint8_t* data, uint32_t size)
         const uint64_t bytes = Le32(entry + 8), offset = Le32(entry + 12);
         if (bytes < 40 || offset > size || bytes > size - offset) return false;
         const uint8_t* image = data + offset;
-        static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        if (std::memcmp(image, PNG_SIGNATURE, 8) == 0) continue;
+        // An image stored as a PNG file is read as one.
+        if (std::memcmp(image, PNG_SIGNATURE, 8) == 0) {
+            if (!PngChunksAllowed(image, static_cast<uint32_t>(bytes))) return false;
+            continue;
+        }
         const int32_t width = static_cast<int32_t>(Le32(image + 4)), height = static_cast<int32_t>(Le32(image + 8));
         const uint32_t headerSize = Le32(image), planes = Le16(image + 12), bits = Le16(image + 14);
         const uint32_t compression = Le32(image + 16), used = Le32(image + 32);
@@ -272,8 +294,6 @@ bool PcxHeaderAllowed(const uint8_t* data, uint32_t size)
     return data[2] == 1 ? available * 32 >= lines : available >= lines;
 }
 
-uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-
 // A MNG file: it opens with its 28-byte header, every chunk lies inside the file (the library allocates a chunk's
 // declared length before it reads it), the file reaches its end chunk (the library reads on for ever without
 // one), and the frame the header declares is within the caps.
@@ -302,6 +322,7 @@ bool DeclaredSizeAllowed(FREE_IMAGE_FORMAT format, const uint8_t* data, uint32_t
     if (format == FIF_ICO && !IcoHeadersAllowed(data, size)) return false;
     if (format == FIF_TARGA && !TgaHeaderAllowed(data, size)) return false;
     if (format == FIF_MNG && !MngChunksAllowed(data, size)) return false;
+    if (format == FIF_PNG && !PngChunksAllowed(data, size)) return false;
     if (format == FIF_PCX && !PcxHeaderAllowed(data, size)) return false;
     if (Fi().FIFSupportsNoPixels(format)) {
         Fi().SeekMemory(mem, 0, SEEK_SET);

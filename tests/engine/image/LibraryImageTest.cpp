@@ -5,6 +5,15 @@
 
 #include <zlib.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's allocator calls these at every allocation and release (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                          void (*free_hook)(const volatile void*));
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -115,27 +124,30 @@ Bytes LyingMng()
     return b;
 }
 
+// A PNG chunk of type with data, its length declared as the data's unless given, its check value over what it holds.
+void AppendPngChunk(Bytes& png, const char* type, const Bytes& data, uint32_t declared = UINT32_MAX)
+{
+    const uint32_t length = declared == UINT32_MAX ? static_cast<uint32_t>(data.size()) : declared;
+    for (int s = 24; s >= 0; s -= 8)
+        png.push_back(static_cast<uint8_t>(length >> s));
+    size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+    for (int s = 24; s >= 0; s -= 8)
+        png.push_back(static_cast<uint8_t>(crc >> s));
+}
+
 // A paletted PNG of 4 x 2 pixels with the given bit depth and an alpha table of partial values.
 Bytes PalettedPng(int depth, const std::vector<uint8_t>& indices, const std::vector<uint8_t>& alphas)
 {
-    auto Chunk = [](Bytes& png, const char* type, const Bytes& data) {
-        uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
-                          uint8_t(data.size())};
-        png.insert(png.end(), len, len + 4);
-        size_t start = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
-        for (int s = 24; s >= 0; s -= 8)
-            png.push_back(static_cast<uint8_t>(crc >> s));
-    };
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Chunk(png, "IHDR", {0, 0, 0, 4, 0, 0, 0, 2, uint8_t(depth), 3, 0, 0, 0});
+    AppendPngChunk(png, "IHDR", {0, 0, 0, 4, 0, 0, 0, 2, uint8_t(depth), 3, 0, 0, 0});
     Bytes palette;
     for (int i = 0; i < 16; ++i)
         palette.insert(palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)});
-    Chunk(png, "PLTE", palette);
-    Chunk(png, "tRNS", alphas);
+    AppendPngChunk(png, "PLTE", palette);
+    AppendPngChunk(png, "tRNS", alphas);
     Bytes raw;
     for (int y = 0; y < 2; ++y) {
         raw.push_back(0);
@@ -149,8 +161,8 @@ Bytes PalettedPng(int depth, const std::vector<uint8_t>& indices, const std::vec
     Bytes z(n);
     compress(z.data(), &n, raw.data(), raw.size());
     z.resize(n);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
+    AppendPngChunk(png, "IDAT", z);
+    AppendPngChunk(png, "IEND", {});
     return png;
 }
 
@@ -244,6 +256,84 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
             EXPECT_EQ(record->width, 9);
             EXPECT_EQ(record->frameCount, 2);
         }
+    }
+}
+
+// The largest block allocated while watching, as the address checker's allocator tells it (no figure without it).
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+std::atomic<bool> g_watchingBlocks{false};
+std::atomic<size_t> g_largestBlock{0};
+void NoteBlock(const volatile void*, size_t size)
+{
+    if (!g_watchingBlocks) return;
+    for (size_t was = g_largestBlock; size > was && !g_largestBlock.compare_exchange_weak(was, size);) {
+    }
+}
+void NoteFree(const volatile void*) {}
+} // namespace
+#endif
+
+// A PNG whose chunk declares more bytes than the file holds is refused before the library sees it: the library
+// allocates a chunk's declared length before reading it (2 GB for a text chunk in a file of a few hundred bytes),
+// whether the chunk comes before the pixels, after them, or in a PNG stored in an icon. The same chunks declared
+// as long as they are decode.
+TEST(LibraryImageTest, PngChunksMustLieInTheFile)
+{
+    const Bytes png = PalettedPng(8, {0, 1, 2, 3, 15, 14, 1, 0}, {0, 64, 128, 255, 200});
+    const Bytes text = {'d', 'a', 't', 'e', ':', 'c', 'r', 'e', 'a', 't', 'e', 0, '2', '0', '2', '6'};
+    // png with a text chunk (declaring declared bytes) before the chunk of type before.
+    const auto withText = [&](const char* before, uint32_t declared) {
+        Bytes b = png;
+        const auto at = std::search(b.begin(), b.end(), before, before + 4) - 4;
+        Bytes chunk;
+        AppendPngChunk(chunk, "tEXt", text, declared);
+        b.insert(at, chunk.begin(), chunk.end());
+        return b;
+    };
+    // An icon of one entry holding the PNG file.
+    const auto icon = [](const Bytes& entry) {
+        Bytes b = {0, 0, 1, 0, 1, 0, 4, 2, 0, 0, 1, 0, 32, 0};
+        b.resize(22, 0);
+        Put32(b, 14, static_cast<uint32_t>(entry.size()));
+        Put32(b, 18, 22);
+        b.insert(b.end(), entry.begin(), entry.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t format;
+        bool valid;
+    } cases[] = {
+        {"a paletted PNG", png, LIBRARY_FORMAT_PNG, true},
+        {"a text chunk after the pixels", withText("IEND", UINT32_MAX), LIBRARY_FORMAT_PNG, true},
+        {"a text chunk before the pixels", withText("IDAT", UINT32_MAX), LIBRARY_FORMAT_PNG, true},
+        {"a text chunk after the pixels declaring 2 GB", withText("IEND", 0x7E000025), LIBRARY_FORMAT_PNG, false},
+        {"a text chunk before the pixels declaring 2 GB", withText("IDAT", 0x7E000025), LIBRARY_FORMAT_PNG, false},
+        {"a text chunk declaring one byte past the file", withText("IEND", static_cast<uint32_t>(text.size() + 25)),
+         LIBRARY_FORMAT_PNG, false},
+        {"an icon's PNG with a text chunk declaring 2 GB", icon(withText("IEND", 0x7E000025)), LIBRARY_FORMAT_ICO,
+         false},
+        {"no signature", Bytes(png.begin() + 1, png.end()), LIBRARY_FORMAT_PNG, false},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool s_hooked = __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree) != 0;
+    EXPECT_TRUE(s_hooked);
+#endif
+    for (const Case& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        g_largestBlock = 0;
+        g_watchingBlocks = true;
+#endif
+        {
+            LibraryImage image(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.format);
+            EXPECT_EQ(image.IsValid(), c.valid) << c.what;
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        g_watchingBlocks = false;
+        EXPECT_LT(g_largestBlock.load(), size_t{1} << 24) << c.what;
+#endif
     }
 }
 
