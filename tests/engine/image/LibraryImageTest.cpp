@@ -35,6 +35,14 @@ Bytes ReadFixture(const std::string& name)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// An input of one of the library's formats, and whether it is valid.
+struct FormatCase {
+    const char* what;
+    Bytes bytes;
+    uint32_t format;
+    bool valid;
+};
+
 void Put16(Bytes& b, size_t at, uint32_t v)
 {
     b[at] = static_cast<uint8_t>(v);
@@ -214,12 +222,7 @@ TEST(LibraryImageTest, RunLengthTargasAreCheckedWhole)
 
 TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
 {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        uint32_t format;
-        bool valid;
-    } cases[] = {
+    const FormatCase cases[] = {
         {"two-frame GIF inside its screen", ReadFixture("gif-frame-inside.gif"), LIBRARY_FORMAT_GIF, true},
         {"second GIF frame past the screen's edge", ReadFixture("gif-frame-overhang.gif"), LIBRARY_FORMAT_GIF, false},
         {"GIF frame far outside its screen", ReadFixture("gif-segv.gif"), LIBRARY_FORMAT_GIF, false},
@@ -240,7 +243,7 @@ TEST(LibraryImageTest, DamagedHeadersAreRefusedBeforeDecoding)
         {"PCX of 1025 x 225 four-plane lines in 60 bytes", TinyPcx(), LIBRARY_FORMAT_PCX, false},
     };
     testimages::TestPaintModule paint;
-    for (const Case& c : cases) {
+    for (const FormatCase& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.what;
         LibraryImage image(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.format);
         EXPECT_EQ(image.IsValid(), c.valid) << c.what;
@@ -300,12 +303,7 @@ TEST(LibraryImageTest, PngChunksMustLieInTheFile)
         b.insert(b.end(), entry.begin(), entry.end());
         return b;
     };
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        uint32_t format;
-        bool valid;
-    } cases[] = {
+    const FormatCase cases[] = {
         {"a paletted PNG", png, LIBRARY_FORMAT_PNG, true},
         {"a text chunk after the pixels", withText("IEND", UINT32_MAX), LIBRARY_FORMAT_PNG, true},
         {"a text chunk before the pixels", withText("IDAT", UINT32_MAX), LIBRARY_FORMAT_PNG, true},
@@ -321,7 +319,7 @@ TEST(LibraryImageTest, PngChunksMustLieInTheFile)
     static const bool s_hooked = __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree) != 0;
     EXPECT_TRUE(s_hooked);
 #endif
-    for (const Case& c : cases) {
+    for (const FormatCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
         g_largestBlock = 0;
         g_watchingBlocks = true;
