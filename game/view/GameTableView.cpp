@@ -406,11 +406,13 @@ void CGameTableView::ResetRoundState()
     std::fill(std::begin(pState->body.nReserved2228), std::end(pState->body.nReserved2228), -1);
 }
 
+int CGameTableView::SpriteSlots() { return std::min(GAME_CARDS, GetSpriteCount()); }
+
 void CGameTableView::StackDeck()
 {
     DeckBackImage back;
-    for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i)) p->Restack(i, back);
+    for (int i = 0, n = SpriteSlots(); i < n; ++i)
+        if (CCardSprite* p = m_pGameSprites[i]) p->Restack(i, back);
 }
 
 void CGameTableView::ResetTable() { ClearTable(true, true); }
@@ -421,17 +423,16 @@ void CGameTableView::ResetAfterGameAndTable()
     // place in the deck follows the width it had: one it stacked from another size is placed again by the table's
     // reset, the others stay as they lie. The boards it left without their marks are left so.
     const bool bStacked = !IsGamePlaying() && GetApp();
-    double widths[GAME_CARDS];
-    for (int i = 0; i < GAME_CARDS; ++i) {
-        CCardSprite* p = Sprite(i);
-        widths[i] = p ? p->GetWidth() : 0;
-    }
+    // The sprites as Sprite(i) gives them, without asking the card count for each.
+    double widths[GAME_CARDS] = {};
+    for (int i = 0, n = SpriteSlots(); i < n; ++i)
+        if (CCardSprite* p = m_pGameSprites[i]) widths[i] = p->GetWidth();
     ResetAfterGameEnd();
     ClearTable(!bStacked, !bStacked);
     if (!bStacked) return;
     DeckBackImage back;
-    for (int i = 0; i < GAME_CARDS; ++i)
-        if (CCardSprite* p = Sprite(i); p && p->GetWidth() != widths[i]) p->Restack(i, back);
+    for (int i = 0, n = SpriteSlots(); i < n; ++i)
+        if (CCardSprite* p = m_pGameSprites[i]; p && p->GetWidth() != widths[i]) p->Restack(i, back);
 }
 
 void CGameTableView::ClearTable(bool bStackDeck, bool bClearMarks)

@@ -283,6 +283,8 @@ public:
     CCardSprite* FindSpriteByCardId(int nCard);
     CCardSprite* TakeHandSprite(int nChair, int nCard);
     CCardSprite* Sprite(int nIndex);
+    // How many of the sprites Sprite gives: the first ones, up to the card count.
+    int SpriteSlots();
     // The own chair sees a hand: its own as a player, or a looker allowed to see the watched hand.
     int MaySeeHandOf(int nChair);
     int GetOwnChair() { return OwnChair(); }
