@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,10 +66,9 @@ public:
             prepare(App());
         }
         // Laid out again only for a set-up of its own: the same one gives the same places and sizes.
-        const std::string key = m_pScene->SetUpKey();
-        if (key != m_pScene->laidOutFor) {
+        if (!m_pScene->LaidOutForSetUp()) {
             m_pScene->LayOutForSetUp();
-            m_pScene->laidOutFor = key;
+            m_pScene->laidOutFor = m_pScene->SetUpKey();
             // Laid out, the chat shows its selection canvas again, which its clearing hides: the input starts
             // with the chat as the reset leaves it, whether the scene was laid out for it or not.
             m_pScene->pArea->ClearChat();
@@ -297,18 +297,33 @@ private:
             pView->OnViewResized();
             SameScene(picture, Picture(), "the view laid out again for the set-up is not as it was");
         }
-        // Everything of the application a set-up may change.
+        // Everything of the application a set-up may change, in the order its parts are listed.
+        template <typename Part> void SetUpParts(Part part)
+        {
+            const GameSessionData& data = pApp->Session().Data();
+            part(&data.cmd, sizeof(data.cmd));
+            part(&data.room, sizeof(data.room));
+            part(data.chairs, sizeof(data.chairs));
+            part(pApp->GetTableState(), sizeof(VeskTableState));
+            const char match = static_cast<char>(pApp->IsMatch());
+            part(&match, 1);
+        }
         std::string SetUpKey()
         {
             std::string key;
-            const auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-            const GameSessionData& data = pApp->Session().Data();
-            add(&data.cmd, sizeof(data.cmd));
-            add(&data.room, sizeof(data.room));
-            add(data.chairs, sizeof(data.chairs));
-            add(pApp->GetTableState(), sizeof(VeskTableState));
-            key += static_cast<char>(pApp->IsMatch());
+            SetUpParts([&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); });
             return key;
+        }
+        // Whether SetUpKey() is laidOutFor, told without making the key (every input asks).
+        bool LaidOutForSetUp()
+        {
+            size_t at = 0;
+            bool same = true;
+            SetUpParts([&](const void* p, size_t n) {
+                same = same && at + n <= laidOutFor.size() && std::memcmp(laidOutFor.data() + at, p, n) == 0;
+                at += n;
+            });
+            return same && at == laidOutFor.size();
         }
         // Ticks at every 100 ms from now and at the end, but, as the host window lets a resting engine be, none
         // that would find nothing to do: an idle engine's clock goes on to the tick at which its work is due.
