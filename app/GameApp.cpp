@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -162,8 +163,9 @@ CGameApp::CGameApp(LPCSTR pszProgramName, int nDefaultPort, int nVersionMajor, i
     g_pGameApp = this;
     // The program's settings file is named and looked at once for both of its values read here.
     ProfileRead reads[2] = {{"SKIN", "Path"}, {"Test", "IsMatch"}};
-    ReadPrivateProfile(reads, GetAppIniPath());
-    m_strSkinIniPath = FindSkinIniPath(reads[0]);
+    const std::string strProgramFolder = GetProgramFolder();
+    ReadPrivateProfile(reads, AppIniPathIn(strProgramFolder));
+    m_strSkinIniPath = FindSkinIniPath(reads[0], strProgramFolder);
     ReadSkinColors();
     m_bMatch = reads[1].Int(0) != 0;
 }
@@ -656,29 +658,33 @@ BOOL CGameApp::LoadStartup(const BYTE* pData, DWORD nLength)
     return FALSE;
 }
 
-CString CGameApp::GetAppIniPath() const
+CString CGameApp::GetAppIniPath() const { return AppIniPathIn(GetProgramFolder()); }
+
+CString CGameApp::AppIniPathIn(const std::string& programFolder) const
 {
-    CString strPath;
-    strPath.Format("%s%s.ini", GetProgramFolder().c_str(), m_strProgramName.GetString());
+    CString strPath(programFolder.c_str());
+    strPath += m_strProgramName.GetString();
+    strPath += ".ini";
     return strPath;
 }
 
 CString CGameApp::GetSkinIniPath()
 {
     ProfileRead read{"SKIN", "Path"};
-    ReadPrivateProfile(std::span(&read, 1), GetAppIniPath());
-    return FindSkinIniPath(read);
+    const std::string strProgramFolder = GetProgramFolder();
+    ReadPrivateProfile(std::span(&read, 1), AppIniPathIn(strProgramFolder));
+    return FindSkinIniPath(read, strProgramFolder);
 }
 
-CString CGameApp::FindSkinIniPath(const ProfileRead& skinPath) const
+CString CGameApp::FindSkinIniPath(const ProfileRead& skinPath, const std::string& programFolder) const
 {
     auto exists = [](const CString& p) { return !p.IsEmpty() && ::GetFileAttributes(p) != INVALID_FILE_ATTRIBUTES; };
     // A program settings file that is missing or cannot be read names no skin file.
     char szPath[MAX_PATH] = {};
     skinPath.Copy("", szPath, sizeof(szPath));
     if (exists(szPath)) return CString(szPath);
-    CString strDefault;
-    strDefault.Format("%sskins\\skin.ini", GetProgramFolder().c_str());
+    CString strDefault(programFolder.c_str());
+    strDefault += "skins\\skin.ini";
     return exists(strDefault) ? strDefault : CString();
 }
 
@@ -712,8 +718,13 @@ CString CGameApp::GetPortraitDir() const
 
 CString CGameApp::GetCharacterDir(int n) const
 {
-    CString strPath;
-    strPath.Format("%sShare\\Image\\Character\\%d\\", PlatformDir().c_str(), n);
+    // Put together rather than formatted: the players' pictures look in this folder at each drawing.
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof(digits), n).ptr;
+    CString strPath(PlatformDir().c_str());
+    strPath += "Share\\Image\\Character\\";
+    strPath.Append(digits, static_cast<int>(end - digits));
+    strPath += '\\';
     return strPath;
 }
 

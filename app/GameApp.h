@@ -245,8 +245,11 @@ protected:
     // The steps of CreateMainWindow with the given frame object (this tier's or a game's).
     BOOL CreateMainWindowWith(CGameFrameWnd* pFrame);
     void ReadSkinColors();
-    // The skin file the program's settings name (their [SKIN] Path as read), else the default one, else "".
-    CString FindSkinIniPath(const ProfileRead& skinPath) const;
+    // The skin file the program's settings name (their [SKIN] Path as read), else the default one in the program
+    // folder (GetProgramFolder, worked out once by the caller for both files), else "".
+    CString FindSkinIniPath(const ProfileRead& skinPath, const std::string& programFolder) const;
+    // The program's settings file in that program folder.
+    CString AppIniPathIn(const std::string& programFolder) const;
     // The platform folder (GetPlatformDir), worked out at the first use on whichever thread: the hall writes the
     // identity file that names it before it starts the client, and every avatar drawn asks for it.
     const std::string& PlatformDir() const;

@@ -1,6 +1,7 @@
 #include "app/PlayerDetailBoard.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,27 @@ namespace {
 std::string Name(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
 
 } // namespace
+
+AvatarNames MakeAvatarNames(int nCharacterId, int nSize)
+{
+    AvatarNames names{};
+    char* p = names.entry;
+    char* const end = names.entry + sizeof(names.entry) - 1;
+    const auto put = [&p](const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(p, text, n);
+        p += n;
+    };
+    // 9 + 11 + 4 + 11 + 5 bytes at most, with room for the NUL.
+    put("Character");
+    p = std::to_chars(p, end, nCharacterId).ptr;
+    put("Type");
+    p = std::to_chars(p, end, nSize).ptr;
+    names.nameLength = static_cast<int>(p - names.entry);
+    put(".imge");
+    *p = '\0';
+    return names;
+}
 
 MatchPlayerDetail MakeMatchPlayerDetail(const MatchPlayerRecord& r)
 {
@@ -337,13 +359,14 @@ CString CPlayerDetailBoard::AvatarImageName(int nCharacterId, int nSize)
 {
     CGameApp* pApp = CMainGameBase::App();
     if (!pApp) return CString();
-    CString strName;
-    strName.Format("Character%dType%d", nCharacterId, nSize);
-    if (m_root.FindResourceEntry(strName + ".imge")) return strName;
+    const AvatarNames names = MakeAvatarNames(nCharacterId, nSize);
+    if (m_root.FindResourceEntry(names.entry)) return CString(names.entry, names.nameLength);
     CString strPath = pApp->GetCharacterDir(nCharacterId);
     strPath += nSize == 1 ? "32x32.png" : nSize == 2 ? "48x48.png" : "135x270.png";
-    if (::GetFileAttributes(strPath) != INVALID_FILE_ATTRIBUTES && m_root.AddResourceFile(strPath, strName))
-        return strName;
+    if (::GetFileAttributes(strPath) != INVALID_FILE_ATTRIBUTES) {
+        const CString strName(names.entry, names.nameLength);
+        if (m_root.AddResourceFile(strPath, strName)) return strName;
+    }
     if (nCharacterId != 0) return AvatarImageName(0, nSize);
     return CString();
 }

@@ -22,6 +22,15 @@ MatchPlayerDetail MakeMatchPlayerDetail(const MatchPlayerRecord& record);
 CString FormatWinRate(int nWins, int nLosses, int nDraws);
 CString FormatDisconnectRate(int nDisconnects, int nWins, int nLosses, int nDraws);
 
+// The names of a character's picture of one size class: the picture "Character<id>Type<size>" (the first
+// nameLength bytes) and its resource entry, the same with ".imge" after it. Written digit by digit: every player
+// board, row and ranking line asks for them at each drawing.
+struct AvatarNames {
+    char entry[48];
+    int nameLength;
+};
+AvatarNames MakeAvatarNames(int nCharacterId, int nSize);
+
 class CPlayerDetailBoard {
 public:
     explicit CPlayerDetailBoard(CMainGameBase& root) : m_root(root) {}

@@ -84,10 +84,13 @@ void CSystemInfoBox::Show(const char* text, const EventRecord* ok, const EventRe
     m_pTextCanvas->SetColor(0x000000, 1.0);
     m_pTextCanvas->SetFont(fs, 400, "宋体");
     m_pTextCanvas->SetSpacing(0, fs / 3);
+    m_nMeasuredHeight = -1;
     if (!MeasureText(m_pTextCanvas, m_strText, fs)) {
         m_nTextWidth = GetCharsPerLine() * fs;
         const std::string shown = WithoutCarriageReturns(m_strText);
-        m_nTextHeight = std::max(m_pTextCanvas->MeasureText(shown.c_str(), m_nTextWidth), GetMinLines() * fs);
+        m_nMeasuredHeight = m_pTextCanvas->MeasureText(shown.c_str(), m_nTextWidth);
+        m_nMeasuredWidth = m_nTextWidth;
+        m_nTextHeight = std::max(m_nMeasuredHeight, GetMinLines() * fs);
     }
     m_pTextCanvas->Resize(m_nTextWidth, m_nTextHeight);
     m_pTextCanvas->ResizeSurface(m_nTextWidth, m_nTextHeight);
@@ -108,6 +111,7 @@ void CSystemInfoBox::Show(const char* text, const EventRecord* ok, const EventRe
                           GetTop() + rc.top + l + m_nTextHeight / 2.0);
     SetClientCanvas(m_pTextCanvas);
     DrawText(m_pTextCanvas, m_strText);
+    m_nMeasuredHeight = -1; // for that drawing only
     m_pTextCanvas->Changed();
 
     CreateFace(bFace ? face : nullptr);
@@ -121,7 +125,11 @@ void CSystemInfoBox::DrawText(CCanvasObject* canvas, const char* text)
 {
     if (!canvas) return;
     const std::string shown = WithoutCarriageReturns(text);
-    const int drawn = canvas->MeasureText(shown.c_str(), m_nTextWidth);
+    // Show's drawing of the box's own text on its canvas, at the width it measured it at, takes the height Show found:
+    // the canvas's style is the same since.
+    const bool bMeasured = m_nMeasuredHeight >= 0 && canvas == m_pTextCanvas && m_nMeasuredWidth == m_nTextWidth &&
+                           m_strText == (text ? text : "");
+    const int drawn = bMeasured ? m_nMeasuredHeight : canvas->MeasureText(shown.c_str(), m_nTextWidth);
     canvas->Clear();
     canvas->DrawText(0, std::max(0, (m_nTextHeight - drawn) / 2), shown.c_str());
 }

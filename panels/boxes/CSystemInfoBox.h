@@ -120,4 +120,8 @@ protected:
     int m_nFaceWidth = 0;
     uint64_t m_nCountdownEvent = 0;
     BOOL m_bAnswered = FALSE;
+    // The height of m_strText on the text canvas at m_nMeasuredWidth as Show measured it, for its own drawing of
+    // it; -1 after that, or when a derived box measured its text itself.
+    int m_nMeasuredHeight = -1;
+    int m_nMeasuredWidth = 0;
 };

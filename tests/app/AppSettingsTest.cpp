@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,7 +162,7 @@ TEST(AppSettingsTest, AnApplicationsPathsInThePlatformFolderFollowTheIdentityFil
             const std::string why = std::string(exe ? exe : "no ExePath") + ", use " + std::to_string(use);
             EXPECT_STREQ(app.GetHallIniPath(), (platform + "GameHall.ini").c_str()) << why;
             EXPECT_STREQ(app.GetPortraitDir(), (platform + "Share\\Image\\portrait\\").c_str()) << why;
-            for (int n : {0, 3, 17})
+            for (int n : {0, 3, 17, -1, INT_MAX, INT_MIN})
                 EXPECT_STREQ(app.GetCharacterDir(n),
                              (platform + "Share\\Image\\Character\\" + std::to_string(n) + "\\").c_str())
                     << why;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/paint/CCanvasObject.h"
 #include "engine/scene/PictureObject.h"
@@ -147,6 +149,51 @@ TEST_F(SystemInfoBoxTest, TheLinkOpensOnOkOnlyWithItsSignFlag)
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0].first, "http://match.example/result?id=3");
     EXPECT_TRUE(g_opened[0].second);
+}
+
+// The text Show draws stands where a fresh measure of it on the text canvas puts it, for texts shorter and longer
+// than the box's lines, broken by hand with and without carriage returns, and empty; drawn again after the canvas's
+// font changed, it is measured in that font.
+TEST_F(SystemInfoBoxTest, TheTextStandsWhereAFreshMeasureOfItPutsIt)
+{
+    const auto pixels = [](CCanvasObject* canvas) {
+        const uint32_t* p = canvas->GetPixels();
+        return std::vector<uint32_t>(p, p + static_cast<size_t>(canvas->GetSurfaceWidth()) *
+                                                static_cast<size_t>(canvas->GetSurfaceHeight()));
+    };
+    // What the box drew, against the text measured and drawn on the same canvas again.
+    const auto drawnAfresh = [&](CSystemInfoBox* box, const std::string& text) {
+        CCanvasObject* canvas = box->GetTextCanvas();
+        std::string shown = text;
+        std::erase(shown, '\r');
+        const int drawn = canvas->MeasureText(shown.c_str(), box->GetTextWidth());
+        canvas->Clear();
+        canvas->DrawText(0, std::max(0, (box->GetTextHeight() - drawn) / 2), shown.c_str());
+        return pixels(canvas);
+    };
+    const char* const texts[] = {
+        "",
+        "短",
+        "本局比赛结束",
+        "游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？",
+        "第一行\n第二行\n第三行",
+        "第一行\r\n第二行\r\n第三行\r\n第四行\r\n第五行\r\n第六行",
+        "恭喜你在本次比赛中获得第一名，奖品将在比赛结束后发放到你的账户中，请注意查收。如有疑问请联系客服。谢谢参与！"
+        "下次比赛再见。",
+    };
+    for (const char* text : texts) {
+        auto* box = b.Add<CSystemInfoBox>();
+        box->Show(text, nullptr, nullptr, 0, 0x01, nullptr, nullptr, nullptr);
+        ASSERT_NE(box->GetTextCanvas(), nullptr) << text;
+        ASSERT_NE(box->GetTextCanvas()->GetPixels(), nullptr) << text;
+        const std::vector<uint32_t> shown = pixels(box->GetTextCanvas());
+        EXPECT_TRUE(shown == drawnAfresh(box, text)) << text;
+        // Another font on the same canvas: the drawing measures the text in it.
+        box->GetTextCanvas()->SetFont(22, 700, "宋体");
+        box->DrawText(box->GetTextCanvas(), text);
+        const std::vector<uint32_t> bigger = pixels(box->GetTextCanvas());
+        EXPECT_TRUE(bigger == drawnAfresh(box, text)) << text;
+    }
 }
 
 TEST_F(SystemInfoBoxTest, TheFaceStandsLeftOfTheTextAndTheButtonsUnderIt)
