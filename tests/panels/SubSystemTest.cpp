@@ -584,6 +584,110 @@ TEST(SubSystemTest, AScoreHistoryRefreshedAsItShowsIsLeftAndAfterEachChangeShows
     }
 }
 
+// Behind the advert the score history is not drawn; shown by its tab, it shows what a fresh history shows, after
+// whatever changed while it was hidden (its size too, there and back).
+TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOneShows)
+{
+    struct State {
+        RoundHistoryRecord history{};
+        const char* names[3] = {"我自己", "老张", nullptr};
+    };
+    const auto seat = [](PanelScene& s, const State& state) {
+        for (int chair = 0; chair < 3; ++chair)
+            if (state.names[chair]) s.app.Seat(chair, 1001 + chair, state.names[chair]);
+    };
+    const auto made = [&seat](PanelScene& s, State& state) {
+        s.app.pHistory = &state.history;
+        seat(s, state);
+        CSubSystem* area = s.Build();
+        s.bench.Deliver();
+        return area->GetAdvertBar();
+    };
+    const auto pixels = [](CAdvertBar* advert) {
+        CCanvasObject* canvas = advert->GetScoreCanvas();
+        std::vector<uint32_t> out(canvas->GetPixels(),
+                                  canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+        out.push_back(static_cast<uint32_t>(canvas->GetSurfaceWidth()));
+        out.push_back(static_cast<uint32_t>(canvas->GetWidth()));
+        out.push_back(canvas->IsVisible() ? 1u : 0u);
+        return out;
+    };
+    const auto rounds = [](State& t, int n) {
+        t.history.nRoundCount = n;
+        for (int r = 1; r <= n; ++r) t.history.nHistory[ROUND_HISTORY_GAMES + RoundHistorySlot(r)] = 3 * r - 7;
+    };
+    const struct {
+        const char* what;
+        // Each change is followed by a refresh of the history and a frame.
+        std::vector<void (*)(State&)> changes;
+        bool bAskedWhileShown; // the first change's refresh comes while the history shows, the tab goes before the frame
+        int nRounds = 1;       // the rounds it was drawn with
+    } cases[] = {
+        {"nothing", {}, false},
+        {"a player's total", {[](State& t) { t.history.nTotals[1] = -40; }}, false},
+        {"a player entering", {[](State& t) { t.names[2] = "小李"; }}, false},
+        {"rounds more, wider", {[](State& t) { t.history.nRoundCount = 6; }}, false},
+        {"wider and back to the size it was drawn at",
+         {[](State& t) { t.history.nRoundCount = 9; }, [](State& t) { t.history.nRoundCount = 1; }},
+         false},
+        {"narrower and back to the size it was drawn at",
+         {[](State& t) { t.history.nRoundCount = 1; }, [](State& t) { t.history.nRoundCount = 9; }},
+         false,
+         9},
+        {"a change asked for while shown", {[](State& t) { t.history.nTotals[0] = 77; }}, true},
+        {"a change and its undoing", {[](State& t) { t.names[1] = "老王"; }, [](State& t) { t.names[1] = "老张"; }},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        State state;
+        rounds(state, c.nRounds);
+        state.history.nTotals[0] = 5;
+        PanelScene s;
+        CAdvertBar* advert = made(s, state);
+        ASSERT_TRUE(advert && advert->GetScoreCanvas());
+        CCanvasObject* canvas = advert->GetScoreCanvas();
+        ASSERT_TRUE(canvas->IsVisible());
+        const std::vector<uint32_t> before = pixels(advert);
+        const int nWidth = canvas->GetSurfaceWidth();
+        bool bResized = false;
+        bool bFirst = true;
+        if (!c.bAskedWhileShown) advert->ShowAdvert();
+        ASSERT_EQ(canvas->IsVisible() != FALSE, c.bAskedWhileShown);
+        for (void (*change)(State&) : c.changes) {
+            change(state);
+            seat(s, state);
+            advert->RefreshScores();
+            if (bFirst && c.bAskedWhileShown) advert->ShowAdvert();
+            bFirst = false;
+            s.bench.Deliver();
+            bResized = bResized || canvas->GetSurfaceWidth() != nWidth;
+        }
+        ASSERT_FALSE(canvas->IsVisible());
+        // Hidden, it was not drawn: it holds the drawing before (scaled, when its size changed).
+        if (!bResized) {
+            EXPECT_TRUE(std::equal(before.begin(), before.end() - 3, canvas->GetPixels()));
+        }
+        EXPECT_FALSE(advert->IsScoresRedrawPending());
+        advert->ShowScores();
+        State freshState = state;
+        PanelScene fresh;
+        CAdvertBar* freshAdvert = made(fresh, freshState);
+        ASSERT_TRUE(freshAdvert && freshAdvert->GetScoreCanvas());
+        EXPECT_EQ(pixels(advert), pixels(freshAdvert));
+        // Shown, it is drawn before the frame as ever.
+        state.history.nTotals[1] = 1234;
+        advert->RefreshScores();
+        EXPECT_TRUE(advert->IsScoresRedrawPending());
+        s.bench.Deliver();
+        PanelScene third;
+        State thirdState = state;
+        CAdvertBar* thirdAdvert = made(third, thirdState);
+        ASSERT_TRUE(thirdAdvert && thirdAdvert->GetScoreCanvas());
+        EXPECT_EQ(pixels(advert), pixels(thirdAdvert));
+    }
+}
+
 TEST(SubSystemTest, ARandomSeatRoomListsOnlyMyOwnRowAmongThePlayers)
 {
     PanelScene s;
