@@ -476,6 +476,103 @@ TEST(SubSystemTest, APlayerListDrawnRowByRowShowsWhatAFreshListShowsAfterEachCha
     }
 }
 
+// A refresh that finds the list's places as its last layout left them lays nothing out again: after every step the
+// list (its parts' places and sizes, the rows' clip, surface and pixels, the scroll bars' states and thumbs) is as a
+// refresh that lays it out again leaves it (the rows moved aside first, so that nothing is found as it was).
+TEST(SubSystemTest, APlayerListRefreshedInPlaceIsAsOneLaidOutAgain)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    s.app.Seat(1, 2002, "老张");
+    CSubSystem* area = s.Build();
+    CUserListBar* list = area->GetUserListBar();
+    ASSERT_TRUE(list && list->GetRows() && list->GetRows()->GetCanvas() && list->GetVertBar() && list->GetHorzBar());
+    CUserListRows* rows = list->GetRows();
+    const auto describe = [list, rows] {
+        std::string out;
+        char line[200];
+        const auto add = [&out, &line](const char* name, CEngineObject* p) {
+            std::snprintf(line, sizeof line, "%s %.3f %.3f %.3f %.3f %d\n", name, p->GetLeft(), p->GetTop(),
+                          p->GetWidth(), p->GetHeight(), p->IsVisible() ? 1 : 0);
+            out += line;
+        };
+        add("list", list);
+        add("header", list->GetHeader());
+        add("rows", rows);
+        add("canvas", rows->GetCanvas());
+        for (CUserBlockPanel* bar : {list->GetVertBar(), list->GetHorzBar()}) {
+            add("bar", bar);
+            add("thumb", bar->GetThumb());
+            const ScrollState& st = bar->GetScrollState();
+            std::snprintf(line, sizeof line, "state %.3f %.3f %.3f\n", st.position, st.page, st.total);
+            out += line;
+        }
+        RECT clip{};
+        rows->GetClipRect(&clip);
+        std::snprintf(line, sizeof line, "clip %ld %ld %ld %ld surface %d %d rows %d\n", static_cast<long>(clip.left),
+                      static_cast<long>(clip.top), static_cast<long>(clip.right), static_cast<long>(clip.bottom),
+                      rows->GetCanvas()->GetSurfaceWidth(), rows->GetCanvas()->GetSurfaceHeight(),
+                      rows->GetRowCount());
+        out += line;
+        for (int i = 0; i < rows->GetRowCount(); ++i) out += std::string(rows->GetRowName(i).GetString()) + "|";
+        return out;
+    };
+    const auto pixels = [rows] {
+        CCanvasObject* canvas = rows->GetCanvas();
+        return std::vector<uint32_t>(canvas->GetPixels(),
+                                     canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    };
+    const struct {
+        const char* what;
+        void (*step)(PanelScene&, CUserListBar*);
+    } steps[] = {
+        {"nothing", [](PanelScene&, CUserListBar*) {}},
+        {"a player's score", [](PanelScene& t, CUserListBar*) { t.app.GetSession().ChairSlot(1)->nScore = 77; }},
+        {"a looker comes", [](PanelScene& t, CUserListBar*) { t.app.Look(0, 3003, "小李", 1); }},
+        {"lookers past the rows shown",
+         [](PanelScene& t, CUserListBar*) {
+             for (int i = 1; i < 12; ++i) t.app.Look(i, 3003 + i, "看客", 0);
+         }},
+        {"scrolled down two rows",
+         [](PanelScene&, CUserListBar* bar) {
+             bar->ScrollDown();
+             bar->ScrollDown();
+         }},
+        {"scrolled right", [](PanelScene&, CUserListBar* bar) { bar->ScrollRight(); }},
+        {"lookers leave", [](PanelScene& t, CUserListBar*) {
+             for (int i = 4; i < 12; ++i) t.app.GetSession().LookerSlot(i)->nUserId = 0;
+         }},
+        {"the bar moved without its layout",
+         [](PanelScene&, CUserListBar* bar) { bar->MoveTo(bar->GetX() + 3, bar->GetY() + 2); }},
+        {"the bar made lower and laid out",
+         [](PanelScene&, CUserListBar* bar) {
+             bar->SetSize(bar->GetWidth(), bar->GetHeight() - 40);
+             bar->Arrange();
+         }},
+        {"scrolled up", [](PanelScene&, CUserListBar* bar) { bar->ScrollUp(); }},
+        {"a player's name", [](PanelScene& t, CUserListBar*) {
+             std::snprintf(t.app.GetSession().ChairSlot(0)->szName, 32, "%s", "我本人");
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.step(s, list);
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        const std::string refreshed = describe();
+        const std::vector<uint32_t> drawn = pixels();
+        // Refreshed again as it is, and then laid out again from the rows moved aside.
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        EXPECT_EQ(describe(), refreshed);
+        rows->MoveTo(rows->GetX() + 1, rows->GetY());
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        EXPECT_EQ(describe(), refreshed);
+        EXPECT_EQ(pixels(), drawn);
+    }
+}
+
 TEST(SubSystemTest, PlayersEnteringInOneFrameDrawTheScoreHistoryOnceBeforeItWithEveryName)
 {
     PanelScene s;
