@@ -149,12 +149,16 @@ void CAdvertBar::DrawScoreHistory()
     // The size is known at once (the scroll bar and the layout read it); the pixels follow before the frame.
     int width = 0, height = 0;
     ScoresSize(&width, &height);
+    // A surface of another size holds the drawing scaled: it is drawn afresh, even back at the size it was drawn at.
+    if (width != m_pScores->GetSurfaceWidth() || height != m_pScores->GetSurfaceHeight()) m_strScoresKey.clear();
     m_pScores->ResizeSurface(width, height);
     m_pScores->Resize(width, height);
     if (m_pScroll) {
         m_pScroll->SetState(0, GetWidth(), width, -1.0);
         m_pScroll->NotifyPosition();
     }
+    // Hidden behind the advert, nobody sees it: it is drawn when the tab shows it (ShowScores).
+    if (!m_pScores->IsVisible()) return;
     if (m_bRedrawPosted) return;
     const EventRecord redraw = MakeEventRecord(GetId(), EVT_ADVERT_REDRAW_SCORES);
     m_bRedrawPosted = PostEvent(&redraw) != 0;
@@ -355,6 +359,8 @@ void CAdvertBar::ShowScores()
     m_web.ShowWindow(FALSE);
     if (m_pScores) {
         m_pScores->Show();
+        // What changed while the advert showed (drawn as it shows already, it is left so).
+        PaintScores();
         m_pScores->Changed();
     }
     m_nTab = 1;
@@ -440,7 +446,8 @@ uint32_t CAdvertBar::OnEvent(const EventRecord* record)
         break;
     case EVT_ADVERT_REDRAW_SCORES:
         m_bRedrawPosted = false;
-        PaintScores();
+        // Hidden since the redraw was asked for: ShowScores draws it.
+        if (m_pScores && m_pScores->IsVisible()) PaintScores();
         break;
     default:
         break;

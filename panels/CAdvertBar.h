@@ -2,7 +2,8 @@
 // The tabbed panel at the top of the system area ("AdvertBar"): the platform's web page (the advert tab) or the
 // table's score history (the deposit tab in silver rooms, the score tab otherwise) drawn on a canvas with a
 // horizontal scroll bar. Shown the scores, it returns to the advert by itself after a delay, a few times. The history
-// is sized at once when it changes and drawn once before the next frame, however often it changes until then.
+// is sized at once when it changes and drawn once before the next frame, however often it changes until then; while
+// the advert hides it, it is drawn only when the tab shows it again.
 
 #include <cstdint>
 #include <string>
@@ -32,7 +33,7 @@ public:
     virtual void RefreshPage();
     virtual void NavigateTo(const char* pszUrl);
     // The history sized for the table's rows and rounds now, and drawn once before the next frame (at once
-    // outside an engine): a table that many players enter at once draws it once.
+    // outside an engine): a table that many players enter at once draws it once. Hidden, it is drawn by ShowScores.
     virtual void DrawScoreHistory();
     // The history's pixels drawn now.
     virtual void PaintScores();

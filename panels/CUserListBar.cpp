@@ -242,7 +242,14 @@ void CUserListBar::RefreshList()
         m_pRows->AddRow(row);
         ++n;
     }
-    m_pRows->Resize(std::max(1, m_nTotalWidth), std::max(1, RowHeight() * n));
+    const int nRowsWidth = std::max(1, m_nTotalWidth), nRowsHeight = std::max(1, RowHeight() * n);
+    // Every seat, score and player change refreshes the list, most of them with as many rows as before: laid out
+    // again from places as this layout left them, nothing would move.
+    if (m_bLaidOut && Places(nRowsWidth, nRowsHeight) == m_laidOut) {
+        m_pRows->RedrawBeforeFrame();
+        return;
+    }
+    m_pRows->Resize(nRowsWidth, nRowsHeight);
     const int W = static_cast<int>(GetWidth()), Hb = static_cast<int>(GetHeight());
     const int vw = m_pVert ? static_cast<int>(m_pVert->GetWidth()) : 0;
     const int hh = m_pHorz ? static_cast<int>(m_pHorz->GetHeight()) : 0;
@@ -255,7 +262,45 @@ void CUserListBar::RefreshList()
         m_pHorz->SetState(m_pHorz->GetScrollState().position, W - vw, m_pRows->GetWidth(), -1.0);
         m_pHorz->NotifyPosition();
     }
+    m_laidOut = Places(nRowsWidth, nRowsHeight);
+    m_bLaidOut = true;
     m_pRows->RedrawBeforeFrame();
+}
+
+CUserListBar::ListPlaces CUserListBar::Places(int nRowsWidth, int nRowsHeight)
+{
+    ListPlaces out{};
+    size_t i = 0;
+    const auto put = [&out, &i](double v) { out[i++] = v; };
+    const auto place = [&put](CEngineObject* p) {
+        put(p ? p->GetLeft() : -1.0);
+        put(p ? p->GetTop() : -1.0);
+        put(p ? p->GetWidth() : -1.0);
+        put(p ? p->GetHeight() : -1.0);
+    };
+    put(nRowsWidth);
+    put(nRowsHeight);
+    put(HeaderHeight());
+    place(this);
+    place(m_pHeader);
+    place(m_pRows);
+    CCanvasObject* canvas = m_pRows ? m_pRows->GetCanvas() : nullptr;
+    put(canvas ? canvas->GetSurfaceWidth() : -1);
+    put(canvas ? canvas->GetSurfaceHeight() : -1);
+    RECT clip{-1, -1, -1, -1};
+    if (m_pRows) m_pRows->GetClipRect(&clip);
+    put(clip.left);
+    put(clip.top);
+    put(clip.right);
+    put(clip.bottom);
+    for (CUserBlockPanel* bar : {m_pHorz, m_pVert}) {
+        place(bar);
+        const ScrollState s = bar ? bar->GetScrollState() : ScrollState{-1.0, -1.0, -1.0};
+        put(s.position);
+        put(s.page);
+        put(s.total);
+    }
+    return out;
 }
 
 void CUserListBar::DrawHeader()

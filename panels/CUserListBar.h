@@ -3,6 +3,7 @@
 // table's players and lookers, with a horizontal and a vertical scroll bar. It rebuilds its rows from the
 // application's player records whenever it is asked to, and draws them once before the next frame.
 
+#include <array>
 #include <vector>
 
 #include "engine/host/PanelObject.h"
@@ -51,6 +52,11 @@ private:
     int RowHeight();
     void PlaceRows();
     void Step(CUserBlockPanel* pBar, int nDelta, bool bOnlyWhenMoved);
+    // Everything the refresh's layout of the rows and their scroll bars reads and places: the rows' size asked for,
+    // the bar's and its scroll bars' places, sizes and states, the header's height and place, the rows' place, size,
+    // surface and clip rectangle.
+    using ListPlaces = std::array<double, 35>;
+    ListPlaces Places(int nRowsWidth, int nRowsHeight);
 
     CCanvasObject* m_pHeader = nullptr;
     CCanvasObject* m_pFiller = nullptr;
@@ -61,5 +67,8 @@ private:
     std::vector<UserListColumn> m_columns;
     int m_nTotalWidth = 0;
     int m_nNameWidth = 0; // the name column's width as added
+    // The places as the last refresh's layout left them: a refresh that finds them so lays nothing out again.
+    ListPlaces m_laidOut{};
+    bool m_bLaidOut = false;
     CPanelApp m_app;
 };

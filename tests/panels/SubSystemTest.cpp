@@ -476,6 +476,103 @@ TEST(SubSystemTest, APlayerListDrawnRowByRowShowsWhatAFreshListShowsAfterEachCha
     }
 }
 
+// A refresh that finds the list's places as its last layout left them lays nothing out again: after every step the
+// list (its parts' places and sizes, the rows' clip, surface and pixels, the scroll bars' states and thumbs) is as a
+// refresh that lays it out again leaves it (the rows moved aside first, so that nothing is found as it was).
+TEST(SubSystemTest, APlayerListRefreshedInPlaceIsAsOneLaidOutAgain)
+{
+    PanelScene s;
+    s.app.Seat(0, 1001, "我自己");
+    s.app.Seat(1, 2002, "老张");
+    CSubSystem* area = s.Build();
+    CUserListBar* list = area->GetUserListBar();
+    ASSERT_TRUE(list && list->GetRows() && list->GetRows()->GetCanvas() && list->GetVertBar() && list->GetHorzBar());
+    CUserListRows* rows = list->GetRows();
+    const auto describe = [list, rows] {
+        std::string out;
+        char line[200];
+        const auto add = [&out, &line](const char* name, CEngineObject* p) {
+            std::snprintf(line, sizeof line, "%s %.3f %.3f %.3f %.3f %d\n", name, p->GetLeft(), p->GetTop(),
+                          p->GetWidth(), p->GetHeight(), p->IsVisible() ? 1 : 0);
+            out += line;
+        };
+        add("list", list);
+        add("header", list->GetHeader());
+        add("rows", rows);
+        add("canvas", rows->GetCanvas());
+        for (CUserBlockPanel* bar : {list->GetVertBar(), list->GetHorzBar()}) {
+            add("bar", bar);
+            add("thumb", bar->GetThumb());
+            const ScrollState& st = bar->GetScrollState();
+            std::snprintf(line, sizeof line, "state %.3f %.3f %.3f\n", st.position, st.page, st.total);
+            out += line;
+        }
+        RECT clip{};
+        rows->GetClipRect(&clip);
+        std::snprintf(line, sizeof line, "clip %ld %ld %ld %ld surface %d %d rows %d\n", static_cast<long>(clip.left),
+                      static_cast<long>(clip.top), static_cast<long>(clip.right), static_cast<long>(clip.bottom),
+                      rows->GetCanvas()->GetSurfaceWidth(), rows->GetCanvas()->GetSurfaceHeight(),
+                      rows->GetRowCount());
+        out += line;
+        for (int i = 0; i < rows->GetRowCount(); ++i) out += std::string(rows->GetRowName(i).GetString()) + "|";
+        return out;
+    };
+    const auto pixels = [rows] {
+        CCanvasObject* canvas = rows->GetCanvas();
+        return std::vector<uint32_t>(canvas->GetPixels(),
+                                     canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+    };
+    const struct {
+        const char* what;
+        void (*step)(PanelScene&, CUserListBar*);
+    } steps[] = {
+        {"nothing", [](PanelScene&, CUserListBar*) {}},
+        {"a player's score", [](PanelScene& t, CUserListBar*) { t.app.GetSession().ChairSlot(1)->nScore = 77; }},
+        {"a looker comes", [](PanelScene& t, CUserListBar*) { t.app.Look(0, 3003, "小李", 1); }},
+        {"lookers past the rows shown",
+         [](PanelScene& t, CUserListBar*) {
+             for (int i = 1; i < 12; ++i) t.app.Look(i, 3003 + i, "看客", 0);
+         }},
+        {"scrolled down two rows",
+         [](PanelScene&, CUserListBar* bar) {
+             bar->ScrollDown();
+             bar->ScrollDown();
+         }},
+        {"scrolled right", [](PanelScene&, CUserListBar* bar) { bar->ScrollRight(); }},
+        {"lookers leave", [](PanelScene& t, CUserListBar*) {
+             for (int i = 4; i < 12; ++i) t.app.GetSession().LookerSlot(i)->nUserId = 0;
+         }},
+        {"the bar moved without its layout",
+         [](PanelScene&, CUserListBar* bar) { bar->MoveTo(bar->GetX() + 3, bar->GetY() + 2); }},
+        {"the bar made lower and laid out",
+         [](PanelScene&, CUserListBar* bar) {
+             bar->SetSize(bar->GetWidth(), bar->GetHeight() - 40);
+             bar->Arrange();
+         }},
+        {"scrolled up", [](PanelScene&, CUserListBar* bar) { bar->ScrollUp(); }},
+        {"a player's name", [](PanelScene& t, CUserListBar*) {
+             std::snprintf(t.app.GetSession().ChairSlot(0)->szName, 32, "%s", "我本人");
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.step(s, list);
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        const std::string refreshed = describe();
+        const std::vector<uint32_t> drawn = pixels();
+        // Refreshed again as it is, and then laid out again from the rows moved aside.
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        EXPECT_EQ(describe(), refreshed);
+        rows->MoveTo(rows->GetX() + 1, rows->GetY());
+        s.Send(EVT_SUBSYS_USERLIST_REFRESH);
+        s.bench.Deliver();
+        EXPECT_EQ(describe(), refreshed);
+        EXPECT_EQ(pixels(), drawn);
+    }
+}
+
 TEST(SubSystemTest, PlayersEnteringInOneFrameDrawTheScoreHistoryOnceBeforeItWithEveryName)
 {
     PanelScene s;
@@ -581,6 +678,110 @@ TEST(SubSystemTest, AScoreHistoryRefreshedAsItShowsIsLeftAndAfterEachChangeShows
         CAdvertBar* freshAdvert = made(fresh, state);
         ASSERT_TRUE(freshAdvert && freshAdvert->GetScoreCanvas());
         EXPECT_EQ(pixels(advert), pixels(freshAdvert));
+    }
+}
+
+// Behind the advert the score history is not drawn; shown by its tab, it shows what a fresh history shows, after
+// whatever changed while it was hidden (its size too, there and back).
+TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOneShows)
+{
+    struct State {
+        RoundHistoryRecord history{};
+        const char* names[3] = {"我自己", "老张", nullptr};
+    };
+    const auto seat = [](PanelScene& s, const State& state) {
+        for (int chair = 0; chair < 3; ++chair)
+            if (state.names[chair]) s.app.Seat(chair, 1001 + chair, state.names[chair]);
+    };
+    const auto made = [&seat](PanelScene& s, State& state) {
+        s.app.pHistory = &state.history;
+        seat(s, state);
+        CSubSystem* area = s.Build();
+        s.bench.Deliver();
+        return area->GetAdvertBar();
+    };
+    const auto pixels = [](CAdvertBar* advert) {
+        CCanvasObject* canvas = advert->GetScoreCanvas();
+        std::vector<uint32_t> out(canvas->GetPixels(),
+                                  canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
+        out.push_back(static_cast<uint32_t>(canvas->GetSurfaceWidth()));
+        out.push_back(static_cast<uint32_t>(canvas->GetWidth()));
+        out.push_back(canvas->IsVisible() ? 1u : 0u);
+        return out;
+    };
+    const auto rounds = [](State& t, int n) {
+        t.history.nRoundCount = n;
+        for (int r = 1; r <= n; ++r) t.history.nHistory[ROUND_HISTORY_GAMES + RoundHistorySlot(r)] = 3 * r - 7;
+    };
+    const struct {
+        const char* what;
+        // Each change is followed by a refresh of the history and a frame.
+        std::vector<void (*)(State&)> changes;
+        bool bAskedWhileShown; // the first change's refresh comes while the history shows, the tab goes before the frame
+        int nRounds = 1;       // the rounds it was drawn with
+    } cases[] = {
+        {"nothing", {}, false},
+        {"a player's total", {[](State& t) { t.history.nTotals[1] = -40; }}, false},
+        {"a player entering", {[](State& t) { t.names[2] = "小李"; }}, false},
+        {"rounds more, wider", {[](State& t) { t.history.nRoundCount = 6; }}, false},
+        {"wider and back to the size it was drawn at",
+         {[](State& t) { t.history.nRoundCount = 9; }, [](State& t) { t.history.nRoundCount = 1; }},
+         false},
+        {"narrower and back to the size it was drawn at",
+         {[](State& t) { t.history.nRoundCount = 1; }, [](State& t) { t.history.nRoundCount = 9; }},
+         false,
+         9},
+        {"a change asked for while shown", {[](State& t) { t.history.nTotals[0] = 77; }}, true},
+        {"a change and its undoing", {[](State& t) { t.names[1] = "老王"; }, [](State& t) { t.names[1] = "老张"; }},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        State state;
+        rounds(state, c.nRounds);
+        state.history.nTotals[0] = 5;
+        PanelScene s;
+        CAdvertBar* advert = made(s, state);
+        ASSERT_TRUE(advert && advert->GetScoreCanvas());
+        CCanvasObject* canvas = advert->GetScoreCanvas();
+        ASSERT_TRUE(canvas->IsVisible());
+        const std::vector<uint32_t> before = pixels(advert);
+        const int nWidth = canvas->GetSurfaceWidth();
+        bool bResized = false;
+        bool bFirst = true;
+        if (!c.bAskedWhileShown) advert->ShowAdvert();
+        ASSERT_EQ(canvas->IsVisible() != FALSE, c.bAskedWhileShown);
+        for (void (*change)(State&) : c.changes) {
+            change(state);
+            seat(s, state);
+            advert->RefreshScores();
+            if (bFirst && c.bAskedWhileShown) advert->ShowAdvert();
+            bFirst = false;
+            s.bench.Deliver();
+            bResized = bResized || canvas->GetSurfaceWidth() != nWidth;
+        }
+        ASSERT_FALSE(canvas->IsVisible());
+        // Hidden, it was not drawn: it holds the drawing before (scaled, when its size changed).
+        if (!bResized) {
+            EXPECT_TRUE(std::equal(before.begin(), before.end() - 3, canvas->GetPixels()));
+        }
+        EXPECT_FALSE(advert->IsScoresRedrawPending());
+        advert->ShowScores();
+        State freshState = state;
+        PanelScene fresh;
+        CAdvertBar* freshAdvert = made(fresh, freshState);
+        ASSERT_TRUE(freshAdvert && freshAdvert->GetScoreCanvas());
+        EXPECT_EQ(pixels(advert), pixels(freshAdvert));
+        // Shown, it is drawn before the frame as ever.
+        state.history.nTotals[1] = 1234;
+        advert->RefreshScores();
+        EXPECT_TRUE(advert->IsScoresRedrawPending());
+        s.bench.Deliver();
+        PanelScene third;
+        State thirdState = state;
+        CAdvertBar* thirdAdvert = made(third, thirdState);
+        ASSERT_TRUE(thirdAdvert && thirdAdvert->GetScoreCanvas());
+        EXPECT_EQ(pixels(advert), pixels(thirdAdvert));
     }
 }
 
