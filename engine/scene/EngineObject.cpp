@@ -551,3 +551,130 @@ void CEngineObject::UnlockCore()
 {
     if (m_pCore) m_pCore->Unlock();
 }
+
+// The object's own fields, read and set out of line: every class of the scene and its widgets calls them, and a
+// copy of them made in a source that libFuzzer traces carried its comparison hooks into every call.
+void CEngineObject::SetFlags(uint32_t v)
+{
+    m_geom.flags = v;
+}
+
+void CEngineObject::AddFlags(uint32_t mask)
+{
+    m_geom.flags |= mask;
+}
+
+void CEngineObject::RemoveFlags(uint32_t mask)
+{
+    m_geom.flags &= ~mask;
+}
+
+CEngineObject* CEngineObject::GetOwner()
+{
+    return m_pOwner;
+}
+
+uint32_t CEngineObject::GetId()
+{
+    return m_nId;
+}
+
+CEngineObject* CEngineObject::GetParent()
+{
+    return m_pParent;
+}
+
+BOOL CEngineObject::IsVisible()
+{
+    return m_geom.visible;
+}
+
+BOOL CEngineObject::IsEnabled()
+{
+    return (m_geom.flags & OBJECT_FLAG_DISABLED) ? FALSE : TRUE;
+}
+
+BOOL CEngineObject::IsInputEnabled()
+{
+    return (m_geom.flags & OBJECT_FLAG_INPUT) ? TRUE : FALSE;
+}
+
+BOOL CEngineObject::IsPassThrough()
+{
+    return (m_geom.flags & OBJECT_FLAG_PASS_THROUGH) ? TRUE : FALSE;
+}
+
+BOOL CEngineObject::IsFocusable()
+{
+    return (m_geom.flags & OBJECT_FLAG_FOCUSABLE) ? TRUE : FALSE;
+}
+
+double CEngineObject::GetX()
+{
+    return m_geom.x;
+}
+
+double CEngineObject::GetY()
+{
+    return m_geom.y;
+}
+
+double CEngineObject::GetDepth()
+{
+    return m_geom.depth;
+}
+
+double CEngineObject::GetDepthAbove()
+{
+    return m_geom.depth + 0.0000001;
+}
+
+double CEngineObject::GetWidth()
+{
+    return m_geom.width;
+}
+
+double CEngineObject::GetHeight()
+{
+    return m_geom.height;
+}
+
+double CEngineObject::GetAlpha()
+{
+    return m_geom.alpha;
+}
+
+double CEngineObject::GetAngle()
+{
+    return m_geom.angle;
+}
+
+uint32_t CEngineObject::GetFlags()
+{
+    return m_geom.flags;
+}
+
+uint32_t CEngineObject::GetLayer()
+{
+    return m_geom.layer;
+}
+
+double CEngineObject::GetLeft()
+{
+    return m_geom.x - m_geom.width * 0.5;
+}
+
+double CEngineObject::GetRight()
+{
+    return m_geom.x + m_geom.width * 0.5;
+}
+
+double CEngineObject::GetTop()
+{
+    return m_geom.y - m_geom.height * 0.5;
+}
+
+double CEngineObject::GetBottom()
+{
+    return m_geom.y + m_geom.height * 0.5;
+}

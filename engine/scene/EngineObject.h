@@ -70,45 +70,45 @@ public:
     virtual void MakeDraggable(BOOL on);
     virtual void SetFocusable(BOOL on);
     // Replaces the whole flags word; AddFlags and RemoveFlags set and clear single bits.
-    virtual void SetFlags(uint32_t v) { m_geom.flags = v; }
-    virtual void AddFlags(uint32_t mask) { m_geom.flags |= mask; }
-    virtual void RemoveFlags(uint32_t mask) { m_geom.flags &= ~mask; }
+    virtual void SetFlags(uint32_t v);
+    virtual void AddFlags(uint32_t mask);
+    virtual void RemoveFlags(uint32_t mask);
     virtual void SetLayer(uint32_t layer);
     virtual void SetTopLayer();
     virtual void Changed();
     virtual uint32_t OnEvent(const EventRecord* record);
-    virtual CEngineObject* GetOwner() { return m_pOwner; }
+    virtual CEngineObject* GetOwner();
     virtual GeometryBlock* GetGeometry(GeometryBlock* out);
     // The block itself, for code that reads it where it is (the object module at every change).
     const GeometryBlock& Geometry() const { return m_geom; }
-    virtual uint32_t GetId() { return m_nId; }
-    virtual CEngineObject* GetParent() { return m_pParent; }
+    virtual uint32_t GetId();
+    virtual CEngineObject* GetParent();
     virtual uint32_t Reserved(uint32_t) { return 0; }
     // x and y in scene coordinates.
     virtual BOOL HitTest(int32_t x, int32_t y);
-    virtual BOOL IsVisible() { return m_geom.visible; }
-    virtual BOOL IsEnabled() { return (m_geom.flags & OBJECT_FLAG_DISABLED) ? FALSE : TRUE; }
-    virtual BOOL IsInputEnabled() { return (m_geom.flags & OBJECT_FLAG_INPUT) ? TRUE : FALSE; }
-    virtual BOOL IsPassThrough() { return (m_geom.flags & OBJECT_FLAG_PASS_THROUGH) ? TRUE : FALSE; }
+    virtual BOOL IsVisible();
+    virtual BOOL IsEnabled();
+    virtual BOOL IsInputEnabled();
+    virtual BOOL IsPassThrough();
     // Answers 1 whatever it finds; nothing relies on the answer.
     virtual BOOL IsFocusWithin();
-    virtual BOOL IsFocusable() { return (m_geom.flags & OBJECT_FLAG_FOCUSABLE) ? TRUE : FALSE; }
-    virtual double GetX() { return m_geom.x; }
-    virtual double GetY() { return m_geom.y; }
-    virtual double GetDepth() { return m_geom.depth; }
+    virtual BOOL IsFocusable();
+    virtual double GetX();
+    virtual double GetY();
+    virtual double GetDepth();
     // Just in front of this object.
-    virtual double GetDepthAbove() { return m_geom.depth + 0.0000001; }
-    virtual double GetWidth() { return m_geom.width; }
-    virtual double GetHeight() { return m_geom.height; }
-    virtual double GetAlpha() { return m_geom.alpha; }
-    virtual double GetAngle() { return m_geom.angle; }
+    virtual double GetDepthAbove();
+    virtual double GetWidth();
+    virtual double GetHeight();
+    virtual double GetAlpha();
+    virtual double GetAngle();
     virtual RECT* GetClipRect(RECT* out);
-    virtual uint32_t GetFlags() { return m_geom.flags; }
-    virtual uint32_t GetLayer() { return m_geom.layer; }
-    virtual double GetLeft() { return m_geom.x - m_geom.width * 0.5; }
-    virtual double GetRight() { return m_geom.x + m_geom.width * 0.5; }
-    virtual double GetTop() { return m_geom.y - m_geom.height * 0.5; }
-    virtual double GetBottom() { return m_geom.y + m_geom.height * 0.5; }
+    virtual uint32_t GetFlags();
+    virtual uint32_t GetLayer();
+    virtual double GetLeft();
+    virtual double GetRight();
+    virtual double GetTop();
+    virtual double GetBottom();
     // What the object draws; an object without an image is never drawn.
     virtual CImageRefBase* GetImage() { return nullptr; }
     virtual void OnOwned(CEngineObject* /*object*/) {}

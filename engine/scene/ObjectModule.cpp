@@ -194,8 +194,8 @@ int32_t ObjectModule::HandleCommand(uint32_t cmd, ModuleParam param1, ModulePara
 
 ObjectModule::ObjectRecord* ObjectModule::FindRecord(uint32_t id) const
 {
-    auto it = m_mapRegistry.find(id);
-    return it == m_mapRegistry.end() ? nullptr : it->second.get();
+    auto it = m_mapById.find(id);
+    return it == m_mapById.end() ? nullptr : it->second;
 }
 
 ObjectModule::ObjectRecord* ObjectModule::FindRecord(const CEngineObject* object) const
@@ -258,6 +258,7 @@ void ObjectModule::AddObject(CEngineObject* object, CEngineObject* creator)
     record->object = object;
     record->key.id = id;
     m_mapRegistry.emplace(id, std::move(owned));
+    m_mapById.emplace(id, record);
     m_mapByAddress.emplace(object, record);
     if (const char* name = object->GetName()) IndexName(name, id);
     object->m_pFiledBy = this;
@@ -391,6 +392,7 @@ void ObjectModule::DestroyObject(uint32_t id)
     if (it == m_mapRegistry.end()) return;
     ObjectRecord* record = it->second.release();
     m_mapRegistry.erase(it);
+    m_mapById.erase(id);
     CEngineObject* object = record->object;
     m_mapByAddress.erase(object);
     if (const char* name = object->GetName()) UnindexName(name, id);

@@ -203,6 +203,9 @@ private:
     uint32_t m_nLastId;
     std::map<uint32_t, std::unique_ptr<ObjectRecord>> m_mapRegistry; // id order is registration order
     std::unordered_map<const CEngineObject*, ObjectRecord*> m_mapByAddress;
+    // The same records by id, kept with the registry: a look-up by id (an object's timed events stopped, a box
+    // looked for, an event's receiver) hashes once where the ordered registry walked a tree of thousands of nodes.
+    std::unordered_map<uint32_t, ObjectRecord*> m_mapById;
     // The ids of the registered objects by name, kept with the registry and each filed object's renaming:
     // FindByName answers the first one in id order, as a walk of the registry would, without comparing the
     // name of every object (a result box looked its digit pens up so at each game's end).

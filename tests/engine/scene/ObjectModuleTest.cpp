@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "engine/core/EngineEvents.h"
@@ -17,6 +19,21 @@ ObjectModule* ModuleOf(CEngineObject* o)
 {
     return dynamic_cast<ObjectModule*>(o->GetCore()->FindModule(LUMADEX_MODULE_OBJECT));
 }
+
+// The tests' own random steps, the same sequence on every run.
+class Steps {
+public:
+    explicit Steps(uint32_t seed) : m_seed(seed) {}
+    uint32_t Next(uint32_t n)
+    {
+        m_seed = m_seed * 1103515245u + 12345u;
+        return (m_seed >> 16) % n;
+    }
+    uint32_t Pick(const std::vector<uint32_t>& ids) { return ids[Next(static_cast<uint32_t>(ids.size()))]; }
+
+private:
+    uint32_t m_seed;
+};
 
 class ObjectModuleTest : public ::testing::Test {
 protected:
@@ -167,35 +184,66 @@ TEST_F(ObjectModuleTest, FindByNameAnswersAsAWalkOfTheRegistryInIdOrder)
         return nullptr;
     };
     std::vector<uint32_t> live;
-    uint32_t seed = 12345;
-    const auto next = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    Steps steps(12345);
     for (int step = 0; step < 600; ++step) {
-        const uint32_t op = next(6);
-        const char* name = NAMES[next(4)];
+        const uint32_t op = steps.Next(6);
+        const char* name = NAMES[steps.Next(4)];
         if (op == 0 || live.empty()) {
             auto* p = new CEngineObject();
-            if (next(2)) p->SetName(name); // named before the module files it
+            if (steps.Next(2)) p->SetName(name); // named before the module files it
             live.push_back(bench.Add(p)->GetId());
         } else if (op <= 2) {
-            objects.FindById(live[next(static_cast<uint32_t>(live.size()))])->SetName(name);
+            objects.FindById(steps.Pick(live))->SetName(name);
         } else if (op == 3) {
             // A parent and a child linked to go with it.
-            CEngineObject* parent = objects.FindById(live[next(static_cast<uint32_t>(live.size()))]);
+            CEngineObject* parent = objects.FindById(steps.Pick(live));
             auto* child = new CEngineObject();
             bench.Add(child);
             child->SetName(name);
             parent->AddChild(child, LINK_DESTROY);
             live.push_back(child->GetId());
         } else {
-            objects.DestroyObject(live[next(static_cast<uint32_t>(live.size()))]);
+            objects.DestroyObject(steps.Pick(live));
         }
         live = objects.GetObjectIds();
         for (const char* n : NAMES) ASSERT_EQ(objects.FindByName(n), walk(n)) << "step " << step << " name " << n;
     }
     EXPECT_EQ(objects.FindByName(""), nullptr);
+}
+
+// FindById answers from the module's index by id: after every step of objects made, made as children linked to go
+// with their parent, and destroyed (a parent taking such children with it), every id the module gave answers the
+// object it was given to while that object is registered and nothing once it is gone, as do 0 and the next id.
+TEST_F(ObjectModuleTest, FindByIdAnswersEachIdsObjectWhileItIsRegistered)
+{
+    std::map<uint32_t, CEngineObject*> given;
+    std::vector<uint32_t> live;
+    Steps steps(54321);
+    for (int step = 0; step < 500; ++step) {
+        const uint32_t op = steps.Next(5);
+        if (op == 0 || live.empty()) {
+            CEngineObject* p = bench.Add(new CEngineObject());
+            given[p->GetId()] = p;
+        } else if (op <= 2) {
+            CEngineObject* parent = objects.FindById(steps.Pick(live));
+            ASSERT_NE(parent, nullptr);
+            CEngineObject* child = bench.Add(new CEngineObject());
+            parent->AddChild(child, steps.Next(2) ? LINK_DESTROY : LINK_CHANGED);
+            given[child->GetId()] = child;
+        } else {
+            objects.DestroyObject(steps.Pick(live));
+        }
+        std::vector<uint32_t> registered = objects.GetObjectIds();
+        const std::set<uint32_t> registeredSet(registered.begin(), registered.end());
+        live.clear();
+        for (const auto& [id, object] : given) {
+            const bool isRegistered = registeredSet.count(id) != 0;
+            if (isRegistered) live.push_back(id);
+            ASSERT_EQ(objects.FindById(id), isRegistered ? object : nullptr) << "step " << step << " id " << id;
+        }
+        ASSERT_EQ(objects.FindById(0), nullptr);
+        ASSERT_EQ(objects.FindById(given.rbegin()->first + 1), nullptr);
+    }
 }
 
 TEST_F(ObjectModuleTest, DestroyTakesLinkedChildrenAndDetachesTheOthers)
