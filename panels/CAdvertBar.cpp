@@ -151,11 +151,14 @@ void CAdvertBar::DrawScoreHistory()
     ScoresSize(&width, &height);
     // A surface of another size holds the drawing scaled: it is drawn afresh, even back at the size it was drawn at.
     if (width != m_pScores->GetSurfaceWidth() || height != m_pScores->GetSurfaceHeight()) m_strScoresKey.clear();
-    m_pScores->ResizeSurface(width, height);
-    m_pScores->Resize(width, height);
-    if (m_pScroll) {
-        m_pScroll->SetState(0, GetWidth(), width, -1.0);
-        m_pScroll->NotifyPosition();
+    // Most changes leave the size: sized, scrolled to the start and placed so already, it is left so.
+    if (!SizedAs(width, height)) {
+        m_pScores->ResizeSurface(width, height);
+        m_pScores->Resize(width, height);
+        if (m_pScroll) {
+            m_pScroll->SetState(0, GetWidth(), width, -1.0);
+            m_pScroll->NotifyPosition();
+        }
     }
     // Hidden behind the advert, nobody sees it: it is drawn when the tab shows it (ShowScores).
     if (!m_pScores->IsVisible()) return;
@@ -163,6 +166,21 @@ void CAdvertBar::DrawScoreHistory()
     const EventRecord redraw = MakeEventRecord(GetId(), EVT_ADVERT_REDRAW_SCORES);
     m_bRedrawPosted = PostEvent(&redraw) != 0;
     if (!m_bRedrawPosted) PaintScores();
+}
+
+bool CAdvertBar::SizedAs(int nWidth, int nHeight)
+{
+    // What the sizing leaves: the surface and the canvas at that size, the scroll bar at the start over it, and the
+    // canvas where the bar's notice of that start places it.
+    if (m_pScores->GetSurfaceWidth() != nWidth || m_pScores->GetSurfaceHeight() != nHeight ||
+        m_pScores->GetWidth() != nWidth || m_pScores->GetHeight() != nHeight)
+        return false;
+    if (m_pScroll) {
+        const ScrollState& s = m_pScroll->GetScrollState();
+        if (s.position != 0 || s.page != GetWidth() || s.total != nWidth) return false;
+        if (m_pScores->GetX() != GetLeft() - 0.0 + m_pScores->GetWidth() / 2) return false;
+    }
+    return true;
 }
 
 void CAdvertBar::ScoresSize(int* pWidth, int* pHeight)

@@ -65,6 +65,8 @@ private:
     int ScrollBarHeight();
     int Position();
     void ScoresSize(int* pWidth, int* pHeight);
+    // The history is sized for that size already (DrawScoreHistory would change nothing).
+    bool SizedAs(int nWidth, int nHeight);
     std::string ScoresKey(int width, int height, const ImageRefState& title, const ImageRefState& line, bool bSilver);
     void SetScroll(int nPosition);
 

@@ -704,9 +704,17 @@ TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOn
         CCanvasObject* canvas = advert->GetScoreCanvas();
         std::vector<uint32_t> out(canvas->GetPixels(),
                                   canvas->GetPixels() + canvas->GetSurfaceWidth() * canvas->GetSurfaceHeight());
-        out.push_back(static_cast<uint32_t>(canvas->GetSurfaceWidth()));
-        out.push_back(static_cast<uint32_t>(canvas->GetWidth()));
+        // Its size and place and its scroll bar's state and thumb, as the history is sized and scrolled to the
+        // start after every change.
         out.push_back(canvas->IsVisible() ? 1u : 0u);
+        for (double v : {static_cast<double>(canvas->GetSurfaceWidth()), static_cast<double>(canvas->GetSurfaceHeight()),
+                         canvas->GetWidth(), canvas->GetHeight(), canvas->GetX(), canvas->GetY()})
+            out.push_back(static_cast<uint32_t>(v * 2));
+        if (CUserBlockPanel* bar = advert->GetScrollBar()) {
+            const ScrollState& st = bar->GetScrollState();
+            for (double v : {st.position, st.page, st.total, bar->GetThumb()->GetX(), bar->GetThumb()->GetWidth()})
+                out.push_back(static_cast<uint32_t>(v * 2));
+        }
         return out;
     };
     const auto rounds = [](State& t, int n) {
@@ -719,6 +727,7 @@ TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOn
         std::vector<void (*)(State&)> changes;
         bool bAskedWhileShown; // the first change's refresh comes while the history shows, the tab goes before the frame
         int nRounds = 1;       // the rounds it was drawn with
+        bool bScrolled = false; // scrolled right while shown, before the advert hid it
     } cases[] = {
         {"nothing", {}, false},
         {"a player's total", {[](State& t) { t.history.nTotals[1] = -40; }}, false},
@@ -734,6 +743,11 @@ TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOn
         {"a change asked for while shown", {[](State& t) { t.history.nTotals[0] = 77; }}, true},
         {"a change and its undoing", {[](State& t) { t.names[1] = "老王"; }, [](State& t) { t.names[1] = "老张"; }},
          false},
+        {"scrolled, then a change that keeps the size", {[](State& t) { t.history.nTotals[1] = 8; }}, false, 9, true},
+        {"scrolled, then a change undone", {[](State& t) { t.names[1] = "老王"; }, [](State& t) { t.names[1] = "老张"; }},
+         false,
+         9,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -745,6 +759,10 @@ TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOn
         ASSERT_TRUE(advert && advert->GetScoreCanvas());
         CCanvasObject* canvas = advert->GetScoreCanvas();
         ASSERT_TRUE(canvas->IsVisible());
+        if (c.bScrolled) {
+            advert->ScrollRight();
+            ASSERT_GT(advert->GetScrollBar()->GetScrollState().position, 0.0);
+        }
         const std::vector<uint32_t> before = pixels(advert);
         const int nWidth = canvas->GetSurfaceWidth();
         bool bResized = false;
@@ -763,7 +781,8 @@ TEST(SubSystemTest, AScoreHistoryChangedBehindTheAdvertShowsOnItsTabWhatAFreshOn
         ASSERT_FALSE(canvas->IsVisible());
         // Hidden, it was not drawn: it holds the drawing before (scaled, when its size changed).
         if (!bResized) {
-            EXPECT_TRUE(std::equal(before.begin(), before.end() - 3, canvas->GetPixels()));
+            EXPECT_TRUE(std::equal(canvas->GetPixels(), canvas->GetPixels() + nWidth * canvas->GetSurfaceHeight(),
+                                   before.begin()));
         }
         EXPECT_FALSE(advert->IsScoresRedrawPending());
         advert->ShowScores();
