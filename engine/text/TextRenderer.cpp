@@ -222,13 +222,14 @@ void TextRenderer::EndLine()
     m_nLineBottom = m_nLineTop + m_nLineHeight;
     m_nLineStartIndex = m_nIndex;
     m_bDrawingPass = false;
-    m_lineStartStyle = m_style;
+    CopyStyle(m_lineStartStyle, m_style);
     m_bLineWrapped = true;
 }
 
 void TextRenderer::RestoreEntryStyle()
 {
-    TextStyle entry = m_entryStyle;
+    TextStyle entry;
+    CopyStyle(entry, m_entryStyle);
     SetStyle(&entry);
 }
 
@@ -245,12 +246,12 @@ void TextRenderer::DrawText(uint32_t* pixels, int width, int height, int x, int 
     m_nIndex = 0;
     m_nWidestX = 0;
     m_nTextBottom = 0;
-    m_entryStyle = m_style;
+    CopyStyle(m_entryStyle, m_style);
     m_nLineTop = y;
     UpdateMetrics();
     if (m_style.leftMargin > 0 && m_nPenX < m_style.leftMargin) m_nPenX = m_style.leftMargin;
     m_nLineStartX = m_nPenX;
-    m_lineStartStyle = m_style;
+    CopyStyle(m_lineStartStyle, m_style);
     m_nLineHeight = 1;
     m_nLineBottom = m_nLineTop + 1;
     m_nLineStartIndex = 0;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,30 @@ struct TextStyle {
     int32_t alpha; // 0-255, multiplied into the coverage
 };
 static_assert(sizeof(TextStyle) == 80);
+
+// A style copied field by field, its face eight bytes at a time. A renderer's style is copied several times around
+// every text a canvas draws (saved, set, put back); as one block each copy was a checked range call of its own in
+// the sanitizers' builds, where these loads and stores are checked inline.
+inline void CopyStyle(TextStyle& to, const TextStyle& from)
+{
+    for (size_t i = 0; i < sizeof(to.face); i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, from.face + i, sizeof(word));
+        std::memcpy(to.face + i, &word, sizeof(word));
+    }
+    to.color = from.color;
+    to.size = from.size;
+    to.advance = from.advance;
+    to.weight = from.weight;
+    to.pitch = from.pitch;
+    to.rowspace = from.rowspace;
+    to.leftMargin = from.leftMargin;
+    to.rightMargin = from.rightMargin;
+    to.wrap = from.wrap;
+    to.underline = from.underline;
+    to.italic = from.italic;
+    to.alpha = from.alpha;
+}
 
 // How a glyph's coverage meets the target: w x h bytes of coverage (rows coverageStride apart) in one colour
 // (0x00RRGGBB) over pixels (rows destStride apart). A pixel of coverage 0 is left alone; else its alpha a is the

@@ -23,23 +23,25 @@ void TextRenderer::Unlock()
 
 void TextRenderer::GetStyle(TextStyle* out) const
 {
-    if (out) *out = m_style;
+    if (out) CopyStyle(*out, m_style);
 }
 
 void TextRenderer::SetStyle(const TextStyle* style)
 {
     if (!style) return;
-    TextStyle copy = *style;
+    TextStyle copy;
+    CopyStyle(copy, *style);
     copy.face[sizeof(copy.face) - 1] = '\0';
     SelectFont(copy.size, copy.weight, copy.face, copy.italic, copy.underline);
     SetColor(copy.color);
     // SelectFont left the copy's face fitted in the style: it goes over the copy's bytes up to its end, as a
     // field copy writes them.
-    char face[sizeof(m_style.face)];
-    const size_t faceBytes = ::strnlen(m_style.face, sizeof(face) - 1) + 1;
-    std::memcpy(face, m_style.face, faceBytes);
-    m_style = copy;
-    std::memcpy(m_style.face, face, faceBytes);
+    TextStyle fitted;
+    CopyStyle(fitted, m_style);
+    const size_t faceBytes = ::strnlen(fitted.face, sizeof(fitted.face) - 1) + 1;
+    CopyStyle(m_style, copy);
+    for (size_t i = 0; i < faceBytes; ++i)
+        m_style.face[i] = fitted.face[i];
 }
 
 void TextRenderer::FitFace(const char* face, char (&out)[sizeof(TextStyle::face)])

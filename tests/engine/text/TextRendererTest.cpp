@@ -365,6 +365,46 @@ TEST_F(TextRendererTest, FacesSetInTurnsFitAsInAFreshRenderer)
     }
 }
 
+// A style is copied field by field: every byte of random styles, the face's bytes past its name too, lands as a
+// block copy puts it. And a style set comes back as given but for its face, whose fitted name (with its end) lies
+// over the given bytes, the rest of the field as given: the block copies' answer, made here with memcpy.
+TEST_F(TextRendererTest, StylesCopyAndSetAsBlockCopiesDo)
+{
+    const std::string x31(31, 'x');
+    const std::vector<std::string> faces = {"宋体", "", "Arial", x31, x31 + "y", "宋\xCB", "黑体", "宋体"};
+    uint32_t seed = 2024;
+    const auto randomStyle = [&seed] {
+        TextStyle style;
+        auto* bytes = reinterpret_cast<uint8_t*>(&style);
+        for (size_t i = 0; i < sizeof(style); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[i] = static_cast<uint8_t>(seed >> 16);
+        }
+        return style;
+    };
+    for (size_t i = 0; i < faces.size() * 4; ++i) {
+        SCOPED_TRACE(i);
+        const TextStyle from = randomStyle();
+        TextStyle to = randomStyle();
+        CopyStyle(to, from);
+        EXPECT_EQ(std::memcmp(&to, &from, sizeof(to)), 0);
+
+        const std::string& face = faces[i % faces.size()];
+        TextStyle style = randomStyle();
+        std::memcpy(style.face, face.c_str(), std::min(face.size() + 1, sizeof(style.face)));
+        TextStyle expected;
+        std::memcpy(&expected, &style, sizeof(expected));
+        expected.face[sizeof(expected.face) - 1] = '\0';
+        char fitted[sizeof(style.face)];
+        CopyGbkField(fitted, expected.face);
+        std::memcpy(expected.face, fitted, ::strnlen(fitted, sizeof(fitted) - 1) + 1);
+        m_renderer.SetStyle(&style);
+        TextStyle now;
+        m_renderer.GetStyle(&now);
+        EXPECT_EQ(std::memcmp(&now, &expected, sizeof(now)), 0);
+    }
+}
+
 TEST_F(TextRendererTest, FitTextCases)
 {
     struct Case {
